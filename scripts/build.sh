@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $ZM_BUILD_DIR) with every core.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZM_BUILD_DIR:-$root/build}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ZM_BUILD_TYPE:-Release} "${launcher[@]}" "$@"
+fi
+cmake --build "$build" -j"$(nproc)"

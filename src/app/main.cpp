@@ -1,0 +1,7 @@
+#include "GuardedApplication.h"
+
+int main(int argc, char** argv)
+{
+    mv::GuardedApplication app(argc, argv);
+    return 0;
+}
