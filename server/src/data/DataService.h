@@ -1,0 +1,74 @@
+#pragma once
+// The stand-in server's data side: the SQLite database, the providers (query, nested details,
+// field metadata), the read-only guard on client command texts, the resolver of deltas and the
+// system methods. Thread-safe: every connection thread calls it directly; each call borrows a
+// database connection of its own from a small pool.
+
+#include "DataPacket.h"
+#include "Session.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace srv {
+
+class MethodRegistry;
+class ProviderRegistry;
+
+/// The CSENHA row essentials the login check needs.
+struct UserRow {
+    qint64 code = 0;
+    QString name;               ///< CSENHA.NOME as stored
+    bool administrator = false; ///< SUPER_USUARIO = 1
+    bool hasAccess = false;     ///< ACESSO_ZARVIK_MELVANE = 1
+    bool inactive = false;      ///< INATIVO <> 0
+    /// What the session may do: only KeepAlive and its own dspCSENHA_LOGADO row.
+    bool restricted() const { return !hasAccess || inactive; }
+};
+
+class DataService {
+public:
+    /// Opens `databasePath`, creating it when it holds no tables by running `scripts` (SQL files,
+    /// in order); an empty list runs the built-in schema (business schema, internal tables, seed
+    /// rows). Registers the built-in providers. Throws mv::EDatabaseError when it cannot.
+    explicit DataService(const QString& databasePath, const QStringList& scripts = {});
+    ~DataService();
+    DataService(const DataService&) = delete;
+    DataService& operator=(const DataService&) = delete;
+
+    const QString& databasePath() const;
+
+    /// The user whose NOME matches (without regard to case) and whose SENHA equals the digest
+    /// (32 hex digits, case ignored); nullopt for any mismatch.
+    std::optional<UserRow> authenticate(const QString& userName, const QString& passwordDigest);
+
+    /// Runs the provider's default query, or `commandText` in its place (one read-only statement).
+    /// packetRecords: 0 structure only, n > 0 at most n rows, -1 all. Throws mv::EDatabaseError
+    /// with a Portuguese message for an unknown provider, a refused or failing statement.
+    mv::data::DataPacket getRecords(const Session& session, const QString& serverClass, const QString& provider,
+                                    const QString& commandText, const mv::data::Params& params,
+                                    int packetRecords);
+
+    /// Applies a whole nested delta in one transaction. maxErrors 0: the first refused row rolls
+    /// everything back; otherwise every refused row is reported and the rest commits.
+    mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass, const QString& provider,
+                                       const mv::data::Delta& delta, int maxErrors);
+
+    /// Runs a command text through a provider that allows commands; returns the rows changed.
+    qint64 execute(const Session& session, const QString& serverClass, const QString& provider,
+                   const QString& commandText, const mv::data::Params& params);
+
+    /// Registers the system methods (TSMSistema.*) that work on this service's database.
+    void registerMethods(MethodRegistry& registry);
+
+    /// The provider declarations; add to them before the server accepts connections.
+    ProviderRegistry& providers();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace srv
