@@ -1,0 +1,138 @@
+#include "Http.h"
+
+#include "Exceptions.h"
+
+namespace mv::net::http {
+
+QByteArray Head::header(const QByteArray& name) const
+{
+    for (const auto& [k, v] : headers) {
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return {};
+}
+
+bool Head::chunked() const
+{
+    return header("Transfer-Encoding").trimmed().toLower() == "chunked";
+}
+
+qint64 Head::contentLength() const
+{
+    const QByteArray v = header("Content-Length").trimmed();
+    if (v.isEmpty())
+        return -1;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || n < 0)
+        throw ESocketError(QStringLiteral("Cabeçalho Content-Length inválido."));
+    return n;
+}
+
+Head readHead(Socket& socket)
+{
+    Head head;
+    std::size_t used = 0;
+    head.startLine = socket.readLine(MaxHeadBytes);
+    used += static_cast<std::size_t>(head.startLine.size()) + 2;
+    for (;;) {
+        if (used > MaxHeadBytes)
+            throw ESocketError(QStringLiteral("Cabeçalhos HTTP longos demais."));
+        const QByteArray line = socket.readLine(MaxHeadBytes - used);
+        used += static_cast<std::size_t>(line.size()) + 2;
+        if (line.isEmpty())
+            break;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            throw ESocketError(QStringLiteral("Cabeçalho HTTP inválido."));
+        head.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return head;
+}
+
+bool ChunkedReader::nextChunk()
+{
+    if (m_done)
+        return false;
+    const QByteArray line = m_socket.readLine(1024);
+    const qsizetype semi = line.indexOf(';');
+    bool ok = false;
+    const qulonglong size = (semi >= 0 ? line.left(semi) : line).trimmed().toULongLong(&ok, 16);
+    if (!ok)
+        throw ESocketError(QStringLiteral("Bloco HTTP inválido."));
+    if (size == 0) {
+        // trailers up to the empty line
+        std::size_t used = 0;
+        for (;;) {
+            const QByteArray t = m_socket.readLine(MaxHeadBytes);
+            used += static_cast<std::size_t>(t.size()) + 2;
+            if (t.isEmpty())
+                break;
+            if (used > MaxHeadBytes)
+                throw ESocketError(QStringLiteral("Cabeçalhos HTTP longos demais."));
+        }
+        m_done = true;
+        return false;
+    }
+    m_left = static_cast<std::size_t>(size);
+    return true;
+}
+
+QByteArray ChunkedReader::readExact(std::size_t n, bool atMessageStart)
+{
+    QByteArray out;
+    while (static_cast<std::size_t>(out.size()) < n) {
+        if (m_left == 0) {
+            if (!nextChunk()) {
+                if (atMessageStart && out.isEmpty())
+                    throw EConnClosedGracefully(QStringLiteral("Resposta HTTP sem a mensagem esperada."));
+                throw ESocketError(QStringLiteral("Resposta HTTP incompleta."));
+            }
+        }
+        const std::size_t take = std::min(m_left, n - static_cast<std::size_t>(out.size()));
+        out.append(m_socket.readExact(take));
+        m_left -= take;
+        if (m_left == 0 && m_socket.readExact(2) != "\r\n")
+            throw ESocketError(QStringLiteral("Bloco HTTP inválido."));
+    }
+    return out;
+}
+
+void ChunkedReader::drain()
+{
+    while (!m_done) {
+        if (m_left > 0) {
+            m_socket.readExact(m_left);
+            m_left = 0;
+            if (m_socket.readExact(2) != "\r\n")
+                throw ESocketError(QStringLiteral("Bloco HTTP inválido."));
+        }
+        nextChunk();
+    }
+}
+
+QByteArray FixedReader::readExact(std::size_t n, bool atMessageStart)
+{
+    if (n > m_left) {
+        if (atMessageStart && m_left == 0)
+            throw EConnClosedGracefully(QStringLiteral("Resposta HTTP sem a mensagem esperada."));
+        throw ESocketError(QStringLiteral("Corpo HTTP incompleto."));
+    }
+    m_left -= n;
+    return m_socket.readExact(n);
+}
+
+void FixedReader::drain()
+{
+    if (m_left > 0)
+        m_socket.readExact(m_left);
+    m_left = 0;
+}
+
+QByteArray chunk(const QByteArray& data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+} // namespace mv::net::http

@@ -1,0 +1,43 @@
+#pragma once
+// One client connection's wire: sends a request and returns its answer, handing the callback
+// messages that arrive before it to the caller. Blocking, no event loop; failures raise the
+// network family.
+
+#include "FilterSettings.h"
+
+#include <QCborMap>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace mv::net {
+
+struct Endpoint {
+    QString host;
+    quint16 port = 211;
+    int connectTimeoutMs = 10000;
+    int readTimeoutMs = 300000;
+    FilterSettings filters;
+};
+
+class Transport {
+public:
+    /// Gets the "cb" member of a callback message, returns the "cbResult" member to answer with.
+    using CallbackHandler = std::function<QCborMap(const QCborMap& cb)>;
+
+    virtual ~Transport() = default;
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    /// Sends the request once and returns the answer message (a result or an error).
+    virtual QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) = 0;
+    /// Whether the server waits for the answers of callbacks (false over HTTP).
+    virtual bool answersCallbacks() const = 0;
+    /// The session token sent with every request after connect (HTTP only).
+    virtual void setSessionToken(const QString& token) { Q_UNUSED(token); }
+
+    /// "tcp/ip" or "http" (any case); raises mv::Exception for any other protocol.
+    static std::unique_ptr<Transport> create(const QString& protocol, const Endpoint& endpoint);
+};
+
+} // namespace mv::net
