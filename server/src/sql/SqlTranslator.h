@@ -13,7 +13,10 @@
 namespace srv::sql {
 
 /// A statement the translator cannot handle; the message names the construct (in Portuguese).
-MV_DECLARE_EXCEPTION(ETranslateError, mv::EDatabaseError)
+class ETranslateError : public mv::EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 /// Translates client SQL to SQLite. The catalogue (optional, not owned, must outlive the
 /// translator) gives column kinds, which decide `+` (concatenation or addition), date literal
