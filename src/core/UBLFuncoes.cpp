@@ -1,0 +1,6 @@
+#include "UBLFuncoes.h"
+
+QVariant IIfVar(bool flag, QVariant A, QVariant B)
+{
+    return flag ? std::move(A) : std::move(B);
+}
