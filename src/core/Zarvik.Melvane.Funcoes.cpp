@@ -198,14 +198,14 @@ QString GerarGUIDSemFormatacao()
     return QUuid::createUuid().toString(QUuid::Id128).toUpper();
 }
 
+// The nearest form among the control and its parents. A form itself is its own form even when it
+// sits inside another widget: an MDI child in its QMdiSubWindow is not part of the main window.
+// A widget without a parent is a window, so only nullptr has no form.
 QWidget* ObterFormPai(QWidget* Controle)
 {
-    QWidget* control = Controle;
-    while (control) {
-        QWidget* parent = control->parentWidget();
-        if (!parent || isForm(parent))
-            return isForm(control) ? control : parent;
-        control = parent;
+    for (QWidget* w = Controle; w; w = w->parentWidget()) {
+        if (isForm(w))
+            return w;
     }
     return nullptr;
 }
@@ -219,13 +219,15 @@ QString SubstituirTodos(const QString& Texto, const QString& Procurar, const QSt
         return SubstituirTexto(Texto, Procurar, Substituir);
 
     // A replacement can only form a new occurrence that overlaps it, so the search resumes just
-    // before it. Rewriting that keeps growing the text is stopped rather than run out of memory.
-    const qsizetype limit = std::max<qsizetype>(Texto.size(), 1) * 64 + (1 << 20);
+    // before it. Some rewritings never end even so ("aab", "ab" -> "bbaa"): they are stopped
+    // well beyond anything a real text needs.
+    const qsizetype limit = Texto.size() * 64 + 4096;
     QString result = Texto;
+    qsizetype steps = 0;
     qsizetype pos = result.indexOf(Procurar);
     while (pos >= 0) {
         result.replace(pos, Procurar.size(), Substituir);
-        if (result.size() > limit)
+        if (++steps > limit || result.size() > limit)
             throw mv::EConvertError(QStringLiteral("A substituição de \"%1\" por \"%2\" não termina.").arg(Procurar, Substituir));
         pos = result.indexOf(Procurar, std::max<qsizetype>(0, pos - Procurar.size() + 1));
     }

@@ -34,7 +34,8 @@ QString GerarGUID();
 /// A new random GUID as 32 upper-case hex digits.
 QString GerarGUIDSemFormatacao();
 
-/// The form that holds the control (a window, or an mv::Form such as an MDI child); nullptr for nullptr.
+/// The form that holds the control, or the control itself when it is one (a window, or an mv::Form such
+/// as an MDI child); nullptr for nullptr.
 QWidget* ObterFormPai(QWidget* Controle);
 
 /// Replaces the first occurrence of Procurar while one is left (so replacements are re-scanned).
