@@ -33,14 +33,20 @@ const QLocale& nameLocale()
     return locale;
 }
 
-void appendQtLiteral(QString& out, QChar c)
+// Literal text of a Qt pattern: quoted when it holds a letter or a quote, where a quote is doubled.
+void appendQtLiteral(QString& out, QStringView literal)
 {
-    if (c == QLatin1Char('\''))
-        out += QLatin1String("''");
-    else if (c.isLetter())
-        out += QLatin1Char('\'') % c % QLatin1Char('\'');
-    else
-        out += c;
+    bool needsQuotes = false;
+    for (QChar c : literal)
+        needsQuotes = needsQuotes || c.isLetter() || c == QLatin1Char('\'');
+    if (!needsQuotes) {
+        out += literal;
+        return;
+    }
+    out += QLatin1Char('\'');
+    for (QChar c : literal)
+        out += c == QLatin1Char('\'') ? QStringView(u"''") : QStringView(&c, 1);
+    out += QLatin1Char('\'');
 }
 
 int runLength(QStringView s, qsizetype at, QChar lower)
@@ -70,6 +76,15 @@ struct PatternWriter {
     QString convert(QStringView f) const
     {
         QString out;
+        QString literal; // pending literal text, written in one quoted run
+        const auto flush = [&] {
+            appendQtLiteral(out, literal);
+            literal.clear();
+        };
+        const auto put = [&](QStringView pattern) {
+            flush();
+            out += pattern;
+        };
         const bool twelveHour = hasAmPm(f);
         bool afterHour = false; // m right after an hour specifier is minutes
         qsizetype i = 0;
@@ -79,71 +94,72 @@ struct PatternWriter {
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 qsizetype j = i + 1;
                 while (j < f.size() && f[j] != c)
-                    appendQtLiteral(out, f[j++]);
+                    literal += f[j++];
                 i = j + 1;
                 continue;
             }
             if (startsWithCi(f, i, QLatin1String("am/pm"))) {
-                out += QLatin1String("AP");
+                put(u"AP");
                 i += 5;
                 continue;
             }
             if (startsWithCi(f, i, QLatin1String("ampm"))) {
-                out += QLatin1String("AP");
+                put(u"AP");
                 i += 4;
                 continue;
             }
             if (startsWithCi(f, i, QLatin1String("a/p"))) {
-                out += QLatin1String("AP");
+                put(u"AP");
                 i += 3;
                 continue;
             }
             if (c == QLatin1Char('/')) {
-                appendQtLiteral(out, fs.dateSeparator);
+                literal += fs.dateSeparator;
                 ++i;
                 continue;
             }
             if (c == QLatin1Char(':')) {
-                appendQtLiteral(out, fs.timeSeparator);
+                literal += fs.timeSeparator;
                 ++i;
                 continue;
             }
             const int n = runLength(f, i, lc);
             if (lc == QLatin1Char('d')) {
                 if (n >= 5 && depth == 0)
-                    out += PatternWriter{fs, depth + 1}.convert(fs.shortDateFormat);
+                    put(PatternWriter{fs, depth + 1}.convert(fs.shortDateFormat));
                 else
-                    out += QString(qMin(n, 4), QLatin1Char('d'));
+                    put(QString(qMin(n, 4), QLatin1Char('d')));
                 afterHour = false;
             } else if (lc == QLatin1Char('m')) {
-                out += afterHour ? QString(qMin(n, 2), QLatin1Char('m')) : QString(qMin(n, 4), QLatin1Char('M'));
+                put(afterHour ? QString(qMin(n, 2), QLatin1Char('m')) : QString(qMin(n, 4), QLatin1Char('M')));
                 afterHour = false;
             } else if (lc == QLatin1Char('n')) {
-                out += QString(qMin(n, 2), QLatin1Char('m'));
+                put(QString(qMin(n, 2), QLatin1Char('m')));
                 afterHour = false;
             } else if (lc == QLatin1Char('y')) {
-                out += n <= 2 ? QLatin1String("yy") : QLatin1String("yyyy");
+                put(n <= 2 ? u"yy" : u"yyyy");
                 afterHour = false;
             } else if (lc == QLatin1Char('h')) {
-                out += QString(qMin(n, 2), twelveHour ? QLatin1Char('h') : QLatin1Char('H'));
+                put(QString(qMin(n, 2), twelveHour ? QLatin1Char('h') : QLatin1Char('H')));
                 afterHour = true;
             } else if (lc == QLatin1Char('s')) {
-                out += QString(qMin(n, 2), QLatin1Char('s'));
+                put(QString(qMin(n, 2), QLatin1Char('s')));
                 afterHour = false;
             } else if (lc == QLatin1Char('z')) {
-                out += n >= 3 ? QLatin1String("zzz") : QLatin1String("z");
+                put(n >= 3 ? u"zzz" : u"z");
                 afterHour = false;
             } else if (lc == QLatin1Char('t')) {
                 if (depth == 0)
-                    out += n >= 2 ? PatternWriter{fs, depth + 1}.convert(fs.longTimeFormat)
-                                  : PatternWriter{fs, depth + 1}.convert(u"hh:nn");
+                    put(n >= 2 ? PatternWriter{fs, depth + 1}.convert(fs.longTimeFormat)
+                                : PatternWriter{fs, depth + 1}.convert(u"hh:nn"));
                 afterHour = false;
             } else {
                 for (int k = 0; k < n; ++k)
-                    appendQtLiteral(out, c);
+                    literal += c;
             }
             i += n;
         }
+        flush();
         return out;
     }
 };
@@ -189,7 +205,11 @@ QString fromQtPattern(QStringView q, QChar* dateSep, QChar* timeSep)
         case 's': out += QString(qMin<qsizetype>(n, 2), QLatin1Char('s')); afterHour = false; break;
         case 'z': out += n >= 3 ? QLatin1String("zzz") : QLatin1String("z"); afterHour = false; break;
         case 'A':
-        case 'a': out += QLatin1String("am/pm"); break;
+        case 'a':
+            out += QLatin1String("am/pm");
+            if (i + n < q.size() && (q[i + n] == QLatin1Char('P') || q[i + n] == QLatin1Char('p')))
+                ++n;
+            break;
         case 't': break; // time zone: the platform's formats have none
         default:
             for (qsizetype k = 0; k < n; ++k) {
