@@ -1,0 +1,1118 @@
+#include "PacketCodec.h"
+
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QMetaType>
+#include <algorithm>
+#include <limits>
+
+namespace mv::data {
+
+namespace {
+
+constexpr QLatin1StringView PacketFormat("mv-packet/1");
+constexpr QLatin1StringView DeltaFormat("mv-delta/1");
+constexpr QLatin1StringView ApplyFormat("mv-apply/1");
+constexpr QLatin1StringView ParamsFormat("mv-params/1");
+
+// Unknown members are skipped for forward compatibility, but never deeper than this.
+constexpr int SkipRecursion = 32;
+
+struct FlagName {
+    ProviderFlag flag;
+    QLatin1StringView name;
+};
+constexpr FlagName flagNames[] = {
+    {pfInUpdate, QLatin1StringView("InUpdate")},
+    {pfInWhere, QLatin1StringView("InWhere")},
+    {pfInKey, QLatin1StringView("InKey")},
+    {pfHidden, QLatin1StringView("Hidden")},
+};
+
+struct OpName {
+    DeltaOp op;
+    QLatin1StringView name;
+};
+constexpr OpName opNames[] = {
+    {DeltaOp::None, QLatin1StringView("none")},
+    {DeltaOp::Insert, QLatin1StringView("insert")},
+    {DeltaOp::Update, QLatin1StringView("update")},
+    {DeltaOp::Delete, QLatin1StringView("delete")},
+};
+
+QLatin1StringView opName(DeltaOp op)
+{
+    for (const OpName& entry : opNames)
+        if (entry.op == op)
+            return entry.name;
+    return opNames[0].name;
+}
+
+[[noreturn]] void encodeError(const QString& what)
+{
+    throw ECodecError(QStringLiteral("Não foi possível codificar os dados: %1").arg(what));
+}
+
+// --- shape rules shared by both directions -------------------------------------------------
+
+void checkDef(const PacketDef& def, int depth)
+{
+    if (depth > values::MaxNestingDepth)
+        encodeError(QStringLiteral("conjuntos aninhados com mais de %1 níveis.").arg(values::MaxNestingDepth));
+    for (const FieldDef& field : def.fields) {
+        if (field.name.isEmpty())
+            encodeError(QStringLiteral("campo sem nome."));
+        if (field.type == FieldType::DataSet && !field.nested)
+            encodeError(QStringLiteral("o campo %1 não tem a estrutura do conjunto aninhado.").arg(field.name));
+        if (field.size < 0 || field.size > values::MaxFieldSize)
+            encodeError(QStringLiteral("tamanho inválido no campo %1.").arg(field.name));
+        if (field.nested)
+            checkDef(*field.nested, depth + 1);
+    }
+}
+
+/// Which lists a delta row must carry; empty when the row is sound.
+QString deltaRowProblem(const DeltaRow& row, qsizetype fieldCount, qsizetype nestedCount)
+{
+    auto sized = [fieldCount](std::size_t size) { return size == 0 || qsizetype(size) == fieldCount; };
+    if (!sized(row.values.size()) || !sized(row.changed.size()) || !sized(row.oldValues.size()))
+        return QStringLiteral("a linha %1 não tem um valor por campo.").arg(row.ref);
+    if (!row.nested.empty() && qsizetype(row.nested.size()) != nestedCount)
+        return QStringLiteral("a linha %1 não tem uma lista por conjunto aninhado.").arg(row.ref);
+    const bool needValues = row.op == DeltaOp::Insert || row.op == DeltaOp::Update;
+    const bool needOld = row.op == DeltaOp::Update || row.op == DeltaOp::Delete;
+    const bool needChanged = row.op == DeltaOp::Update;
+    if ((needValues && row.values.empty() && fieldCount > 0) || (needOld && row.oldValues.empty() && fieldCount > 0)
+        || (needChanged && row.changed.empty() && fieldCount > 0))
+        return QStringLiteral("falta à linha %1 (%2) a lista de valores que a operação exige.")
+            .arg(row.ref)
+            .arg(opName(row.op));
+    return {};
+}
+
+Param withKnownType(const Param& param)
+{
+    Param result = param;
+    if (param.type != FieldType::Unknown || values::isNull(param.value))
+        return result;
+    switch (param.value.typeId()) {
+    case QMetaType::Bool: result.type = FieldType::Boolean; break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Char: result.type = FieldType::Integer; break;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: result.type = FieldType::LargeInt; break;
+    case QMetaType::Double:
+    case QMetaType::Float: result.type = FieldType::Float; break;
+    case QMetaType::QDate: result.type = FieldType::Date; break;
+    case QMetaType::QTime: result.type = FieldType::Time; break;
+    case QMetaType::QDateTime: result.type = FieldType::DateTime; break;
+    case QMetaType::QByteArray: result.type = FieldType::Blob; break;
+    default: result.type = FieldType::WideString; break;
+    }
+    return result;
+}
+
+// --- writing --------------------------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(QCborStreamWriter& w) : m_w(w) {}
+
+    void packet(const DataPacket& packet)
+    {
+        checkDef(packet.def, 0);
+        m_w.startMap(5);
+        key("format");
+        m_w.append(PacketFormat);
+        key("table");
+        tableName(packet.def.table);
+        key("complete");
+        m_w.append(packet.complete);
+        key("fields");
+        fields(packet.def, true);
+        key("rows");
+        rows(packet.def, packet.rows);
+        m_w.endMap();
+    }
+
+    void delta(const Delta& delta)
+    {
+        checkDef(delta.def, 0);
+        m_w.startMap(4);
+        key("format");
+        m_w.append(DeltaFormat);
+        key("table");
+        tableName(delta.def.table);
+        key("fields");
+        fields(delta.def, true);
+        key("rows");
+        deltaRows(delta.def, delta.rows);
+        m_w.endMap();
+    }
+
+    void applyResult(const ApplyResult& result)
+    {
+        if (result.errorCount < 0)
+            encodeError(QStringLiteral("contagem de erros negativa."));
+        m_w.startMap(4);
+        key("format");
+        m_w.append(ApplyFormat);
+        key("committed");
+        m_w.append(result.committed);
+        key("errorCount");
+        m_w.append(qint64(result.errorCount));
+        key("errors");
+        m_w.startArray(quint64(result.errors.size()));
+        for (const ApplyError& error : result.errors) {
+            m_w.startMap(4);
+            key("ref");
+            m_w.append(quint64(error.ref));
+            key("op");
+            m_w.append(opName(error.op));
+            key("message");
+            m_w.append(error.message);
+            key("code");
+            m_w.append(qint64(error.code));
+            m_w.endMap();
+        }
+        m_w.endArray();
+        m_w.endMap();
+    }
+
+    void params(const Params& params)
+    {
+        m_w.startMap(2);
+        key("format");
+        m_w.append(ParamsFormat);
+        key("params");
+        m_w.startArray(quint64(params.size()));
+        for (const Param& original : params) {
+            const Param param = withKnownType(original);
+            if (param.type == FieldType::DataSet)
+                encodeError(QStringLiteral("o parâmetro %1 não pode ser um conjunto de dados.").arg(param.name));
+            FieldDef field;
+            field.name = param.name;
+            field.type = param.type;
+            m_w.startMap(3);
+            key("name");
+            m_w.append(param.name);
+            key("type");
+            m_w.append(values::typeName(param.type));
+            key("value");
+            value(field, param.value);
+            m_w.endMap();
+        }
+        m_w.endArray();
+        m_w.endMap();
+    }
+
+private:
+    void key(const char* name) { m_w.append(QLatin1StringView(name)); }
+
+    void tableName(const QString& table)
+    {
+        if (table.isEmpty())
+            m_w.appendNull();
+        else
+            m_w.append(table);
+    }
+
+    void fields(const PacketDef& def, bool withUpdateInfo)
+    {
+        m_w.startArray(quint64(def.fields.size()));
+        for (const FieldDef& field : def.fields) {
+            m_w.startMap();
+            key("name");
+            m_w.append(field.name);
+            key("type");
+            m_w.append(values::typeName(field.type));
+            if (field.size != 0) {
+                key("size");
+                m_w.append(qint64(field.size));
+            }
+            if (field.required) {
+                key("required");
+                m_w.append(true);
+            }
+            if (field.readOnly) {
+                key("readOnly");
+                m_w.append(true);
+            }
+            if (withUpdateInfo) {
+                key("flags");
+                int count = 0;
+                for (const FlagName& f : flagNames)
+                    count += (field.flags & f.flag) ? 1 : 0;
+                m_w.startArray(quint64(count));
+                for (const FlagName& f : flagNames)
+                    if (field.flags & f.flag)
+                        m_w.append(f.name);
+                m_w.endArray();
+                if (!field.origin.isEmpty()) {
+                    key("origin");
+                    m_w.append(field.origin);
+                }
+            }
+            if (field.type == FieldType::DataSet) {
+                key("table");
+                tableName(field.nested->table);
+                key("fields");
+                fields(*field.nested, withUpdateInfo);
+            }
+            if (!field.link.isEmpty()) {
+                key("link");
+                m_w.startMap(quint64(field.link.size()));
+                for (const auto& [child, master] : field.link) {
+                    m_w.append(child);
+                    m_w.append(master);
+                }
+                m_w.endMap();
+            }
+            m_w.endMap();
+        }
+        m_w.endArray();
+    }
+
+    void rows(const PacketDef& def, const PacketRows& list)
+    {
+        const int nested = values::nestedCount(def);
+        const auto n = quint64(def.fields.size());
+        m_w.startArray(quint64(list.size()));
+        for (const PacketRow& row : list) {
+            if (row.values.size() != n)
+                encodeError(QStringLiteral("linha com %1 valores para %2 campos.").arg(row.values.size()).arg(n));
+            if (!row.nested.empty() && row.nested.size() != std::size_t(nested))
+                encodeError(QStringLiteral("linha sem uma lista por conjunto aninhado."));
+            m_w.startArray(n);
+            int k = 0;
+            for (qsizetype i = 0; i < def.fields.size(); ++i) {
+                const FieldDef& field = def.fields[i];
+                if (field.type == FieldType::DataSet) {
+                    if (row.nested.empty()) {
+                        m_w.startArray(0);
+                        m_w.endArray();
+                    } else
+                        rows(*field.nested, row.nested[std::size_t(k)]);
+                    ++k;
+                } else {
+                    value(field, row.values[std::size_t(i)]);
+                }
+            }
+            m_w.endArray();
+        }
+        m_w.endArray();
+    }
+
+    void valueList(const PacketDef& def, const std::vector<QVariant>& list)
+    {
+        m_w.startArray(quint64(list.size()));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const FieldDef& field = def.fields[qsizetype(i)];
+            if (field.type == FieldType::DataSet)
+                m_w.appendNull();
+            else
+                value(field, list[i]);
+        }
+        m_w.endArray();
+    }
+
+    void deltaRows(const PacketDef& def, const DeltaRows& rows)
+    {
+        const int nested = values::nestedCount(def);
+        m_w.startArray(quint64(rows.size()));
+        for (const DeltaRow& row : rows) {
+            const QString problem = deltaRowProblem(row, def.fields.size(), nested);
+            if (!problem.isEmpty())
+                encodeError(problem);
+            m_w.startMap();
+            key("ref");
+            m_w.append(quint64(row.ref));
+            key("op");
+            m_w.append(opName(row.op));
+            if (!row.values.empty()) {
+                key("values");
+                valueList(def, row.values);
+            }
+            if (!row.changed.empty()) {
+                key("changed");
+                m_w.startArray(quint64(row.changed.size()));
+                for (bool changed : row.changed)
+                    m_w.append(changed);
+                m_w.endArray();
+            }
+            if (!row.oldValues.empty()) {
+                key("old");
+                valueList(def, row.oldValues);
+            }
+            if (!row.nested.empty()) {
+                key("nested");
+                m_w.startArray(quint64(row.nested.size()));
+                int k = 0;
+                for (const FieldDef& field : def.fields)
+                    if (field.type == FieldType::DataSet)
+                        deltaRows(*field.nested, row.nested[std::size_t(k++)]);
+                m_w.endArray();
+            }
+            m_w.endMap();
+        }
+        m_w.endArray();
+    }
+
+    void isoText(const char* text, int length) { m_w.appendTextString(text, length); }
+
+    void value(const FieldDef& field, const QVariant& v)
+    {
+        if (values::isNull(v)) {
+            m_w.appendNull();
+            return;
+        }
+        char buffer[24];
+        switch (field.type) {
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+        case FieldType::WideMemo:
+            if (v.typeId() == QMetaType::QString)
+                m_w.append(*static_cast<const QString*>(v.constData()));
+            else
+                m_w.append(values::toText(v, field.name));
+            return;
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            m_w.append(values::toInteger(v, field.type, field.name));
+            return;
+        case FieldType::Float:
+        case FieldType::Bcd:
+            m_w.append(values::toFloat(v, field.name));
+            return;
+        case FieldType::Date:
+            isoText(buffer, values::formatDate(values::toDate(v, field.name), buffer));
+            return;
+        case FieldType::Time:
+            isoText(buffer, values::formatTime(values::toTime(v, field.name), buffer));
+            return;
+        case FieldType::DateTime:
+            isoText(buffer, values::formatDateTime(values::toDateTime(v, field.name), buffer));
+            return;
+        case FieldType::Boolean:
+            m_w.append(values::toBoolean(v, field.name));
+            return;
+        case FieldType::Blob:
+        case FieldType::Graphic:
+            if (v.typeId() == QMetaType::QByteArray)
+                m_w.append(*static_cast<const QByteArray*>(v.constData()));
+            else
+                m_w.append(values::toBytes(v, field.name));
+            return;
+        case FieldType::DataSet:
+            m_w.appendNull();
+            return;
+        case FieldType::Unknown:
+            untyped(v, field);
+            return;
+        }
+    }
+
+    // A field of unknown type carries whatever its value is, in the value's own kind.
+    void untyped(const QVariant& v, const FieldDef& field)
+    {
+        char buffer[24];
+        switch (v.typeId()) {
+        case QMetaType::Bool: m_w.append(v.toBool()); return;
+        case QMetaType::Double:
+        case QMetaType::Float: m_w.append(v.toDouble()); return;
+        case QMetaType::QByteArray: m_w.append(v.toByteArray()); return;
+        case QMetaType::QDate: isoText(buffer, values::formatDate(values::toDate(v, field.name), buffer)); return;
+        case QMetaType::QTime: isoText(buffer, values::formatTime(values::toTime(v, field.name), buffer)); return;
+        case QMetaType::QDateTime:
+            isoText(buffer, values::formatDateTime(values::toDateTime(v, field.name), buffer));
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Char: m_w.append(values::toInteger(v, FieldType::LargeInt, field.name)); return;
+        default: m_w.append(values::toText(v, field.name)); return;
+        }
+    }
+
+    QCborStreamWriter& m_w;
+};
+
+// --- reading --------------------------------------------------------------------------------
+
+class Reader {
+public:
+    /// `total`: the input's size when known; it bounds every reservation.
+    Reader(QCborStreamReader& r, qint64 total) : m_r(r), m_total(total) {}
+
+    DataPacket packet()
+    {
+        DataPacket packet;
+        bool haveFields = false;
+        readDocument(PacketFormat, [&](QStringView key) {
+            if (key == u"table")
+                packet.def.table = tableName();
+            else if (key == u"complete")
+                packet.complete = boolean();
+            else if (key == u"fields")
+                fields(packet.def, 0), haveFields = true;
+            else if (key == u"rows") {
+                if (!haveFields)
+                    fail("as linhas vêm antes dos campos");
+                rows(packet.def, packet.rows);
+            } else
+                return false;
+            return true;
+        });
+        return packet;
+    }
+
+    Delta delta()
+    {
+        Delta delta;
+        bool haveFields = false;
+        readDocument(DeltaFormat, [&](QStringView key) {
+            if (key == u"table")
+                delta.def.table = tableName();
+            else if (key == u"fields")
+                fields(delta.def, 0), haveFields = true;
+            else if (key == u"rows") {
+                if (!haveFields)
+                    fail("as linhas vêm antes dos campos");
+                deltaRows(delta.def, delta.rows);
+            } else
+                return false;
+            return true;
+        });
+        return delta;
+    }
+
+    ApplyResult applyResult()
+    {
+        ApplyResult result;
+        readDocument(ApplyFormat, [&](QStringView key) {
+            if (key == u"committed")
+                result.committed = boolean();
+            else if (key == u"errorCount")
+                result.errorCount = int(integer(0, std::numeric_limits<int>::max()));
+            else if (key == u"errors") {
+                enterArray();
+                while (m_r.hasNext()) {
+                    ApplyError error;
+                    readMap([&](QStringView k) {
+                        if (k == u"ref")
+                            error.ref = unsignedInteger();
+                        else if (k == u"op")
+                            error.op = op();
+                        else if (k == u"message")
+                            error.message = text();
+                        else if (k == u"code")
+                            error.code = int(integer(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                        else
+                            return false;
+                        return true;
+                    });
+                    result.errors.push_back(std::move(error));
+                }
+                leave();
+            } else
+                return false;
+            return true;
+        });
+        return result;
+    }
+
+    Params params()
+    {
+        Params params;
+        readDocument(ParamsFormat, [&](QStringView key) {
+            if (key != u"params")
+                return false;
+            enterArray();
+            while (m_r.hasNext()) {
+                FieldDef field;
+                bool typed = false;
+                QVariant value;
+                readMap([&](QStringView k) {
+                    if (k == u"name")
+                        field.name = text();
+                    else if (k == u"type") {
+                        field.type = type();
+                        if (field.type == FieldType::DataSet)
+                            fail("parâmetro do tipo DataSet");
+                        typed = true;
+                    } else if (k == u"value") {
+                        if (!typed)
+                            fail("o valor do parâmetro vem antes do tipo");
+                        value = this->value(field);
+                    } else
+                        return false;
+                    return true;
+                });
+                if (!typed)
+                    fail("parâmetro sem tipo");
+                params.push_back(Param{field.name, field.type, value});
+            }
+            leave();
+            return true;
+        });
+        return params;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const
+    {
+        throw ECodecError(QStringLiteral("Dados recebidos inválidos (byte %1): %2.")
+                              .arg(m_r.currentOffset())
+                              .arg(QString::fromUtf8(what)));
+    }
+
+    void check()
+    {
+        const QCborError error = m_r.lastError();
+        if (error.c != QCborError::NoError)
+            fail(error.toString().toUtf8().constData());
+    }
+
+    void advance()
+    {
+        m_r.next(SkipRecursion);
+        check();
+    }
+
+    void expect(bool ok, const char* what)
+    {
+        check();
+        if (!ok)
+            fail(what);
+    }
+
+    /// Enters the array the reader stands on; returns how many items to reserve. A declared
+    /// length never sizes an allocation beyond what the rest of the input can hold, at
+    /// `itemBytes` bytes at least per item.
+    std::size_t enterArray(qint64 itemBytes = 1)
+    {
+        expect(m_r.isArray(), "esperava uma lista");
+        std::size_t hint = 0;
+        if (m_r.isLengthKnown()) {
+            const qint64 left =
+                m_total < 0 ? UnknownSizeReserve : std::max<qint64>(0, m_total - m_r.currentOffset());
+            hint = std::size_t(std::min<quint64>(m_r.length(), quint64(left / std::max<qint64>(1, itemBytes))));
+        }
+        m_r.enterContainer();
+        check();
+        return hint;
+    }
+
+    void enterMap()
+    {
+        expect(m_r.isMap(), "esperava um mapa");
+        m_r.enterContainer();
+        check();
+    }
+
+    void leave()
+    {
+        if (m_r.hasNext())
+            fail("elementos a mais numa lista");
+        m_r.leaveContainer();
+        check();
+    }
+
+    template <typename Member>
+    void readMap(Member&& member)
+    {
+        enterMap();
+        QStringList seen;
+        while (m_r.hasNext()) {
+            const QString key = text();
+            if (seen.contains(key))
+                fail("chave repetida");
+            seen.append(key);
+            if (!m_r.hasNext())
+                fail("chave sem valor");
+            if (!member(QStringView(key)))
+                advance();
+        }
+        leave();
+    }
+
+    template <typename Member>
+    void readDocument(QLatin1StringView format, Member&& member)
+    {
+        bool formatSeen = false;
+        readMap([&](QStringView key) {
+            if (key == u"format") {
+                if (text() != format)
+                    fail("formato desconhecido");
+                formatSeen = true;
+                return true;
+            }
+            if (!formatSeen)
+                fail("o formato não vem primeiro");
+            return member(key);
+        });
+        if (!formatSeen)
+            fail("formato ausente");
+    }
+
+    QString text()
+    {
+        expect(m_r.isString(), "esperava um texto");
+        QString result;
+        auto chunk = m_r.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            if (result.isEmpty())
+                result = std::move(chunk.data);
+            else
+                result += chunk.data;
+            chunk = m_r.readString();
+        }
+        expect(chunk.status == QCborStreamReader::EndOfString, "texto inválido");
+        return result;
+    }
+
+    QByteArray bytes()
+    {
+        expect(m_r.isByteArray(), "esperava bytes");
+        QByteArray result;
+        auto chunk = m_r.readByteArray();
+        while (chunk.status == QCborStreamReader::Ok) {
+            if (result.isEmpty())
+                result = std::move(chunk.data);
+            else
+                result += chunk.data;
+            chunk = m_r.readByteArray();
+        }
+        expect(chunk.status == QCborStreamReader::EndOfString, "bytes inválidos");
+        return result;
+    }
+
+    bool boolean()
+    {
+        expect(m_r.isBool(), "esperava verdadeiro ou falso");
+        const bool result = m_r.toBool();
+        advance();
+        return result;
+    }
+
+    /// Any CBOR integer that fits qint64, within [low, high].
+    qint64 integer(qint64 low = std::numeric_limits<qint64>::min(), qint64 high = std::numeric_limits<qint64>::max())
+    {
+        qint64 result = 0;
+        if (m_r.isUnsignedInteger()) {
+            const quint64 u = m_r.toUnsignedInteger();
+            if (u > quint64(std::numeric_limits<qint64>::max()))
+                fail("inteiro fora do intervalo");
+            result = qint64(u);
+        } else if (m_r.isNegativeInteger()) {
+            // Holds the magnitude; 0 stands for 2^64.
+            const quint64 magnitude = quint64(m_r.toNegativeInteger());
+            if (magnitude == 0 || magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
+                fail("inteiro fora do intervalo");
+            result = -qint64(magnitude - 1) - 1;
+        } else {
+            expect(false, "esperava um número inteiro");
+        }
+        if (result < low || result > high)
+            fail("inteiro fora do intervalo");
+        advance();
+        return result;
+    }
+
+    quint64 unsignedInteger()
+    {
+        expect(m_r.isUnsignedInteger(), "esperava um número inteiro não negativo");
+        const quint64 result = m_r.toUnsignedInteger();
+        advance();
+        return result;
+    }
+
+    double floating()
+    {
+        double result = 0;
+        if (m_r.isDouble())
+            result = m_r.toDouble();
+        else if (m_r.isFloat())
+            result = double(m_r.toFloat());
+        else if (m_r.isFloat16())
+            result = double(float(m_r.toFloat16()));
+        else if (m_r.isUnsignedInteger() || m_r.isNegativeInteger())
+            return double(integer());
+        else
+            expect(false, "esperava um número");
+        advance();
+        return result;
+    }
+
+    /// A short ASCII text (dates and times) copied into `out`; false when longer than `cap`.
+    qsizetype shortText(char* out, qsizetype cap)
+    {
+        const QString t = text();
+        if (t.size() > cap)
+            return -1;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c > 0x7f)
+                return -1;
+            out[i] = char(c);
+        }
+        return t.size();
+    }
+
+    QString tableName()
+    {
+        if (m_r.isNull()) {
+            advance();
+            return {};
+        }
+        return text();
+    }
+
+    FieldType type()
+    {
+        FieldType result = FieldType::Unknown;
+        if (!values::typeFromName(text(), result))
+            fail("tipo de campo desconhecido");
+        return result;
+    }
+
+    DeltaOp op()
+    {
+        const QString name = text();
+        for (const OpName& entry : opNames)
+            if (name == entry.name)
+                return entry.op;
+        fail("operação desconhecida");
+    }
+
+    ProviderFlags flags()
+    {
+        ProviderFlags result = 0;
+        enterArray();
+        while (m_r.hasNext()) {
+            const QString name = text();
+            bool known = false;
+            for (const FlagName& f : flagNames)
+                if (name == f.name) {
+                    result |= f.flag;
+                    known = true;
+                }
+            if (!known)
+                fail("indicador de campo desconhecido");
+        }
+        leave();
+        return result;
+    }
+
+    void fields(PacketDef& def, int depth)
+    {
+        if (depth > values::MaxNestingDepth)
+            fail("conjuntos aninhados em níveis demais");
+        def.fields.reserve(qsizetype(enterArray(8)));
+        while (m_r.hasNext()) {
+            FieldDef field;
+            bool named = false, typed = false, haveNested = false;
+            PacketDef nested;
+            readMap([&](QStringView key) {
+                if (key == u"name")
+                    field.name = text(), named = true;
+                else if (key == u"type")
+                    field.type = type(), typed = true;
+                else if (key == u"size")
+                    field.size = int(integer(0, values::MaxFieldSize));
+                else if (key == u"required")
+                    field.required = boolean();
+                else if (key == u"readOnly")
+                    field.readOnly = boolean();
+                else if (key == u"flags")
+                    field.flags = flags();
+                else if (key == u"origin")
+                    field.origin = text();
+                else if (key == u"table")
+                    nested.table = tableName();
+                else if (key == u"fields")
+                    fields(nested, depth + 1), haveNested = true;
+                else if (key == u"link") {
+                    enterMap();
+                    while (m_r.hasNext()) {
+                        QString child = text();
+                        if (!m_r.hasNext())
+                            fail("ligação sem campo mestre");
+                        field.link.append({std::move(child), text()});
+                    }
+                    leave();
+                } else
+                    return false;
+                return true;
+            });
+            if (!named || field.name.isEmpty() || !typed)
+                fail("campo sem nome ou sem tipo");
+            if ((field.type == FieldType::DataSet) != haveNested)
+                fail("estrutura aninhada só cabe a campos do tipo DataSet, e é obrigatória neles");
+            if (haveNested)
+                field.nested = std::make_shared<PacketDef>(std::move(nested));
+            def.fields.append(std::move(field));
+        }
+        leave();
+    }
+
+    void rows(const PacketDef& def, PacketRows& rows)
+    {
+        const int nested = values::nestedCount(def);
+        const qsizetype n = def.fields.size();
+        rows.reserve(enterArray(1 + n));
+        while (m_r.hasNext()) {
+            PacketRow& row = rows.emplace_back();
+            expect(m_r.isArray(), "esperava uma linha");
+            if (m_r.isLengthKnown() && m_r.length() != quint64(n))
+                fail("linha com um número de valores diferente do de campos");
+            m_r.enterContainer();
+            check();
+            row.values.resize(std::size_t(n));
+            row.nested.resize(std::size_t(nested));
+            int k = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (!m_r.hasNext())
+                    fail("linha com menos valores que campos");
+                const FieldDef& field = def.fields[i];
+                if (field.type == FieldType::DataSet)
+                    this->rows(*field.nested, row.nested[std::size_t(k++)]);
+                else
+                    row.values[std::size_t(i)] = value(field);
+            }
+            leave();
+        }
+        leave();
+    }
+
+    void valueList(const PacketDef& def, std::vector<QVariant>& list)
+    {
+        const qsizetype n = def.fields.size();
+        enterArray();
+        list.resize(std::size_t(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!m_r.hasNext())
+                fail("lista com menos valores que campos");
+            const FieldDef& field = def.fields[i];
+            if (field.type == FieldType::DataSet) {
+                expect(m_r.isNull(), "campo DataSet com valor");
+                advance();
+            } else {
+                list[std::size_t(i)] = value(field);
+            }
+        }
+        leave();
+    }
+
+    void deltaRows(const PacketDef& def, DeltaRows& rows)
+    {
+        const int nested = values::nestedCount(def);
+        rows.reserve(enterArray(8));
+        while (m_r.hasNext()) {
+            DeltaRow& row = rows.emplace_back();
+            bool haveRef = false, haveOp = false;
+            readMap([&](QStringView key) {
+                if (key == u"ref")
+                    row.ref = unsignedInteger(), haveRef = true;
+                else if (key == u"op")
+                    row.op = op(), haveOp = true;
+                else if (key == u"values")
+                    valueList(def, row.values);
+                else if (key == u"old")
+                    valueList(def, row.oldValues);
+                else if (key == u"changed") {
+                    enterArray();
+                    row.changed.reserve(std::size_t(def.fields.size()));
+                    while (m_r.hasNext()) {
+                        if (qsizetype(row.changed.size()) == def.fields.size())
+                            fail("lista de alterados maior que a de campos");
+                        row.changed.push_back(boolean());
+                    }
+                    leave();
+                } else if (key == u"nested") {
+                    enterArray();
+                    row.nested.resize(std::size_t(nested));
+                    int k = 0;
+                    for (const FieldDef& field : def.fields) {
+                        if (field.type != FieldType::DataSet)
+                            continue;
+                        if (!m_r.hasNext())
+                            fail("faltam listas de conjuntos aninhados");
+                        deltaRows(*field.nested, row.nested[std::size_t(k++)]);
+                    }
+                    leave();
+                } else
+                    return false;
+                return true;
+            });
+            if (!haveRef || !haveOp)
+                fail("linha do delta sem referência ou sem operação");
+            const QString problem = deltaRowProblem(row, def.fields.size(), nested);
+            if (!problem.isEmpty())
+                fail(problem.toUtf8().constData());
+        }
+        leave();
+    }
+
+    QVariant value(const FieldDef& field)
+    {
+        if (m_r.isNull()) {
+            advance();
+            return {};
+        }
+        char buffer[32];
+        switch (field.type) {
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+        case FieldType::WideMemo:
+            return text();
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            const qint64 v = integer();
+            if (!values::integerFits(v, field.type))
+                fail("inteiro fora do intervalo do tipo do campo");
+            return values::integerVariant(v, field.type);
+        }
+        case FieldType::Float:
+        case FieldType::Bcd:
+            return floating();
+        case FieldType::Date: {
+            QDate date;
+            const qsizetype len = shortText(buffer, sizeof buffer);
+            if (len < 0 || !values::parseDate(buffer, len, date))
+                fail("data inválida");
+            return date;
+        }
+        case FieldType::Time: {
+            QTime time;
+            const qsizetype len = shortText(buffer, sizeof buffer);
+            if (len < 0 || !values::parseTime(buffer, len, time))
+                fail("hora inválida");
+            return time;
+        }
+        case FieldType::DateTime: {
+            QDateTime dateTime;
+            const qsizetype len = shortText(buffer, sizeof buffer);
+            if (len < 0 || !values::parseDateTime(buffer, len, dateTime))
+                fail("data e hora inválidas");
+            return dateTime;
+        }
+        case FieldType::Boolean:
+            return boolean();
+        case FieldType::Blob:
+        case FieldType::Graphic:
+            return bytes();
+        case FieldType::DataSet:
+            fail("campo DataSet fora de lugar");
+        case FieldType::Unknown:
+            break;
+        }
+        if (m_r.isString())
+            return text();
+        if (m_r.isByteArray())
+            return bytes();
+        if (m_r.isBool())
+            return boolean();
+        if (m_r.isUnsignedInteger() || m_r.isNegativeInteger())
+            return QVariant(qlonglong(integer()));
+        return floating();
+    }
+
+    static constexpr qint64 UnknownSizeReserve = 4096;
+
+    QCborStreamReader& m_r;
+    qint64 m_total;
+};
+
+template <typename Result, typename Read>
+Result decodeWhole(const QByteArray& bytes, Read read)
+{
+    QCborStreamReader reader(bytes);
+    Result result = read(Reader(reader, bytes.size()));
+    if (reader.lastError().c != QCborError::NoError || reader.currentOffset() != bytes.size())
+        throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais depois do documento."));
+    return result;
+}
+
+template <typename Write>
+QByteArray encodeWhole(Write write)
+{
+    QByteArray bytes;
+    QCborStreamWriter writer(&bytes);
+    write(writer);
+    return bytes;
+}
+
+} // namespace
+
+void writePacket(QCborStreamWriter& writer, const DataPacket& packet) { Writer(writer).packet(packet); }
+void writeDelta(QCborStreamWriter& writer, const Delta& delta) { Writer(writer).delta(delta); }
+void writeApplyResult(QCborStreamWriter& writer, const ApplyResult& result) { Writer(writer).applyResult(result); }
+void writeParams(QCborStreamWriter& writer, const Params& params) { Writer(writer).params(params); }
+
+DataPacket readPacket(QCborStreamReader& reader) { return Reader(reader, -1).packet(); }
+Delta readDelta(QCborStreamReader& reader) { return Reader(reader, -1).delta(); }
+ApplyResult readApplyResult(QCborStreamReader& reader) { return Reader(reader, -1).applyResult(); }
+Params readParams(QCborStreamReader& reader) { return Reader(reader, -1).params(); }
+
+QByteArray encodePacket(const DataPacket& packet)
+{
+    return encodeWhole([&](QCborStreamWriter& w) { writePacket(w, packet); });
+}
+
+DataPacket decodePacket(const QByteArray& bytes)
+{
+    return decodeWhole<DataPacket>(bytes, [](Reader&& r) { return r.packet(); });
+}
+
+QByteArray encodeDelta(const Delta& delta)
+{
+    return encodeWhole([&](QCborStreamWriter& w) { writeDelta(w, delta); });
+}
+
+Delta decodeDelta(const QByteArray& bytes)
+{
+    return decodeWhole<Delta>(bytes, [](Reader&& r) { return r.delta(); });
+}
+
+QByteArray encodeApplyResult(const ApplyResult& result)
+{
+    return encodeWhole([&](QCborStreamWriter& w) { writeApplyResult(w, result); });
+}
+
+ApplyResult decodeApplyResult(const QByteArray& bytes)
+{
+    return decodeWhole<ApplyResult>(bytes, [](Reader&& r) { return r.applyResult(); });
+}
+
+QByteArray encodeParams(const Params& params)
+{
+    return encodeWhole([&](QCborStreamWriter& w) { writeParams(w, params); });
+}
+
+Params decodeParams(const QByteArray& bytes)
+{
+    return decodeWhole<Params>(bytes, [](Reader&& r) { return r.params(); });
+}
+
+} // namespace mv::data

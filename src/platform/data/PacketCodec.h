@@ -1,0 +1,45 @@
+#pragma once
+// Bytes of the data packet, the delta, the apply result and the parameters (CBOR, streamed; the
+// layout is in docs/formats.md). Decoders take outside input: anything malformed raises
+// ECodecError (an mv::EDatabaseError) and nothing else. Values come out canonical: Integer and
+// SmallInt as int, LargeInt as qlonglong, Float and Bcd as double, dates as QDate/QTime/QDateTime
+// (local), Boolean as bool, blobs as QByteArray, strings as QString, null as an invalid QVariant.
+
+#include "DataPacket.h"
+#include "MemTableCodec.h"
+#include "PacketValues.h"
+
+#include <QByteArray>
+
+class QCborStreamReader;
+class QCborStreamWriter;
+
+namespace mv::data {
+
+QByteArray encodePacket(const DataPacket& packet);
+DataPacket decodePacket(const QByteArray& bytes);
+
+/// Delta rows must carry what their operation needs: Insert `values`; Update `values`, `changed`
+/// and `oldValues`; Delete `oldValues`. Each present list has one entry per field.
+QByteArray encodeDelta(const Delta& delta);
+Delta decodeDelta(const QByteArray& bytes);
+
+QByteArray encodeApplyResult(const ApplyResult& result);
+ApplyResult decodeApplyResult(const QByteArray& bytes);
+
+/// A parameter of type Unknown is written with the type its value implies.
+QByteArray encodeParams(const Params& params);
+Params decodeParams(const QByteArray& bytes);
+
+/// The same items inside a larger CBOR message: the reader must stand on the item and is left
+/// just after it.
+void writePacket(QCborStreamWriter& writer, const DataPacket& packet);
+DataPacket readPacket(QCborStreamReader& reader);
+void writeDelta(QCborStreamWriter& writer, const Delta& delta);
+Delta readDelta(QCborStreamReader& reader);
+void writeApplyResult(QCborStreamWriter& writer, const ApplyResult& result);
+ApplyResult readApplyResult(QCborStreamReader& reader);
+void writeParams(QCborStreamWriter& writer, const Params& params);
+Params readParams(QCborStreamReader& reader);
+
+} // namespace mv::data

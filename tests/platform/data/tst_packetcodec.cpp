@@ -1,0 +1,748 @@
+#include "PacketCodec.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QCborValue>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+using namespace mv::data;
+
+namespace {
+
+FieldDef field(const QString& name, FieldType type)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    return f;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    if (a.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime() && a.toDateTime().timeSpec() == b.toDateTime().timeSpec();
+    return a == b;
+}
+
+QString describe(const QVariant& v)
+{
+    return v.isValid() ? QStringLiteral("%1(%2)").arg(QLatin1StringView(v.typeName()), v.toString()) : QStringLiteral("null");
+}
+
+/// Empty when both trees hold the same definitions and values; otherwise where they differ.
+QString difference(const PacketDef& a, const PacketDef& b, bool updateInfo, const QString& at = QStringLiteral("/"))
+{
+    if (updateInfo && a.table != b.table)
+        return at + QStringLiteral(" table: %1 vs %2").arg(a.table, b.table);
+    if (a.fields.size() != b.fields.size())
+        return at + QStringLiteral(" field count");
+    for (qsizetype i = 0; i < a.fields.size(); ++i) {
+        const FieldDef &x = a.fields[i], &y = b.fields[i];
+        const QString here = at + x.name;
+        if (x.name != y.name || x.type != y.type || x.size != y.size || x.required != y.required
+            || x.readOnly != y.readOnly || x.link != y.link)
+            return here + QStringLiteral(" attributes");
+        if (updateInfo && (x.flags != y.flags || x.origin != y.origin))
+            return here + QStringLiteral(" flags or origin");
+        if (bool(x.nested) != bool(y.nested))
+            return here + QStringLiteral(" nested presence");
+        if (x.nested) {
+            const QString d = difference(*x.nested, *y.nested, updateInfo, here + u'/');
+            if (!d.isEmpty())
+                return d;
+        }
+    }
+    return {};
+}
+
+QString difference(const PacketDef& def, const PacketRows& a, const PacketRows& b, const QString& at = QStringLiteral("/"))
+{
+    if (a.size() != b.size())
+        return at + QStringLiteral(" row count %1 vs %2").arg(a.size()).arg(b.size());
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a[r].values.size() != b[r].values.size() || a[r].nested.size() != b[r].nested.size())
+            return at + QStringLiteral(" row %1 shape").arg(r);
+        for (std::size_t i = 0; i < a[r].values.size(); ++i)
+            if (!sameValue(a[r].values[i], b[r].values[i]))
+                return at + QStringLiteral(" row %1 field %2: %3 vs %4")
+                                .arg(r)
+                                .arg(def.fields[qsizetype(i)].name, describe(a[r].values[i]), describe(b[r].values[i]));
+        int k = 0;
+        for (const FieldDef& f : def.fields)
+            if (f.type == FieldType::DataSet) {
+                const QString d = difference(*f.nested, a[r].nested[std::size_t(k)], b[r].nested[std::size_t(k)],
+                                             at + QStringLiteral("%1[%2]/").arg(f.name).arg(r));
+                if (!d.isEmpty())
+                    return d;
+                ++k;
+            }
+    }
+    return {};
+}
+
+QString difference(const PacketDef& def, const DeltaRows& a, const DeltaRows& b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("delta row count");
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        const DeltaRow &x = a[r], &y = b[r];
+        if (x.ref != y.ref || x.op != y.op || x.changed != y.changed || x.values.size() != y.values.size()
+            || x.oldValues.size() != y.oldValues.size() || x.nested.size() != y.nested.size())
+            return QStringLiteral("delta row %1 header").arg(x.ref);
+        for (std::size_t i = 0; i < x.values.size(); ++i)
+            if (!sameValue(x.values[i], y.values[i]))
+                return QStringLiteral("delta row %1 value %2").arg(x.ref).arg(i);
+        for (std::size_t i = 0; i < x.oldValues.size(); ++i)
+            if (!sameValue(x.oldValues[i], y.oldValues[i]))
+                return QStringLiteral("delta row %1 old value %2").arg(x.ref).arg(i);
+        int k = 0;
+        for (const FieldDef& f : def.fields)
+            if (f.type == FieldType::DataSet && !x.nested.empty()) {
+                const QString d = difference(*f.nested, x.nested[std::size_t(k)], y.nested[std::size_t(k)]);
+                if (!d.isEmpty())
+                    return d;
+                ++k;
+            }
+    }
+    return {};
+}
+
+/// A master with two nested levels, all attributes set.
+DataPacket nestedPacket()
+{
+    auto grandChild = std::make_shared<PacketDef>();
+    grandChild->table = QStringLiteral("TPROCESSO");
+    grandChild->fields = {field(QStringLiteral("COD_OS"), FieldType::Integer), field(QStringLiteral("HORAS"), FieldType::Float)};
+
+    auto child = std::make_shared<PacketDef>();
+    child->table = QStringLiteral("TOS_AUX");
+    FieldDef processes = field(QStringLiteral("qryProcesso"), FieldType::DataSet);
+    processes.nested = grandChild;
+    processes.link = {{QStringLiteral("COD_OS"), QStringLiteral("CODIGO")}};
+    child->fields = {field(QStringLiteral("CODIGO"), FieldType::Integer), processes,
+                     field(QStringLiteral("SUBTITULO"), FieldType::WideString)};
+
+    DataPacket p;
+    p.def.table = QStringLiteral("TOS");
+    p.complete = false;
+    FieldDef key = field(QStringLiteral("COD_EMPRESA"), FieldType::Integer);
+    key.required = true;
+    key.flags = pfInUpdate | pfInWhere | pfInKey;
+    key.origin = QStringLiteral("TOS.COD_EMPRESA");
+    FieldDef title = field(QStringLiteral("TITULO"), FieldType::String);
+    title.size = 100;
+    title.readOnly = true;
+    title.flags = pfHidden;
+    FieldDef orders = field(QStringLiteral("qryTOS_AUX"), FieldType::DataSet);
+    orders.nested = child;
+    // Two link pairs out of alphabetical order: their order must survive.
+    orders.link = {{QStringLiteral("COD_OS"), QStringLiteral("CODIGO")}, {QStringLiteral("COD_EMPRESA"), QStringLiteral("COD_EMPRESA")}};
+    p.def.fields = {key, title, orders};
+
+    auto processRow = [](int os, double hours) {
+        PacketRow r;
+        r.values = {QVariant(os), QVariant(hours)};
+        return r;
+    };
+    PacketRow order1;
+    order1.values = {QVariant(101), QVariant(), QVariant(QStringLiteral("Usinagem"))};
+    order1.nested = {{processRow(101, 1.5), processRow(101, 2.25)}};
+    PacketRow order2;
+    order2.values = {QVariant(102), QVariant(), QVariant(QStringLiteral(""))};
+    order2.nested = {{}};
+    PacketRow master;
+    master.values = {QVariant(1), QVariant(QStringLiteral("MOLDE Ç")), QVariant()};
+    master.nested = {{order1, order2}};
+    PacketRow empty;
+    empty.values = {QVariant(2), QVariant(), QVariant()};
+    empty.nested = {{}};
+    p.rows = {master, empty};
+    return p;
+}
+
+/// A packet definition nested `depth` levels below the master.
+DataPacket deepPacket(int depth)
+{
+    DataPacket p;
+    PacketDef* def = &p.def;
+    for (int level = 0; level < depth; ++level) {
+        FieldDef f = field(QStringLiteral("N%1").arg(level), FieldType::DataSet);
+        f.nested = std::make_shared<PacketDef>();
+        def->fields = {f};
+        def = f.nested.get();
+    }
+    def->fields = {field(QStringLiteral("V"), FieldType::Integer)};
+    return p;
+}
+
+QByteArray cbor(const QCborMap& map)
+{
+    return map.toCborValue().toCbor();
+}
+
+QCborMap fieldMap(const char* name, const char* type)
+{
+    return QCborMap{{QStringLiteral("name"), QString::fromLatin1(name)}, {QStringLiteral("type"), QString::fromLatin1(type)}};
+}
+
+QCborMap packetMap(const QCborArray& fields, const QCborArray& rows)
+{
+    return QCborMap{{QStringLiteral("format"), QStringLiteral("mv-packet/1")},
+                    {QStringLiteral("table"), QCborValue(nullptr)},
+                    {QStringLiteral("complete"), true},
+                    {QStringLiteral("fields"), fields},
+                    {QStringLiteral("rows"), rows}};
+}
+
+} // namespace
+
+class TestPacketCodec : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void structureRoundTrip();
+    void nestingDepthIsLimited();
+    void encoderConvertsOrRefuses_data();
+    void encoderConvertsOrRefuses();
+    void deltaRoundTrip();
+    void deltaRowsMustCarryWhatTheirOperationNeeds_data();
+    void deltaRowsMustCarryWhatTheirOperationNeeds();
+    void applyResultAndParamsRoundTrip();
+    void malformedPacket_data();
+    void malformedPacket();
+    void truncatedAndMutatedInputNeverEscapesTheCodecError();
+    void memTableKeepsColumnOrderAndReadsPeerText();
+    void malformedMemTable_data();
+    void malformedMemTable();
+};
+
+void TestPacketCodec::valuesRoundTrip_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected");
+
+    auto row = [](const char* name, FieldType type, const QVariant& value) {
+        QTest::newRow(name) << int(type) << value << value;
+    };
+    auto rowExpect = [](const char* name, FieldType type, const QVariant& value, const QVariant& expected) {
+        QTest::newRow(name) << int(type) << value << expected;
+    };
+    row("string null", FieldType::String, QVariant());
+    row("string empty", FieldType::String, QVariant(QStringLiteral("")));
+    rowExpect("string null QString is empty", FieldType::String, QVariant(QString()), QVariant(QStringLiteral("")));
+    row("wide string accents", FieldType::WideString, QVariant(QStringLiteral("ação ÇÃO 日本 \U0001F600")));
+    row("fixed char", FieldType::FixedChar, QVariant(QStringLiteral("AB  ")));
+    row("memo with newline and nul", FieldType::Memo, QVariant(QString(QStringLiteral("a\nb") + QChar(0) + u'c')));
+    row("wide memo", FieldType::WideMemo, QVariant(QString(5000, u'é')));
+    row("smallint min", FieldType::SmallInt, QVariant(-32768));
+    row("smallint max", FieldType::SmallInt, QVariant(32767));
+    row("integer min", FieldType::Integer, QVariant(std::numeric_limits<int>::min()));
+    row("integer max", FieldType::Integer, QVariant(std::numeric_limits<int>::max()));
+    row("integer null", FieldType::Integer, QVariant());
+    row("integer zero", FieldType::Integer, QVariant(0));
+    row("largeint min", FieldType::LargeInt, QVariant(std::numeric_limits<qlonglong>::min()));
+    row("largeint max", FieldType::LargeInt, QVariant(std::numeric_limits<qlonglong>::max()));
+    row("largeint 2^53+1", FieldType::LargeInt, QVariant(qlonglong(9007199254740993LL)));
+    row("largeint -2^53-1", FieldType::LargeInt, QVariant(qlonglong(-9007199254740993LL)));
+    row("float tenth", FieldType::Float, QVariant(0.1));
+    row("float negative zero", FieldType::Float, QVariant(-0.0));
+    row("float tiny", FieldType::Float, QVariant(4.9e-324));
+    row("float huge", FieldType::Float, QVariant(1.7976931348623157e308));
+    row("float whole", FieldType::Float, QVariant(3.0));
+    row("float nan", FieldType::Float, QVariant(std::numeric_limits<double>::quiet_NaN()));
+    row("float -inf", FieldType::Float, QVariant(-std::numeric_limits<double>::infinity()));
+    row("bcd", FieldType::Bcd, QVariant(12345.6789));
+    row("date first", FieldType::Date, QVariant(QDate(1, 1, 1)));
+    row("date last", FieldType::Date, QVariant(QDate(9999, 12, 31)));
+    row("date leap", FieldType::Date, QVariant(QDate(2024, 2, 29)));
+    rowExpect("date invalid is null", FieldType::Date, QVariant(QDate()), QVariant());
+    row("time ms", FieldType::Time, QVariant(QTime(23, 59, 59, 999)));
+    row("time midnight", FieldType::Time, QVariant(QTime(0, 0)));
+    row("datetime ms", FieldType::DateTime, QVariant(QDateTime(QDate(2026, 12, 16), QTime(5, 41, 22, 7))));
+    row("datetime epoch", FieldType::DateTime, QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0))));
+    row("boolean true", FieldType::Boolean, QVariant(true));
+    row("boolean false", FieldType::Boolean, QVariant(false));
+    row("boolean null", FieldType::Boolean, QVariant());
+    row("blob empty", FieldType::Blob, QVariant(QByteArray("")));
+    row("blob null", FieldType::Blob, QVariant());
+    row("blob binary", FieldType::Blob, QVariant(QByteArray("\x00\xff\x80\n", 4)));
+    row("graphic", FieldType::Graphic, QVariant(QByteArray(70000, '\x89')));
+    row("unknown text", FieldType::Unknown, QVariant(QStringLiteral("x")));
+    row("unknown integer", FieldType::Unknown, QVariant(qlonglong(-5)));
+    row("unknown bool", FieldType::Unknown, QVariant(true));
+}
+
+void TestPacketCodec::valuesRoundTrip()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+
+    DataPacket p;
+    p.def.fields = {field(QStringLiteral("F"), FieldType(type)), field(QStringLiteral("AFTER"), FieldType::Integer)};
+    PacketRow r;
+    r.values = {value, QVariant(7)};
+    p.rows.push_back(r);
+
+    const DataPacket viaCbor = decodePacket(encodePacket(p));
+    QCOMPARE(viaCbor.rows.size(), std::size_t(1));
+    QVERIFY2(sameValue(viaCbor.rows[0].values[0], expected),
+             qPrintable(QStringLiteral("CBOR gave %1").arg(describe(viaCbor.rows[0].values[0]))));
+    QVERIFY(sameValue(viaCbor.rows[0].values[1], QVariant(7)));
+
+    const DataPacket viaJson = decodeMemTable(encodeMemTable(p));
+    QVERIFY2(sameValue(viaJson.rows[0].values[0], expected),
+             qPrintable(QStringLiteral("memtable gave %1").arg(describe(viaJson.rows[0].values[0]))));
+}
+
+void TestPacketCodec::structureRoundTrip()
+{
+    const DataPacket p = nestedPacket();
+    const QByteArray bytes = encodePacket(p);
+    const DataPacket back = decodePacket(bytes);
+    QVERIFY(!back.complete);
+    QString d = difference(p.def, back.def, true);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    d = difference(p.def, p.rows, back.rows);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+
+    // The memtable keeps the structure and the rows but nothing that only updates use.
+    const DataPacket table = decodeMemTable(encodeMemTable(p));
+    QVERIFY(!table.complete);
+    QVERIFY(table.def.table.isEmpty());
+    QCOMPARE(table.def.fields[0].flags, ProviderFlags(pfInUpdate | pfInWhere));
+    QVERIFY(table.def.fields[0].origin.isEmpty());
+    DataPacket expected = p;
+    std::sort(expected.def.fields[2].link.begin(), expected.def.fields[2].link.end()); // JSON objects carry no member order
+    d = difference(expected.def, table.def, false);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    d = difference(p.def, p.rows, table.rows);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+
+    // Rows that leave `nested` empty are written with empty child lists.
+    DataPacket lazy = nestedPacket();
+    lazy.rows[1].nested.clear();
+    const DataPacket lazyBack = decodePacket(encodePacket(lazy));
+    QCOMPARE(lazyBack.rows[1].nested.size(), std::size_t(1));
+    QVERIFY(lazyBack.rows[1].nested[0].empty());
+
+    // The same item read from inside a larger message leaves the reader just after it.
+    QByteArray message;
+    {
+        QCborStreamWriter w(&message);
+        w.startArray(2);
+        writePacket(w, p);
+        w.append(QLatin1StringView("next"));
+        w.endArray();
+    }
+    QCborStreamReader r(message);
+    r.enterContainer();
+    QVERIFY(difference(p.def, p.rows, readPacket(r).rows).isEmpty());
+    QVERIFY(r.isString());
+}
+
+void TestPacketCodec::nestingDepthIsLimited()
+{
+    const DataPacket deepest = deepPacket(values::MaxNestingDepth);
+    const DataPacket back = decodePacket(encodePacket(deepest));
+    QVERIFY(difference(deepest.def, back.def, true).isEmpty());
+    QVERIFY(decodeMemTable(encodeMemTable(deepest)).def.fields.size() == 1);
+
+    QVERIFY_THROWS_EXCEPTION(ECodecError, encodePacket(deepPacket(values::MaxNestingDepth + 1)));
+    QVERIFY_THROWS_EXCEPTION(ECodecError, encodeMemTable(deepPacket(values::MaxNestingDepth + 1)));
+
+    // A hostile peer nests far deeper than any encoder would.
+    QCborArray fields{fieldMap("V", "Integer")};
+    QString json = QStringLiteral(R"([{"name":"V","type":"Integer"}])");
+    for (int i = 0; i < 200; ++i) {
+        QCborMap f = fieldMap("N", "DataSet");
+        f.insert(QStringLiteral("fields"), fields);
+        fields = QCborArray{f};
+        json = QStringLiteral(R"([{"name":"N","type":"DataSet","fields":%1}])").arg(json);
+    }
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(cbor(packetMap(fields, {}))));
+    QVERIFY_THROWS_EXCEPTION(ECodecError,
+                             decodeMemTable(QStringLiteral(R"({"format":"mv-memtable/1","fields":%1})").arg(json)));
+}
+
+void TestPacketCodec::encoderConvertsOrRefuses_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected"); // invalid: refused
+
+    QTest::newRow("qlonglong into Integer") << int(FieldType::Integer) << QVariant(qlonglong(42)) << QVariant(42);
+    QTest::newRow("text into Integer") << int(FieldType::Integer) << QVariant(QStringLiteral(" 15")) << QVariant(15);
+    QTest::newRow("whole double into LargeInt") << int(FieldType::LargeInt) << QVariant(8.0) << QVariant(qlonglong(8));
+    QTest::newRow("int into Float") << int(FieldType::Float) << QVariant(3) << QVariant(3.0);
+    QTest::newRow("ISO text into Date") << int(FieldType::Date) << QVariant(QStringLiteral("2024-01-31"))
+                                        << QVariant(QDate(2024, 1, 31));
+    QTest::newRow("0/1 into Boolean") << int(FieldType::Boolean) << QVariant(1) << QVariant(true);
+    QTest::newRow("utc DateTime to local")
+        << int(FieldType::DateTime) << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC))
+        << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC).toLocalTime());
+    QTest::newRow("Integer overflow") << int(FieldType::Integer) << QVariant(qlonglong(1) << 40) << QVariant();
+    QTest::newRow("SmallInt overflow") << int(FieldType::SmallInt) << QVariant(40000) << QVariant();
+    QTest::newRow("fraction into Integer") << int(FieldType::Integer) << QVariant(1.5) << QVariant();
+    QTest::newRow("word into Integer") << int(FieldType::Integer) << QVariant(QStringLiteral("abc")) << QVariant();
+    QTest::newRow("huge unsigned into LargeInt") << int(FieldType::LargeInt) << QVariant(qulonglong(1) << 63) << QVariant();
+    QTest::newRow("2 into Boolean") << int(FieldType::Boolean) << QVariant(2) << QVariant();
+    QTest::newRow("Brazilian text into Date") << int(FieldType::Date) << QVariant(QStringLiteral("31/01/2024")) << QVariant();
+    QTest::newRow("year 10000") << int(FieldType::Date) << QVariant(QDate(10000, 1, 1)) << QVariant();
+    QTest::newRow("number into Blob") << int(FieldType::Blob) << QVariant(5) << QVariant();
+}
+
+void TestPacketCodec::encoderConvertsOrRefuses()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+    DataPacket p;
+    p.def.fields = {field(QStringLiteral("F"), FieldType(type))};
+    p.rows.push_back(PacketRow{{value}, {}});
+    if (!expected.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(ECodecError, encodePacket(p));
+        QVERIFY_THROWS_EXCEPTION(ECodecError, encodeMemTable(p));
+        return;
+    }
+    QVERIFY(sameValue(decodePacket(encodePacket(p)).rows[0].values[0], expected));
+    QVERIFY(sameValue(decodeMemTable(encodeMemTable(p)).rows[0].values[0], expected));
+}
+
+void TestPacketCodec::deltaRoundTrip()
+{
+    const DataPacket shape = nestedPacket();
+    Delta delta;
+    delta.def = shape.def;
+    delta.def.fields[1].flags = pfInWhere; // the client's current flags travel
+
+    DeltaRow process;
+    process.ref = std::numeric_limits<std::uint64_t>::max();
+    process.op = DeltaOp::Insert;
+    process.values = {QVariant(101), QVariant(0.5)};
+
+    DeltaRow order;
+    order.ref = 7;
+    order.op = DeltaOp::Update;
+    order.values = {QVariant(101), QVariant(), QVariant(QStringLiteral("novo"))};
+    order.oldValues = {QVariant(101), QVariant(), QVariant()};
+    order.changed = {false, false, true};
+    order.nested = {{process}};
+
+    DeltaRow gone;
+    gone.ref = 8;
+    gone.op = DeltaOp::Delete;
+    gone.oldValues = {QVariant(102), QVariant(), QVariant(QStringLiteral(""))};
+
+    DeltaRow master;
+    master.ref = 1;
+    master.op = DeltaOp::None;
+    master.oldValues = {QVariant(1), QVariant(QStringLiteral("MOLDE")), QVariant()};
+    master.nested = {{order, gone}};
+
+    DeltaRow inserted;
+    inserted.ref = 2;
+    inserted.op = DeltaOp::Insert;
+    inserted.values = {QVariant(3), QVariant(), QVariant()};
+    delta.rows = {master, inserted};
+
+    const Delta back = decodeDelta(encodeDelta(delta));
+    QString d = difference(delta.def, back.def, true);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    d = difference(delta.def, delta.rows, back.rows);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    QCOMPARE(back.rows[0].nested[0][0].nested[0][0].ref, std::numeric_limits<std::uint64_t>::max());
+}
+
+void TestPacketCodec::deltaRowsMustCarryWhatTheirOperationNeeds_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("old");
+
+    QTest::newRow("insert without values") << int(DeltaOp::Insert) << 0 << 0 << 0;
+    QTest::newRow("update without old") << int(DeltaOp::Update) << 2 << 2 << 0;
+    QTest::newRow("update without changed") << int(DeltaOp::Update) << 2 << 0 << 2;
+    QTest::newRow("delete without old") << int(DeltaOp::Delete) << 0 << 0 << 0;
+    QTest::newRow("values short") << int(DeltaOp::Insert) << 1 << 0 << 0;
+    QTest::newRow("changed long") << int(DeltaOp::Update) << 2 << 3 << 2;
+}
+
+void TestPacketCodec::deltaRowsMustCarryWhatTheirOperationNeeds()
+{
+    QFETCH(int, op);
+    QFETCH(int, values);
+    QFETCH(int, changed);
+    QFETCH(int, old);
+    Delta delta;
+    delta.def.fields = {field(QStringLiteral("A"), FieldType::Integer), field(QStringLiteral("B"), FieldType::String)};
+    DeltaRow row;
+    row.op = DeltaOp(op);
+    row.values.assign(std::size_t(values), QVariant(1));
+    row.changed.assign(std::size_t(changed), true);
+    row.oldValues.assign(std::size_t(old), QVariant(1));
+    delta.rows = {row};
+    QVERIFY_THROWS_EXCEPTION(ECodecError, encodeDelta(delta));
+
+    // The decoder holds a peer's bytes to the same rule.
+    auto list = [](int n) {
+        QCborArray a;
+        for (int i = 0; i < n; ++i)
+            a.append(1);
+        return a;
+    };
+    QCborArray flags;
+    for (int i = 0; i < changed; ++i)
+        flags.append(true);
+    const QLatin1StringView names[] = {QLatin1StringView("none"), QLatin1StringView("insert"),
+                                       QLatin1StringView("update"), QLatin1StringView("delete")};
+    QCborMap r{{QStringLiteral("ref"), 1}, {QStringLiteral("op"), QString(names[op])}};
+    if (values)
+        r.insert(QStringLiteral("values"), list(values));
+    if (changed)
+        r.insert(QStringLiteral("changed"), flags);
+    if (old)
+        r.insert(QStringLiteral("old"), list(old));
+    const QCborMap doc{{QStringLiteral("format"), QStringLiteral("mv-delta/1")},
+                       {QStringLiteral("fields"), QCborArray{fieldMap("A", "Integer"), fieldMap("B", "Integer")}},
+                       {QStringLiteral("rows"), QCborArray{r}}};
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodeDelta(cbor(doc)));
+}
+
+void TestPacketCodec::applyResultAndParamsRoundTrip()
+{
+    ApplyResult result;
+    result.committed = false;
+    result.errorCount = 2;
+    result.errors = {{17, DeltaOp::Update, QStringLiteral("Não é possivel excluir o SERVIÇO DE TERCEIROS"), 19},
+                     {18, DeltaOp::Delete, QStringLiteral(""), -1}};
+    const ApplyResult back = decodeApplyResult(encodeApplyResult(result));
+    QCOMPARE(back.committed, false);
+    QCOMPARE(back.errorCount, 2);
+    QCOMPARE(back.errors.size(), std::size_t(2));
+    QCOMPARE(back.errors[0].ref, std::uint64_t(17));
+    QCOMPARE(back.errors[0].op, DeltaOp::Update);
+    QCOMPARE(back.errors[0].message, result.errors[0].message);
+    QCOMPARE(back.errors[0].code, 19);
+    QCOMPARE(back.errors[1].op, DeltaOp::Delete);
+    QCOMPARE(back.errors[1].code, -1);
+
+    const Params params{{QStringLiteral("CODIGO"), FieldType::Integer, QVariant(15)},
+                        {QStringLiteral("NOME"), FieldType::WideString, QVariant()},
+                        {QStringLiteral("DateFrom"), FieldType::DateTime, QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)))},
+                        {QStringLiteral("Incremento"), FieldType::Unknown, QVariant(qlonglong(1) << 40)},
+                        {QStringLiteral("dia"), FieldType::Unknown, QVariant(QDate(2024, 3, 1))},
+                        {QStringLiteral("vazio"), FieldType::Unknown, QVariant()}};
+    const Params got = decodeParams(encodeParams(params));
+    QCOMPARE(got.size(), params.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].name, params[i].name);
+        QVERIFY2(sameValue(got[i].value, params[i].value), qPrintable(got[i].name));
+    }
+    QCOMPARE(got[3].type, FieldType::LargeInt); // an untyped parameter takes its value's type
+    QCOMPARE(got[4].type, FieldType::Date);
+    QCOMPARE(got[5].type, FieldType::Unknown);
+    QVERIFY_THROWS_EXCEPTION(ECodecError, encodeParams({{QStringLiteral("X"), FieldType::DataSet, QVariant(1)}}));
+}
+
+void TestPacketCodec::malformedPacket_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QCborArray oneInt{fieldMap("A", "Integer")};
+    auto packetWith = [&](const QCborArray& rows) { return cbor(packetMap(oneInt, rows)); };
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not a map") << QCborValue(5).toCbor();
+    QTest::newRow("no format") << cbor(QCborMap{{QStringLiteral("fields"), oneInt}});
+    QTest::newRow("other format") << cbor(QCborMap{{QStringLiteral("format"), QStringLiteral("mv-delta/1")}});
+    QTest::newRow("rows before fields")
+        << cbor(QCborMap{{QStringLiteral("format"), QStringLiteral("mv-packet/1")},
+                         {QStringLiteral("rows"), QCborArray{}},
+                         {QStringLiteral("fields"), oneInt}});
+    QTest::newRow("row too short") << packetWith(QCborArray{QCborArray{}});
+    QTest::newRow("row too long") << packetWith(QCborArray{QCborArray{1, 2}});
+    QTest::newRow("text for integer") << packetWith(QCborArray{QCborArray{QStringLiteral("1")}});
+    QTest::newRow("integer over int32") << packetWith(QCborArray{QCborArray{qint64(1) << 33}});
+    QTest::newRow("undefined value") << packetWith(QCborArray{QCborArray{QCborValue()}});
+    QTest::newRow("tagged value") << packetWith(QCborArray{QCborArray{QCborValue(QCborTag(1), 5)}});
+    QTest::newRow("bad date")
+        << cbor(packetMap(QCborArray{fieldMap("D", "Date")}, QCborArray{QCborArray{QStringLiteral("2024-02-30")}}));
+    QTest::newRow("long date text")
+        << cbor(packetMap(QCborArray{fieldMap("D", "DateTime")}, QCborArray{QCborArray{QString(100, u'2')}}));
+    QTest::newRow("unknown type") << cbor(packetMap(QCborArray{fieldMap("A", "Currency")}, {}));
+    QTest::newRow("field without name") << cbor(packetMap(QCborArray{QCborMap{{QStringLiteral("type"), QStringLiteral("Integer")}}}, {}));
+    QTest::newRow("dataset without fields") << cbor(packetMap(QCborArray{fieldMap("N", "DataSet")}, {}));
+    QCborMap nestedInt = fieldMap("A", "Integer");
+    nestedInt.insert(QStringLiteral("fields"), oneInt);
+    QTest::newRow("nested fields on an integer") << cbor(packetMap(QCborArray{nestedInt}, {}));
+    QCborMap badFlag = fieldMap("A", "Integer");
+    badFlag.insert(QStringLiteral("flags"), QCborArray{QStringLiteral("InEverything")});
+    QTest::newRow("unknown flag") << cbor(packetMap(QCborArray{badFlag}, {}));
+    QTest::newRow("trailing bytes") << packetWith({}) + QByteArray("\x00", 1);
+
+    // Hand-made heads that lie about what follows.
+    const QByteArray head = packetWith({}).chopped(1); // drop the empty rows array
+    QTest::newRow("rows claim 2^64-1 entries") << head + QByteArray("\x9b\xff\xff\xff\xff\xff\xff\xff\xff", 9);
+    QTest::newRow("row claims 2^32 values") << head + QByteArray("\x81\x9a\xff\xff\xff\xff", 6);
+    QByteArray textField = cbor(packetMap(QCborArray{fieldMap("S", "String")}, {})).chopped(1);
+    QTest::newRow("string claims 2^62 bytes") << textField + QByteArray("\x81\x81\x7b\x40\x00\x00\x00\x00\x00\x00\x00", 11);
+    QTest::newRow("invalid utf-8") << textField + QByteArray("\x81\x81\x62\xc3\x28", 5);
+    QTest::newRow("indefinite string never ends") << textField + QByteArray("\x81\x81\x7f\x61\x61", 5);
+    QTest::newRow("negative 2^64") << head + QByteArray("\x81\x81\x3b\xff\xff\xff\xff\xff\xff\xff\xff", 11);
+
+    QByteArray duplicate;
+    {
+        QCborStreamWriter w(&duplicate);
+        w.startMap(3);
+        w.append(QLatin1StringView("format"));
+        w.append(QLatin1StringView("mv-packet/1"));
+        w.append(QLatin1StringView("fields"));
+        w.startArray(0);
+        w.endArray();
+        w.append(QLatin1StringView("fields"));
+        w.startArray(0);
+        w.endArray();
+        w.endMap();
+    }
+    QTest::newRow("repeated key") << duplicate;
+}
+
+void TestPacketCodec::malformedPacket()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(bytes));
+}
+
+void TestPacketCodec::truncatedAndMutatedInputNeverEscapesTheCodecError()
+{
+    DataPacket p = nestedPacket();
+    p.def.fields.append(field(QStringLiteral("QUANDO"), FieldType::DateTime));
+    p.def.fields.append(field(QStringLiteral("FOTO"), FieldType::Blob));
+    for (PacketRow& r : p.rows) {
+        r.values.push_back(QVariant(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))));
+        r.values.push_back(QVariant(QByteArray("abc")));
+    }
+    const QByteArray packet = encodePacket(p);
+
+    Delta delta;
+    delta.def = p.def;
+    DeltaRow row;
+    row.ref = 3;
+    row.op = DeltaOp::Update;
+    row.values = p.rows[0].values;
+    row.oldValues = p.rows[0].values;
+    row.changed.assign(row.values.size(), true);
+    delta.rows = {row};
+    const QByteArray deltaBytes = encodeDelta(delta);
+
+    const std::pair<QByteArray, std::function<void(const QByteArray&)>> cases[] = {
+        {packet, [](const QByteArray& b) { decodePacket(b); }},
+        {deltaBytes, [](const QByteArray& b) { decodeDelta(b); }},
+    };
+    for (const auto& [valid, decode] : cases) {
+        for (qsizetype n = 0; n < valid.size(); ++n)
+            QVERIFY_THROWS_EXCEPTION(ECodecError, decode(valid.left(n)));
+
+        // Random single-byte changes either still decode or raise the codec error, nothing else.
+        QRandomGenerator random(20261216);
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray mutated = valid;
+            for (int k = 0; k < 1 + i % 3; ++k)
+                mutated[random.bounded(int(mutated.size()))] = char(random.bounded(256));
+            try {
+                decode(mutated);
+            } catch (const ECodecError&) {
+            }
+        }
+    }
+}
+
+void TestPacketCodec::memTableKeepsColumnOrderAndReadsPeerText()
+{
+    // Columns out of alphabetical order, as a peer would write the revisions of a drawing.
+    const QString text = QStringLiteral(
+        R"({"rows":[["OS-15/1",null,"B","2024-03-01T10:00:00",true,"QUJD",7],)"
+        R"(["OS-15/2","x","C","2024-03-02T00:00:00.500",false,null,9007199254740993]],)"
+        R"("format":"mv-memtable/1",)"
+        R"("fields":[{"name":"COD_OS_COMPLETO","type":"WideString","size":30},{"name":"OBS","type":"Memo"},)"
+        R"({"name":"REVISAO","type":"String","required":true},{"name":"DATA","type":"DateTime"},)"
+        R"({"name":"ATIVA","type":"Boolean"},{"name":"ARQUIVO","type":"Blob"},{"name":"QTDE_PECAS","type":"LargeInt"}]})");
+    const DataPacket t = decodeMemTable(text);
+    QStringList names;
+    for (const FieldDef& f : t.def.fields)
+        names << f.name;
+    QCOMPARE(names, QStringList({"COD_OS_COMPLETO", "OBS", "REVISAO", "DATA", "ATIVA", "ARQUIVO", "QTDE_PECAS"}));
+    QCOMPARE(t.def.indexOf(u"qtde_pecas"), 6);
+    QCOMPARE(t.def.fields[0].size, 30);
+    QVERIFY(t.def.fields[2].required);
+    QVERIFY(t.complete);
+    QCOMPARE(t.rows.size(), std::size_t(2));
+    QCOMPARE(t.rows[0].values[0].toString(), QStringLiteral("OS-15/1"));
+    QVERIFY(!t.rows[0].values[1].isValid());
+    QCOMPARE(t.rows[0].values[2].toString(), QStringLiteral("B"));
+    QCOMPARE(t.rows[1].values[3].toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 500)));
+    QCOMPARE(t.rows[0].values[5].toByteArray(), QByteArray("ABC"));
+    QCOMPARE(t.rows[0].values[6], QVariant(qlonglong(7)));
+    // Written by a peer as a plain number beyond 2^53: kept exactly.
+    QCOMPARE(t.rows[1].values[6], QVariant(qlonglong(9007199254740993LL)));
+
+    // What we write lists the columns in their order and large integers as text.
+    const QString written = encodeMemTable(t);
+    QVERIFY(written.indexOf(u"COD_OS_COMPLETO") < written.indexOf(u"QTDE_PECAS"));
+    QVERIFY(written.contains(QStringLiteral("\"9007199254740993\"")));
+    QVERIFY(!written.contains(u"flags"));
+}
+
+void TestPacketCodec::malformedMemTable_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString columns = QStringLiteral(R"("fields":[{"name":"A","type":"Integer"},{"name":"F","type":"Blob"}])");
+    auto doc = [&](const QString& rest) { return QStringLiteral(R"({"format":"mv-memtable/1",%1,%2})").arg(columns, rest); };
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("not json") << QStringLiteral("<xml/>");
+    QTest::newRow("array") << QStringLiteral("[]");
+    QTest::newRow("no format") << QStringLiteral(R"({"fields":[]})");
+    QTest::newRow("no fields") << QStringLiteral(R"({"format":"mv-memtable/1"})");
+    QTest::newRow("column without name") << QStringLiteral(R"({"format":"mv-memtable/1","fields":[{"type":"Integer"}]})");
+    QTest::newRow("unknown type") << QStringLiteral(R"({"format":"mv-memtable/1","fields":[{"name":"A","type":"Money"}]})");
+    QTest::newRow("negative size") << QStringLiteral(R"({"format":"mv-memtable/1","fields":[{"name":"A","type":"String","size":-1}]})");
+    QTest::newRow("required as text") << QStringLiteral(R"({"format":"mv-memtable/1","fields":[{"name":"A","type":"String","required":"yes"}]})");
+    QTest::newRow("row too short") << doc(QStringLiteral(R"("rows":[[1]])"));
+    QTest::newRow("row not a list") << doc(QStringLiteral(R"("rows":[{"A":1}])"));
+    QTest::newRow("fraction for integer") << doc(QStringLiteral(R"("rows":[[1.5,null]])"));
+    QTest::newRow("integer text not a number") << doc(QStringLiteral(R"("rows":[["12a",null]])"));
+    QTest::newRow("integer beyond 64 bits") << doc(QStringLiteral(R"("rows":[[1e30,null]])"));
+    QTest::newRow("bad base64") << doc(QStringLiteral(R"("rows":[[1,"***"]])"));
+    QTest::newRow("complete as number") << doc(QStringLiteral(R"("complete":1)"));
+    QTest::newRow("truncated") << doc(QStringLiteral(R"("rows":[[1,)")).chopped(1);
+}
+
+void TestPacketCodec::malformedMemTable()
+{
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodeMemTable(text));
+}
+
+QTEST_GUILESS_MAIN(TestPacketCodec)
+#include "tst_packetcodec.moc"
