@@ -1,0 +1,39 @@
+#pragma once
+// What the transport hands to the data side: the login check and the provider requests. The
+// server runs on DataService (DataServiceBackend.h); transport tests run on a fake.
+
+#include "DataPacket.h"
+#include "Session.h"
+
+#include <QString>
+#include <optional>
+
+namespace srv {
+
+class MethodRegistry;
+
+/// The user found by the login check.
+struct LoginUser {
+    qint64 code = 0;
+    bool administrator = false;
+    bool restricted = false; ///< no access to this client or inactive
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    /// nullopt when no user has that name and password digest.
+    virtual std::optional<LoginUser> authenticate(const QString& userName, const QString& passwordDigest) = 0;
+    virtual mv::data::DataPacket getRecords(const Session& session, const QString& serverClass,
+                                            const QString& provider, const QString& commandText,
+                                            const mv::data::Params& params, int packetRecords) = 0;
+    virtual mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass,
+                                               const QString& provider, const mv::data::Delta& delta,
+                                               int maxErrors) = 0;
+    virtual qint64 execute(const Session& session, const QString& serverClass, const QString& provider,
+                           const QString& commandText, const mv::data::Params& params) = 0;
+    /// Adds the backend's own methods.
+    virtual void registerMethods(MethodRegistry& registry) = 0;
+};
+
+} // namespace srv

@@ -1,0 +1,34 @@
+#pragma once
+// The server's backend over the data side's DataService.
+
+#include "Backend.h"
+
+#include <memory>
+
+namespace srv {
+
+class DataService;
+
+class DataServiceBackend : public Backend {
+public:
+    /// Opens (and creates when new) the database file.
+    explicit DataServiceBackend(const QString& databaseFile);
+    ~DataServiceBackend() override;
+
+    DataService& service() { return *m_service; }
+
+    std::optional<LoginUser> authenticate(const QString& userName, const QString& passwordDigest) override;
+    mv::data::DataPacket getRecords(const Session& session, const QString& serverClass, const QString& provider,
+                                    const QString& commandText, const mv::data::Params& params,
+                                    int packetRecords) override;
+    mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass, const QString& provider,
+                                       const mv::data::Delta& delta, int maxErrors) override;
+    qint64 execute(const Session& session, const QString& serverClass, const QString& provider,
+                   const QString& commandText, const mv::data::Params& params) override;
+    void registerMethods(MethodRegistry& registry) override;
+
+private:
+    std::unique_ptr<DataService> m_service;
+};
+
+} // namespace srv

@@ -1,0 +1,259 @@
+#include "Dispatcher.h"
+
+#include "Exceptions.h"
+#include "PacketCodec.h"
+#include "Param.h"
+
+#include <QCborArray>
+#include <QLoggingCategory>
+#include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcDispatch, "zm.server.dispatch")
+
+namespace srv {
+namespace {
+
+static_assert(static_cast<int>(ValueType::Callback) == static_cast<int>(mv::net::ParamType::Callback));
+static_assert(static_cast<int>(ParamDir::Return) == static_cast<int>(mv::net::ParamDir::Return));
+
+mv::net::ParamType wireType(ValueType t)
+{
+    return static_cast<mv::net::ParamType>(static_cast<int>(t));
+}
+
+/// A malformed request: answered with an error, the connection stays.
+class EBadRequest : public mv::Exception {
+public:
+    EBadRequest() : mv::Exception(QStringLiteral("Mensagem inválida.")) {}
+};
+
+QString requireText(const QCborMap& m, const char* key)
+{
+    const QCborValue v = m.value(QLatin1String(key));
+    if (!v.isString())
+        throw EBadRequest();
+    return v.toString();
+}
+
+mv::data::Params paramsOf(const QCborMap& request)
+{
+    const QCborValue v = request.value(QLatin1String("params"));
+    if (v.isUndefined() || v.isNull())
+        return {};
+    if (!v.isByteArray())
+        throw EBadRequest();
+    return mv::data::decodeParams(v.toByteArray());
+}
+
+QString accessDenied(const Session& s)
+{
+    return QStringLiteral("Acesso negado para o usuário %1.").arg(s.userName);
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(const ServerSettings& settings, Backend& backend, const MethodRegistry& methods,
+                       SessionManager& sessions, RequestLog& log)
+    : m_settings(settings), m_backend(backend), m_methods(methods), m_sessions(sessions), m_log(log)
+{
+}
+
+QCborMap Dispatcher::errorAnswer(qint64 id, const QString& message, const QString& errorClass)
+{
+    return QCborMap{{QStringLiteral("id"), id},
+                    {QStringLiteral("error"),
+                     QCborMap{{QStringLiteral("class"), errorClass}, {QStringLiteral("message"), message}}}};
+}
+
+QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& session,
+                            const CallbackSender& sendCallback, const QString& transport)
+{
+    const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
+    RequestLogEntry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.transport = transport;
+    entry.op = request.value(QLatin1String("op")).toString();
+    entry.target = request.contains(QLatin1String("method"))
+                       ? request.value(QLatin1String("method")).toString()
+                       : request.value(QLatin1String("class")).toString() + QLatin1Char('.')
+                             + request.value(QLatin1String("provider")).toString();
+    if (!request.contains(QLatin1String("method")) && !request.contains(QLatin1String("class")))
+        entry.target.clear();
+
+    QCborMap result;
+    try {
+        if (entry.op == QLatin1String("connect")) {
+            result = connect(request, session);
+        } else if (entry.op == QLatin1String("disconnect")) {
+            if (session)
+                m_sessions.remove(session->id);
+            session.reset();
+        } else if (!session) {
+            throw mv::Exception(QStringLiteral("Conexão não autenticada."));
+        } else if (entry.op == QLatin1String("describe")) {
+            result = describe(request);
+        } else if (entry.op == QLatin1String("call")) {
+            result = call(request, *session, sendCallback);
+        } else if (entry.op == QLatin1String("getRecords")) {
+            result = getRecords(request, *session);
+        } else if (entry.op == QLatin1String("applyUpdates")) {
+            result = applyUpdates(request, *session);
+        } else if (entry.op == QLatin1String("execute")) {
+            result = execute(request, *session);
+        } else {
+            throw EBadRequest();
+        }
+    } catch (const mv::Exception& e) {
+        entry.user = session ? session->userName : QString();
+        entry.ok = false;
+        entry.error = e.message();
+        m_log.add(entry);
+        return errorAnswer(id, e.message(), QString::fromLatin1(typeid(e).name()));
+    } catch (const std::exception& e) {
+        qCWarning(lcDispatch) << "request failed:" << entry.op << entry.target << e.what();
+        entry.user = session ? session->userName : QString();
+        entry.ok = false;
+        entry.error = QString::fromLocal8Bit(e.what());
+        m_log.add(entry);
+        return errorAnswer(id, QStringLiteral("Erro interno do servidor: %1").arg(entry.error));
+    }
+    entry.user = session ? session->userName : QString();
+    m_log.add(entry);
+    return QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
+}
+
+QCborMap Dispatcher::connect(const QCborMap& request, std::shared_ptr<Session>& session)
+{
+    const QCborMap params = request.value(QLatin1String("params")).toMap();
+    const QString key = params.value(QLatin1String("UsuarioChave")).toString();
+    const QString user = params.value(QLatin1String("UsuarioLogin")).toString();
+    const QString digest = params.value(QLatin1String("UsuarioSenha")).toString();
+    if (session) {
+        m_sessions.remove(session->id);
+        session.reset();
+    }
+    // One text for every cause, so that a refusal does not tell which key was wrong.
+    const QString refusal = QStringLiteral("Usuário %1: chave, usuário ou senha inválidos.").arg(user);
+    if (key.trimmed().isEmpty() || key.trimmed().compare(m_settings.customerKey.trimmed(), Qt::CaseInsensitive) != 0)
+        throw mv::Exception(refusal);
+    if (user.trimmed().isEmpty() || digest.isEmpty())
+        throw mv::Exception(refusal);
+    const std::optional<LoginUser> found = m_backend.authenticate(user, digest);
+    if (!found)
+        throw mv::Exception(refusal);
+    Session s;
+    s.userName = user;
+    s.userCode = found->code;
+    s.administrator = found->administrator;
+    s.restricted = found->restricted;
+    s.clientVersion = params.value(QLatin1String("UsuarioVersao")).toString();
+    session = m_sessions.create(std::move(s));
+    qCInfo(lcDispatch) << "login" << user << (session->restricted ? "(restricted)" : "");
+    return QCborMap{{QStringLiteral("session"), session->id}, {QStringLiteral("restricted"), session->restricted}};
+}
+
+QCborMap Dispatcher::describe(const QCborMap& request)
+{
+    const QString name = requireText(request, "method");
+    const MethodRegistry::Entry* entry = m_methods.find(name);
+    if (!entry)
+        throw mv::Exception(QStringLiteral("Método %1 não encontrado.").arg(name));
+    QCborArray params;
+    for (const MethodParam& p : entry->info.params)
+        params.append(QCborMap{{QStringLiteral("name"), p.name},
+                               {QStringLiteral("type"), toString(p.type)},
+                               {QStringLiteral("dir"), toString(p.dir)}});
+    return QCborMap{{QStringLiteral("params"), params}};
+}
+
+QCborMap Dispatcher::call(const QCborMap& request, Session& session, const CallbackSender& sendCallback)
+{
+    const QString name = requireText(request, "method");
+    const MethodRegistry::Entry* entry = m_methods.find(name);
+    if (!entry)
+        throw mv::Exception(QStringLiteral("Método %1 não encontrado.").arg(name));
+    if (session.restricted && !entry->info.allowRestricted)
+        throw mv::Exception(accessDenied(session));
+
+    QVector<QPair<QString, MethodValue>> inputs;
+    for (const QCborValue& v : request.value(QLatin1String("params")).toArray()) {
+        if (!v.isMap())
+            throw EBadRequest();
+        const QCborMap p = v.toMap();
+        const QString pname = requireText(p, "name");
+        const MethodParam* decl = nullptr;
+        for (const MethodParam& d : entry->info.params) {
+            if (d.name.compare(pname, Qt::CaseInsensitive) == 0)
+                decl = &d;
+        }
+        if (!decl || decl->dir == ParamDir::Out || decl->dir == ParamDir::Return)
+            throw mv::Exception(QStringLiteral("Parâmetro %1 desconhecido em %2.").arg(pname, entry->info.name));
+        try {
+            inputs.append({decl->name, MethodValue{decl->type, mv::net::decodeValue(wireType(decl->type),
+                                                                                    p.value(QLatin1String("value")))}});
+        } catch (const mv::ENetworkError&) {
+            throw mv::EConvertError(QStringLiteral("Parâmetro %1: valor do tipo errado.").arg(pname));
+        }
+    }
+
+    const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
+    CallContext ctx(session, entry->info, inputs, [&](const QString& param, const QJsonValue& arg) {
+        return sendCallback(QCborMap{{QStringLiteral("id"), id},
+                                     {QStringLiteral("param"), param},
+                                     {QStringLiteral("arg"), QCborValue::fromJsonValue(arg)}});
+    });
+    entry->handler(ctx);
+
+    QCborArray outs;
+    for (const auto& [decl, value] : ctx.outputs())
+        outs.append(QCborMap{{QStringLiteral("name"), decl.name},
+                             {QStringLiteral("type"), toString(decl.type)},
+                             {QStringLiteral("dir"), toString(decl.dir)},
+                             {QStringLiteral("value"), mv::net::encodeValue(wireType(decl.type), value.value)}});
+    return QCborMap{{QStringLiteral("params"), outs}};
+}
+
+QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
+{
+    const QString cls = requireText(request, "class");
+    const QString provider = requireText(request, "provider");
+    if (session.restricted
+        && !(cls.compare(QLatin1String("TSMUsuario"), Qt::CaseInsensitive) == 0
+             && provider.compare(QLatin1String("dspCSENHA_LOGADO"), Qt::CaseInsensitive) == 0))
+        throw mv::Exception(accessDenied(session));
+    const QCborValue records = request.value(QLatin1String("packetRecords"));
+    if (!records.isInteger())
+        throw EBadRequest();
+    const mv::data::DataPacket packet =
+        m_backend.getRecords(session, cls, provider, request.value(QLatin1String("commandText")).toString(),
+                             paramsOf(request), static_cast<int>(records.toInteger()));
+    return QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(packet)}};
+}
+
+QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)
+{
+    if (session.restricted)
+        throw mv::Exception(accessDenied(session));
+    const QString cls = requireText(request, "class");
+    const QString provider = requireText(request, "provider");
+    const QCborValue delta = request.value(QLatin1String("delta"));
+    if (!delta.isByteArray())
+        throw EBadRequest();
+    const mv::data::ApplyResult result =
+        m_backend.applyUpdates(session, cls, provider, mv::data::decodeDelta(delta.toByteArray()),
+                               static_cast<int>(request.value(QLatin1String("maxErrors")).toInteger(0)));
+    return QCborMap{{QStringLiteral("applyResult"), mv::data::encodeApplyResult(result)}};
+}
+
+QCborMap Dispatcher::execute(const QCborMap& request, Session& session)
+{
+    if (session.restricted)
+        throw mv::Exception(accessDenied(session));
+    const QString cls = requireText(request, "class");
+    const QString provider = requireText(request, "provider");
+    const qint64 rows = m_backend.execute(session, cls, provider, request.value(QLatin1String("commandText")).toString(),
+                                          paramsOf(request));
+    return QCborMap{{QStringLiteral("rowsAffected"), rows}};
+}
+
+} // namespace srv

@@ -1,0 +1,49 @@
+#pragma once
+// Turns one request message into its answer: the login, method calls through the registry and
+// provider requests through the backend. Every failure becomes an error answer; the access of
+// restricted sessions is checked here.
+
+#include "Backend.h"
+#include "MethodRegistry.h"
+#include "RequestLog.h"
+#include "ServerSettings.h"
+#include "SessionManager.h"
+
+#include <QCborMap>
+#include <functional>
+#include <memory>
+
+namespace srv {
+
+class Dispatcher {
+public:
+    /// Sends a callback message ({"id","param","arg"}) to the client; returns its answer, raises
+    /// mv::Exception when the client's callback failed.
+    using CallbackSender = std::function<QJsonValue(const QCborMap& cb)>;
+
+    Dispatcher(const ServerSettings& settings, Backend& backend, const MethodRegistry& methods,
+               SessionManager& sessions, RequestLog& log);
+
+    /// `session` is the connection's session; connect sets it, disconnect clears it.
+    QCborMap handle(const QCborMap& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
+                    const QString& transport);
+
+    /// An error answer for a request id.
+    static QCborMap errorAnswer(qint64 id, const QString& message, const QString& errorClass = QStringLiteral("Exception"));
+
+private:
+    QCborMap connect(const QCborMap& request, std::shared_ptr<Session>& session);
+    QCborMap describe(const QCborMap& request);
+    QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
+    QCborMap getRecords(const QCborMap& request, Session& session);
+    QCborMap applyUpdates(const QCborMap& request, Session& session);
+    QCborMap execute(const QCborMap& request, Session& session);
+
+    const ServerSettings& m_settings;
+    Backend& m_backend;
+    const MethodRegistry& m_methods;
+    SessionManager& m_sessions;
+    RequestLog& m_log;
+};
+
+} // namespace srv

@@ -1,0 +1,249 @@
+// Frames and filters: compression threshold, the authenticated cipher, refusal of tampered,
+// reflected, oversized and malformed frames, and the Filters text of the connection parameters.
+
+#include "Compression.h"
+#include "Exceptions.h"
+#include "FilterSettings.h"
+#include "FrameCodec.h"
+#include "Message.h"
+#include "Param.h"
+
+#include <QCborMap>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QtEndian>
+
+using namespace mv::net;
+
+namespace {
+FilterSettings filters(bool encrypt, int compressMoreThan = 1024)
+{
+    FilterSettings f;
+    if (encrypt)
+        f.transportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cW");
+    f.compressMoreThan = compressMoreThan;
+    return f;
+}
+
+QByteArray text(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>('a' + (i * 7) % 26);
+    return b;
+}
+
+QByteArray decode(const FrameCodec& codec, const QByteArray& frame)
+{
+    return codec.decodeBody(frame.mid(4, FrameCodec::bodyLength(frame)));
+}
+} // namespace
+
+class TestFrames : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripAndFlags_data();
+    void roundTripAndFlags();
+    void randomBytesSurvive();
+    void tamperedFramesAreRefused_data();
+    void tamperedFramesAreRefused();
+    void wrongKeyAndReflectionAreRefused();
+    void cipherSettingMustMatch();
+    void limits();
+    void brokenCompressedPayloads();
+    void filtersText();
+    void filtersParsing();
+    void valuesRoundTrip();
+    void messagesMustBeOneMap();
+};
+
+void TestFrames::roundTripAndFlags_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("encrypt");
+    QTest::addColumn<bool>("compressed");
+    for (bool enc : {false, true}) {
+        const char* e = enc ? "cipher" : "plain";
+        QTest::addRow("%s empty", e) << 0 << enc << false;
+        QTest::addRow("%s 1024 stays uncompressed", e) << 1024 << enc << false;
+        QTest::addRow("%s 1025 is compressed", e) << 1025 << enc << true;
+        QTest::addRow("%s 1 MiB", e) << (1 << 20) << enc << true;
+    }
+}
+
+void TestFrames::roundTripAndFlags()
+{
+    QFETCH(int, size);
+    QFETCH(bool, encrypt);
+    QFETCH(bool, compressed);
+    const FrameCodec client(filters(encrypt), Direction::ClientToServer);
+    const FrameCodec server(filters(encrypt), Direction::ServerToClient);
+    const QByteArray message = text(size);
+    const QByteArray frame = client.encode(message);
+    const quint8 flags = FrameCodec::flagsOf(frame);
+    QCOMPARE(bool(flags & FrameCodec::Compressed), compressed);
+    QCOMPARE(bool(flags & FrameCodec::Encrypted), encrypt);
+    QCOMPARE(decode(server, frame), message);
+    if (encrypt && size > 0)
+        QVERIFY(!frame.contains(message.left(32)));
+    if (compressed)
+        QVERIFY(frame.size() < size / 2);
+}
+
+void TestFrames::randomBytesSurvive()
+{
+    // Incompressible content over the threshold still round-trips (compressed output may be larger).
+    QByteArray noise(5000, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (char& c : noise)
+        c = static_cast<char>(gen.bounded(256));
+    const FrameCodec client(filters(true), Direction::ClientToServer);
+    const FrameCodec server(filters(true), Direction::ServerToClient);
+    QCOMPARE(decode(server, client.encode(noise)), noise);
+    // Two frames of the same message differ: a fresh nonce each time.
+    QVERIFY(client.encode(noise) != client.encode(noise));
+}
+
+void TestFrames::tamperedFramesAreRefused_data()
+{
+    QTest::addColumn<int>("offset"); // from the start of the frame; negative from the end
+    QTest::addRow("flags byte") << 4;
+    QTest::addRow("nonce") << 6;
+    QTest::addRow("ciphertext") << 30;
+    QTest::addRow("tag") << -3;
+}
+
+void TestFrames::tamperedFramesAreRefused()
+{
+    QFETCH(int, offset);
+    const FrameCodec client(filters(true), Direction::ClientToServer);
+    const FrameCodec server(filters(true), Direction::ServerToClient);
+    QByteArray frame = client.encode(text(2000));
+    const int at = offset >= 0 ? offset : int(frame.size()) + offset;
+    frame[at] = static_cast<char>(frame[at] ^ (offset == 4 ? 0x01 : 0x40));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(server, frame));
+}
+
+void TestFrames::wrongKeyAndReflectionAreRefused()
+{
+    const FrameCodec client(filters(true), Direction::ClientToServer);
+    FilterSettings other = filters(true);
+    other.transportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cX");
+    const FrameCodec wrongServer(other, Direction::ServerToClient);
+    const QByteArray frame = client.encode("{}");
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(wrongServer, frame));
+    // A client frame sent back to the client (same key, other direction) does not pass.
+    const FrameCodec otherClient(filters(true), Direction::ClientToServer);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(otherClient, frame));
+}
+
+void TestFrames::cipherSettingMustMatch()
+{
+    const FrameCodec plain(filters(false), Direction::ClientToServer);
+    const FrameCodec secure(filters(true), Direction::ServerToClient);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(secure, plain.encode("x")));
+    const FrameCodec secureClient(filters(true), Direction::ClientToServer);
+    const FrameCodec plainServer(filters(false), Direction::ServerToClient);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(plainServer, secureClient.encode("x")));
+    // Unknown flag bits.
+    QByteArray f = plain.encode("x");
+    f[4] = char(0x80);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(FrameCodec(filters(false), Direction::ServerToClient), f));
+}
+
+void TestFrames::limits()
+{
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(FrameCodec::MaxFrame + 1, header.data());
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec::bodyLength(header));
+    qToBigEndian<quint32>(0, header.data());
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec::bodyLength(header));
+    qToBigEndian<quint32>(FrameCodec::MaxFrame, header.data());
+    QCOMPARE(FrameCodec::bodyLength(header), FrameCodec::MaxFrame);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec::bodyLength(QByteArray(3, '\0')));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec(filters(false), Direction::ServerToClient).decodeBody({}));
+}
+
+void TestFrames::brokenCompressedPayloads()
+{
+    const QByteArray packed = deflatePayload(text(4000));
+    QCOMPARE(inflatePayload(packed, FrameCodec::MaxFrame), text(4000));
+    // An announced size over the cap is refused before inflating (no allocation bomb).
+    QByteArray huge = packed;
+    qToBigEndian<quint32>(FrameCodec::MaxFrame + 1, huge.data());
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(huge, FrameCodec::MaxFrame));
+    // A size that does not match the stream.
+    QByteArray wrong = packed;
+    qToBigEndian<quint32>(3999, wrong.data());
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(wrong, FrameCodec::MaxFrame));
+    qToBigEndian<quint32>(4001, wrong.data());
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(wrong, FrameCodec::MaxFrame));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(packed.left(packed.size() - 5), FrameCodec::MaxFrame));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload("ab", FrameCodec::MaxFrame));
+}
+
+void TestFrames::filtersText()
+{
+    QCOMPARE(FilterSettings::filtersText(QStringLiteral("Tk7pQ2rXa9LmZ4cW")),
+             QStringLiteral(R"({"PC1":{"Key":"Tk7pQ2rXa9LmZ4cW"},"ZLibCompression":{"CompressMoreThan":"1024"}})"));
+    // A key with a quote stays valid JSON.
+    const FilterSettings back = FilterSettings::fromFiltersText(FilterSettings::filtersText(QStringLiteral("a\"b\\c")));
+    QCOMPARE(back.transportKey, QStringLiteral("a\"b\\c"));
+    QCOMPARE(back.compressMoreThan, 1024);
+}
+
+void TestFrames::filtersParsing()
+{
+    const FilterSettings none = FilterSettings::fromFiltersText(QString());
+    QVERIFY(!none.encrypts());
+    QCOMPARE(none.compressMoreThan, -1);
+    const FilterSettings zipOnly =
+        FilterSettings::fromFiltersText(QStringLiteral(R"({"ZLibCompression":{"CompressMoreThan":"2048"}})"));
+    QCOMPARE(zipOnly.compressMoreThan, 2048);
+    QVERIFY(!zipOnly.encrypts());
+    QVERIFY_THROWS_EXCEPTION(mv::Exception, FilterSettings::fromFiltersText(QStringLiteral("{nope")));
+    QVERIFY_THROWS_EXCEPTION(mv::Exception, FilterSettings::fromFiltersText(QStringLiteral(R"({"PC1":{"Key":""}})")));
+}
+
+void TestFrames::valuesRoundTrip()
+{
+    const QDateTime when(QDate(2026, 3, 9), QTime(14, 5, 6, 789));
+    const QJsonValue json = QJsonObject{{"a", 1}, {"b", QJsonArray{"x", true}}};
+    const QByteArray bytes("\x00\xff\x10", 3);
+    const std::pair<ParamType, QVariant> cases[] = {
+        {ParamType::Integer, QVariant(qint64(-7))},
+        {ParamType::Int64, QVariant(qint64(1) << 60)},
+        {ParamType::Double, QVariant(2.5)},
+        {ParamType::Boolean, QVariant(true)},
+        {ParamType::String, QVariant(QStringLiteral("ação ÇÃO"))},
+        {ParamType::DateTime, QVariant(when)},
+        {ParamType::Stream, QVariant(bytes)},
+        {ParamType::Json, QVariant::fromValue(json)},
+    };
+    for (const auto& [type, value] : cases) {
+        const QCborValue wire = encodeValue(type, value);
+        const QVariant back = decodeValue(type, QCborValue::fromCbor(wire.toCbor()));
+        if (type == ParamType::Json)
+            QCOMPARE(back.value<QJsonValue>(), json);
+        else
+            QCOMPARE(back, value);
+    }
+    QCOMPARE(encodeValue(ParamType::DateTime, QVariant(when)).toString(), QStringLiteral("2026-03-09T14:05:06.789"));
+    QVERIFY(!decodeValue(ParamType::Integer, QCborValue(QCborValue::Null)).isValid());
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeValue(ParamType::Integer, QCborValue(QStringLiteral("1"))));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeValue(ParamType::DateTime, QCborValue(QStringLiteral("ontem"))));
+}
+
+void TestFrames::messagesMustBeOneMap()
+{
+    const QCborMap m{{QStringLiteral("op"), QStringLiteral("call")}};
+    QCOMPARE(decodeMessage(encodeMessage(m)), m);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(QCborValue(5).toCbor()));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(encodeMessage(m) + "x"));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(QByteArray("\xbf", 1)));
+}
+
+QTEST_APPLESS_MAIN(TestFrames)
+#include "tst_frames.moc"

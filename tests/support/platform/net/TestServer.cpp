@@ -1,0 +1,150 @@
+#include "TestServer.h"
+
+#include "Exceptions.h"
+#include "MethodRegistry.h"
+#include "SqlConnection.h"
+
+#include <QCryptographicHash>
+#include <QJsonObject>
+#include <thread>
+
+namespace testsupport {
+
+using srv::MethodParam;
+using srv::ParamDir;
+using srv::ValueType;
+
+QString passwordDigest(const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+std::optional<srv::LoginUser> FakeBackend::authenticate(const QString& userName, const QString& digest)
+{
+    struct User {
+        const char* name;
+        const char* password;
+        srv::LoginUser info;
+    };
+    static const User users[] = {{"JOAO", "SENHA1", {1, false, false}},
+                                 {"ADMIN", "ADM", {2, true, false}},
+                                 {"INATIVO", "X", {3, false, true}}};
+    for (const User& u : users) {
+        if (userName.compare(QLatin1String(u.name), Qt::CaseInsensitive) == 0
+            && digest.compare(passwordDigest(QString::fromLatin1(u.password)), Qt::CaseInsensitive) == 0)
+            return u.info;
+    }
+    return std::nullopt;
+}
+
+mv::data::DataPacket FakeBackend::getRecords(const srv::Session& session, const QString&, const QString& provider,
+                                             const QString& commandText, const mv::data::Params& params, int packetRecords)
+{
+    mv::data::DataPacket p;
+    p.def.table = provider;
+    mv::data::FieldDef f;
+    f.name = QStringLiteral("TEXTO");
+    f.type = mv::data::FieldType::String;
+    f.size = 200;
+    p.def.fields.append(f);
+    if (packetRecords != 0) {
+        p.rows.push_back({{QVariant(session.userName + QLatin1Char('|') + commandText)}, {}});
+        for (const mv::data::Param& prm : params)
+            p.rows.push_back({{QVariant(prm.name + QLatin1Char('=') + prm.value.toString())}, {}});
+    }
+    return p;
+}
+
+mv::data::ApplyResult FakeBackend::applyUpdates(const srv::Session&, const QString&, const QString&,
+                                                const mv::data::Delta& delta, int)
+{
+    mv::data::ApplyResult r;
+    r.committed = true;
+    r.errorCount = static_cast<int>(delta.rows.size());
+    for (const mv::data::DeltaRow& row : delta.rows)
+        r.errors.push_back({row.ref, row.op, QStringLiteral("recusada"), 19});
+    return r;
+}
+
+qint64 FakeBackend::execute(const srv::Session&, const QString&, const QString&, const QString& commandText,
+                            const mv::data::Params&)
+{
+    return commandText.size();
+}
+
+void FakeBackend::registerMethods(srv::MethodRegistry& registry)
+{
+    QVector<MethodParam> echo;
+    const std::pair<const char*, ValueType> types[] = {{"Int", ValueType::Integer},   {"Big", ValueType::Int64},
+                                                       {"Dbl", ValueType::Double},    {"Bool", ValueType::Boolean},
+                                                       {"Txt", ValueType::String},    {"Data", ValueType::DateTime},
+                                                       {"Bytes", ValueType::Stream},  {"Json", ValueType::Json}};
+    for (const auto& [n, t] : types)
+        echo.append(MethodParam{QStringLiteral("p") + QLatin1String(n), t, ParamDir::In});
+    for (const auto& [n, t] : types)
+        echo.append(MethodParam{QStringLiteral("A") + QLatin1String(n), t, ParamDir::Out});
+    echo.append(MethodParam{QStringLiteral("ReturnParameter"), ValueType::Integer, ParamDir::Return});
+    registry.add(QStringLiteral("TSMTeste.Eco"), echo, [](srv::CallContext& ctx) {
+        for (const char* n : {"Int", "Big", "Dbl", "Bool", "Txt", "Data", "Bytes", "Json"}) {
+            const srv::MethodValue v = ctx.value(QStringLiteral("p") + QLatin1String(n));
+            ctx.setOut(QStringLiteral("A") + QLatin1String(n), v.value);
+        }
+        ctx.setReturn(ctx.integer(QStringLiteral("pInt")) * 2);
+    });
+
+    registry.add(QStringLiteral("TSMTeste.Progresso"),
+                 {{QStringLiteral("pTotal"), ValueType::Integer, ParamDir::In},
+                  {QStringLiteral("pCallback"), ValueType::Callback, ParamDir::In},
+                  {QStringLiteral("ReturnParameter"), ValueType::Integer, ParamDir::Return}},
+                 [](srv::CallContext& ctx) {
+                     int yes = 0;
+                     for (qint64 k = 1; k <= ctx.integer(QStringLiteral("pTotal")); ++k) {
+                         const QJsonValue a = ctx.callback(QStringLiteral("pCallback"), QJsonObject{{"recebidos", k * 10}});
+                         yes += a.toBool() ? 1 : 0;
+                     }
+                     ctx.setReturn(yes);
+                 });
+
+    registry.add(QStringLiteral("TSMTeste.Contar"),
+                 {{QStringLiteral("pDormirMs"), ValueType::Integer, ParamDir::In},
+                  {QStringLiteral("ReturnParameter"), ValueType::Integer, ParamDir::Return}},
+                 [this](srv::CallContext& ctx) {
+                     const int n = ++counter;
+                     ++started;
+                     std::this_thread::sleep_for(std::chrono::milliseconds(ctx.integer(QStringLiteral("pDormirMs"))));
+                     ctx.setReturn(n);
+                 });
+
+    registry.add(QStringLiteral("TSMTeste.Falhar"), {}, [](srv::CallContext&) {
+        throw mv::Exception(QStringLiteral("Operação não permitida: ação recusada."));
+    });
+}
+
+TestServer::TestServer() : m_backend(std::make_shared<FakeBackend>())
+{
+    srv::ServerSettings s;
+    s.tcpPort = 0;
+    s.httpPort = 0;
+    s.customerKey = kCustomerKey;
+    s.transportKey = kTransportKey;
+    s.databaseFile = QStringLiteral(":memory:");
+    m_server = std::make_unique<srv::Server>(s, m_backend);
+    m_server->start();
+}
+
+TestServer::~TestServer() = default;
+
+quint16 TestServer::port(const QString& protocol) const
+{
+    return protocol == QLatin1String("http") ? m_server->httpPort() : m_server->tcpPort();
+}
+
+QStringList TestServer::params(const QString& protocol, const QString& user, const QString& password,
+                               const QString& customerKey, const QString& transportKey) const
+{
+    return mv::net::SqlConnection::buildParams(QStringLiteral("127.0.0.1"), protocol, port(protocol), transportKey,
+                                               customerKey, user.toUpper(), passwordDigest(password), 50);
+}
+
+} // namespace testsupport
