@@ -75,8 +75,10 @@ public:
         }
         // The parent may die while the dialog runs (and take the dialog with it): hold it weakly.
         QPointer<QDialog> dialog = criarDialogoMensagem(request).release();
-        if (QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                                 : QApplication::activeWindow())
+        QWidget* parent = QApplication::activeModalWidget();
+        if (!parent)
+            parent = QApplication::activeWindow();
+        if (parent)
             dialog->setParent(parent, dialog->windowFlags());
         dialog->exec();
         const int modalResult = dialog ? dialog->result() : int(mrCancel);

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ScriptedPresenter.h"
 
-#include <stdexcept>
+#include <QTest>
 
 ScriptedPresenter::ScriptedPresenter() : m_previous(setMessagePresenter(this)) {}
 
@@ -44,8 +44,11 @@ void ScriptedPresenter::setResponder(std::function<int(const MessageRequest&)> r
 
 const MessageRequest& ScriptedPresenter::last() const
 {
-    if (m_requests.isEmpty())
-        throw std::logic_error("ScriptedPresenter: no dialog was shown");
+    if (m_requests.isEmpty()) {
+        static const MessageRequest none;
+        QTest::qFail("ScriptedPresenter: no dialog was shown", __FILE__, __LINE__);
+        return none;
+    }
     return m_requests.last();
 }
 

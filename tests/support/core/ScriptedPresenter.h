@@ -28,11 +28,11 @@ public:
 
     const QList<MessageRequest>& requests() const { return m_requests; }
     qsizetype count() const { return m_requests.size(); }
-    const MessageRequest& last() const; ///< fails the test (throws) when nothing was shown
+    const MessageRequest& last() const; ///< fails the current test when nothing was shown
     QStringList captions() const;
     QStringList texts() const;
     static QStringList buttonTexts(const MessageRequest& request);
-    void clear();
+    void clear(); ///< forgets the recorded dialogs and the pending answers
 
 private:
     MessagePresenter* m_previous = nullptr;
