@@ -1,7 +1,6 @@
-#include "GuardedApplication.h"
+#include "ZarvikMelvane.h"
 
 int main(int argc, char** argv)
 {
-    mv::GuardedApplication app(argc, argv);
-    return 0;
+    return ExecutarPrograma(argc, argv);
 }

@@ -1,0 +1,87 @@
+#include "ZarvikMelvane.h"
+
+#include "ApplicationEvents.h"
+#include "FoggyZarvik.h"
+#include "Guard.h"
+#include "GuardedApplication.h"
+#include "Skin.h"
+#include "UDMApplication.h"
+
+#include <QDialog>
+#include <QLoggingCategory>
+#include <QWidget>
+
+Q_LOGGING_CATEGORY(lcInicio, "zm.shell.inicio")
+
+TFabricasInicio FabricasPadrao()
+{
+    TFabricasInicio f;
+    // Each window of the start-up plugs in here with one line, a factory for its member.
+    return f;
+}
+
+void RegistrarUnidades()
+{
+    static const bool feito = [] {
+        mv::SkinRegistry::instance().registerStandardSkins();
+        RegistrarSkinFoggyZarvik();
+        return true;
+    }();
+    Q_UNUSED(feito);
+}
+
+int ExecutarInicio(QApplication& app, const TFabricasInicio& fabricas)
+{
+    // Closing the pre-login dialogs must not end the program.
+    app.setQuitOnLastWindowClosed(false);
+    int rc = 0;
+    std::unique_ptr<TDMApplication> dm;
+    std::unique_ptr<QWidget> principal;
+    try {
+        dm = std::make_unique<TDMApplication>();
+
+        if (fabricas.Upgrader) {
+            // The update dialog keeps its errors to itself; one that escapes still reaches the login.
+            mv::runGuarded([&] {
+                const std::unique_ptr<QDialog> upgrader = fabricas.Upgrader();
+                upgrader->exec();
+            });
+        }
+
+        if (fabricas.Login) {
+            const std::unique_ptr<QDialog> login = fabricas.Login();
+            if (login->exec() == QDialog::Accepted && fabricas.MainMenu) {
+                principal = fabricas.MainMenu();
+                principal->showMaximized();
+            }
+        }
+
+        if (principal) {
+            app.setQuitOnLastWindowClosed(true);
+            rc = app.exec();
+        }
+    } catch (...) {
+        const std::exception_ptr falha = std::current_exception();
+        qCCritical(lcInicio) << "falha na inicialização:" << mv::ApplicationEvents::describe(falha);
+        mv::runGuarded([&] { TDMApplication::ExibirFalha(falha); });
+        rc = 1;
+    }
+    // The main window goes first: its destruction still uses the module.
+    principal.reset();
+    dm.reset();
+    return rc;
+}
+
+int ExecutarPrograma(int argc, char** argv)
+{
+    try {
+        mv::GuardedApplication app(argc, argv);
+        QCoreApplication::setApplicationName(ObterNomeSistema());
+        QGuiApplication::setApplicationDisplayName(ObterNomeSistema());
+        RegistrarUnidades();
+        return ExecutarInicio(app, FabricasPadrao());
+    } catch (...) {
+        qCCritical(lcInicio) << "falha fatal:" << mv::ApplicationEvents::describe(std::current_exception());
+        return 1;
+    }
+}
