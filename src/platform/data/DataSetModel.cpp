@@ -1,0 +1,166 @@
+#include "DataSetModel.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "FieldValue.h"
+
+namespace mv::data {
+
+namespace {
+quint64 cellKey(int row, int column, int role)
+{
+    return (quint64(quint32(row)) << 32) | (quint64(quint16(column)) << 16) | quint16(role);
+}
+} // namespace
+
+DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
+{
+    if (!source)
+        return;
+    connect(source, &DataSource::dataSetChanged, this, &DataSetModel::reset);
+    connect(source, &DataSource::activeChanged, this, &DataSetModel::reset);
+    connect(source, &DataSource::rowsInserted, this, &DataSetModel::rowsInsertedAt);
+    connect(source, &DataSource::rowsRemoved, this, &DataSetModel::rowsRemovedAt);
+    connect(source, &DataSource::rowChanged, this, &DataSetModel::rowChangedAt);
+    connect(source, &DataSource::recordChanged, this, [this] {
+        if (const DataSet* ds = m_source ? m_source->dataSet() : nullptr)
+            rowChangedAt(ds->currentDisplayRow());
+    });
+    connect(source, &DataSource::stateChanged, this, [this] {
+        if (const DataSet* ds = m_source ? m_source->dataSet() : nullptr)
+            rowChangedAt(ds->currentDisplayRow());
+    });
+    connect(source, &DataSource::scrolled, this, &DataSetModel::setCurrentRow);
+    reset();
+}
+
+bool DataSetModel::readable() const
+{
+    const DataSet* ds = m_source ? m_source->dataSet() : nullptr;
+    return ds && ds->active() && !ds->controlsDisabled();
+}
+
+void DataSetModel::reset()
+{
+    beginResetModel();
+    m_shown.clear();
+    m_columns.clear();
+    m_rows = 0;
+    if (readable()) {
+        const DataSet* ds = m_source->dataSet();
+        for (const Field* f : ds->fields()) {
+            Column c;
+            c.name = f->fieldName();
+            c.label = f->displayLabel();
+            c.visible = f->visible();
+            c.alignment = fieldvalue::isNumericType(f->dataType()) ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                                     : (Qt::AlignLeft | Qt::AlignVCenter);
+            m_columns << c;
+        }
+        m_rows = ds->displayRowCount();
+    }
+    endResetModel();
+    setCurrentRow(readable() ? m_source->dataSet()->currentDisplayRow() : -1);
+}
+
+void DataSetModel::rowsInsertedAt(int first, int count)
+{
+    if (!readable() || first < 0 || first > m_rows || count <= 0) {
+        reset();
+        return;
+    }
+    beginInsertRows({}, first, first + count - 1);
+    m_shown.clear();
+    m_rows += count;
+    endInsertRows();
+}
+
+void DataSetModel::rowsRemovedAt(int first, int count)
+{
+    if (!readable() || first < 0 || first + count > m_rows || count <= 0) {
+        reset();
+        return;
+    }
+    beginRemoveRows({}, first, first + count - 1);
+    m_shown.clear();
+    m_rows -= count;
+    endRemoveRows();
+}
+
+void DataSetModel::rowChangedAt(int row)
+{
+    if (!readable() || m_source->dataSet()->displayRowCount() != m_rows) {
+        reset();
+        return;
+    }
+    if (row < 0 || row >= m_rows || m_columns.isEmpty())
+        return;
+    m_shown.clear();
+    Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+void DataSetModel::setCurrentRow(int row)
+{
+    if (row == m_currentRow)
+        return;
+    m_currentRow = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= int(m_columns.size()))
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns[index.column()].alignment);
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole && role != UpdateStatusRole)
+        return QVariant();
+    const quint64 key = cellKey(index.row(), index.column(), role);
+    if (!readable())
+        return m_shown.value(key);
+    const DataSet* ds = m_source->dataSet();
+    const Field* f = ds->findField(m_columns[index.column()].name);
+    if (!f)
+        return QVariant();
+    QVariant v;
+    switch (role) {
+    case Qt::DisplayRole: v = ds->displayTextAt(index.row(), *f); break;
+    case Qt::EditRole: {
+        const QVariant value = ds->valueAt(index.row(), *f);
+        v = f->valueToText(value, false);
+        break;
+    }
+    case ValueRole: v = ds->valueAt(index.row(), *f); break;
+    case UpdateStatusRole: v = int(ds->updateStatusAt(index.row())); break;
+    default: break;
+    }
+    m_shown.insert(key, v);
+    return v;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Column& c = m_columns[section];
+    switch (role) {
+    case Qt::DisplayRole: return c.label;
+    case FieldNameRole: return c.name;
+    case FieldVisibleRole: return c.visible;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(c.alignment);
+    default: return QVariant();
+    }
+}
+
+} // namespace mv::data

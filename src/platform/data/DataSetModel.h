@@ -1,0 +1,61 @@
+#pragma once
+// A Qt table model over a dataset, for grids: one row per display row (the row being inserted
+// included), one column per field. It owns no rows: it reads the dataset through its data
+// source, and while the dataset's controls are disabled it serves only what it last showed.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+
+namespace mv::data {
+
+class DataSet;
+class DataSource;
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        FieldNameRole = Qt::UserRole + 1, ///< header: the field's name
+        FieldVisibleRole,                 ///< header: whether the field is visible
+        ValueRole,                        ///< cell: the field's value (QVariant, null for null)
+        UpdateStatusRole,                 ///< cell: int(UpdateStatus) of the row
+    };
+
+    explicit DataSetModel(DataSource* source, QObject* parent = nullptr);
+
+    DataSource* dataSource() const { return m_source.data(); }
+    /// The display row of the dataset's current row, -1 when none.
+    int currentRow() const { return m_currentRow; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+
+private:
+    struct Column {
+        QString name;
+        QString label;
+        bool visible = true;
+        Qt::Alignment alignment;
+    };
+    bool readable() const;
+    void reset();
+    void rowsInsertedAt(int first, int count);
+    void rowsRemovedAt(int first, int count);
+    void rowChangedAt(int row);
+    void setCurrentRow(int row);
+
+    QPointer<DataSource> m_source;
+    QList<Column> m_columns;
+    int m_rows = 0;
+    int m_currentRow = -1;
+    mutable QHash<quint64, QVariant> m_shown; // what the views were last given, per cell and role
+};
+
+} // namespace mv::data

@@ -1,0 +1,71 @@
+#include "DeltaBuilder.h"
+
+namespace mv::data {
+
+namespace {
+
+void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaRows& out, BuiltDelta& built)
+{
+    const int nestedCount = rows.nestedCount();
+    for (RowId row : rows.order()) {
+        const UpdateStatus status = rows.status(row);
+        bool nestedChanges = false;
+        for (int k = 0; k < nestedCount && !nestedChanges; ++k)
+            if (const RowSet* child = rows.existingChild(row, k))
+                nestedChanges = child->changeCount() > 0;
+        if (status == UpdateStatus::Unmodified && !nestedChanges)
+            continue;
+
+        built.refs.emplace_back(&rows, row);
+        built.parents.push_back(parent);
+        DeltaRow d;
+        d.ref = built.refs.size();
+        const std::vector<QVariant>* original = rows.originalValues(row);
+        switch (status) {
+        case UpdateStatus::Inserted:
+            d.op = DeltaOp::Insert;
+            d.values = rows.values(row);
+            break;
+        case UpdateStatus::Modified: {
+            d.op = DeltaOp::Update;
+            d.values = rows.values(row);
+            const int n = rows.fieldCount();
+            d.changed.resize(n);
+            for (int f = 0; f < n; ++f)
+                d.changed[f] = rows.fieldChanged(row, f);
+            d.oldValues = original ? *original : d.values;
+            break;
+        }
+        case UpdateStatus::Deleted:
+            d.op = DeltaOp::Delete;
+            d.oldValues = original ? *original : rows.values(row);
+            break;
+        case UpdateStatus::Unmodified:
+            d.op = DeltaOp::None;
+            d.oldValues = rows.values(row);
+            break;
+        }
+        if (nestedChanges) {
+            d.nested.resize(nestedCount);
+            for (int k = 0; k < nestedCount; ++k) {
+                RowSet* child = rows.existingChild(row, k);
+                const auto& childDef = def.fields[rows.nestedFieldIndex(k)].nested;
+                if (child && childDef && child->changeCount() > 0)
+                    buildLevel(*child, *childDef, d.ref, d.nested[k], built);
+            }
+        }
+        out.push_back(std::move(d));
+    }
+}
+
+} // namespace
+
+BuiltDelta buildDelta(RowSet& rows, PacketDef def)
+{
+    BuiltDelta built;
+    built.delta.def = std::move(def);
+    buildLevel(rows, built.delta.def, 0, built.delta.rows, built);
+    return built;
+}
+
+} // namespace mv::data

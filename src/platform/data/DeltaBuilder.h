@@ -1,0 +1,25 @@
+#pragma once
+// Builds the delta of a row set and every nested row set below it, for one apply call, and
+// keeps the map from each delta row's reference back to its row for the reconcile.
+
+#include "DataPacket.h"
+#include "RowSet.h"
+
+#include <utility>
+#include <vector>
+
+namespace mv::data {
+
+struct BuiltDelta {
+    Delta delta;
+    /// refs[ref - 1]: the row set and row behind delta row `ref`; parents[ref - 1]: its master row's ref (0 at the top).
+    std::vector<std::pair<RowSet*, RowId>> refs;
+    std::vector<std::uint64_t> parents;
+};
+
+/// `def` is the top level's definition as the client sees it now (flags set by the window);
+/// nested levels take theirs from its DataSet fields. Unchanged rows without changes below them
+/// are left out; an unchanged master of changed nested rows goes as op None.
+BuiltDelta buildDelta(RowSet& rows, PacketDef def);
+
+} // namespace mv::data

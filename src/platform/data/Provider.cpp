@@ -1,0 +1,7 @@
+#include "Provider.h"
+
+namespace mv::data {
+
+Provider::~Provider() = default;
+
+} // namespace mv::data

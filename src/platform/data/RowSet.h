@@ -1,0 +1,118 @@
+#pragma once
+// The rows of one dataset level, shared by every cursor over them: column-wise values, one
+// status and change record per row, and one child row set per row and nested field. Row ids
+// are slot numbers that stay with their row for the row set's life (bookmarks are made of them).
+// Views (filter, index, position) belong to the cursors, not to the row set.
+
+#include "DataPacket.h"
+
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mv::data {
+
+class DataSet;
+
+using RowId = std::uint32_t;
+inline constexpr RowId NoRow = UINT32_MAX;
+
+enum class UpdateStatus : std::uint8_t { Unmodified, Modified, Inserted, Deleted };
+
+class RowSet {
+public:
+    explicit RowSet(std::shared_ptr<const PacketDef> def);
+    ~RowSet();
+    RowSet(const RowSet&) = delete;
+    RowSet& operator=(const RowSet&) = delete;
+
+    const PacketDef& def() const { return *m_def; }
+    const std::shared_ptr<const PacketDef>& defPtr() const { return m_def; }
+    int fieldCount() const { return int(m_columns.size()); }
+
+    /// Loads packet rows as unmodified rows, values converted to the field types.
+    void load(const PacketRows& rows);
+    void load(PacketRows&& rows);
+    /// The live rows (natural order, current values, nested rows) as packet rows.
+    PacketRows toPacketRows() const;
+
+    /// Natural order of the rows: live and deleted ones (deleted rows are skipped by views).
+    const std::vector<RowId>& order() const { return m_order; }
+    int liveCount() const;
+
+    const QVariant& value(RowId row, int field) const { return m_columns[field][row]; }
+    std::vector<QVariant> values(RowId row) const;
+    UpdateStatus status(RowId row) const { return m_status[row]; }
+    bool isLive(RowId row) const;
+    bool isValidRow(RowId row) const;
+
+    /// A new row outside the natural order, for an insert in progress.
+    RowId allocate();
+    /// Puts an allocated row into the natural order before `before` (NoRow: at the end) as Inserted.
+    void place(RowId row, RowId before, std::vector<QVariant>&& values);
+    /// Drops an allocated or inserted row with its nested rows.
+    void release(RowId row);
+
+    /// Writes a posted edit: the originals are kept on the first change of an unmodified row.
+    void update(RowId row, std::vector<QVariant>&& values);
+    /// Deletes a row: an inserted row is released, any other is kept as Deleted for the delta.
+    void remove(RowId row);
+
+    /// The values as loaded, for a Modified or Deleted row that was changed; null otherwise.
+    const std::vector<QVariant>* originalValues(RowId row) const;
+    /// Does the current value of `field` differ from its original?
+    bool fieldChanged(RowId row, int field) const;
+
+    /// The child rows of `row` for the nested field with this ordinal (among the DataSet fields),
+    /// created empty on first use.
+    const std::shared_ptr<RowSet>& child(RowId row, int nestedOrdinal);
+    RowSet* existingChild(RowId row, int nestedOrdinal) const;
+    int nestedCount() const { return int(m_nestedFields.size()); }
+    int nestedFieldIndex(int nestedOrdinal) const { return m_nestedFields[nestedOrdinal]; }
+    int nestedOrdinal(int fieldIndex) const;
+
+    /// Rows with a change, at every level below as well.
+    int changeCount() const;
+    bool hasChanges(RowId row) const; ///< the row or any row below it
+    /// Accepts the change of one row (its originals dropped; a deleted row released).
+    void mergeRow(RowId row);
+    void mergeAll();
+    /// Undoes the change of one row: originals back, inserted row released, deleted row back.
+    void revertRow(RowId row);
+    void cancelAll();
+
+    /// Increases on every change of rows or values; cursors rebuild their views when it moved.
+    std::uint64_t version() const { return m_version; }
+    void touch() { ++m_version; }
+
+    /// The cursors over these rows, told when another cursor changed them.
+    void attach(DataSet* cursor);
+    void detach(DataSet* cursor);
+    void notifyCursors(const DataSet* origin);
+
+private:
+    RowId newSlot();
+    void loadRow(RowId row, const PacketRow& source);
+    void loadRow(RowId row, PacketRow&& source);
+    void eraseFromOrder(RowId row);
+
+    struct Change {
+        std::vector<QVariant> original;
+        std::vector<bool> changed;
+    };
+
+    std::shared_ptr<const PacketDef> m_def;
+    std::vector<int> m_fieldTypes;
+    std::vector<int> m_nestedFields;
+    std::vector<std::vector<QVariant>> m_columns;
+    std::vector<UpdateStatus> m_status;
+    std::vector<std::uint8_t> m_slotState; // 0 free, 1 allocated, 2 placed
+    std::vector<std::unique_ptr<Change>> m_changes;
+    std::vector<std::shared_ptr<RowSet>> m_children; // slot * nestedCount + ordinal
+    std::vector<RowId> m_order;
+    std::vector<DataSet*> m_cursors;
+    std::uint64_t m_version = 0;
+};
+
+} // namespace mv::data
