@@ -12,6 +12,11 @@ function(zm_common_options target)
     target_compile_options(${target} PRIVATE -fsanitize=${ZM_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=${ZM_SANITIZE})
   endif()
+  if(ZM_FUZZ)
+    # coverage for libFuzzer and AddressSanitizer in every target; only fuzz_* link libFuzzer itself
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address)
+  endif()
 endfunction()
 
 # The two precompiled-header carriers. Every target reuses one of them.
