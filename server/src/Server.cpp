@@ -1,6 +1,5 @@
 #include "Server.h"
 
-#include "DataServiceBackend.h"
 #include "Dispatcher.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
@@ -125,14 +124,6 @@ Server::Server(ServerSettings settings, std::shared_ptr<Backend> backend)
 Server::~Server()
 {
     stop();
-}
-
-std::unique_ptr<Server> Server::startInProcess(ServerSettings settings)
-{
-    settings.validate();
-    auto server = std::make_unique<Server>(settings, std::make_shared<DataServiceBackend>(settings.databaseFile));
-    server->start();
-    return server;
 }
 
 MethodRegistry& Server::methods() { return d->methods; }

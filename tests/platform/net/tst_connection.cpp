@@ -1,0 +1,639 @@
+// The connection layer against the stand-in server on loopback, over TCP and HTTP: login,
+// server methods with every parameter type, callbacks, serialisation, and the failures (server
+// gone mid-call, a peer that closes or garbles frames, a wrong transport key) that must close the
+// connection, raise a network error and reopen on the next call without resending.
+
+#include "Exceptions.h"
+#include "FrameCodec.h"
+#include "Http.h"
+#include "Message.h"
+#include "PacketCodec.h"
+#include "ProviderConnection.h"
+#include "ServerMethod.h"
+#include "Socket.h"
+#include "SqlConnection.h"
+#include "TestServer.h"
+
+#include <QCborValue>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace mv::net;
+using testsupport::TestServer;
+
+namespace {
+
+/// Counts the connection's events.
+struct Events {
+    int before = 0;
+    int after = 0;
+    int disconnected = 0;
+    void attach(SqlConnection& c)
+    {
+        c.setBeforeConnect([this](SqlConnection&) { ++before; });
+        c.setAfterConnect([this](SqlConnection&) { ++after; });
+        c.setAfterDisconnect([this](SqlConnection&) { ++disconnected; });
+    }
+};
+
+class ProgressCallback : public Callback {
+public:
+    QList<int> seen;
+    bool failAt3 = false;
+    QJsonValue execute(const QJsonValue& arg) override
+    {
+        for (const QJsonValue& v : arg.toObject())
+            seen << v.toInt();
+        if (failAt3 && seen.size() == 3)
+            throw mv::EAbort();
+        return true;
+    }
+};
+
+qint64 callContar(SqlConnection& c, int sleepMs = 0)
+{
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("TSMTeste.Contar"));
+    m.paramByName(QStringLiteral("pDormirMs")).setAsInteger(sleepMs);
+    m.execute();
+    return m.returnParam() ? m.returnParam()->asInteger() : -1;
+}
+
+/// A one-connection peer on loopback that speaks the protocol as scripted, for faults the real
+/// server never makes.
+class FakePeer {
+public:
+    /// `script` gets the accepted socket after the connect exchange has been answered.
+    explicit FakePeer(std::function<void(Socket&, const FrameCodec&)> script)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this, script] {
+            Socket s(::accept(m_fd, nullptr, nullptr));
+            s.setReadTimeout(5000);
+            FilterSettings f;
+            f.transportKey = testsupport::kTransportKey;
+            f.compressMoreThan = 1024;
+            const FrameCodec codec(f, Direction::ServerToClient);
+            try {
+                const QCborMap req = decodeMessage(codec.read(s));
+                s.writeAll(codec.encode(encodeMessage(QCborMap{
+                    {QStringLiteral("id"), req.value(QLatin1String("id"))},
+                    {QStringLiteral("result"), QCborMap{{QStringLiteral("session"), QStringLiteral("t")}}}})));
+                script(s, codec);
+            } catch (const mv::Exception&) {
+            }
+        });
+    }
+    ~FakePeer()
+    {
+        m_thread.join();
+        ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { m_server = std::make_unique<TestServer>(); }
+    void cleanup() { m_server.reset(); }
+
+    void loginAccepted_data() { protocols(); }
+    void loginAccepted();
+    void loginRefused_data();
+    void loginRefused();
+    void invalidParameters();
+    void methodTypesRoundTrip_data() { protocols(); }
+    void methodTypesRoundTrip();
+    void positionalAndMissingParameters();
+    void remoteErrorsKeepTheConnection_data() { protocols(); }
+    void remoteErrorsKeepTheConnection();
+    void progressCallbacks_data() { protocols(); }
+    void progressCallbacks();
+    void failingCallbackAbortsTheCall();
+    void providerRequests_data() { protocols(); }
+    void providerRequests();
+    void restrictedSession();
+    void busyAndNestedCalls();
+    void callsFromThreadsAreSerialised();
+    void serverGoneMidCall_data() { protocols(); }
+    void serverGoneMidCall();
+    void serverStopped();
+    void wrongTransportKey_data() { protocols(); }
+    void wrongTransportKey();
+    void brokenFramesFromPeer_data();
+    void brokenFramesFromPeer();
+    void httpStatusIsAProtocolError();
+    void closeRunsAfterDisconnect();
+
+private:
+    static void protocols()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("tcp") << QStringLiteral("tcp/ip");
+        QTest::newRow("http") << QStringLiteral("http");
+    }
+    std::unique_ptr<TestServer> m_server;
+};
+
+void TestConnection::loginAccepted()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol);
+    c.open();
+    QVERIFY(c.connected());
+    QVERIFY(!c.restrictedSession());
+    QCOMPARE(ev.before, 1);
+    QCOMPARE(ev.after, 1);
+    QCOMPARE(m_server->server().sessionCount(), 1);
+    c.close();
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.disconnected, 1);
+    QTRY_COMPARE(m_server->server().sessionCount(), 0);
+}
+
+void TestConnection::loginRefused_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("customerKey");
+    for (const QString& p : {QStringLiteral("tcp/ip"), QStringLiteral("http")}) {
+        QTest::addRow("%s wrong key", qPrintable(p)) << p << "JOAO" << "SENHA1" << "000.000.002";
+        QTest::addRow("%s wrong user", qPrintable(p)) << p << "MARIA" << "SENHA1" << "000.000.001";
+        QTest::addRow("%s wrong password", qPrintable(p)) << p << "JOAO" << "senha2" << "000.000.001";
+        QTest::addRow("%s empty key", qPrintable(p)) << p << "JOAO" << "SENHA1" << "";
+    }
+}
+
+void TestConnection::loginRefused()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, customerKey);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol, user, password, customerKey);
+    try {
+        c.open();
+        QFAIL("login accepted");
+    } catch (const mv::ERemoteError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Remote error: Usuário %1: chave, usuário ou senha inválidos.").arg(user));
+    }
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.after, 0);
+    QCOMPARE(ev.disconnected, 0);
+    QCOMPARE(m_server->server().sessionCount(), 0);
+}
+
+void TestConnection::invalidParameters()
+{
+    SqlConnection c;
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    c.params()[2] = QStringLiteral("CommunicationProtocol=udp");
+    QVERIFY_THROWS_EXCEPTION(mv::Exception, c.open());
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    c.params()[3] = QStringLiteral("Port=abc");
+    QVERIFY_THROWS_EXCEPTION(mv::Exception, c.open());
+    // before-connect raising abandons the connect before anything is sent.
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    c.setBeforeConnect([](SqlConnection&) { throw mv::Exception(QStringLiteral("Necessário informar sua senha!")); });
+    QVERIFY_THROWS_EXCEPTION(mv::Exception, c.open());
+    QVERIFY(!c.connected());
+    QCOMPARE(m_server->server().log().count(QStringLiteral("connect")), 0);
+}
+
+void TestConnection::methodTypesRoundTrip()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    c.params() = m_server->params(protocol);
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("tsmteste.eco")); // names compare without regard to case
+    QVERIFY(c.connected());
+    const QDateTime when(QDate(2026, 1, 31), QTime(23, 59, 58, 7));
+    QByteArray blob(300000, Qt::Uninitialized);
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(i % 251);
+    const QJsonValue json = QJsonArray{QJsonObject{{"k", "ã"}}, 3};
+    m.paramByName(QStringLiteral("pInt")).setAsInteger(21);
+    m.paramByName(QStringLiteral("pBig")).setAsInteger(qint64(1) << 62);
+    m.paramByName(QStringLiteral("pDbl")).setAsDouble(-0.125);
+    m.paramByName(QStringLiteral("pBool")).setAsBoolean(true);
+    m.paramByName(QStringLiteral("pTxt")).setAsString(QStringLiteral("Peça Ação ½"));
+    m.paramByName(QStringLiteral("pData")).setAsDateTime(when);
+    m.paramByName(QStringLiteral("pBytes")).setAsStream(blob);
+    m.paramByName(QStringLiteral("pJson")).setAsJson(json);
+    m.execute();
+    QCOMPARE(m.returnParam()->asInteger(), 42);
+    QCOMPARE(m.paramByName(QStringLiteral("AInt")).asInteger(), 21);
+    QCOMPARE(m.paramByName(QStringLiteral("ABig")).asInteger(), qint64(1) << 62);
+    QCOMPARE(m.paramByName(QStringLiteral("ADbl")).asDouble(), -0.125);
+    QCOMPARE(m.paramByName(QStringLiteral("ABool")).asBoolean(), true);
+    QCOMPARE(m.paramByName(QStringLiteral("ATxt")).asString(), QStringLiteral("Peça Ação ½"));
+    QCOMPARE(m.paramByName(QStringLiteral("AData")).asDateTime(), when);
+    QCOMPARE(m.paramByName(QStringLiteral("ABytes")).asStream(), blob);
+    QCOMPARE(m.paramByName(QStringLiteral("AJson")).asJson(), json);
+    QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, m.paramByName(QStringLiteral("pNada")));
+}
+
+void TestConnection::positionalAndMissingParameters()
+{
+    SqlConnection c;
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("TSMTeste.Eco"));
+    QCOMPARE(m.params().size(), 17);
+    QCOMPARE(m.param(0).name(), QStringLiteral("pInt"));
+    QVERIFY(m.param(16).dir() == ParamDir::Return);
+    m.param(0).setAsInteger(5);
+    m.execute();
+    QCOMPARE(m.returnParam()->asInteger(), 10);
+    // A parameter the client did not set reaches the method as null and comes back null.
+    QVERIFY(m.paramByName(QStringLiteral("ATxt")).isNull());
+    QVERIFY_THROWS_EXCEPTION(mv::EListError, m.param(17));
+    // A method without ReturnParameter leaves none to read.
+    ServerMethod k;
+    k.setConnection(&c);
+    k.setMethodName(QStringLiteral("TSMSistema.KeepAlive"));
+    k.execute();
+    QVERIFY(k.returnParam() == nullptr);
+}
+
+void TestConnection::remoteErrorsKeepTheConnection()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol);
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("TSMTeste.Falhar"));
+    try {
+        m.execute();
+        QFAIL("no error");
+    } catch (const mv::ERemoteError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Remote error: Operação não permitida: ação recusada."));
+    }
+    try {
+        m.setMethodName(QStringLiteral("TSMTeste.Inexistente"));
+        QFAIL("no error");
+    } catch (const mv::ERemoteError& e) {
+        QCOMPARE(e.serverMessage(), QStringLiteral("Método TSMTeste.Inexistente não encontrado."));
+    }
+    QVERIFY(c.connected());
+    QCOMPARE(ev.disconnected, 0);
+    QCOMPARE(callContar(c), 1);
+}
+
+void TestConnection::progressCallbacks()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    c.params() = m_server->params(protocol);
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("TSMTeste.Progresso"));
+    auto cb = std::make_shared<ProgressCallback>();
+    m.paramByName(QStringLiteral("pTotal")).setAsInteger(5);
+    m.paramByName(QStringLiteral("pCallback")).setCallback(cb);
+    m.execute();
+    QCOMPARE(cb->seen, (QList<int>{10, 20, 30, 40, 50}));
+    QCOMPARE(m.returnParam()->asInteger(), 5);
+    // Without a callback the method still runs.
+    m.paramByName(QStringLiteral("pCallback")).clear();
+    m.execute();
+    QCOMPARE(m.returnParam()->asInteger(), 5);
+}
+
+void TestConnection::failingCallbackAbortsTheCall()
+{
+    SqlConnection c;
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("TSMTeste.Progresso"));
+    auto cb = std::make_shared<ProgressCallback>();
+    cb->failAt3 = true;
+    m.paramByName(QStringLiteral("pTotal")).setAsInteger(10);
+    m.paramByName(QStringLiteral("pCallback")).setCallback(cb);
+    // The caller gets its own failure back, not a remote error, and the server stopped calling.
+    QVERIFY_THROWS_EXCEPTION(mv::EAbort, m.execute());
+    QCOMPARE(cb->seen.size(), 3);
+    QVERIFY(c.connected());
+    QCOMPARE(callContar(c), 1);
+}
+
+void TestConnection::providerRequests()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol);
+    ProviderConnection dsp;
+    dsp.setServerClassName(QStringLiteral("TSMSistema"));
+    dsp.setConnection(&c);
+    // The first provider call opens the connection.
+    mv::data::Params params{{QStringLiteral("CODIGO"), mv::data::FieldType::Integer, QVariant(15)}};
+    const mv::data::DataPacket p = dsp.getRecords(QStringLiteral("dspPesquisa"), QStringLiteral("SELECT 1"), params, -1);
+    QCOMPARE(ev.after, 1);
+    QCOMPARE(p.def.table, QStringLiteral("dspPesquisa"));
+    QCOMPARE(p.rows.size(), std::size_t(2));
+    QCOMPARE(p.rows[0].values[0].toString(), QStringLiteral("JOAO|SELECT 1"));
+    QCOMPARE(p.rows[1].values[0].toString(), QStringLiteral("CODIGO=15"));
+    QCOMPARE(dsp.getRecords(QStringLiteral("dspPesquisa"), {}, {}, 0).rows.size(), std::size_t(0));
+
+    mv::data::Delta delta;
+    delta.def = p.def;
+    mv::data::DeltaRow row;
+    row.ref = 77;
+    row.op = mv::data::DeltaOp::Insert;
+    row.values = {QVariant(QStringLiteral("X"))};
+    delta.rows.push_back(row);
+    const mv::data::ApplyResult r = dsp.applyUpdates(QStringLiteral("dspPesquisa"), delta, 0);
+    QCOMPARE(r.errorCount, 1);
+    QCOMPARE(r.errors[0].ref, quint64(77));
+    QCOMPARE(r.errors[0].message, QStringLiteral("recusada"));
+    QCOMPARE(dsp.execute(QStringLiteral("dspPesquisa"), QStringLiteral("UPDATE"), {}), qint64(6));
+    QCOMPARE(dsp.provider(QStringLiteral("dspPesquisa"))->getRecords(QStringLiteral("Q"), {}, 1).rows.size(),
+             std::size_t(1));
+
+    ProviderConnection orphan;
+    QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, orphan.getRecords(QStringLiteral("dsp"), {}, {}, -1));
+}
+
+void TestConnection::restrictedSession()
+{
+    SqlConnection c;
+    c.params() = m_server->params(QStringLiteral("tcp/ip"), QStringLiteral("INATIVO"), QStringLiteral("X"));
+    c.open();
+    QVERIFY(c.restrictedSession());
+    ServerMethod keep;
+    keep.setConnection(&c);
+    keep.setMethodName(QStringLiteral("TSMSistema.KeepAlive"));
+    keep.execute();
+    ProviderConnection dsp;
+    dsp.setServerClassName(QStringLiteral("TSMUsuario"));
+    dsp.setConnection(&c);
+    QCOMPARE(dsp.getRecords(QStringLiteral("dspCSENHA_LOGADO"), {}, {}, -1).rows.size(), std::size_t(1));
+    try {
+        callContar(c);
+        QFAIL("restricted session ran a method");
+    } catch (const mv::ERemoteError& e) {
+        QCOMPARE(e.serverMessage(), QStringLiteral("Acesso negado para o usuário INATIVO."));
+    }
+    dsp.setServerClassName(QStringLiteral("TSMSistema"));
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, dsp.getRecords(QStringLiteral("dspPesquisa"), {}, {}, -1));
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, dsp.execute(QStringLiteral("dspPesquisa"), QStringLiteral("x"), {}));
+    QCOMPARE(m_server->backend().counter.load(), 0);
+}
+
+void TestConnection::busyAndNestedCalls()
+{
+    SqlConnection c;
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    ServerMethod m;
+    m.setConnection(&c);
+    m.setMethodName(QStringLiteral("TSMTeste.Progresso"));
+    bool busyInside = false;
+    QString nestedError;
+    class Nested : public Callback {
+    public:
+        std::function<void()> fn;
+        QJsonValue execute(const QJsonValue&) override
+        {
+            fn();
+            return true;
+        }
+    };
+    auto cb = std::make_shared<Nested>();
+    cb->fn = [&] {
+        busyInside = c.busy();
+        try {
+            callContar(c);
+        } catch (const mv::Exception& e) {
+            nestedError = e.message();
+        }
+    };
+    m.paramByName(QStringLiteral("pTotal")).setAsInteger(1);
+    m.paramByName(QStringLiteral("pCallback")).setCallback(cb);
+    QVERIFY(!c.busy());
+    m.execute();
+    QVERIFY(busyInside);
+    QVERIFY(!c.busy());
+    QCOMPARE(nestedError, QStringLiteral("Aguarde o término da operação em andamento."));
+    QCOMPARE(m_server->backend().counter.load(), 0);
+}
+
+void TestConnection::callsFromThreadsAreSerialised()
+{
+    SqlConnection c;
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    c.open();
+    std::vector<std::future<qint64>> results;
+    for (int i = 0; i < 6; ++i)
+        results.push_back(std::async(std::launch::async, [&c] { return callContar(c, 5); }));
+    QList<qint64> values;
+    for (auto& f : results)
+        values << f.get();
+    std::sort(values.begin(), values.end());
+    QCOMPARE(values, (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(m_server->server().sessionCount(), 1);
+}
+
+void TestConnection::serverGoneMidCall()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol);
+    c.open();
+    auto pending = std::async(std::launch::async, [&c] { return callContar(c, 300); });
+    QTRY_COMPARE(m_server->backend().started.load(), 1);
+    m_server->server().dropConnections();
+    try {
+        pending.get();
+        QFAIL("the call survived");
+    } catch (const mv::ENetworkError&) {
+    }
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.disconnected, 1);
+    // The next call reopens (before- and after-connect again) and is sent once; the lost call
+    // is not sent again.
+    QCOMPARE(callContar(c), 2);
+    QCOMPARE(ev.before, 2);
+    QCOMPARE(ev.after, 2);
+    QCOMPARE(m_server->backend().counter.load(), 2);
+}
+
+void TestConnection::serverStopped()
+{
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(QStringLiteral("tcp/ip"));
+    c.open();
+    const QStringList params = c.params();
+    m_server.reset();
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, callContar(c));
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.disconnected, 1);
+    // Nobody listens: the reopen fails with a socket error and the connection stays closed.
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, callContar(c));
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.disconnected, 1);
+}
+
+void TestConnection::wrongTransportKey()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol, QStringLiteral("JOAO"), QStringLiteral("SENHA1"),
+                                  testsupport::kCustomerKey, QStringLiteral("OutraChave123456"));
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, c.open());
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.after, 0);
+    QCOMPARE(m_server->server().sessionCount(), 0);
+}
+
+void TestConnection::brokenFramesFromPeer_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("closed before answering") << 0;
+    QTest::newRow("truncated frame") << 1;
+    QTest::newRow("tampered frame") << 2;
+    QTest::newRow("length over the cap") << 3;
+    QTest::newRow("answer that is not a map") << 4;
+}
+
+void TestConnection::brokenFramesFromPeer()
+{
+    QFETCH(int, fault);
+    FakePeer peer([fault](Socket& s, const FrameCodec& codec) {
+        const QCborMap req = decodeMessage(codec.read(s));
+        const QByteArray good = codec.encode(encodeMessage(QCborMap{
+            {QStringLiteral("id"), req.value(QLatin1String("id"))}, {QStringLiteral("result"), QCborMap{}}}));
+        QByteArray bad = good;
+        switch (fault) {
+        case 0:
+            return;
+        case 1:
+            bad.chop(5);
+            break;
+        case 2:
+            bad[bad.size() - 20] = char(bad[bad.size() - 20] ^ 1);
+            break;
+        case 3:
+            bad = QByteArray("\x7f\xff\xff\xff\x02", 5);
+            break;
+        case 4:
+            bad = codec.encode(QCborValue(7).toCbor());
+            break;
+        }
+        s.writeAll(bad);
+        s.shutdown();
+    });
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), peer.port(),
+                                            testsupport::kTransportKey, testsupport::kCustomerKey,
+                                            QStringLiteral("JOAO"), testsupport::passwordDigest(QStringLiteral("x")), 50);
+    c.setReadTimeoutMs(5000);
+    c.open();
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, callContar(c));
+    QVERIFY(!c.connected());
+    QCOMPARE(ev.disconnected, 1);
+}
+
+void TestConnection::httpStatusIsAProtocolError()
+{
+    // A server that answers HTTP with an error status.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    std::thread peer([fd] {
+        Socket s(::accept(fd, nullptr, nullptr));
+        s.setReadTimeout(5000);
+        try {
+            mv::net::http::readHead(s);
+            s.writeAll("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        } catch (const mv::Exception&) {
+        }
+    });
+    SqlConnection c;
+    c.params() = SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("http"), ntohs(a.sin_port),
+                                            testsupport::kTransportKey, testsupport::kCustomerKey,
+                                            QStringLiteral("JOAO"), testsupport::passwordDigest(QStringLiteral("x")), 50);
+    try {
+        c.open();
+        QFAIL("opened");
+    } catch (const mv::EHTTPProtocolPeer& e) {
+        QVERIFY(e.message().contains(QLatin1String("503")));
+    }
+    peer.join();
+    ::close(fd);
+    QVERIFY(!c.connected());
+}
+
+void TestConnection::closeRunsAfterDisconnect()
+{
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(QStringLiteral("http"));
+    c.close(); // closing a closed connection runs nothing
+    QCOMPARE(ev.disconnected, 0);
+    c.open();
+    c.open(); // already open: no second connect
+    QCOMPARE(ev.before, 1);
+    c.close();
+    QCOMPARE(ev.disconnected, 1);
+    QTRY_COMPARE(m_server->server().sessionCount(), 0);
+    // The HTTP session token of the closed connection is gone: a new call logs in again.
+    QCOMPARE(callContar(c), 1);
+    QCOMPARE(ev.before, 2);
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
