@@ -636,4 +636,4 @@ void TestConnection::closeRunsAfterDisconnect()
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
-#include "tst_connection.moc"
+#include "tst_sql_connection.moc"

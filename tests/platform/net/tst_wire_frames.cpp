@@ -246,4 +246,4 @@ void TestFrames::messagesMustBeOneMap()
 }
 
 QTEST_APPLESS_MAIN(TestFrames)
-#include "tst_frames.moc"
+#include "tst_wire_frames.moc"
