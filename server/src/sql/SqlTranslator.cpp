@@ -388,7 +388,7 @@ private:
             return {*c, operand(r, b)};
         QString sa = operand(l, a);
         QString sb = operand(r, b);
-        auto wrap = [](const QString& fn, const QString& s) { return fn + u'(' + s + u')'; };
+        auto wrap = [](const QString& fn, const QString& s) -> QString { return fn + u'(' + s + u')'; };
         if (isDateKind(a.kind) && b.kind == ValueKind::Number)
             sa = wrap(QStringLiteral("zm_daynum"), sa);
         else if (isDateKind(b.kind) && a.kind == ValueKind::Number)
@@ -495,7 +495,7 @@ private:
         if (op == u"AND" || op == u"OR") {
             const Out a = expr(l);
             const Out b = expr(r);
-            auto side = [&op](const Expr& x, const Out& o) {
+            auto side = [&op](const Expr& x, const Out& o) -> QString {
                 return op == u"AND" && x.type == Expr::Binary && x.text == u"OR" ? u'(' + o.sql + u')' : o.sql;
             };
             return {side(l, a) + u' ' + op + u' ' + side(r, b), ValueKind::Number};
@@ -628,7 +628,7 @@ private:
                 list << expr(*e.args[i]).sql;
             return list;
         };
-        auto call = [](const QString& fn, const QStringList& a) { return fn + u'(' + a.join(QStringLiteral(", ")) + u')'; };
+        auto call = [](const QString& fn, const QStringList& a) -> QString { return fn + u'(' + a.join(QStringLiteral(", ")) + u')'; };
         if (e.distinct && name != u"COUNT" && name != u"SUM" && name != u"AVG" && name != u"MIN" && name != u"MAX")
             unsupported(QStringLiteral("DISTINCT em %1").arg(name));
 
