@@ -1,0 +1,140 @@
+#include "Exceptions.h"
+#include "ScriptedPresenter.h"
+#include "UDMApplication.h"
+#include "ZarvikMelvane.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A step of the start-up: records when it is shown (with what the sequence guarantees at that
+// moment) and closes itself with a fixed result once its modal loop runs.
+struct Log {
+    QStringList steps;
+    bool dmDuringSteps = true;
+    bool quitOnCloseDuringDialogs = false;
+};
+
+class StepDialog : public QDialog {
+public:
+    StepDialog(QString name, int result, Log& log) : m_name(std::move(name)), m_result(result), m_log(log) {}
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        m_log.steps << m_name;
+        m_log.dmDuringSteps = m_log.dmDuringSteps && DMApplication != nullptr;
+        m_log.quitOnCloseDuringDialogs = m_log.quitOnCloseDuringDialogs || qApp->quitOnLastWindowClosed();
+        QTimer::singleShot(0, this, [this] { done(m_result); });
+    }
+
+private:
+    QString m_name;
+    int m_result;
+    Log& m_log;
+};
+
+class MainWindow : public QWidget {
+public:
+    explicit MainWindow(Log& log) : m_log(log) {}
+    ~MainWindow() override { m_log.steps << QStringLiteral("main freed"); }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        m_log.steps << (isMaximized() || (windowState() & Qt::WindowMaximized) ? QStringLiteral("main maximized")
+                                                                               : QStringLiteral("main"));
+        m_log.dmDuringSteps = m_log.dmDuringSteps && DMApplication != nullptr;
+        // Closing the last window ends the loop.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+
+private:
+    Log& m_log;
+};
+
+TFabricasInicio fabricas(Log& log, int loginResult)
+{
+    TFabricasInicio f;
+    f.Upgrader = [&log] { return std::make_unique<StepDialog>(QStringLiteral("upgrader"), QDialog::Accepted, log); };
+    f.Login = [&log, loginResult] { return std::make_unique<StepDialog>(QStringLiteral("login"), loginResult, log); };
+    f.MainMenu = [&log] {
+        log.steps << QStringLiteral("main created");
+        return std::make_unique<MainWindow>(log);
+    };
+    return f;
+}
+
+} // namespace
+
+class TestInicio : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { RegistrarUnidades(); }
+
+    void upgraderThenLoginThenMainWindow()
+    {
+        ScriptedPresenter presenter;
+        Log log;
+        const int rc = ExecutarInicio(*qApp, fabricas(log, QDialog::Accepted));
+        QCOMPARE(rc, 0);
+        QCOMPARE(log.steps, (QStringList{"upgrader", "login", "main created", "main maximized", "main freed"}));
+        QVERIFY(log.dmDuringSteps);
+        QVERIFY(!log.quitOnCloseDuringDialogs);
+        QCOMPARE(DMApplication, nullptr);
+        QCOMPARE(presenter.count(), 0);
+    }
+
+    void anUpgraderFailureStillReachesTheLogin()
+    {
+        ScriptedPresenter presenter;
+        Log log;
+        TFabricasInicio f = fabricas(log, QDialog::Rejected);
+        f.Upgrader = []() -> std::unique_ptr<QDialog> { throw mv::EFOpenError(QStringLiteral("sem acesso ao site")); };
+        QCOMPARE(ExecutarInicio(*qApp, f), 0);
+        QCOMPARE(log.steps, QStringList{QStringLiteral("login")});
+        QCOMPARE(presenter.captions(), QStringList{QStringLiteral("Erro")});
+    }
+
+    void cancelledLoginEndsNormallyWithoutMainWindowOrLoop()
+    {
+        Log log;
+        const TFabricasInicio f = fabricas(log, QDialog::Rejected);
+        QCOMPARE(ExecutarInicio(*qApp, f), 0);
+        QCOMPARE(log.steps, (QStringList{"upgrader", "login"}));
+        QCOMPARE(QThread::currentThread()->loopLevel(), 0);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() || std::none_of(
+            QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+            [](QWidget* w) { return w->isVisible(); }));
+    }
+
+    void withoutItsWindowsTheProgramEndsAsWhenTheLoginIsCancelled()
+    {
+        ScriptedPresenter presenter;
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QCOMPARE(presenter.count(), 0);
+        QCOMPARE(QThread::currentThread()->loopLevel(), 0);
+    }
+
+    void aFailureBeforeTheLoopIsShownAndEndsWithAnErrorCode()
+    {
+        ScriptedPresenter presenter;
+        Log log;
+        TFabricasInicio f = fabricas(log, QDialog::Accepted);
+        f.MainMenu = []() -> std::unique_ptr<QWidget> { throw mv::ESocketError(QStringLiteral("Connection refused")); };
+        QCOMPARE(ExecutarInicio(*qApp, f), 1);
+        QCOMPARE(presenter.captions(), QStringList{QStringLiteral("Erro")});
+        QCOMPARE(presenter.texts(), QStringList{QStringLiteral("Connection refused")});
+        QCOMPARE(DMApplication, nullptr);
+    }
+};
+
+QTEST_MAIN(TestInicio)
+#include "tst_inicio.moc"
