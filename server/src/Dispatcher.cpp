@@ -217,10 +217,8 @@ QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
 {
     const QString cls = requireText(request, "class");
     const QString provider = requireText(request, "provider");
-    if (session.restricted
-        && !(cls.compare(QLatin1String("TSMUsuario"), Qt::CaseInsensitive) == 0
-             && provider.compare(QLatin1String("dspCSENHA_LOGADO"), Qt::CaseInsensitive) == 0))
-        throw mv::Exception(accessDenied(session));
+    // Which providers a restricted session may read is the provider's declaration, checked by
+    // the backend; writes are refused here for every provider.
     const QCborValue records = request.value(QLatin1String("packetRecords"));
     if (!records.isInteger())
         throw EBadRequest();

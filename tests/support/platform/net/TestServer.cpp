@@ -41,6 +41,8 @@ std::optional<srv::LoginUser> FakeBackend::authenticate(const QString& userName,
 mv::data::DataPacket FakeBackend::getRecords(const srv::Session& session, const QString&, const QString& provider,
                                              const QString& commandText, const mv::data::Params& params, int packetRecords)
 {
+    if (session.restricted && provider != QLatin1String("dspCSENHA_LOGADO"))
+        throw mv::Exception(QStringLiteral("Acesso negado para o usuário %1.").arg(session.userName));
     mv::data::DataPacket p;
     p.def.table = provider;
     mv::data::FieldDef f;
