@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
@@ -609,7 +610,13 @@ double FormatSettings::textToFloat(QStringView text) const
 
 FormatSettingsNotifier* FormatSettingsNotifier::instance()
 {
-    static FormatSettingsNotifier* notifier = new FormatSettingsNotifier; // lives for the whole run
+    // Lives for the whole run, on the main thread whichever thread asks first.
+    static FormatSettingsNotifier* notifier = [] {
+        auto* n = new FormatSettingsNotifier;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            n->moveToThread(app->thread());
+        return n;
+    }();
     return notifier;
 }
 
