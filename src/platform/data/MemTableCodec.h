@@ -3,6 +3,7 @@
 // and positional rows, "format":"mv-memtable/1" (docs/formats.md). Server methods return result
 // sets in it inside a string parameter; readers use columns by name and by position.
 
+#include "CodecError.h"
 #include "DataPacket.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ namespace mv::data {
 
 /// Drops what only updates need (update table, provider flags, origins).
 QString encodeMemTable(const DataPacket& table);
-/// Raises ECodecError (an mv::EDatabaseError) on text that is not such a document.
+/// Raises ECodecError on text that is not such a document.
 DataPacket decodeMemTable(const QString& text);
 
 } // namespace mv::data

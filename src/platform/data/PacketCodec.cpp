@@ -1,5 +1,7 @@
 #include "PacketCodec.h"
 
+#include "PacketValues.h"
+
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QMetaType>

@@ -5,9 +5,9 @@
 // SmallInt as int, LargeInt as qlonglong, Float and Bcd as double, dates as QDate/QTime/QDateTime
 // (local), Boolean as bool, blobs as QByteArray, strings as QString, null as an invalid QVariant.
 
+#include "CodecError.h"
 #include "DataPacket.h"
 #include "MemTableCodec.h"
-#include "PacketValues.h"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
 #pragma once
 // What the packet codecs share: field type names, the canonical value of each field type, the
-// ISO texts of dates and times, and the codec error. Internal to the codecs (PacketCodec.h,
-// MemTableCodec.h); other code uses those headers.
+// ISO texts of dates and times. Internal to the codecs (PacketCodec.h, MemTableCodec.h); other
+// code uses those headers.
 
+#include "CodecError.h"
 #include "DataPacket.h"
-#include "Exceptions.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -12,12 +12,6 @@
 #include <QTime>
 
 namespace mv::data {
-
-/// Malformed codec input, or a value that its field type cannot carry.
-class ECodecError : public mv::EDatabaseError {
-public:
-    using EDatabaseError::EDatabaseError;
-};
 
 namespace values {
 

@@ -1,4 +1,5 @@
 #include "PacketCodec.h"
+#include "PacketValues.h"
 
 #include <QCborArray>
 #include <QCborMap>
