@@ -53,6 +53,8 @@ public:
     Statement statement()
     {
         Statement st;
+        if (peek().kind == Token::End || (peek().isSymbol(";") && peek(1).kind == Token::End))
+            throw ETranslateError(QStringLiteral("Comando SQL vazio"));
         if (peek().is("SELECT") || peek().is("WITH") || peek().isSymbol("(")) {
             st.type = Statement::SelectStmt;
             st.select = select();
@@ -658,7 +660,8 @@ private:
             next();
             return std::make_unique<Expr>(Expr::Func, QStringLiteral("GETDATE"));
         }
-        if (t.kind == Token::Word && reservedWords().contains(t.text.toUpper()))
+        const bool joinWordAsFunction = (t.is("LEFT") || t.is("RIGHT")) && peek(1).isSymbol("(");
+        if (t.kind == Token::Word && reservedWords().contains(t.text.toUpper()) && !joinWordAsFunction)
             unexpected(QStringLiteral("uma expressão"));
         // name, qualified name, function call
         const Token first = next();
