@@ -9,11 +9,14 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcImageList, "mv.imagelist")
 
 namespace mv {
 
-void ensureIconTheme()
+void ensureIconTheme(bool dark)
 {
     QStringList paths = QIcon::themeSearchPaths();
     const QString system = QStringLiteral("/usr/share/icons");
@@ -21,13 +24,23 @@ void ensureIconTheme()
         paths << system;
         QIcon::setThemeSearchPaths(paths);
     }
-    for (const QString& dir : std::as_const(paths)) {
-        if (QFileInfo::exists(dir + QStringLiteral("/breeze/index.theme"))) {
-            QIcon::setThemeName(QStringLiteral("breeze"));
-            return;
-        }
+    const auto installed = [&](const QString& theme) {
+        return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& dir) {
+            return QFileInfo::exists(dir + u'/' + theme + QStringLiteral("/index.theme"));
+        });
+    };
+    const QString light = QStringLiteral("breeze");
+    const QString darkTheme = QStringLiteral("breeze-dark");
+    const QString wanted = dark && installed(darkTheme) ? darkTheme : light;
+    if (QIcon::themeName() == wanted)
+        return;
+    if (installed(wanted)) {
+        QIcon::setThemeName(wanted);
+        return;
     }
-    qCWarning(lcImageList) << "icon theme 'breeze' not found; generic pictures are shown";
+    static bool warned = false;
+    if (!std::exchange(warned, true))
+        qCWarning(lcImageList) << "icon theme 'breeze' not found; generic pictures are shown";
 }
 
 QIcon ImageList::genericIcon()

@@ -12,8 +12,9 @@
 
 namespace mv {
 
-/// Makes the Breeze theme the icon theme when it is installed, whatever the desktop chose.
-void ensureIconTheme();
+/// Makes Breeze the icon theme when it is installed, whatever the desktop chose; its dark variant
+/// for dark skins. Icons already handed out follow the change.
+void ensureIconTheme(bool dark = false);
 
 class ImageList : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "SkinController.h"
 
 #include "Guard.h"
+#include "ImageList.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -76,6 +77,7 @@ void SkinController::applyToApplication()
     if (app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const Skin& s = skin();
+    ensureIconTheme(s.dark);
     QApplication::setPalette(s.palette);
     app->setStyleSheet(s.effectiveStyleSheet());
 }
