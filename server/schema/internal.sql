@@ -1,20 +1,20 @@
--- The stand-in server's own tables: key counters and attachment contents. Created with every
--- database and safe to run again on an existing one.
+-- The stand-in server's own tables: key counters and attachment contents. Run on every database
+-- the server opens, so they exist also where the business schema was created without them.
 
--- Last key reserved per table and key column ("TABLE" or "TABLE;master key" for scoped counters).
+-- Key reservations of GetIncremento: one counter per "TABLE[;scope]" and key column.
 CREATE TABLE IF NOT EXISTS TINCREMENTO (
-    NOME_TABELA VARCHAR(100) NOT NULL,
-    NOME_CAMPO  VARCHAR(100) NOT NULL,
-    ULTIMO      INTEGER NOT NULL,
-    PRIMARY KEY (NOME_TABELA, NOME_CAMPO)
+  TABELA VARCHAR(100) NOT NULL COLLATE UNICASE,
+  CAMPO VARCHAR(50) NOT NULL COLLATE UNICASE,
+  ULTIMO BIGINT NOT NULL,
+  PRIMARY KEY (TABELA, CAMPO)
 );
 
--- Attachment files by attachment table and 32-hex identifier (upper case).
-CREATE TABLE IF NOT EXISTS TANEXO_CONTEUDO (
-    NOME_TABELA  VARCHAR(100) NOT NULL,
-    GUID         CHAR(32) NOT NULL,
-    NOME_ARQUIVO NVARCHAR(1500) NOT NULL,
-    TAMANHO      INTEGER NOT NULL,
-    CONTEUDO     BLOB,
-    PRIMARY KEY (NOME_TABELA, GUID)
+-- Attachment files, by the table name the client sends and the 32-hex identifier it makes.
+CREATE TABLE IF NOT EXISTS TANEXO_ARQUIVO (
+  NOME_TABELA VARCHAR(50) NOT NULL COLLATE UNICASE,
+  GUID_ARQUIVO CHAR(32) NOT NULL COLLATE UNICASE,
+  NOME_ARQUIVO NVARCHAR(1500) COLLATE UNICASE,
+  ARQUIVO BLOB,
+  DT_CRIACAO DATETIME,
+  PRIMARY KEY (NOME_TABELA, GUID_ARQUIVO)
 );

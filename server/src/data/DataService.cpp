@@ -1,0 +1,206 @@
+#include "DataService.h"
+
+#include "ConnectionPool.h"
+#include "Exceptions.h"
+#include "PacketReader.h"
+#include "ProviderRegistry.h"
+#include "QueryGuard.h"
+#include "Resolver.h"
+#include "Schema.h"
+#include "SqlTranslator.h"
+#include "Sqlite.h"
+#include "SystemMethods.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcData, "zm.server.data")
+
+namespace srv {
+
+namespace {
+// Scripts compiled in from server/schema/, run in this order on a new database.
+const QStringList kBuiltInScripts = {
+    QStringLiteral(":/zm/schema/schema.sql"),
+    QStringLiteral(":/zm/schema/internal.sql"),
+    QStringLiteral(":/zm/schema/seed.sql"),
+};
+const QString kInternalScript = QStringLiteral(":/zm/schema/internal.sql");
+
+QString readScript(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw mv::EDatabaseError(QStringLiteral("Não foi possível ler o script do banco %1.").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+bool sameDigest(const QString& stored, const QString& sent)
+{
+    const QByteArray a = stored.trimmed().toUpper().toLatin1();
+    const QByteArray b = sent.trimmed().toUpper().toLatin1();
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+mv::EDatabaseError accessDenied(const Session& session)
+{
+    return mv::EDatabaseError(QStringLiteral("Acesso negado para o usuário %1.").arg(session.userName));
+}
+} // namespace
+
+struct DataService::Private {
+    QString path;
+    std::unique_ptr<ConnectionPool> pool;
+    Schema schema;
+    sql::SchemaCatalogue catalogue;   // column kinds for the translator
+    ProviderRegistry providers;
+
+    // Every client command text passes through the SQL bridge before SQLite sees it.
+    QString translate(const QString& clientSql) const { return sql::translate(clientSql, &catalogue); }
+
+    const ProviderDef& provider(const Session& session, const QString& serverClass, const QString& name) const
+    {
+        const ProviderDef* def = providers.find(serverClass, name);
+        if (!def)
+            throw mv::EDatabaseError(QStringLiteral("Provedor %1.%2 não encontrado.").arg(serverClass, name));
+        if (session.restricted && !def->allowRestricted)
+            throw accessDenied(session);
+        return *def;
+    }
+};
+
+DataService::DataService(const QString& databasePath, const QStringList& scripts) : d(std::make_unique<Private>())
+{
+    d->path = databasePath;
+    d->pool = std::make_unique<ConnectionPool>(databasePath);
+    {
+        auto lease = d->pool->acquire();
+        db::Statement count(lease.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+        const bool fresh = count.step() && count.column(0).toLongLong() == 0;
+        count = db::Statement();
+        if (fresh) {
+            db::Transaction transaction(lease.db());
+            const QStringList list = scripts.isEmpty() ? kBuiltInScripts : scripts;
+            for (const QString& script : list) {
+                if (scripts.isEmpty() && !QFile::exists(script))
+                    continue;
+                db::exec(lease.db(), readScript(script));
+            }
+            transaction.commit();
+            qCInfo(lcData) << "created database" << databasePath;
+        }
+        if (QFile::exists(kInternalScript))
+            db::exec(lease.db(), readScript(kInternalScript));
+        d->schema.load(lease.db());
+        d->catalogue.loadFrom(lease.db());
+    }
+    registerSystemProviders(d->providers);
+}
+
+DataService::~DataService() = default;
+
+const QString& DataService::databasePath() const
+{
+    return d->path;
+}
+
+std::optional<UserRow> DataService::authenticate(const QString& userName, const QString& passwordDigest)
+{
+    auto lease = d->pool->acquire();
+    db::Statement users(lease.db(), QStringLiteral("SELECT CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, "
+                                                   "INATIVO FROM CSENHA"));
+    const QString wanted = userName.trimmed();
+    std::optional<UserRow> found;
+    bool match = false;
+    while (users.step()) {
+        const QString name = users.column(1).toString();
+        if (wanted.isEmpty() || name.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        // Every row of that name is compared, so the time taken does not tell which part failed.
+        const bool same = sameDigest(users.column(2).toString(), passwordDigest);
+        if (same && !match) {
+            match = true;
+            UserRow row;
+            row.code = users.column(0).toLongLong();
+            row.name = name;
+            row.administrator = users.column(3).toLongLong() == 1;
+            row.hasAccess = users.column(4).toLongLong() == 1;
+            row.inactive = users.column(5).toLongLong() != 0;
+            found = row;
+        }
+    }
+    return found;
+}
+
+mv::data::DataPacket DataService::getRecords(const Session& session, const QString& serverClass, const QString& provider,
+                                             const QString& commandText, const mv::data::Params& params,
+                                             int packetRecords)
+{
+    const ProviderDef& def = d->provider(session, serverClass, provider);
+    QString sql;
+    if (!commandText.trimmed().isEmpty()) {
+        if (!def.acceptsCommandText)
+            throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não aceita comando SQL do cliente.")
+                                         .arg(def.serverClass, def.name));
+        sql = d->translate(commandText);
+    }
+    auto lease = d->pool->acquire();
+    PacketReader reader(lease.db(), lease.guard(), d->schema, def, session);
+    return reader.read(sql, params, packetRecords);
+}
+
+mv::data::ApplyResult DataService::applyUpdates(const Session& session, const QString& serverClass,
+                                                const QString& provider, const mv::data::Delta& delta, int maxErrors)
+{
+    const ProviderDef& def = d->provider(session, serverClass, provider);
+    if (session.restricted)
+        throw accessDenied(session);
+    auto lease = d->pool->acquire();
+    Resolver resolver(lease.db(), d->schema, def);
+    const mv::data::ApplyResult result = resolver.apply(delta, maxErrors);
+    qCDebug(lcData) << "apply" << def.serverClass << def.name << "errors" << result.errorCount
+                    << "committed" << result.committed;
+    return result;
+}
+
+qint64 DataService::execute(const Session& session, const QString& serverClass, const QString& provider,
+                            const QString& commandText, const mv::data::Params& params)
+{
+    const ProviderDef& def = d->provider(session, serverClass, provider);
+    if (session.restricted)
+        throw accessDenied(session);
+    if (def.commands.isEmpty())
+        throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não executa comandos.").arg(def.serverClass, def.name));
+    if (commandText.trimmed().isEmpty())
+        throw mv::EDatabaseError(QStringLiteral("Comando vazio."));
+    const QString sql = d->translate(commandText);
+
+    auto lease = d->pool->acquire();
+    GuardPolicy policy;
+    policy.mode = GuardPolicy::Mode::Execute;
+    policy.commands = def.commands;
+    QueryGuard::Scope scope(lease.guard(), policy);
+    db::Statement stmt(lease.guard().prepare(lease.db(), sql));
+    bindParams(stmt.get(), params, def.params, session);
+    while (stmt.step()) {
+    }
+    return sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_changes64(lease.db());
+}
+
+void DataService::registerMethods(MethodRegistry& registry)
+{
+    registerSystemMethods(registry, *d->pool, d->schema);
+}
+
+ProviderRegistry& DataService::providers()
+{
+    return d->providers;
+}
+
+} // namespace srv

@@ -1,0 +1,541 @@
+#include "PacketReader.h"
+
+#include "Exceptions.h"
+#include "ProviderRegistry.h"
+#include "QueryGuard.h"
+#include "Schema.h"
+#include "Session.h"
+#include "Sqlite.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QTime>
+#include <cmath>
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcPackets, "zm.server.packets")
+
+namespace srv {
+
+using mv::data::DataPacket;
+using mv::data::FieldDef;
+using mv::data::FieldType;
+using mv::data::PacketDef;
+using mv::data::PacketRow;
+using mv::data::PacketRows;
+using mv::data::Params;
+
+namespace {
+
+const QString kSessionUser = QStringLiteral("ZM_SESSION_USER");
+
+// ---- dates stored as ISO text ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss[.zzz]", "HH:mm:ss") ----
+
+int digits(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+bool parseIsoTime(const char* p, int len, QTime& out)
+{
+    if (len < 5 || p[2] != ':')
+        return false;
+    const int h = digits(p, 2), m = digits(p + 3, 2);
+    int s = 0, ms = 0;
+    if (len >= 8) {
+        if (p[5] != ':')
+            return false;
+        s = digits(p + 6, 2);
+        if (len > 9 && (p[8] == '.' || p[8] == ',')) {
+            int scale = 100;
+            for (int i = 9; i < len && i < 12 && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
+                ms += (p[i] - '0') * scale;
+        }
+    }
+    if (h < 0 || m < 0 || s < 0)
+        return false;
+    out = QTime(h, m, s, ms);
+    return out.isValid();
+}
+
+bool parseIsoDate(const char* p, int len, QDate& out)
+{
+    if (len < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return false;
+    out = QDate(y, mo, d);
+    return out.isValid();
+}
+
+QDateTime fromDayNumber(double days)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    if (!std::isfinite(days) || days < -657434.0 || days > 2958465.0)
+        return {};
+    return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+QVariant readTemporal(sqlite3_stmt* stmt, int col, FieldType type)
+{
+    const int storage = sqlite3_column_type(stmt, col);
+    if (storage == SQLITE_NULL)
+        return {};
+    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        const QDateTime dt = fromDayNumber(sqlite3_column_double(stmt, col));
+        if (!dt.isValid())
+            return {};
+        if (type == FieldType::Date)
+            return dt.date();
+        if (type == FieldType::Time)
+            return dt.time();
+        return dt;
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    const int len = sqlite3_column_bytes(stmt, col);
+    QDate date;
+    QTime time(0, 0);
+    bool ok = false;
+    if (type == FieldType::Time) {
+        ok = parseIsoTime(p, len, time) || (parseIsoDate(p, len, date) && len > 11 && parseIsoTime(p + 11, len - 11, time));
+        if (ok)
+            return time;
+    } else if (parseIsoDate(p, len, date)) {
+        ok = len == 10 || (len > 11 && (p[10] == ' ' || p[10] == 'T') && parseIsoTime(p + 11, len - 11, time));
+        if (ok)
+            return type == FieldType::Date ? QVariant(date) : QVariant(QDateTime(date, time));
+    }
+    if (len == 0)
+        return {};
+    qCWarning(lcPackets) << "unreadable date/time value in column" << sqlite3_column_name(stmt, col);
+    return {};
+}
+
+QVariant readInteger(sqlite3_stmt* stmt, int col, bool large)
+{
+    qint64 v = 0;
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        v = sqlite3_column_int64(stmt, col);
+        break;
+    case SQLITE_FLOAT:
+        v = std::llround(sqlite3_column_double(stmt, col));
+        break;
+    case SQLITE_TEXT: {
+        bool ok = false;
+        v = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col))
+                .trimmed()
+                .toLongLong(&ok);
+        if (!ok)
+            return {};
+        break;
+    }
+    default:
+        return {};
+    }
+    if (!large && v >= INT_MIN && v <= INT_MAX)
+        return QVariant(int(v));
+    return QVariant(qlonglong(v));
+}
+
+QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type)
+{
+    const int storage = sqlite3_column_type(stmt, col);
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return readInteger(stmt, col, false);
+    case FieldType::LargeInt:
+        return readInteger(stmt, col, true);
+    case FieldType::Float:
+    case FieldType::Bcd:
+        if (storage == SQLITE_TEXT) {
+            bool ok = false;
+            const double d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))).toDouble(&ok);
+            return ok ? QVariant(d) : QVariant();
+        }
+        return QVariant(sqlite3_column_double(stmt, col));
+    case FieldType::Boolean:
+        return QVariant(sqlite3_column_int64(stmt, col) != 0);
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return readTemporal(stmt, col, type);
+    case FieldType::Blob:
+    case FieldType::Graphic:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)), sqlite3_column_bytes(stmt, col)));
+    case FieldType::Unknown:
+        switch (storage) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, col));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)), sqlite3_column_bytes(stmt, col)));
+        default:
+            break;
+        }
+        [[fallthrough]];
+    default: // the string and memo types
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                          sqlite3_column_bytes(stmt, col)));
+    }
+}
+
+/// Fields whose type the declaration does not give (expressions) take it from their values.
+void settleUnknownTypes(PacketDef& def, const std::vector<int>& columns, PacketRows& rows, const std::vector<int>& sampleTypes)
+{
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const int c = columns[k];
+        FieldDef& f = def.fields[c];
+        int storage = sampleTypes[k];
+        bool allInt = true;
+        bool anyFloat = false;
+        int longest = 0;
+        for (const PacketRow& r : rows) {
+            const QVariant& v = r.values[c];
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+                if (storage == SQLITE_NULL)
+                    storage = SQLITE_INTEGER;
+                if (v.toLongLong() < INT_MIN || v.toLongLong() > INT_MAX)
+                    allInt = false;
+                break;
+            case QMetaType::Double:
+                if (storage == SQLITE_NULL || storage == SQLITE_INTEGER)
+                    storage = SQLITE_FLOAT;
+                anyFloat = true;
+                break;
+            case QMetaType::QString:
+                if (storage == SQLITE_NULL)
+                    storage = SQLITE_TEXT;
+                longest = qMax(longest, int(v.toString().size()));
+                break;
+            case QMetaType::QByteArray:
+                if (storage == SQLITE_NULL)
+                    storage = SQLITE_BLOB;
+                break;
+            default:
+                break;
+            }
+        }
+        switch (storage) {
+        case SQLITE_INTEGER:
+            f.type = anyFloat ? FieldType::Float : (allInt ? FieldType::Integer : FieldType::LargeInt);
+            break;
+        case SQLITE_FLOAT:
+            f.type = FieldType::Float;
+            break;
+        case SQLITE_BLOB:
+            f.type = FieldType::Blob;
+            break;
+        default:
+            f.type = FieldType::WideString;
+            f.size = qMax(255, longest);
+        }
+        for (PacketRow& r : rows) {
+            QVariant& v = r.values[c];
+            if (!v.isValid())
+                continue;
+            switch (f.type) {
+            case FieldType::Integer:
+                v = v.canConvert<int>() ? QVariant(v.toInt()) : QVariant();
+                break;
+            case FieldType::LargeInt:
+                v = QVariant(v.toLongLong());
+                break;
+            case FieldType::Float:
+                v = QVariant(v.toDouble());
+                break;
+            case FieldType::Blob:
+                v = QVariant(v.toByteArray());
+                break;
+            default:
+                v = QVariant(v.toString());
+            }
+        }
+    }
+}
+
+bool inList(const QStringList& list, const QString& name)
+{
+    return list.contains(name, Qt::CaseInsensitive);
+}
+
+/// One level of the result: its statement, its fields and its details.
+struct Level {
+    db::Statement stmt;
+    PacketDef def;
+    std::vector<int> unknown;                  // field indexes typed from their values
+    std::vector<int> sampleTypes;              // storage class seen for each unknown field
+    std::vector<std::unique_ptr<Level>> details;
+    std::vector<std::vector<int>> detailLinks; // per detail: master field index per link column (-1 absent)
+    int dataColumns = 0;
+};
+
+void describeColumns(Level& level, const Schema& schema, const QString& updateTable, const QStringList& declaredKey)
+{
+    sqlite3_stmt* stmt = level.stmt.get();
+    const TableInfo* table = updateTable.isEmpty() ? nullptr : schema.table(updateTable);
+    const QStringList key = !declaredKey.isEmpty() ? declaredKey : (table ? table->primaryKey : QStringList());
+    level.def.table = table ? table->name : QString();
+    level.dataColumns = sqlite3_column_count(stmt);
+    for (int i = 0; i < level.dataColumns; ++i) {
+        FieldDef f;
+        f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char* originTable = sqlite3_column_table_name(stmt, i);
+        const char* originColumn = sqlite3_column_origin_name(stmt, i);
+        const auto [type, size] = fieldTypeOf(QString::fromUtf8(sqlite3_column_decltype(stmt, i)));
+        f.type = type;
+        f.size = size;
+        if (originTable && originColumn) {
+            const TableInfo* t = schema.table(QString::fromUtf8(originTable));
+            const ColumnInfo* c = t ? t->column(QString::fromUtf8(originColumn)) : nullptr;
+            f.origin = (t ? t->name : QString::fromUtf8(originTable)) + QLatin1Char('.')
+                       + (c ? c->name : QString::fromUtf8(originColumn));
+            f.flags = mv::data::pfInUpdate | mv::data::pfInWhere;
+            if (table && t == table) {
+                const bool inKey = c && inList(key, c->name);
+                if (inKey)
+                    f.flags |= mv::data::pfInKey;
+                f.required = c && (c->notNull || inKey);
+            }
+        } else {
+            f.readOnly = true;
+            f.flags = 0;
+        }
+        if (f.type == FieldType::Unknown) {
+            level.unknown.push_back(i);
+            level.sampleTypes.push_back(SQLITE_NULL);
+        }
+        level.def.fields.append(f);
+    }
+}
+
+QString detailSql(const DetailDef& d, const TableInfo& table)
+{
+    QString sql = QStringLiteral("SELECT * FROM ") + db::quoted(table.name) + QStringLiteral(" WHERE ");
+    for (int i = 0; i < d.link.size(); ++i) {
+        if (i)
+            sql += QStringLiteral(" AND ");
+        sql += db::quoted(d.link[i].first) + QStringLiteral(" = ?") + QString::number(i + 1);
+    }
+    if (d.link.isEmpty())
+        sql += QStringLiteral("1");
+    if (!d.where.isEmpty())
+        sql += QStringLiteral(" AND (") + d.where + QLatin1Char(')');
+    const QStringList order = !d.orderBy.isEmpty() ? QStringList{d.orderBy}
+                                                   : (!d.key.isEmpty() ? d.key : table.primaryKey);
+    if (!order.isEmpty()) {
+        QStringList parts;
+        for (const QString& o : order)
+            parts << (d.orderBy.isEmpty() ? db::quoted(o) : o);
+        sql += QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+    }
+    return sql;
+}
+
+class Builder {
+public:
+    Builder(sqlite3* db, QueryGuard& guard, const Schema& schema) : m_db(db), m_guard(guard), m_schema(schema) {}
+
+    void addDetails(Level& level, const QVector<DetailDef>& details)
+    {
+        for (const DetailDef& d : details) {
+            const TableInfo* table = m_schema.table(d.table);
+            if (!table)
+                throw mv::EDatabaseError(QStringLiteral("Tabela %1 do detalhe %2 não existe.").arg(d.table, d.field));
+            auto child = std::make_unique<Level>();
+            child->stmt = db::Statement(m_guard.prepare(m_db, detailSql(d, *table)));
+            describeColumns(*child, m_schema, table->name, d.key);
+            addDetails(*child, d.details);
+
+            std::vector<int> links;
+            for (const auto& [childColumn, masterField] : d.link)
+                links.push_back(level.def.indexOf(masterField));
+            FieldDef f;
+            f.name = d.field;
+            f.type = FieldType::DataSet;
+            f.readOnly = false;
+            f.flags = 0;
+            f.nested = std::make_shared<PacketDef>(child->def);
+            f.link = d.link;
+            level.def.fields.append(f);
+            level.detailLinks.push_back(std::move(links));
+            level.details.push_back(std::move(child));
+        }
+    }
+
+    /// Reads the current row of `level`'s statement, with its details.
+    PacketRow readRow(Level& level)
+    {
+        PacketRow row;
+        sqlite3_stmt* stmt = level.stmt.get();
+        row.values.reserve(level.def.fields.size());
+        for (int i = 0; i < level.dataColumns; ++i)
+            row.values.push_back(readValue(stmt, i, level.def.fields[i].type));
+        row.values.resize(level.def.fields.size());
+        if (!level.details.empty()) {
+            row.nested.resize(level.details.size());
+            for (size_t d = 0; d < level.details.size(); ++d)
+                row.nested[d] = readDetail(*level.details[d], level.detailLinks[d], row);
+        }
+        return row;
+    }
+
+    PacketRows readDetail(Level& child, const std::vector<int>& links, const PacketRow& master)
+    {
+        PacketRows rows;
+        child.stmt.reset();
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (links[i] < 0)
+                return rows; // the master's query left the link field out: no way to find its details
+            child.stmt.bind(int(i) + 1, master.values[size_t(links[i])]);
+        }
+        while (child.stmt.step())
+            rows.push_back(readRow(child));
+        child.stmt.reset();
+        return rows;
+    }
+
+    /// Collects the fields of unknown type of every level after the rows are read.
+    void settle(Level& level, PacketRows& rows)
+    {
+        if (!level.unknown.empty())
+            settleUnknownTypes(level.def, level.unknown, rows, level.sampleTypes);
+        int d = 0;
+        for (int i = level.dataColumns; i < level.def.fields.size(); ++i, ++d) {
+            PacketRows all;
+            Level& child = *level.details[size_t(d)];
+            // Settle over every master's child rows at once, so each gets the same type.
+            std::vector<std::pair<size_t, size_t>> spans;
+            for (PacketRow& r : rows) {
+                spans.emplace_back(all.size(), r.nested[size_t(d)].size());
+                for (PacketRow& c : r.nested[size_t(d)])
+                    all.push_back(std::move(c));
+            }
+            settle(child, all);
+            size_t k = 0;
+            for (PacketRow& r : rows) {
+                for (PacketRow& c : r.nested[size_t(d)])
+                    c = std::move(all[k++]);
+            }
+            level.def.fields[i].nested = std::make_shared<PacketDef>(child.def);
+        }
+    }
+
+private:
+    sqlite3* m_db;
+    QueryGuard& m_guard;
+    const Schema& m_schema;
+};
+
+QVariant paramValue(const mv::data::Param& p)
+{
+    if (!p.value.isValid())
+        return {};
+    switch (p.type) {
+    case FieldType::Date:
+        if (p.value.typeId() == QMetaType::QDateTime)
+            return p.value.toDateTime().date();
+        break;
+    case FieldType::Time:
+        if (p.value.typeId() == QMetaType::QDateTime)
+            return p.value.toDateTime().time();
+        break;
+    default:
+        break;
+    }
+    return p.value;
+}
+
+const mv::data::Param* findParam(const Params& params, QStringView name)
+{
+    for (const mv::data::Param& p : params) {
+        if (name.compare(p.name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void bindParams(sqlite3_stmt* stmt, const Params& client, const Params& declared, const Session& session)
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        QVariant value;
+        if (!raw || raw[0] == '?') {
+            if (i - 1 < client.size())
+                value = paramValue(client[i - 1]);
+        } else {
+            const QString name = QString::fromUtf8(raw + 1);
+            if (name.compare(kSessionUser, Qt::CaseInsensitive) == 0) {
+                value = QVariant(qlonglong(session.userCode));
+            } else if (const mv::data::Param* p = findParam(client, name)) {
+                value = paramValue(*p);
+            } else if (const mv::data::Param* d = findParam(declared, name)) {
+                value = paramValue(*d);
+            }
+        }
+        db::bindValue(stmt, i, value);
+    }
+}
+
+PacketReader::PacketReader(sqlite3* db, QueryGuard& guard, const Schema& schema, const ProviderDef& provider,
+                           const Session& session)
+    : m_db(db), m_guard(guard), m_schema(schema), m_provider(provider), m_session(session)
+{
+}
+
+DataPacket PacketReader::read(const QString& clientSql, const Params& params, int packetRecords)
+{
+    const QString sql = clientSql.trimmed().isEmpty() ? m_provider.sql : clientSql;
+    if (sql.trimmed().isEmpty())
+        throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não tem consulta padrão; envie o comando SQL.")
+                                     .arg(m_provider.serverClass, m_provider.name));
+
+    GuardPolicy policy;
+    policy.mode = GuardPolicy::Mode::Read;
+    for (const QString& s : m_provider.revealedSecrets)
+        policy.revealed << s.toUpper();
+    QueryGuard::Scope scope(m_guard, policy);
+
+    Level master;
+    master.stmt = db::Statement(m_guard.prepare(m_db, sql));
+    bindParams(master.stmt.get(), params, m_provider.params, m_session);
+    describeColumns(master, m_schema, m_provider.table, m_provider.key);
+    Builder builder(m_db, m_guard, m_schema);
+    builder.addDetails(master, m_provider.details);
+
+    DataPacket packet;
+    packet.complete = true;
+    const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
+    while (limit < 0 || qint64(packet.rows.size()) < limit) {
+        if (!master.stmt.step())
+            break;
+        packet.rows.push_back(builder.readRow(master));
+    }
+    if (limit >= 0 && master.stmt.step()) {
+        packet.complete = false;
+        // A structure-only answer still types its expression fields from the first row.
+        for (size_t k = 0; k < master.unknown.size() && packet.rows.empty(); ++k)
+            master.sampleTypes[k] = sqlite3_column_type(master.stmt.get(), master.unknown[k]);
+    }
+    builder.settle(master, packet.rows);
+    packet.def = master.def;
+    return packet;
+}
+
+} // namespace srv

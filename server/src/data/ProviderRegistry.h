@@ -1,0 +1,65 @@
+#pragma once
+// Declarations of the providers the server offers, by "Class.provider". Each subsystem adds its
+// providers in one function at start-up (SystemProviders.cpp for the system ones); lookups are
+// read-only afterwards and safe from every connection thread.
+
+#include "DataPacket.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace srv {
+
+/// A nested detail: the rows of `table` linked to each master row, delivered in the dataset
+/// field `field` of that row, with details of its own at any depth.
+struct DetailDef {
+    QString field;                           ///< dataset field name, e.g. "qryTOS_AUX"
+    QString table;                           ///< source and update table
+    QVector<QPair<QString, QString>> link;   ///< (detail column, master field)
+    QString where;                           ///< extra condition on the detail rows, server text
+    QString orderBy;                         ///< empty: the update key
+    QStringList key;                         ///< update key; empty: the table's primary key
+    QVector<DetailDef> details;
+};
+
+struct ProviderDef {
+    QString serverClass;                     ///< "TSMSistema"
+    QString name;                            ///< "dspPesquisa"
+    /// Default query; may name declared parameters and the session's user as :ZM_SESSION_USER
+    /// (always the logged-in user's CODIGO, whatever the client sends). Empty: no default.
+    QString sql;
+    mv::data::Params params;                 ///< declared parameters with their types and defaults
+    QString table;                           ///< update table; empty: read-only
+    QStringList key;                         ///< update key; empty: the table's primary key
+    QVector<DetailDef> details;
+    bool acceptsCommandText = true;          ///< a client's SELECT may replace the default query
+    /// What execute() may change, as "UPDATE TABLE.COLUMN", "INSERT TABLE" or "DELETE TABLE";
+    /// empty: the provider executes nothing.
+    QStringList commands;
+    /// Secret columns ("TABLE.COLUMN") this provider returns; every other secret reads as null.
+    QStringList revealedSecrets;
+    /// Usable by a restricted session (a user without access or inactive).
+    bool allowRestricted = false;
+};
+
+class ProviderRegistry {
+public:
+    /// Adds a provider; a name added again replaces the earlier one.
+    void add(ProviderDef def);
+    /// Case-insensitive lookup; nullptr when unknown.
+    const ProviderDef* find(const QString& serverClass, const QString& provider) const;
+    QStringList names() const;               ///< "Class.provider", sorted
+
+private:
+    QHash<QString, ProviderDef> m_defs;      // upper-cased "CLASS.PROVIDER"
+};
+
+/// Columns that hold secrets: they read as null through providers unless revealed.
+const QStringList& secretColumns();
+
+/// Registers the providers of the system classes (TSMSistema, TSMUsuario).
+void registerSystemProviders(ProviderRegistry& registry);
+
+} // namespace srv

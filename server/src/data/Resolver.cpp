@@ -1,0 +1,352 @@
+#include "Resolver.h"
+
+#include "Exceptions.h"
+#include "ProviderRegistry.h"
+#include "Schema.h"
+#include "Sqlite.h"
+
+#include <QRegularExpression>
+#include <optional>
+#include <sqlite3.h>
+
+namespace srv {
+
+using mv::data::ApplyError;
+using mv::data::ApplyResult;
+using mv::data::Delta;
+using mv::data::DeltaOp;
+using mv::data::DeltaRow;
+using mv::data::DeltaRows;
+using mv::data::FieldType;
+using mv::data::PacketDef;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Registro não encontrado ou alterado por outro usuário.");
+
+/// A row refused by the database or by the resolver's own checks.
+struct Refusal {
+    QString message;
+    int code = 0;
+};
+
+/// How one level of the delta maps onto its table.
+struct LevelPlan {
+    const TableInfo* table = nullptr;
+    std::vector<int> columnOf;              // per delta field: index into table->columns, -1 skipped
+    std::vector<int> keyFields;             // delta fields that locate a row
+    QVector<QPair<QString, QString>> link;  // (detail column, master field)
+    std::vector<std::pair<int, int>> linkFields; // per link: (this level's field, master level's field), -1 absent
+    std::vector<int> nestedFields;          // delta field index of each DataSet field, in field order
+    std::vector<std::unique_ptr<LevelPlan>> nested;
+};
+
+/// Where a delta field's value goes: its origin when it has one (it must be this table), else its name.
+int columnFor(const mv::data::FieldDef& f, const TableInfo& table)
+{
+    if (f.type == FieldType::DataSet || f.readOnly)
+        return -1;
+    QString column = f.name;
+    if (!f.origin.isEmpty()) {
+        const qsizetype dot = f.origin.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || f.origin.left(dot).compare(table.name, Qt::CaseInsensitive) != 0)
+            return -1;
+        column = f.origin.mid(dot + 1);
+    }
+    if (!isPlainIdentifier(column))
+        return -1;
+    for (int i = 0; i < table.columns.size(); ++i) {
+        if (table.columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def, const QString& tableName,
+                                     const QStringList& declaredKey, const QVector<DetailDef>& details,
+                                     const PacketDef* masterDef, const QVector<QPair<QString, QString>>& link)
+{
+    auto plan = std::make_unique<LevelPlan>();
+    plan->table = schema.table(tableName);
+    if (!plan->table)
+        throw mv::EDatabaseError(QStringLiteral("Tabela de atualização %1 não existe.").arg(tableName));
+    const TableInfo& table = *plan->table;
+
+    bool anyKey = false;
+    for (int i = 0; i < def.fields.size(); ++i) {
+        const int c = columnFor(def.fields[i], table);
+        plan->columnOf.push_back(c);
+        if (c >= 0 && (def.fields[i].flags & mv::data::pfInKey))
+            anyKey = true;
+    }
+    // Rows are located by the client's key fields; without any, by the declared key, then by
+    // every InWhere field compared null-safely.
+    for (int i = 0; anyKey && i < def.fields.size(); ++i) {
+        if (plan->columnOf[size_t(i)] >= 0 && (def.fields[i].flags & mv::data::pfInKey))
+            plan->keyFields.push_back(i);
+    }
+    if (plan->keyFields.empty()) {
+        const QStringList key = !declaredKey.isEmpty() ? declaredKey : table.primaryKey;
+        for (const QString& k : key) {
+            for (int i = 0; i < def.fields.size(); ++i) {
+                const int c = plan->columnOf[size_t(i)];
+                if (c >= 0 && table.columns[c].name.compare(k, Qt::CaseInsensitive) == 0)
+                    plan->keyFields.push_back(i);
+            }
+        }
+        if (int(plan->keyFields.size()) != key.size())
+            plan->keyFields.clear();
+    }
+    if (plan->keyFields.empty()) {
+        for (int i = 0; i < def.fields.size(); ++i) {
+            if (plan->columnOf[size_t(i)] >= 0 && (def.fields[i].flags & mv::data::pfInWhere))
+                plan->keyFields.push_back(i);
+        }
+    }
+
+    plan->link = link;
+    if (masterDef) {
+        for (const auto& [childColumn, masterField] : link)
+            plan->linkFields.emplace_back(def.indexOf(childColumn), masterDef->indexOf(masterField));
+    }
+
+    for (int i = 0; i < def.fields.size(); ++i) {
+        const mv::data::FieldDef& f = def.fields[i];
+        if (f.type != FieldType::DataSet)
+            continue;
+        const DetailDef* detail = nullptr;
+        for (const DetailDef& d : details) {
+            if (d.field.compare(f.name, Qt::CaseInsensitive) == 0)
+                detail = &d;
+        }
+        if (!detail)
+            throw mv::EDatabaseError(QStringLiteral("O detalhe %1 não pertence a este provedor.").arg(f.name));
+        if (!f.nested)
+            throw mv::EDatabaseError(QStringLiteral("O detalhe %1 veio sem a sua estrutura.").arg(f.name));
+        plan->nestedFields.push_back(i);
+        plan->nested.push_back(planLevel(schema, *f.nested, detail->table, detail->key, detail->details, &def, detail->link));
+    }
+    return plan;
+}
+
+QVariant currentValue(const DeltaRow& row, int field)
+{
+    const size_t i = size_t(field);
+    switch (row.op) {
+    case DeltaOp::Insert:
+        return i < row.values.size() ? row.values[i] : QVariant();
+    case DeltaOp::Update:
+        if (i < row.changed.size() && row.changed[i] && i < row.values.size())
+            return row.values[i];
+        return i < row.oldValues.size() ? row.oldValues[i] : QVariant();
+    default:
+        return i < row.oldValues.size() ? row.oldValues[i] : QVariant();
+    }
+}
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || (v.isNull() && v.typeId() != QMetaType::QString);
+}
+
+class Applier {
+public:
+    Applier(sqlite3* db, int maxErrors, ApplyResult& result) : m_db(db), m_maxErrors(maxErrors), m_result(result) {}
+
+    /// False when the apply must stop (and everything is rolled back).
+    bool level(const LevelPlan& plan, const DeltaRows& rows, const DeltaRow* master)
+    {
+        for (const DeltaRow& source : rows) {
+            DeltaRow row = source;
+            if (master && row.op == DeltaOp::Insert)
+                takeLinkFromMaster(plan, row, *master);
+
+            std::optional<db::Savepoint> savepoint;
+            if (m_maxErrors != 0)
+                savepoint.emplace(m_db);
+            std::optional<Refusal> refusal;
+            bool stop = false;
+            if (row.op == DeltaOp::Delete) {
+                stop = !children(plan, row);
+                if (!stop)
+                    refusal = write(plan, row);
+            } else {
+                refusal = write(plan, row);
+                if (!refusal)
+                    stop = !children(plan, row);
+            }
+            if (stop)
+                return false;
+            if (refusal) {
+                m_result.errors.push_back(ApplyError{row.ref, row.op, refusal->message, refusal->code});
+                m_result.errorCount = int(m_result.errors.size());
+                if (m_maxErrors == 0 || (m_maxErrors > 0 && m_result.errorCount > m_maxErrors))
+                    return false;
+                savepoint->rollback();
+            } else if (savepoint) {
+                savepoint->release();
+            }
+        }
+        return true;
+    }
+
+private:
+    bool children(const LevelPlan& plan, const DeltaRow& row)
+    {
+        for (size_t n = 0; n < plan.nested.size(); ++n) {
+            const size_t slot = n;
+            if (slot < row.nested.size() && !level(*plan.nested[n], row.nested[slot], &row))
+                return false;
+        }
+        return true;
+    }
+
+    void takeLinkFromMaster(const LevelPlan& plan, DeltaRow& row, const DeltaRow& master)
+    {
+        for (const auto& [field, masterField] : plan.linkFields) {
+            if (field < 0 || masterField < 0)
+                continue;
+            const QVariant v = currentValue(master, masterField);
+            if (isNull(v))
+                continue;
+            if (size_t(field) >= row.values.size())
+                row.values.resize(size_t(field) + 1);
+            row.values[size_t(field)] = v;
+        }
+    }
+
+    std::optional<Refusal> write(const LevelPlan& plan, const DeltaRow& row)
+    {
+        const TableInfo& table = *plan.table;
+        QString sql;
+        QVector<QVariant> binds;
+        auto where = [&]() -> bool {
+            if (plan.keyFields.empty())
+                return false;
+            QStringList parts;
+            for (int f : plan.keyFields) {
+                parts << db::quoted(table.columns[plan.columnOf[size_t(f)]].name) + QStringLiteral(" IS ?");
+                binds << (size_t(f) < row.oldValues.size() ? row.oldValues[size_t(f)] : QVariant());
+            }
+            sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+            return true;
+        };
+
+        switch (row.op) {
+        case DeltaOp::None:
+            return std::nullopt;
+        case DeltaOp::Insert: {
+            QStringList columns, marks;
+            for (size_t f = 0; f < plan.columnOf.size(); ++f) {
+                if (plan.columnOf[f] < 0 || f >= row.values.size() || isNull(row.values[f]))
+                    continue;
+                columns << db::quoted(table.columns[plan.columnOf[f]].name);
+                marks << QStringLiteral("?");
+                binds << row.values[f];
+            }
+            if (columns.isEmpty())
+                sql = QStringLiteral("INSERT INTO ") + db::quoted(table.name) + QStringLiteral(" DEFAULT VALUES");
+            else
+                sql = QStringLiteral("INSERT INTO ") + db::quoted(table.name) + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                      + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            break;
+        }
+        case DeltaOp::Update: {
+            QStringList sets;
+            for (size_t f = 0; f < plan.columnOf.size(); ++f) {
+                if (plan.columnOf[f] < 0 || f >= row.changed.size() || !row.changed[f] || f >= row.values.size())
+                    continue;
+                sets << db::quoted(table.columns[plan.columnOf[f]].name) + QStringLiteral(" = ?");
+                binds << row.values[f];
+            }
+            if (sets.isEmpty())
+                return std::nullopt;
+            sql = QStringLiteral("UPDATE ") + db::quoted(table.name) + QStringLiteral(" SET ") + sets.join(QLatin1Char(','));
+            if (!where())
+                return Refusal{QStringLiteral("Não foi possível localizar o registro em %1: nenhum campo-chave.").arg(table.name)};
+            break;
+        }
+        case DeltaOp::Delete:
+            sql = QStringLiteral("DELETE FROM ") + db::quoted(table.name);
+            if (!where())
+                return Refusal{QStringLiteral("Não foi possível localizar o registro em %1: nenhum campo-chave.").arg(table.name)};
+            break;
+        }
+
+        db::Statement stmt;
+        {
+            const QByteArray text = sql.toUtf8();
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+                return Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
+            stmt = db::Statement(raw);
+        }
+        for (int i = 0; i < binds.size(); ++i)
+            stmt.bind(i + 1, binds[i]);
+        const int rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_DONE)
+            return Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
+        if (row.op != DeltaOp::Insert) {
+            const int changed = sqlite3_changes(m_db);
+            if (changed == 0)
+                return Refusal{kNotFound};
+            if (changed > 1)
+                return Refusal{QStringLiteral("A chave informada corresponde a mais de um registro em %1; nada foi alterado.")
+                                   .arg(table.name)};
+        }
+        return std::nullopt;
+    }
+
+    sqlite3* m_db;
+    int m_maxErrors;
+    ApplyResult& m_result;
+};
+
+} // namespace
+
+QString refusalMessage(sqlite3* db, int code)
+{
+    const QString raw = QString::fromUtf8(sqlite3_errmsg(db));
+    static const QRegularExpression failed(QStringLiteral("^(?:UNIQUE|NOT NULL|CHECK) constraint failed: (.*)$"));
+    const QRegularExpressionMatch m = failed.match(raw);
+    switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return QStringLiteral("Já existe um registro com esta chave (%1).").arg(m.hasMatch() ? m.captured(1) : raw);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return QStringLiteral("O campo %1 é obrigatório.").arg(m.hasMatch() ? m.captured(1) : raw);
+    case SQLITE_CONSTRAINT_CHECK:
+        return QStringLiteral("Valor recusado pela regra %1.").arg(m.hasMatch() ? m.captured(1) : raw);
+    case SQLITE_CONSTRAINT_TRIGGER:
+        return raw; // the schema's own message, e.g. RAISE(ABORT, '...')
+    default:
+        return QStringLiteral("Erro ao gravar: ") + raw;
+    }
+}
+
+Resolver::Resolver(sqlite3* db, const Schema& schema, const ProviderDef& provider)
+    : m_db(db), m_schema(schema), m_provider(provider)
+{
+}
+
+ApplyResult Resolver::apply(const Delta& delta, int maxErrors)
+{
+    if (m_provider.table.isEmpty())
+        throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não aceita gravações.")
+                                     .arg(m_provider.serverClass, m_provider.name));
+    const auto plan = planLevel(m_schema, delta.def, m_provider.table, m_provider.key, m_provider.details, nullptr, {});
+
+    ApplyResult result;
+    db::Transaction transaction(m_db);
+    Applier applier(m_db, maxErrors, result);
+    if (!applier.level(*plan, delta.rows, nullptr)) {
+        transaction.rollback();
+        result.committed = false;
+        return result;
+    }
+    transaction.commit();
+    result.committed = true;
+    return result;
+}
+
+} // namespace srv

@@ -1,0 +1,14 @@
+#pragma once
+// The system class's methods: KeepAlive, GetIncremento and the attachment methods. Their bodies
+// only see a CallContext, so tests run them with a context of their own.
+
+namespace srv {
+
+class ConnectionPool;
+class MethodRegistry;
+class Schema;
+
+/// The pool and schema must outlive the registry's use.
+void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
+
+} // namespace srv
