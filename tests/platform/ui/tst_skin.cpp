@@ -6,6 +6,8 @@
 #include "Skinnable.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QStyle>
 #include <QtTest>
@@ -252,6 +254,8 @@ private Q_SLOTS:
         const Skin& dark = SkinRegistry::instance().skin(QStringLiteral("Office2016Dark"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), dark.palette.color(QPalette::Window));
         QCOMPARE(Skin::current().name, QStringLiteral("Office2016Dark"));
+        if (QFileInfo::exists(QStringLiteral("/usr/share/icons/breeze-dark/index.theme")))
+            QCOMPARE(QIcon::themeName(), QStringLiteral("breeze-dark")); // light pictures on dark panels
 
         QWidget form;
         auto* child = new QWidget(&form);
@@ -273,6 +277,8 @@ private Q_SLOTS:
         QCOMPARE(skinned.size(), 2);
         QCOMPARE(skinned.at(1).first, &form);
         QCOMPARE(skinned.at(1).second, QStringLiteral("Metropolis"));
+        if (QFileInfo::exists(QStringLiteral("/usr/share/icons/breeze/index.theme")))
+            QCOMPARE(QIcon::themeName(), QStringLiteral("breeze"));
         QCOMPARE(QApplication::palette().color(QPalette::Window),
                  SkinRegistry::instance().skin(QStringLiteral("Metropolis")).palette.color(QPalette::Window));
         SkinController::setApplication(nullptr);
