@@ -1,0 +1,423 @@
+// The stand-in server end to end, over a real socket on a free loopback port and a fresh
+// database, through the client's connection classes, over TCP and HTTP: login, keep-alive, keys,
+// provider reads with nested details, a nested apply with a refused row, hostile SQL and the
+// attachment methods.
+
+#include "E2eServer.h"
+#include "Exceptions.h"
+#include "ProviderConnection.h"
+#include "ServerMethod.h"
+#include "SqlConnection.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace mv::net;
+using mv::data::DataPacket;
+using mv::data::Delta;
+using mv::data::DeltaOp;
+using mv::data::DeltaRow;
+
+namespace {
+
+class Progress : public Callback {
+public:
+    QList<qint64> values;
+    QJsonValue execute(const QJsonValue& arg) override
+    {
+        for (const QJsonValue& v : arg.toObject())
+            values << qint64(v.toDouble());
+        return true;
+    }
+};
+
+/// Values of a row of `def` by field name; DataSet fields stay null.
+std::vector<QVariant> row(const mv::data::PacketDef& def, const QVariantMap& values)
+{
+    std::vector<QVariant> out(std::size_t(def.fields.size()));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        out[std::size_t(def.indexOf(it.key()))] = it.value();
+    return out;
+}
+
+std::vector<mv::data::DeltaRows> noNested(const mv::data::PacketDef& def)
+{
+    int n = 0;
+    for (const auto& f : def.fields)
+        n += f.type == mv::data::FieldType::DataSet ? 1 : 0;
+    return std::vector<mv::data::DeltaRows>(std::size_t(n));
+}
+
+} // namespace
+
+class TestServerE2e : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<e2e::E2eServer>();
+        m_conn = std::make_unique<SqlConnection>();
+        m_conn->params() = m_server->params(QStringLiteral("tcp/ip"));
+    }
+    void cleanup()
+    {
+        m_conn.reset();
+        m_server.reset();
+    }
+
+    void login_data();
+    void login();
+    void restrictedUsers_data();
+    void restrictedUsers();
+    void keys_data() { protocols(); }
+    void keys();
+    void getRecords_data() { protocols(); }
+    void getRecords();
+    void nestedApply_data();
+    void nestedApply();
+    void hostileSql_data();
+    void hostileSql();
+    void attachments_data() { protocols(); }
+    void attachments();
+
+private:
+    static void protocols()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("tcp") << QStringLiteral("tcp/ip");
+        QTest::newRow("http") << QStringLiteral("http");
+    }
+    void useProtocol(const QString& protocol) { m_conn->params() = m_server->params(protocol); }
+    QVariant callReturn(const QString& method, const QList<QPair<QString, QVariant>>& args)
+    {
+        ServerMethod m;
+        m.setConnection(m_conn.get());
+        m.setMethodName(method);
+        for (const auto& [name, value] : args)
+            m.paramByName(name).setValue(value);
+        m.execute();
+        return m.returnParam() ? m.returnParam()->value() : QVariant();
+    }
+    ProviderConnection* provider(const QString& cls)
+    {
+        auto* p = new ProviderConnection(m_conn.get());
+        p->setServerClassName(cls);
+        p->setConnection(m_conn.get());
+        return p;
+    }
+
+    std::unique_ptr<e2e::E2eServer> m_server;
+    std::unique_ptr<SqlConnection> m_conn;
+};
+
+void TestServerE2e::login_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("accepted");
+    for (const QString& p : {QStringLiteral("tcp/ip"), QStringLiteral("http")}) {
+        const QByteArray t = p.toLatin1();
+        QTest::addRow("%s accepted, lower-case typing", t.data()) << p << "joao" << "SEGREDO" << e2e::kCustomerKey << true;
+        QTest::addRow("%s wrong key", t.data()) << p << "JOAO" << "segredo" << "000.000.009" << false;
+        QTest::addRow("%s wrong user", t.data()) << p << "JOSE" << "segredo" << e2e::kCustomerKey << false;
+        QTest::addRow("%s wrong password", t.data()) << p << "JOAO" << "outra" << e2e::kCustomerKey << false;
+        QTest::addRow("%s admin without password", t.data()) << p << "ADMIN" << "" << e2e::kCustomerKey << false;
+    }
+}
+
+void TestServerE2e::login()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, key);
+    QFETCH(bool, accepted);
+    m_conn->params() = m_server->params(protocol, user, password, key);
+    if (!accepted) {
+        try {
+            m_conn->open();
+            QFAIL("login accepted");
+        } catch (const mv::ERemoteError& e) {
+            QCOMPARE(e.serverMessage(),
+                     QStringLiteral("Usuário %1: chave, usuário ou senha inválidos.").arg(user.toUpper()));
+        }
+        QVERIFY(!m_conn->connected());
+        QCOMPARE(m_server->server().sessionCount(), 0);
+        return;
+    }
+    m_conn->open();
+    QVERIFY(!m_conn->restrictedSession());
+    callReturn(QStringLiteral("TSMSistema.KeepAlive"), {});
+    QCOMPARE(m_server->server().log().count(QStringLiteral("call"), QStringLiteral("TSMSistema.KeepAlive")), 1);
+    const DataPacket me = provider(QStringLiteral("TSMUsuario"))
+                              ->getRecords(QStringLiteral("dspCSENHA_LOGADO"), {},
+                                           {{QStringLiteral("NOME"), mv::data::FieldType::String, QStringLiteral("JOAO")}}, -1);
+    QCOMPARE(me.rows.size(), std::size_t(1));
+    QCOMPARE(me.rows[0].values[std::size_t(me.def.indexOf(u"CODIGO"))].toLongLong(), 10);
+    // The user's own digest comes back in its own row (the password dialog compares it).
+    QCOMPARE(me.rows[0].values[std::size_t(me.def.indexOf(u"SENHA"))].toString(), e2e::passwordDigest(password));
+}
+
+void TestServerE2e::restrictedUsers_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<qint64>("code");
+    QTest::newRow("inactive") << "MARIA" << "maria" << qint64(11);
+    QTest::newRow("without access") << "PEDRO" << "pedro" << qint64(12);
+}
+
+void TestServerE2e::restrictedUsers()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(qint64, code);
+    m_conn->params() = m_server->params(QStringLiteral("tcp/ip"), user, password);
+    m_conn->open();
+    QVERIFY(m_conn->restrictedSession());
+    callReturn(QStringLiteral("TSMSistema.KeepAlive"), {});
+    // Its own row, whatever NOME says, so that the client can show its own message.
+    const DataPacket me = provider(QStringLiteral("TSMUsuario"))
+                              ->getRecords(QStringLiteral("dspCSENHA_LOGADO"), {},
+                                           {{QStringLiteral("NOME"), mv::data::FieldType::String, QStringLiteral("JOAO")}}, -1);
+    QCOMPARE(me.rows.size(), std::size_t(1));
+    QCOMPARE(me.rows[0].values[std::size_t(me.def.indexOf(u"CODIGO"))].toLongLong(), code);
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError,
+                             callReturn(QStringLiteral("TSMSistema.GetIncremento"),
+                                        {{QStringLiteral("pNomeTabela"), QStringLiteral("TTESTE_M")},
+                                         {QStringLiteral("pNomeCampoInc"), QStringLiteral("ID")}}));
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, provider(QStringLiteral("TSMSistema"))
+                                                   ->getRecords(QStringLiteral("dspPesquisa"),
+                                                                QStringLiteral("SELECT * FROM CSENHA"), {}, -1));
+    QVERIFY(m_conn->connected());
+}
+
+void TestServerE2e::keys()
+{
+    QFETCH(QString, protocol);
+    useProtocol(protocol);
+    auto key = [this](const QString& table, const QString& field) {
+        return callReturn(QStringLiteral("TSMSistema.GetIncremento"),
+                          {{QStringLiteral("pNomeTabela"), table}, {QStringLiteral("pNomeCampoInc"), field}})
+            .toLongLong();
+    };
+    const qint64 a = key(QStringLiteral("TTESTE_M"), QStringLiteral("ID"));
+    const qint64 b = key(QStringLiteral("TTESTE_M"), QStringLiteral("ID"));
+    QVERIFY(a > 3);
+    QVERIFY(b > a);
+    const qint64 s57 = key(QStringLiteral("TOS_AUX;57"), QStringLiteral("CODIGO"));
+    QVERIFY(key(QStringLiteral("TOS_AUX;57"), QStringLiteral("CODIGO")) > s57);
+    QCOMPARE(key(QStringLiteral("TOS_AUX;58"), QStringLiteral("CODIGO")), s57);
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, key(QStringLiteral("TOS;DROP TABLE TOS"), QStringLiteral("CODIGO")));
+    QVERIFY(m_server->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TOS'")).toInt() == 1);
+}
+
+void TestServerE2e::getRecords()
+{
+    QFETCH(QString, protocol);
+    useProtocol(protocol);
+    ProviderConnection* dsp = provider(QStringLiteral("TSMTeste"));
+    const QString arvore = QStringLiteral("dspArvore");
+
+    const DataPacket empty = dsp->getRecords(arvore, {}, {}, 0);
+    QCOMPARE(empty.rows.size(), std::size_t(0));
+    const int dIndex = empty.def.indexOf(u"qryTTESTE_D");
+    QVERIFY(dIndex >= 0);
+    const auto& dDef = empty.def.fields[dIndex];
+    QVERIFY(dDef.nested);
+    QVERIFY(dDef.nested->indexOf(u"qryTTESTE_DD") >= 0); // the structure of every level
+
+    const DataPacket one = dsp->getRecords(arvore, {}, {}, 1);
+    QCOMPARE(one.rows.size(), std::size_t(1));
+    QVERIFY(!one.complete);
+
+    const DataPacket all = dsp->getRecords(arvore, {}, {}, -1);
+    QCOMPARE(all.rows.size(), std::size_t(3));
+    QVERIFY(all.complete);
+    QCOMPARE(all.rows[0].nested.at(0).size(), std::size_t(2));            // master 1: details 1 and 2
+    QCOMPARE(all.rows[0].nested.at(0)[0].nested.at(0).size(), std::size_t(2)); // detail 1: two rows below
+    QCOMPARE(all.rows[2].nested.at(0).size(), std::size_t(0));
+
+    // The client's own SELECT with a parameter still carries the nested rows.
+    const DataPacket byId = dsp->getRecords(arvore, QStringLiteral("SELECT * FROM TTESTE_M WHERE ID = :ID"),
+                                            {{QStringLiteral("ID"), mv::data::FieldType::Integer, 2}}, 1);
+    QCOMPARE(byId.rows.size(), std::size_t(1));
+    QCOMPARE(byId.rows[0].values[std::size_t(byId.def.indexOf(u"NOME"))].toString(), QStringLiteral("DOIS"));
+    QCOMPARE(byId.rows[0].nested.at(0).size(), std::size_t(1));
+
+    // The key navigation's shape: TOP 1 in a sub-select and a quoted integer key.
+    const DataPacket next = dsp->getRecords(
+        arvore,
+        QStringLiteral("SELECT * FROM TTESTE_M WHERE TTESTE_M.ID = ( SELECT TOP 1 TTESTE_M.ID FROM TTESTE_M "
+                       "WHERE (TTESTE_M.ID > '1') ORDER BY TTESTE_M.ID)"),
+        {}, 1);
+    QCOMPARE(next.rows.size(), std::size_t(1));
+    QCOMPARE(next.rows[0].values[std::size_t(next.def.indexOf(u"ID"))].toLongLong(), 2);
+
+    try {
+        dsp->getRecords(arvore, QStringLiteral("SELECT * FROM NAO_EXISTE"), {}, -1);
+        QFAIL("no error");
+    } catch (const mv::ERemoteError& e) {
+        QVERIFY(e.message().startsWith(QLatin1String("Remote error: ")));
+    }
+    QVERIFY(m_conn->connected());
+}
+
+void TestServerE2e::nestedApply_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<int>("maxErrors");
+    for (const QString& p : {QStringLiteral("tcp/ip"), QStringLiteral("http")}) {
+        QTest::addRow("%s maxErrors 0 rolls back", p.toLatin1().data()) << p << 0;
+        QTest::addRow("%s no limit commits the rest", p.toLatin1().data()) << p << -1;
+    }
+}
+
+void TestServerE2e::nestedApply()
+{
+    QFETCH(QString, protocol);
+    QFETCH(int, maxErrors);
+    useProtocol(protocol);
+    ProviderConnection* dsp = provider(QStringLiteral("TSMTeste"));
+    const DataPacket structure = dsp->getRecords(QStringLiteral("dspArvore"), {}, {}, 0);
+    const mv::data::PacketDef& mDef = structure.def;
+    const mv::data::PacketDef& dDef = *mDef.fields[mDef.indexOf(u"qryTTESTE_D")].nested;
+    const mv::data::PacketDef& ddDef = *dDef.fields[dDef.indexOf(u"qryTTESTE_DD")].nested;
+
+    // Master 1 unchanged, carrying a new detail (1,3) with two rows below, one of them refused;
+    // master 2 renamed.
+    DeltaRow good;
+    good.ref = 31;
+    good.op = DeltaOp::Insert;
+    good.values = row(ddDef, {{"ID_M", 1}, {"ID_D", 3}, {"ID", 1}, {"VAL", 5}});
+    DeltaRow refused = good;
+    refused.ref = 32;
+    refused.values = row(ddDef, {{"ID_M", 1}, {"ID_D", 3}, {"ID", 2}, {"VAL", -1}});
+    DeltaRow detail;
+    detail.ref = 21;
+    detail.op = DeltaOp::Insert;
+    detail.values = row(dDef, {{"ID_M", 1}, {"ID", 3}, {"TXT", "NOVO"}});
+    detail.nested = {{good, refused}};
+    DeltaRow master1;
+    master1.ref = 11;
+    master1.op = DeltaOp::None;
+    master1.oldValues = row(mDef, {{"ID", 1}, {"NOME", "UM"}});
+    master1.nested = {{detail}};
+    DeltaRow master2;
+    master2.ref = 12;
+    master2.op = DeltaOp::Update;
+    master2.oldValues = row(mDef, {{"ID", 2}, {"NOME", "DOIS"}});
+    master2.values = row(mDef, {{"ID", 2}, {"NOME", "DOIS-X"}});
+    master2.changed = std::vector<bool>(std::size_t(mDef.fields.size()), false);
+    master2.changed[std::size_t(mDef.indexOf(u"NOME"))] = true;
+    master2.nested = noNested(mDef);
+    Delta delta;
+    delta.def = mDef;
+    delta.rows = {master1, master2};
+
+    const mv::data::ApplyResult r = dsp->applyUpdates(QStringLiteral("dspArvore"), delta, maxErrors);
+    QCOMPARE(r.errorCount, 1);
+    QCOMPARE(r.errors.size(), std::size_t(1));
+    QCOMPARE(r.errors[0].ref, quint64(32));
+    QVERIFY(!r.errors[0].message.isEmpty());
+    QVERIFY(!r.errors[0].message.startsWith(QLatin1String("Remote error")));
+    const int details = m_server->scalar(QStringLiteral("SELECT count(*) FROM TTESTE_D")).toInt();
+    const QString name2 = m_server->scalar(QStringLiteral("SELECT NOME FROM TTESTE_M WHERE ID = 2")).toString();
+    const int below = m_server->scalar(QStringLiteral("SELECT count(*) FROM TTESTE_DD WHERE ID_D = 3")).toInt();
+    if (maxErrors == 0) {
+        QVERIFY(!r.committed);
+        QCOMPARE(details, 3);
+        QCOMPARE(name2, QStringLiteral("DOIS"));
+        QCOMPARE(below, 0);
+    } else {
+        QVERIFY(r.committed);
+        QCOMPARE(details, 4);
+        QCOMPARE(name2, QStringLiteral("DOIS-X"));
+        QCOMPARE(below, 1);
+    }
+}
+
+void TestServerE2e::hostileSql_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete") << "DELETE FROM TTESTE_M";
+    QTest::newRow("update") << "UPDATE TTESTE_M SET NOME = 'X'";
+    QTest::newRow("second statement") << "SELECT * FROM TTESTE_M; DELETE FROM TTESTE_M";
+    QTest::newRow("attach") << "ATTACH DATABASE '/tmp/zm-hostile.sqlite' AS x";
+    QTest::newRow("pragma") << "PRAGMA writable_schema = 1";
+    QTest::newRow("comment trick") << "SELECT 1 /* ; */; DROP TABLE TTESTE_M";
+    QTest::newRow("quote inside a literal") << "SELECT * FROM TTESTE_M WHERE NOME = 'a'';DELETE FROM TTESTE_M;--'; DELETE FROM TTESTE_M";
+}
+
+void TestServerE2e::hostileSql()
+{
+    QFETCH(QString, sql);
+    ProviderConnection* dsp = provider(QStringLiteral("TSMSistema"));
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, dsp->getRecords(QStringLiteral("dspPesquisa"), sql, {}, -1));
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, dsp->execute(QStringLiteral("dspPesquisa"), sql, {}));
+    QCOMPARE(m_server->scalar(QStringLiteral("SELECT count(*) FROM TTESTE_M")).toInt(), 3);
+    QCOMPARE(m_server->scalar(QStringLiteral("SELECT group_concat(NOME) FROM TTESTE_M")).toString(),
+             QStringLiteral("UM,DOIS,TRES"));
+    // Secrets read through the generic provider come back empty.
+    const DataPacket p = dsp->getRecords(QStringLiteral("dspPesquisa"),
+                                         QStringLiteral("SELECT NOME, SENHA FROM CSENHA WHERE CODIGO = 11"), {}, -1);
+    QCOMPARE(p.rows.size(), std::size_t(1));
+    QVERIFY(p.rows[0].values[1].isNull());
+    QVERIFY(m_conn->connected());
+}
+
+void TestServerE2e::attachments()
+{
+    QFETCH(QString, protocol);
+    useProtocol(protocol);
+    QByteArray content(300 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char((i * 31) % 256);
+    const QString guid = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    const QString table = QStringLiteral("TOS_AUX_ANEXOS");
+
+    ServerMethod up;
+    up.setConnection(m_conn.get());
+    up.setMethodName(QStringLiteral("TSMSistema.UploadAnexoStream"));
+    auto progress = std::make_shared<Progress>();
+    up.paramByName(QStringLiteral("pNomeTabela")).setAsString(table);
+    up.paramByName(QStringLiteral("pGuidArquivo")).setAsString(guid);
+    up.paramByName(QStringLiteral("pNomeArquivo")).setAsString(QStringLiteral("Desenho Peça.pdf"));
+    up.paramByName(QStringLiteral("pCallback")).setCallback(progress);
+    up.paramByName(QStringLiteral("pArquivo")).setAsStream(content);
+    up.execute();
+    QVERIFY(!progress->values.isEmpty());
+    QCOMPARE(progress->values.last(), qint64(content.size()));
+    QVERIFY(std::is_sorted(progress->values.begin(), progress->values.end()));
+
+    auto download = [&](const QString& id) {
+        return callReturn(QStringLiteral("TSMSistema.DownloadAnexo"),
+                          {{QStringLiteral("pNomeTabela"), table}, {QStringLiteral("pGuidArquivo"), id}})
+            .value<QJsonValue>()
+            .toArray();
+    };
+    const QJsonArray file = download(guid);
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file[1].toInt(), content.size());
+    QCOMPARE(file[2].toString(), QStringLiteral("Desenho Peça.pdf"));
+    const QStringList bytes = file[0].toString().split(QStringLiteral(", "));
+    QCOMPARE(bytes.size(), content.size());
+    QCOMPARE(bytes[1].toInt(), int(uchar(content[1])));
+    QCOMPARE(bytes.last().toInt(), int(uchar(content[content.size() - 1])));
+
+    const QString copy = callReturn(QStringLiteral("TSMSistema.ClonarAnexo"),
+                                    {{QStringLiteral("pNomeTabela"), table}, {QStringLiteral("pGuidArquivo"), guid}})
+                             .toString();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{32}$")).match(copy).hasMatch());
+    QVERIFY(copy.compare(guid, Qt::CaseInsensitive) != 0);
+    QCOMPARE(download(copy), file);
+
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, download(QStringLiteral("../../etc/passwd")));
+}
+
+QTEST_GUILESS_MAIN(TestServerE2e)
+#include "tst_server_e2e.moc"
