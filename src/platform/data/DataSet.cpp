@@ -6,6 +6,7 @@
 #include "Field.h"
 #include "FieldValue.h"
 #include "Provider.h"
+#include "RowOrder.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -426,8 +427,16 @@ void DataSet::createDataSet()
 
 void DataSet::loadFromPacket(const DataPacket& packet)
 {
-    DataPacket copy = packet;
-    loadFromPacket(std::move(copy));
+    if (active())
+        close();
+    openWith([this, &packet] {
+        auto def = std::make_shared<const PacketDef>(packet.def);
+        auto rows = std::make_shared<RowSet>(def);
+        rows->load(packet.rows);
+        m_moreRows = !packet.complete;
+        buildFields(def);
+        m_rows = std::move(rows);
+    });
 }
 
 void DataSet::loadFromPacket(DataPacket&& packet)
@@ -575,8 +584,7 @@ void DataSet::rebuildView() const
             continue;
         m_view.push_back(row);
     }
-    if (!m_indexColumns.empty())
-        std::stable_sort(m_view.begin(), m_view.end(), [this](RowId a, RowId b) { return lessInIndex(a, b); });
+    sortRows(m_view, *m_rows, m_indexColumns);
     m_viewVersion = m_rows->version();
     int pos = current == NoRow ? -1 : findInView(current);
     if (pos < 0 && !m_view.empty())
@@ -600,16 +608,6 @@ bool DataSet::accepts(RowId row) const
         return accept;
     }
     return true;
-}
-
-bool DataSet::lessInIndex(RowId a, RowId b) const
-{
-    for (int column : m_indexColumns) {
-        const int c = fieldvalue::compare(m_rows->value(a, column), m_rows->value(b, column));
-        if (c != 0)
-            return c < 0;
-    }
-    return false;
 }
 
 void DataSet::resolveIndex()
@@ -648,17 +646,19 @@ int DataSet::findInView(RowId row) const
     return it == m_view.end() ? -1 : int(it - m_view.begin());
 }
 
-void DataSet::placeInView(RowId row, int hint)
+void DataSet::placeInView(RowId row, int hint, bool inView)
 {
     // Keeps the view in step after this cursor posted a row, without a full rebuild.
-    auto it = std::find(m_view.begin(), m_view.end(), row);
-    if (it != m_view.end())
-        m_view.erase(it);
+    if (inView) {
+        const int at = findInView(row);
+        if (at >= 0)
+            m_view.erase(m_view.begin() + at);
+    }
     int pos = -1;
     if (m_rows->isLive(row) && accepts(row)) {
         if (!m_indexColumns.empty()) {
             auto at = std::upper_bound(m_view.begin(), m_view.end(), row,
-                                       [this](RowId a, RowId b) { return lessInIndex(a, b); });
+                                       [this](RowId a, RowId b) { return rowLess(*m_rows, m_indexColumns, a, b); });
             pos = int(at - m_view.begin());
         } else {
             pos = std::clamp(hint, 0, int(m_view.size()));
@@ -1239,7 +1239,7 @@ void DataSet::post()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_calcRow = NoRow;
-    placeInView(row, hint);
+    placeInView(row, hint, !inserting);
     m_bof = m_eof = false;
     if (m_view.empty())
         m_bof = m_eof = true;

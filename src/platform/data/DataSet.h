@@ -252,8 +252,7 @@ private:
     void syncView() const;
     void rebuildView() const;
     bool accepts(RowId row) const;
-    bool lessInIndex(RowId a, RowId b) const;
-    void placeInView(RowId row, int hint);
+    void placeInView(RowId row, int hint, bool inView);
     void resolveIndex();
     void compileFilter();
     int findInView(RowId row) const;

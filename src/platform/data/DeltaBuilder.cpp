@@ -7,6 +7,12 @@ namespace {
 void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaRows& out, BuiltDelta& built)
 {
     const int nestedCount = rows.nestedCount();
+    std::size_t changed = 0;
+    for (RowId row : rows.order())
+        changed += rows.status(row) != UpdateStatus::Unmodified;
+    out.reserve(out.size() + changed);
+    built.refs.reserve(built.refs.size() + changed);
+    built.parents.reserve(built.parents.size() + changed);
     for (RowId row : rows.order()) {
         const UpdateStatus status = rows.status(row);
         bool nestedChanges = false;
@@ -29,10 +35,10 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
         case UpdateStatus::Modified: {
             d.op = DeltaOp::Update;
             d.values = rows.values(row);
-            const int n = rows.fieldCount();
-            d.changed.resize(n);
-            for (int f = 0; f < n; ++f)
-                d.changed[f] = rows.fieldChanged(row, f);
+            if (const std::vector<bool>* changed = rows.changedFields(row))
+                d.changed = *changed;
+            else
+                d.changed.assign(rows.fieldCount(), false);
             d.oldValues = original ? *original : d.values;
             break;
         }

@@ -3,6 +3,7 @@
 #include "FieldValue.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace mv::data {
 
@@ -37,74 +38,80 @@ RowId RowSet::newSlot()
     return row;
 }
 
-void RowSet::loadRow(RowId row, const PacketRow& source)
+template <typename Rows>
+void RowSet::loadAll(Rows&& rows)
 {
+    // Column by column storage filled row by row; values already of the field's storage type
+    // (what a decoder hands out) are taken as they are.
+    constexpr bool movable = !std::is_const_v<std::remove_reference_t<Rows>> && std::is_rvalue_reference_v<Rows&&>;
+    const std::size_t base = m_status.size();
+    const std::size_t total = base + rows.size();
+    const std::size_t fieldCount = m_columns.size();
     const auto& fields = m_def->fields;
-    const std::size_t n = std::min(source.values.size(), m_columns.size());
-    for (std::size_t f = 0; f < n; ++f)
-        m_columns[f][row] = fieldvalue::coerce(source.values[f], FieldType(m_fieldTypes[f]), fields[int(f)].name);
-    for (std::size_t k = 0; k < m_nestedFields.size() && k < source.nested.size(); ++k) {
-        if (source.nested[k].empty())
-            continue;
-        const auto& childDef = fields[m_nestedFields[k]].nested;
-        if (!childDef)
-            continue;
-        auto child = std::make_shared<RowSet>(childDef);
-        child->load(source.nested[k]);
-        m_children[row * m_nestedFields.size() + k] = std::move(child);
+    std::vector<int> want(fieldCount);
+    for (std::size_t f = 0; f < fieldCount; ++f) {
+        want[f] = fieldvalue::storageTypeId(FieldType(m_fieldTypes[f]));
+        if (want[f] == QMetaType::QDateTime || want[f] == 0)
+            want[f] = -1; // always through coerce
+        m_columns[f].reserve(total);
     }
-}
-
-void RowSet::loadRow(RowId row, PacketRow&& source)
-{
-    const auto& fields = m_def->fields;
-    const std::size_t n = std::min(source.values.size(), m_columns.size());
-    for (std::size_t f = 0; f < n; ++f)
-        m_columns[f][row] = fieldvalue::coerce(std::move(source.values[f]), FieldType(m_fieldTypes[f]),
-                                               fields[int(f)].name);
-    std::vector<QVariant>().swap(source.values);
-    for (std::size_t k = 0; k < m_nestedFields.size() && k < source.nested.size(); ++k) {
-        if (source.nested[k].empty())
-            continue;
-        const auto& childDef = fields[m_nestedFields[k]].nested;
-        if (!childDef)
-            continue;
-        auto child = std::make_shared<RowSet>(childDef);
-        child->load(std::move(source.nested[k]));
-        m_children[row * m_nestedFields.size() + k] = std::move(child);
+    for (auto& source : rows) {
+        auto& values = source.values;
+        const std::size_t n = std::min(values.size(), fieldCount);
+        for (std::size_t f = 0; f < n; ++f) {
+            auto& v = values[f];
+            if (v.metaType().id() == want[f]) {
+                if constexpr (movable)
+                    m_columns[f].push_back(std::move(v));
+                else
+                    m_columns[f].push_back(v);
+            } else {
+                m_columns[f].push_back(fieldvalue::coerce(v, FieldType(m_fieldTypes[f]), fields[int(f)].name));
+            }
+        }
+        for (std::size_t f = n; f < fieldCount; ++f)
+            m_columns[f].emplace_back();
+        if constexpr (movable)
+            std::vector<QVariant>().swap(values);
     }
+    m_status.resize(total, UpdateStatus::Unmodified);
+    m_slotState.resize(total, SlotPlaced);
+    m_changes.resize(total);
+    m_children.resize(total * m_nestedFields.size());
+    m_order.reserve(m_order.size() + rows.size());
+    for (std::size_t r = base; r < total; ++r)
+        m_order.push_back(RowId(r));
+    if (!m_nestedFields.empty()) {
+        std::size_t r = base;
+        for (auto& source : rows) {
+            for (std::size_t k = 0; k < m_nestedFields.size() && k < source.nested.size(); ++k) {
+                if (source.nested[k].empty())
+                    continue;
+                const auto& childDef = fields[m_nestedFields[k]].nested;
+                if (!childDef)
+                    continue;
+                auto child = std::make_shared<RowSet>(childDef);
+                if constexpr (movable)
+                    child->load(std::move(source.nested[k]));
+                else
+                    child->load(source.nested[k]);
+                m_children[r * m_nestedFields.size() + k] = std::move(child);
+            }
+            ++r;
+        }
+    }
+    touch();
 }
 
 void RowSet::load(const PacketRows& rows)
 {
-    const std::size_t base = m_status.size();
-    const std::size_t total = base + rows.size();
-    for (auto& column : m_columns)
-        column.reserve(total);
-    m_order.reserve(m_order.size() + rows.size());
-    for (const PacketRow& source : rows) {
-        const RowId row = newSlot();
-        loadRow(row, source);
-        m_slotState[row] = SlotPlaced;
-        m_order.push_back(row);
-    }
-    touch();
+    loadAll(rows);
 }
 
 void RowSet::load(PacketRows&& rows)
 {
-    const std::size_t total = m_status.size() + rows.size();
-    for (auto& column : m_columns)
-        column.reserve(total);
-    m_order.reserve(m_order.size() + rows.size());
-    for (PacketRow& source : rows) {
-        const RowId row = newSlot();
-        loadRow(row, std::move(source));
-        m_slotState[row] = SlotPlaced;
-        m_order.push_back(row);
-    }
+    loadAll(std::move(rows));
     PacketRows().swap(rows);
-    touch();
 }
 
 PacketRows RowSet::toPacketRows() const
@@ -227,6 +234,12 @@ const std::vector<QVariant>* RowSet::originalValues(RowId row) const
 {
     const Change* change = m_changes[row].get();
     return change ? &change->original : nullptr;
+}
+
+const std::vector<bool>* RowSet::changedFields(RowId row) const
+{
+    const Change* change = m_changes[row].get();
+    return change ? &change->changed : nullptr;
 }
 
 bool RowSet::fieldChanged(RowId row, int field) const

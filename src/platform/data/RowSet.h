@@ -42,6 +42,8 @@ public:
     int liveCount() const;
 
     const QVariant& value(RowId row, int field) const { return m_columns[field][row]; }
+    /// Every slot's value of one field, indexed by row id (free slots are null).
+    const std::vector<QVariant>& column(int field) const { return m_columns[field]; }
     std::vector<QVariant> values(RowId row) const;
     UpdateStatus status(RowId row) const { return m_status[row]; }
     bool isLive(RowId row) const;
@@ -61,6 +63,8 @@ public:
 
     /// The values as loaded, for a Modified or Deleted row that was changed; null otherwise.
     const std::vector<QVariant>* originalValues(RowId row) const;
+    /// Per field: does the current value differ from the original? Null for an unchanged row.
+    const std::vector<bool>* changedFields(RowId row) const;
     /// Does the current value of `field` differ from its original?
     bool fieldChanged(RowId row, int field) const;
 
@@ -93,8 +97,8 @@ public:
 
 private:
     RowId newSlot();
-    void loadRow(RowId row, const PacketRow& source);
-    void loadRow(RowId row, PacketRow&& source);
+    template <typename Rows>
+    void loadAll(Rows&& rows);
     void eraseFromOrder(RowId row);
 
     struct Change {
