@@ -49,6 +49,38 @@ const char* actionName(int action)
     default: return "alteração de estrutura";
     }
 }
+/// The statement's first keyword, upper case, past blanks and comments.
+QByteArray leadingKeyword(const char* p, const char* end)
+{
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '(') {
+            ++p;
+        } else if (p + 1 < end && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            p += 2;
+        } else {
+            break;
+        }
+    }
+    QByteArray word;
+    while (p < end && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')))
+        word.append(char(*p++ & ~0x20));
+    return word;
+}
+
+bool keywordAllowed(const QByteArray& word, GuardPolicy::Mode mode)
+{
+    // Statements the authorizer never sees (VACUUM, REINDEX) are kept out by their keyword.
+    if (word == "SELECT" || word == "WITH" || word == "VALUES")
+        return true;
+    return mode == GuardPolicy::Mode::Execute
+           && (word == "UPDATE" || word == "INSERT" || word == "DELETE" || word == "REPLACE");
+}
 } // namespace
 
 void QueryGuard::install(sqlite3* db)
@@ -167,6 +199,10 @@ sqlite3_stmt* QueryGuard::prepare(sqlite3* db, const QString& sql)
         tail = after;
     }
 
+    if (m_policy.mode != GuardPolicy::Mode::Trusted && !keywordAllowed(leadingKeyword(begin, end), m_policy.mode))
+        return refuse(m_policy.mode == GuardPolicy::Mode::Read
+                          ? QStringLiteral("Comando recusado: somente consultas (SELECT) são permitidas.")
+                          : QStringLiteral("Comando recusado: este tipo de comando não é permitido."));
     if (m_policy.mode == GuardPolicy::Mode::Read && !sqlite3_stmt_readonly(stmt))
         return refuse(QStringLiteral("Comando recusado: somente consultas (SELECT) são permitidas."));
     if (m_policy.mode != GuardPolicy::Mode::Trusted && sqlite3_stmt_isexplain(stmt))

@@ -13,7 +13,7 @@ using mv::data::FieldType;
 
 Q_DECLARE_METATYPE(FieldType)
 
-class tst_Providers : public QObject {
+class tst_DataProviders : public QObject {
     Q_OBJECT
 
 private:
@@ -253,5 +253,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Providers)
-#include "tst_providers.moc"
+QTEST_GUILESS_MAIN(tst_DataProviders)
+#include "tst_dataproviders.moc"
