@@ -590,8 +590,13 @@ void DataSet::rebuildView() const
     if (pos < 0 && !m_view.empty())
         pos = std::clamp(oldPos, 0, int(m_view.size()) - 1);
     m_pos = m_view.empty() ? -1 : pos;
-    if (m_view.empty())
+    if (m_view.empty()) {
         m_bof = m_eof = true;
+    } else {
+        // An edge flag holds only while the cursor is still at that edge.
+        m_bof = m_bof && m_pos == 0;
+        m_eof = m_eof && m_pos == int(m_view.size()) - 1;
+    }
 }
 
 bool DataSet::accepts(RowId row) const
