@@ -1,0 +1,188 @@
+// Packet codec: 10,000 rows x 20 mixed columns through encode -> zlib -> inflate -> decode, against
+// the floor of the same rows written as CSV and gzipped at level 6. Prints sizes, times and ratios;
+// the in-memory table JSON is measured too, as the alternative wire format.
+
+#include "PacketCodec.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <zlib.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace mv::data;
+
+namespace {
+
+constexpr int Rows = 10000;
+constexpr int Runs = 5;
+
+DataPacket makePacket()
+{
+    const FieldType types[20] = {
+        FieldType::Integer, FieldType::Integer, FieldType::Integer, FieldType::Integer, FieldType::Integer,
+        FieldType::LargeInt, FieldType::LargeInt, FieldType::Float, FieldType::Float, FieldType::Float,
+        FieldType::Float, FieldType::String, FieldType::String, FieldType::WideString, FieldType::WideString,
+        FieldType::String, FieldType::Date, FieldType::Date, FieldType::DateTime, FieldType::Boolean,
+    };
+    DataPacket p;
+    p.def.table = QStringLiteral("TOS_AUX");
+    for (int c = 0; c < 20; ++c) {
+        FieldDef f;
+        f.name = QStringLiteral("CAMPO_%1").arg(c);
+        f.type = types[c];
+        f.size = (types[c] == FieldType::String || types[c] == FieldType::WideString) ? 100 : 0;
+        p.def.fields.append(f);
+    }
+    const QStringList words = {QStringLiteral("MOLDE"), QStringLiteral("USINAGEM"), QStringLiteral("Fresa CNC"),
+                               QStringLiteral("Eletroerosão"), QStringLiteral("Retífica"), QStringLiteral("Montagem"),
+                               QStringLiteral("Ajuste"), QStringLiteral("Tratamento térmico"), QStringLiteral("Inspeção")};
+    QRandomGenerator random(42);
+    const QDate base(2024, 1, 1);
+    p.rows.reserve(Rows);
+    for (int r = 0; r < Rows; ++r) {
+        PacketRow row;
+        row.values.resize(20);
+        auto nullish = [&random] { return random.bounded(10) == 0; };
+        row.values[0] = 1;
+        row.values[1] = r + 1;
+        row.values[2] = 1000 + r / 7;
+        row.values[3] = int(random.bounded(500));
+        row.values[4] = nullish() ? QVariant() : QVariant(int(random.bounded(100000)));
+        row.values[5] = qlonglong(20240000000LL + r);
+        row.values[6] = nullish() ? QVariant() : QVariant(qlonglong(random.bounded(1 << 30)));
+        for (int c = 7; c < 11; ++c)
+            row.values[std::size_t(c)] = nullish() ? QVariant() : QVariant(double(random.bounded(100000)) / 100.0);
+        for (int c = 11; c < 16; ++c)
+            row.values[std::size_t(c)] = nullish()
+                ? QVariant()
+                : QVariant(QStringLiteral("%1 %2").arg(words[random.bounded(int(words.size()))]).arg(random.bounded(1000)));
+        row.values[16] = base.addDays(random.bounded(700));
+        row.values[17] = nullish() ? QVariant() : QVariant(base.addDays(random.bounded(700)));
+        row.values[18] = QDateTime(base.addDays(random.bounded(700)), QTime(random.bounded(24), random.bounded(60)));
+        row.values[19] = random.bounded(2) == 1;
+        p.rows.push_back(std::move(row));
+    }
+    return p;
+}
+
+QByteArray csvOf(const DataPacket& p)
+{
+    QByteArray out;
+    out.reserve(2 * 1024 * 1024);
+    for (const PacketRow& row : p.rows) {
+        for (std::size_t c = 0; c < row.values.size(); ++c) {
+            if (c)
+                out += ',';
+            const QVariant& v = row.values[c];
+            if (!v.isValid())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                QByteArray s = v.toString().toUtf8();
+                if (s.contains(',') || s.contains('"'))
+                    s = '"' + s.replace("\"", "\"\"") + '"';
+                out += s;
+                break;
+            }
+            case QMetaType::Double: out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+            case QMetaType::QDate: out += v.toDate().toString(Qt::ISODate).toLatin1(); break;
+            case QMetaType::QDateTime: out += v.toDateTime().toString(Qt::ISODate).toLatin1(); break;
+            case QMetaType::Bool: out += v.toBool() ? "1" : "0"; break;
+            default: out += QByteArray::number(v.toLongLong()); break;
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+/// zlib at `level`: `gzipWrapper` gives gzip's framing (as `gzip -6`), otherwise zlib's.
+QByteArray deflateBytes(const QByteArray& in, bool gzipWrapper, int level = 6)
+{
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, gzipWrapper ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(in.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray inflateBytes(const QByteArray& in, qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    uLongf length = uLongf(size);
+    uncompress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(in.constData()), uLong(in.size()));
+    out.resize(qsizetype(length));
+    return out;
+}
+
+double bestMs(const std::function<void()>& work)
+{
+    double best = 1e100;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main()
+{
+    const DataPacket packet = makePacket();
+
+    QByteArray csv, csvGz;
+    const double csvMs = bestMs([&] {
+        csv = csvOf(packet);
+        csvGz = deflateBytes(csv, true);
+    });
+
+    QByteArray cbor, cborZ;
+    DataPacket back;
+    const double encodeMs = bestMs([&] { cbor = encodePacket(packet); });
+    const double compressMs = bestMs([&] { cborZ = deflateBytes(cbor, false); });
+    QByteArray inflated;
+    const double inflateMs = bestMs([&] { inflated = inflateBytes(cborZ, cbor.size()); });
+    const double decodeMs = bestMs([&] { back = decodePacket(inflated); });
+    if (back.rows.size() != packet.rows.size()) {
+        std::fprintf(stderr, "round trip lost rows\n");
+        return 1;
+    }
+
+    QByteArray cborFast;
+    const double fastMs = bestMs([&] { cborFast = deflateBytes(cbor, false, 1); });
+
+    QByteArray json, jsonZ;
+    const double jsonEncodeMs = bestMs([&] { json = encodeMemTable(packet).toUtf8(); });
+    jsonZ = deflateBytes(json, false);
+    const double jsonDecodeMs = bestMs([&] { back = decodeMemTable(QString::fromUtf8(json)); });
+
+    const double cborTotal = encodeMs + compressMs + inflateMs + decodeMs;
+    std::printf("codec: %d rows x 20 columns\n", Rows);
+    std::printf("  CSV %lld bytes, gzip -6 %lld bytes (floor), CSV+gzip %.2f ms\n", qint64(csv.size()),
+                qint64(csvGz.size()), csvMs);
+    std::printf("  CBOR packet %lld bytes, zlib %lld bytes: encode %.2f ms, deflate %.2f ms, inflate %.2f ms, decode %.2f ms\n",
+                qint64(cbor.size()), qint64(cborZ.size()), encodeMs, compressMs, inflateMs, decodeMs);
+    std::printf("  CBOR packet at zlib level 1: %lld bytes, deflate %.2f ms (ratio to the floor %.2f)\n",
+                qint64(cborFast.size()), fastMs, double(cborFast.size()) / double(csvGz.size()));
+    std::printf("  JSON memtable %lld bytes, zlib %lld bytes: encode %.2f ms, decode %.2f ms\n", qint64(json.size()),
+                qint64(jsonZ.size()), jsonEncodeMs, jsonDecodeMs);
+    std::printf("  ratio wire bytes CBOR+zlib / CSV gzip -6: %.2f (target <= 1.50)\n",
+                double(cborZ.size()) / double(csvGz.size()));
+    std::printf("  ratio wire bytes JSON+zlib / CSV gzip -6: %.2f\n", double(jsonZ.size()) / double(csvGz.size()));
+    std::printf("  ratio time CBOR encode+deflate+inflate+decode / CSV+gzip: %.2f\n", cborTotal / csvMs);
+    std::printf("  ratio time JSON encode+decode / CBOR encode+decode: %.2f\n",
+                (jsonEncodeMs + jsonDecodeMs) / (encodeMs + decodeMs));
+    return 0;
+}
