@@ -987,20 +987,4 @@ CREATE TABLE TFATOS_RELEVANTES (
   PRIMARY KEY (CODIGO)
 );
 
--- Attachment files, by the table name the client sends and the 32-hex identifier it makes
-CREATE TABLE TANEXO_ARQUIVO (
-  NOME_TABELA VARCHAR(50) NOT NULL COLLATE UNICASE,
-  GUID_ARQUIVO CHAR(32) NOT NULL COLLATE UNICASE,
-  NOME_ARQUIVO NVARCHAR(1500) COLLATE UNICASE,
-  ARQUIVO BLOB,
-  DT_CRIACAO DATETIME,
-  PRIMARY KEY (NOME_TABELA, GUID_ARQUIVO)
-);
-
--- Key reservations of GetIncremento: one counter per "TABLE[;scope]" and key column
-CREATE TABLE TINCREMENTO (
-  TABELA VARCHAR(100) NOT NULL COLLATE UNICASE,
-  CAMPO VARCHAR(50) NOT NULL COLLATE UNICASE,
-  ULTIMO BIGINT NOT NULL,
-  PRIMARY KEY (TABELA, CAMPO)
-);
+-- The server's own tables (key counters, attachment contents) are in internal.sql.

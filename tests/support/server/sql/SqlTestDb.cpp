@@ -22,6 +22,7 @@ SqlTestDb::SqlTestDb(bool withDemo)
     srv::sql::registerFunctions(m_db);
     const QDir dir(schemaDir());
     srv::sql::executeScriptFile(m_db, dir.filePath(QStringLiteral("schema.sql")));
+    srv::sql::executeScriptFile(m_db, dir.filePath(QStringLiteral("internal.sql")));
     srv::sql::executeScriptFile(m_db, dir.filePath(QStringLiteral("seed.sql")));
     if (withDemo)
         srv::sql::executeScriptFile(m_db, dir.filePath(QStringLiteral("demo.sql")));
