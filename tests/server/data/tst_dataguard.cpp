@@ -4,6 +4,7 @@
 #include "DataService.h"
 #include "Exceptions.h"
 #include "QueryGuard.h"
+#include "SqliteFunctions.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -93,6 +94,7 @@ private Q_SLOTS:
         sql.replace(QStringLiteral("%1"), m_outside);
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(m_db.path().toUtf8().constData(), &db), SQLITE_OK);
+        sql::registerFunctions(db);
         QueryGuard guard;
         guard.install(db);
         {
@@ -100,7 +102,8 @@ private Q_SLOTS:
             sqlite3_stmt* stmt = nullptr;
             try {
                 stmt = guard.prepare(db, sql);
-            } catch (const mv::EDatabaseError&) {
+            } catch (const mv::EDatabaseError& e) {
+                QVERIFY2(!e.message().contains(QStringLiteral("no such")), qPrintable(e.message()));
             }
             QVERIFY2(!stmt, "guard let the statement through");
         }

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ProviderRegistry.h"
+#include "SqliteFunctions.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -131,6 +132,7 @@ void TestDatabase::exec(const QString& sql) const
     sqlite3* db = nullptr;
     sqlite3_open(path().toUtf8().constData(), &db);
     sqlite3_busy_timeout(db, 10000);
+    sql::registerFunctions(db);
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     const QString message = QString::fromUtf8(error ? error : "");
@@ -145,6 +147,7 @@ QVariant TestDatabase::scalar(const QString& sql) const
     sqlite3* db = nullptr;
     sqlite3_open(path().toUtf8().constData(), &db);
     sqlite3_busy_timeout(db, 10000);
+    sql::registerFunctions(db);
     sqlite3_stmt* stmt = nullptr;
     QVariant out;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
