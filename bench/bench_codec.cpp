@@ -4,9 +4,13 @@
 
 #include "PacketCodec.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTime>
 #include <zlib.h>
 
 #include <cstdio>
