@@ -1,0 +1,156 @@
+#include "Zarvik.Melvane.Tipos.h"
+
+#include "Exceptions.h"
+#include "Zarvik.Melvane.Funcoes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcConfig, "zm.config")
+
+QString installationServer()
+{
+    return qEnvironmentVariable("ZM_SERVER", QStringLiteral("localhost"));
+}
+
+QString installationTransportKey()
+{
+    return qEnvironmentVariable("ZM_TRANSPORT_KEY");
+}
+
+// Writable means a file can really be created there: permission bits say nothing for root, and
+// nothing about read-only mounts.
+bool folderWritable(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zm-probe-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+TConfig::~TConfig() = default;
+
+QString TConfig::Password() const
+{
+    return Descriptografar(FPassword);
+}
+
+void TConfig::SetPassword(const QString& value)
+{
+    FPassword = Criptografar(value);
+}
+
+void TConfig::DefineFields(TJSonFields& fields)
+{
+    fields.field(QStringLiteral("FServer"), FServer);
+    fields.field(QStringLiteral("FUserName"), FUserName);
+    fields.field(QStringLiteral("FPassword"), FPassword);
+}
+
+TClientConfig::TClientConfig(const QString& pFileName)
+{
+    LoadFromFile(pFileName);
+}
+
+QString TClientConfig::ChaveTransporte() const
+{
+    return Descriptografar(FChaveTransporte);
+}
+
+void TClientConfig::SetChaveTransporte(const QString& value)
+{
+    FChaveTransporte = Criptografar(value);
+}
+
+void TClientConfig::SetDefaultValues()
+{
+    SetProtocol(QStringLiteral("tcp/ip"));
+    SetServer(installationServer());
+    SetPort(211);
+    SetChave(QString());
+    SetUserName(QString());
+    SetPassword(QString());
+    SetChaveTransporte(installationTransportKey());
+}
+
+void TClientConfig::SaveToFile(const QString& pFileName)
+{
+    const QString path = resolve(pFileName);
+    if (pFileName.trimmed().isEmpty() && !QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw mv::EFCreateError(QStringLiteral("Não é possível criar a pasta \"%1\".").arg(QFileInfo(path).absolutePath()));
+    TZarvikJSon::ObjectToFile(path, *this);
+    // it holds the installation's transport key
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TClientConfig::LoadFromFile(const QString& pFileName)
+{
+    RegisterJSonClass();
+    const QString path = resolve(pFileName);
+    if (!QFileInfo::exists(path)) {
+        SetDefaultValues();
+        return;
+    }
+    try {
+        const auto stored = TZarvikJSon::FileToObject<TClientConfig>(path);
+        if (!stored)
+            throw mv::EConvertError(QStringLiteral("o arquivo não é JSON."));
+        SetProtocol(stored->Protocol());
+        SetServer(stored->Server());
+        SetUserName(stored->UserName());
+        SetPassword(stored->Password());
+        SetPort(stored->Port());
+        SetChave(stored->Chave());
+        SetChaveTransporte(stored->ChaveTransporte());
+        if (ChaveTransporte().isEmpty())
+            SetChaveTransporte(installationTransportKey());
+    } catch (const mv::Exception& e) {
+        // The file is only ever written by the program: whatever else is there counts as none.
+        qCWarning(lcConfig) << "Arquivo de configuração ignorado:" << path << e.message();
+        SetDefaultValues();
+    }
+}
+
+void TClientConfig::DefineFields(TJSonFields& fields)
+{
+    TConfig::DefineFields(fields);
+    fields.field(QStringLiteral("FProtocol"), FProtocol);
+    fields.field(QStringLiteral("FPort"), FPort);
+    fields.field(QStringLiteral("FChave"), FChave);
+    fields.field(QStringLiteral("FChaveTransporte"), FChaveTransporte);
+}
+
+void TClientConfig::RegisterJSonClass()
+{
+    static const bool registered = [] {
+        TZarvikJSon::RegisterClass(ClassName, [] { return std::unique_ptr<TJSonMarshallable>(new TClientConfig(Blank{})); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QString TClientConfig::ArquivoConfiguracao(const QString& pCaminhoPrograma)
+{
+    const QFileInfo program(pCaminhoPrograma);
+    const QString name = (program.suffix().isEmpty() ? program.fileName() : program.completeBaseName())
+                         + QStringLiteral(".cfg");
+    const QString folder = program.absolutePath();
+    if (folderWritable(folder))
+        return QDir(folder).filePath(name);
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return user.isEmpty() ? QDir(folder).filePath(name) : QDir(user).filePath(name);
+}
+
+QString TClientConfig::resolve(const QString& pFileName) const
+{
+    if (!pFileName.trimmed().isEmpty())
+        return pFileName;
+    return ArquivoConfiguracao(QCoreApplication::applicationFilePath());
+}
