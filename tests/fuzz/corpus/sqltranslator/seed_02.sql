@@ -1,0 +1,1 @@
+SELECT * FROM TTP_MAQU WHERE TTP_MAQU.CODIGO = ( select top 1 CODIGO from TTP_MAQU where (CODIGO < '9') and (coalesce(MOTIVO_PARADA,0)=1) order by CODIGO desc)

@@ -1,0 +1,1 @@
+SELECT * from TMAQUINA where TMAQUINA.CODIGO = (select max(T1.CODIGO) from TMAQUINA as T1 where INATIVO = 0)

@@ -1,0 +1,1 @@
+SELECT * FROM TTP_MAQU WHERE TTP_MAQU.CODIGO = ( select min(T1.CODIGO) from TTP_MAQU as T1 where (coalesce(TTP_MAQU.INATIVO,0) = 0) and (coalesce(TTP_MAQU.MOTIVO_PARADA,0) = 0) and (codigo != 1) )

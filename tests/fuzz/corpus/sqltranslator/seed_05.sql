@@ -1,0 +1,1 @@
+SELECT * from TOS where (TOS.CODIGO = :Incremento)

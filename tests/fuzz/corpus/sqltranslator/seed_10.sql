@@ -1,0 +1,1 @@
+select  N_OS_ESTRUTURA,NOME from tproduto where NOME = 'eixo de transmissão 40mm'

@@ -1,0 +1,1 @@
+select * from TESTADOS where CODIGO <> '99'

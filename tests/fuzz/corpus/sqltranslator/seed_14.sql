@@ -1,0 +1,1 @@
+select PCP_INFORMACOES_DDO from tkpi_pro_pro where COD_PROCESSO = '10'

@@ -1,0 +1,1 @@
+select cast(TKPI.ANO as varchar(4)) + '/' + replicate('0', 2 - len(TKPI.SEMANA)) + cast(TKPI.SEMANA as varchar(2)) AS SEMANA, round(TKPI.PERC_SERV_CONC_DT_ENTREGA, 2) AS PERC_SERV_CONC_DT_ENTREGA from TKPI where TKPI.COD_EMPRESA = 1 and TKPI.TIPO_INDICADOR = 2 order by TKPI.ANO, TKPI.SEMANA

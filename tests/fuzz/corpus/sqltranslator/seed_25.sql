@@ -1,0 +1,1 @@
+SELECT * FROM TINI WHERE sessao LIKE 'SERVIDOR%' AND chave = 'intervalo_ddo'

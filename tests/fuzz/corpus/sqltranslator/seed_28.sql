@@ -1,0 +1,1 @@
+SELECT :a + :b, DATEADD(month, 1, '2024-01-31'), DATEDIFF(week, '2024-01-01', GETDATE())

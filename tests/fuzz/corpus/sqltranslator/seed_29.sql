@@ -1,0 +1,1 @@
+SELECT [NOME] FROM dbo.[TCLIENTE] WITH (NOLOCK) WHERE NOME = N'ação' -- comentário

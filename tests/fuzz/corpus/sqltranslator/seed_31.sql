@@ -1,0 +1,1 @@
+DELETE FROM TINI WHERE sessao LIKE '%;0' AND chave = 'TOS;x'

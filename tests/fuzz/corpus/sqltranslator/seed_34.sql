@@ -1,0 +1,1 @@
+select total = count(*), replicate('0', 2 - len(1)) from TOS where CAST(DT_ENTRADA AS date) < '16/01/2024'

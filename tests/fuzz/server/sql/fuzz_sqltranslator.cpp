@@ -1,0 +1,83 @@
+// The dialect translator on arbitrary text: it either translates or raises ETranslateError.
+// What it accepts is prepared and run (with a bounded number of steps) on an in-memory
+// database with the schema, so the functions and collation it relies on meet odd values too.
+
+#include "SqlScript.h"
+#include "SqlTranslator.h"
+#include "SqliteFunctions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdint>
+#include <cstdlib>
+#include <sqlite3.h>
+
+namespace {
+
+int& progressSteps()
+{
+    static int steps = 0;
+    return steps;
+}
+
+sqlite3* database()
+{
+    static sqlite3* db = [] {
+        sqlite3* d = nullptr;
+        if (sqlite3_open(":memory:", &d) != SQLITE_OK)
+            std::abort();
+        srv::sql::registerFunctions(d);
+        const QDir dir(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../../../server/schema")));
+        srv::sql::executeScriptFile(d, dir.filePath(QStringLiteral("schema.sql")));
+        srv::sql::executeScriptFile(d, dir.filePath(QStringLiteral("internal.sql")));
+        srv::sql::executeScriptFile(d, dir.filePath(QStringLiteral("seed.sql")));
+        sqlite3_progress_handler(d, 1000, [](void* steps) { return ++*static_cast<int*>(steps) > 200 ? 1 : 0; },
+                                 &progressSteps());
+        return d;
+    }();
+    return db;
+}
+
+const srv::sql::SchemaCatalogue& catalogue()
+{
+    static const srv::sql::SchemaCatalogue c = [] {
+        srv::sql::SchemaCatalogue cat;
+        cat.loadFrom(database());
+        return cat;
+    }();
+    return c;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 8192)
+        return 0;
+    const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString out;
+    try {
+        out = srv::sql::translate(sql, &catalogue());
+    } catch (const srv::sql::ETranslateError&) {
+        return 0;
+    }
+    if (out.isEmpty())
+        std::abort(); // accepted text must give a statement
+
+    sqlite3* db = database();
+    sqlite3_exec(db, "SAVEPOINT fuzz", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = out.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, &tail) == SQLITE_OK && st) {
+        // the translation is one statement: nothing may follow it
+        if (tail && *tail)
+            std::abort();
+        progressSteps() = 0;
+        for (int rows = 0; rows < 100 && sqlite3_step(st) == SQLITE_ROW; ++rows) {
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr);
+    return 0;
+}
