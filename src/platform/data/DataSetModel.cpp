@@ -70,9 +70,13 @@ void DataSetModel::rowsInsertedAt(int first, int count)
         reset();
         return;
     }
+    // The dataset already holds the new rows; while the views hear of them, rows read as before.
+    m_changeFirst = first;
+    m_changeDelta = count;
     beginInsertRows({}, first, first + count - 1);
     m_shown.clear();
     m_rows += count;
+    m_changeDelta = 0;
     endInsertRows();
 }
 
@@ -82,9 +86,12 @@ void DataSetModel::rowsRemovedAt(int first, int count)
         reset();
         return;
     }
+    m_changeFirst = first;
+    m_changeDelta = -count;
     beginRemoveRows({}, first, first + count - 1);
     m_shown.clear();
     m_rows -= count;
+    m_changeDelta = 0;
     endRemoveRows();
 }
 
@@ -108,6 +115,15 @@ void DataSetModel::setCurrentRow(int row)
     Q_EMIT currentRowChanged(row);
 }
 
+int DataSetModel::sourceRow(int row) const
+{
+    if (m_changeDelta == 0 || row < m_changeFirst)
+        return row;
+    if (m_changeDelta < 0 && row < m_changeFirst - m_changeDelta)
+        return -1; // a removed row: only what was shown of it
+    return row + m_changeDelta;
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -127,7 +143,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole && role != UpdateStatusRole)
         return QVariant();
     const quint64 key = cellKey(index.row(), index.column(), role);
-    if (!readable())
+    const int row = sourceRow(index.row());
+    if (!readable() || row < 0)
         return m_shown.value(key);
     const DataSet* ds = m_source->dataSet();
     const Field* f = ds->findField(m_columns[index.column()].name);
@@ -135,17 +152,14 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return QVariant();
     QVariant v;
     switch (role) {
-    case Qt::DisplayRole: v = ds->displayTextAt(index.row(), *f); break;
-    case Qt::EditRole: {
-        const QVariant value = ds->valueAt(index.row(), *f);
-        v = f->valueToText(value, false);
-        break;
-    }
-    case ValueRole: v = ds->valueAt(index.row(), *f); break;
-    case UpdateStatusRole: v = int(ds->updateStatusAt(index.row())); break;
+    case Qt::DisplayRole: v = ds->displayTextAt(row, *f); break;
+    case Qt::EditRole: v = f->valueToText(ds->valueAt(row, *f), false); break;
+    case ValueRole: v = ds->valueAt(row, *f); break;
+    case UpdateStatusRole: v = int(ds->updateStatusAt(row)); break;
     default: break;
     }
-    m_shown.insert(key, v);
+    if (m_changeDelta == 0)
+        m_shown.insert(key, v);
     return v;
 }
 

@@ -51,7 +51,12 @@ private:
     void rowChangedAt(int row);
     void setCurrentRow(int row);
 
+    /// While a row insert or removal is being announced, the rows as they were before it.
+    int sourceRow(int row) const;
+
     QPointer<DataSource> m_source;
+    int m_changeFirst = 0;
+    int m_changeDelta = 0; // +count while announcing an insert, -count for a removal
     QList<Column> m_columns;
     int m_rows = 0;
     int m_currentRow = -1;

@@ -42,3 +42,6 @@ private:
 };
 
 } // namespace mv::data
+
+Q_DECLARE_OPAQUE_POINTER(mv::data::Field*)
+Q_DECLARE_METATYPE(mv::data::Field*)

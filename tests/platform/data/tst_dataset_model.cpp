@@ -1,0 +1,110 @@
+// The item model over a dataset: rows, columns and texts, the row being inserted, and the
+// snapshot it serves while the dataset's controls are disabled.
+
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "FormatSettings.h"
+#include "Samples.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace mv::data;
+using namespace mv::data::testing;
+
+class TestDataSetModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { FormatSettings::setCurrent(FormatSettings::brazilian()); }
+
+    void showsRowsAndFields()
+    {
+        DataSet ds;
+        Field& nome = ds.addField("NOME", FieldType::String);
+        nome.setDisplayLabel("Nome*");
+        nome.setVisible(false);
+        ds.loadFromPacket(flatPacket(3));
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 4);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome*"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, DataSetModel::FieldNameRole).toString(), QStringLiteral("NOME"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, DataSetModel::FieldVisibleRole).toBool(), false);
+        QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("3"));
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("1,5"));
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("02/01/2026"));
+        QCOMPARE(model.data(model.index(0, 0), DataSetModel::ValueRole), QVariant(1));
+        QCOMPARE(model.currentRow(), 0);
+        ds.last();
+        QCOMPARE(model.currentRow(), 2);
+    }
+
+    void followsEditing()
+    {
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(3));
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        ds.setRecNo(2);
+        ds.insert();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(model.rowCount(), 4);
+        ds.fieldByName(u"NOME").setValue("NOVO");
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("NOVO"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("N2"));
+        QCOMPARE(model.data(model.index(1, 0), DataSetModel::UpdateStatusRole).toInt(), int(UpdateStatus::Inserted));
+        ds.cancel();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(model.rowCount(), 3);
+        ds.edit();
+        ds.fieldByName(u"NOME").setValue("MUDOU");
+        ds.post();
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("MUDOU"));
+        ds.remove();
+        QCOMPARE(model.rowCount(), 2);
+        ds.close();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+    }
+
+    void servesSnapshotWhileControlsDisabled()
+    {
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(3));
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("N1"));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        ds.disableControls();
+        ds.edit();
+        ds.fieldByName(u"NOME").setValue("OUTRO");
+        ds.post();
+        ds.append();
+        ds.fieldByName(u"CODIGO").setValue(4);
+        ds.post();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("N1")); // last shown
+        QVERIFY(!model.data(model.index(1, 1)).isValid());                        // never shown: not read now
+        QCOMPARE(reset.count(), 0);
+
+        ds.enableControls();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("OUTRO"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSetModel)
+#include "tst_dataset_model.moc"
