@@ -170,8 +170,9 @@ private:
         m_scopes.push_back({source(table, {})});
     }
 
-    Source source(const Name& table, const Name& alias) const
+    Source source(const Name& table, const Name& alias)
     {
+        m_tablesSeen.insert(table.text.toUpper());
         Source s;
         s.name = alias.text.isEmpty() ? table.text : alias.text;
         s.table = table.text;
@@ -211,7 +212,13 @@ private:
             QStringList ctes;
             for (const CommonTable& ct : s.with) {
                 KindMap kinds;
+                const auto seenBefore = m_tablesSeen;
+                m_tablesSeen.clear();
                 const Out body = select(*ct.select, &kinds);
+                // a table that names itself would recurse without the dialect's recursion limit
+                if (m_tablesSeen.contains(ct.name.text.toUpper()))
+                    unsupported(QStringLiteral("WITH recursivo (%1)").arg(ct.name.text));
+                m_tablesSeen.unite(seenBefore);
                 QString head = quoteName(ct.name);
                 if (!ct.columns.empty()) {
                     QStringList cols;
@@ -744,6 +751,7 @@ private:
     const ColumnCatalogue* m_catalogue;
     std::vector<Scope> m_scopes;
     QHash<QString, KindMap> m_ctes;
+    QSet<QString> m_tablesSeen;
 };
 
 } // namespace

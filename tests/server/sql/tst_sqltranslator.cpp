@@ -120,6 +120,8 @@ void TestSqlTranslator::translates_data()
         << "INSERT INTO TDIAS_EXCECAODET (COD_DIAS_EXCECAO, CODIGO, DT_INICIO, DT_FIM) VALUES (1, 9, '2024-12-24 00:00:00', '2024-12-25 18:00:00')";
     QTest::newRow("delete with like") << "DELETE FROM TINI WHERE sessao LIKE '%;0' AND chave = 'TOS;x'"
                                       << "DELETE FROM TINI WHERE sessao LIKE '%;0' AND chave = 'TOS;x'";
+    QTest::newRow("common table") << "WITH ult AS (SELECT COD_OS, max(DATA) AS D FROM TCTRL_PH GROUP BY COD_OS) SELECT COD_OS FROM ult WHERE D > '01/01/2024'"
+                                  << "WITH ult AS (SELECT COD_OS, max(DATA) AS D FROM TCTRL_PH GROUP BY COD_OS) SELECT COD_OS FROM ult WHERE D > '2024-01-01 00:00:00'";
     QTest::newRow("SQLite-only keywords used as names are quoted") << "SELECT t.LIMIT FROM TOS t"
                                                                     << "SELECT t.\"LIMIT\" FROM TOS AS t";
 }
@@ -174,6 +176,8 @@ void TestSqlTranslator::refuses_data()
     QTest::newRow("select into") << "SELECT * INTO X FROM TOS" << "SELECT ... INTO";
     QTest::newRow("stray token") << "SELECT CODIGO FROM TOS WHERE" << "esperado uma expressão";
     QTest::newRow("other commands") << "DROP TABLE TOS" << "comando DROP";
+    QTest::newRow("recursive common table") << "WITH x AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM x) SELECT n FROM x"
+                                            << "WITH recursivo (x)";
     QTest::newRow("cast to an unknown type") << "SELECT CAST(1 AS xml)" << "tipo XML";
     QTest::newRow("nesting without end") << QString(QStringLiteral("SELECT ") + QString(400, u'(') + u'1' + QString(400, u')'))
                                          << "aninhado demais";
