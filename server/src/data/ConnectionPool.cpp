@@ -10,6 +10,9 @@ namespace srv {
 
 ConnectionPool::ConnectionPool(const QString& path, int maxConnections) : m_path(path), m_max(qMax(1, maxConnections))
 {
+    // Every connection to ":memory:" would be a database of its own.
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        m_max = 1;
     m_free.push_back(open());
 }
 

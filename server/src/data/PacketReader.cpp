@@ -293,6 +293,9 @@ void describeColumns(Level& level, const Schema& schema, const QString& updateTa
     for (int i = 0; i < level.dataColumns; ++i) {
         FieldDef f;
         f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        // A name that repeats (a join's second CODIGO) gets a suffix, so fields stay addressable.
+        for (int n = 1; level.def.indexOf(f.name) >= 0; ++n)
+            f.name = QString::fromUtf8(sqlite3_column_name(stmt, i)) + QLatin1Char('_') + QString::number(n);
         const char* originTable = sqlite3_column_table_name(stmt, i);
         const char* originColumn = sqlite3_column_origin_name(stmt, i);
         const auto [type, size] = fieldTypeOf(QString::fromUtf8(sqlite3_column_decltype(stmt, i)));

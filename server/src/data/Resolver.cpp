@@ -157,9 +157,17 @@ public:
     bool level(const LevelPlan& plan, const DeltaRows& rows, const DeltaRow* master)
     {
         for (const DeltaRow& source : rows) {
-            DeltaRow row = source;
-            if (master && row.op == DeltaOp::Insert)
-                takeLinkFromMaster(plan, row, *master);
+            // An inserted detail takes its link fields from the master: a copy of the row's own
+            // values only (its nested rows are read from the source).
+            DeltaRow linked;
+            const bool link = master && source.op == DeltaOp::Insert && !plan.linkFields.empty();
+            if (link) {
+                linked.ref = source.ref;
+                linked.op = source.op;
+                linked.values = source.values;
+                takeLinkFromMaster(plan, linked, *master);
+            }
+            const DeltaRow& row = link ? linked : source;
 
             std::optional<db::Savepoint> savepoint;
             if (m_maxErrors != 0)
@@ -167,13 +175,13 @@ public:
             std::optional<Refusal> refusal;
             bool stop = false;
             if (row.op == DeltaOp::Delete) {
-                stop = !children(plan, row);
+                stop = !children(plan, source, row);
                 if (!stop)
                     refusal = write(plan, row);
             } else {
                 refusal = write(plan, row);
                 if (!refusal)
-                    stop = !children(plan, row);
+                    stop = !children(plan, source, row);
             }
             if (stop)
                 return false;
@@ -191,11 +199,11 @@ public:
     }
 
 private:
-    bool children(const LevelPlan& plan, const DeltaRow& row)
+    /// The nested rows of `source`, with `master` (the row as written) giving their link fields.
+    bool children(const LevelPlan& plan, const DeltaRow& source, const DeltaRow& master)
     {
-        for (size_t n = 0; n < plan.nested.size(); ++n) {
-            const size_t slot = n;
-            if (slot < row.nested.size() && !level(*plan.nested[n], row.nested[slot], &row))
+        for (size_t n = 0; n < plan.nested.size() && n < source.nested.size(); ++n) {
+            if (!level(*plan.nested[n], source.nested[n], &master))
                 return false;
         }
         return true;

@@ -103,7 +103,13 @@ std::pair<FieldType, int> fieldTypeOf(const QString& declaredType)
         {QStringLiteral("VARBINARY"), FieldType::Blob},
         {QStringLiteral("IMAGE"), FieldType::Graphic},
     };
-    const FieldType type = types.value(base, FieldType::Unknown);
+    FieldType type = types.value(base, FieldType::Unknown);
+    if (t.contains(QLatin1String("(MAX)"))) {
+        if (type == FieldType::String)
+            type = FieldType::Memo;
+        else if (type == FieldType::WideString)
+            type = FieldType::WideMemo;
+    }
     const bool sized = type == FieldType::String || type == FieldType::WideString || type == FieldType::FixedChar;
     return {type, sized ? size : 0};
 }

@@ -192,6 +192,19 @@ private Q_SLOTS:
         QCOMPARE(p.def.fields[3].origin, QStringLiteral("TZM_TESTE_MESTRE.NOME"));
     }
 
+    void repeatedNamesGetASuffix()
+    {
+        const DataPacket p = m_service->getRecords(
+            m_joao, QStringLiteral("TSMSistema"), QStringLiteral("dspPesquisa"),
+            QStringLiteral("SELECT M.CODIGO, I.CODIGO, I.DESCRICAO FROM TZM_TESTE_MESTRE M JOIN TZM_TESTE_ITEM I "
+                           "ON I.COD_MESTRE = M.CODIGO WHERE M.CODIGO = 3"), {}, -1);
+        QCOMPARE(p.def.fields[0].name, QStringLiteral("CODIGO"));
+        QCOMPARE(p.def.fields[1].name, QStringLiteral("CODIGO_1"));
+        QCOMPARE(p.def.fields[1].origin, QStringLiteral("TZM_TESTE_ITEM.CODIGO"));
+        QCOMPARE(p.rows[0].values[0], QVariant(3));
+        QCOMPARE(p.rows[0].values[1], QVariant(1));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QString>("serverClass");
