@@ -191,6 +191,20 @@ QByteArray Socket::readLine(std::size_t maxLength)
     }
 }
 
+bool Socket::peerClosed()
+{
+    if (m_fd < 0 || m_pos < static_cast<std::size_t>(m_buffer.size()))
+        return true;
+    pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
+        return true;
+    char c;
+    const ssize_t n = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 void Socket::shutdown()
 {
     if (m_fd >= 0)

@@ -33,6 +33,9 @@ public:
     QByteArray readExact(std::size_t n, bool atMessageStart = false) override;
     /// A line ending in CR LF (without it); ESocketError beyond maxLength.
     QByteArray readLine(std::size_t maxLength);
+    /// True when the peer has closed or reset the connection, or sent bytes nobody asked for;
+    /// does not block.
+    bool peerClosed();
     /// Stops both directions; another thread blocked on this socket wakes up with an error.
     void shutdown();
     void close();

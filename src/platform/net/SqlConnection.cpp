@@ -201,6 +201,10 @@ QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback
         throw Exception(kBusyText);
     std::lock_guard lock(m_mutex);
     CallScope scope(*this);
+    // A server that went away while the connection was idle: reopen before sending, since
+    // nothing of this request has left yet.
+    if (m_connected && m_transport->peerClosed())
+        dropAfterFailure();
     if (!m_connected)
         openLocked();
 

@@ -13,6 +13,7 @@ public:
     void open() override;
     void close() override;
     bool isOpen() const override { return m_socket.isOpen(); }
+    bool peerClosed() override { return m_socket.peerClosed(); }
     QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) override;
     bool answersCallbacks() const override { return true; }
 

@@ -29,6 +29,9 @@ public:
     virtual void open() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    /// The server has closed the connection since the last answer (checked before a request, so
+    /// that nothing is sent into a dead connection).
+    virtual bool peerClosed() = 0;
     /// Sends the request once and returns the answer message (a result or an error).
     virtual QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) = 0;
     /// Whether the server waits for the answers of callbacks (false over HTTP).

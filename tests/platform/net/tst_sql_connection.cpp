@@ -148,6 +148,11 @@ private Q_SLOTS:
     void brokenFramesFromPeer();
     void httpStatusIsAProtocolError();
     void closeRunsAfterDisconnect();
+    void paramsAsTheModuleWritesThem();
+    void idleDropReopensBeforeSending_data() { protocols(); }
+    void idleDropReopensBeforeSending();
+    void idleSessionExpires_data() { protocols(); }
+    void idleSessionExpires();
 
 private:
     static void protocols()
@@ -633,6 +638,60 @@ void TestConnection::closeRunsAfterDisconnect()
     // The HTTP session token of the closed connection is gone: a new call logs in again.
     QCOMPARE(callContar(c), 1);
     QCOMPARE(ev.before, 2);
+}
+
+void TestConnection::paramsAsTheModuleWritesThem()
+{
+    const QStringList lines = SqlConnection::buildParams(QStringLiteral("srv01"), QStringLiteral("tcp/ip"), 211,
+                                                         QStringLiteral("Tk7pQ2rXa9LmZ4cW"), QStringLiteral("000.000.001"),
+                                                         QStringLiteral("JOAO"), QStringLiteral("ABC"), 50);
+    QCOMPARE(lines, (QStringList{
+                        QStringLiteral("DriverName=DataSnap"),
+                        QStringLiteral("HostName=srv01"),
+                        QStringLiteral("CommunicationProtocol=tcp/ip"),
+                        QStringLiteral("Port=211"),
+                        QStringLiteral(R"(Filters={"PC1":{"Key":"Tk7pQ2rXa9LmZ4cW"},"ZLibCompression":{"CompressMoreThan":"1024"}})"),
+                        QStringLiteral("UsuarioChave=000.000.001"),
+                        QStringLiteral("UsuarioLogin=JOAO"),
+                        QStringLiteral("UsuarioSenha=ABC"),
+                        QStringLiteral("UsuarioVersao=50"),
+                    }));
+    SqlConnection c;
+    c.params() = lines;
+    QCOMPARE(c.paramValue(QStringLiteral("usuariochave")), QStringLiteral("000.000.001"));
+    QCOMPARE(c.paramValue(QStringLiteral("Nada")), QString());
+}
+
+void TestConnection::idleDropReopensBeforeSending()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol);
+    c.open();
+    m_server->server().dropConnections();
+    QTest::qWait(100);
+    // Nothing was sent into the dead connection: it is reopened first and the call runs once.
+    QCOMPARE(callContar(c), 1);
+    QCOMPARE(ev.disconnected, 1);
+    QCOMPARE(ev.before, 2);
+    QCOMPARE(ev.after, 2);
+}
+
+void TestConnection::idleSessionExpires()
+{
+    QFETCH(QString, protocol);
+    m_server = std::make_unique<TestServer>(1);
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = m_server->params(protocol);
+    c.open();
+    QTest::qWait(1600);
+    QCOMPARE(callContar(c), 1);
+    QCOMPARE(ev.before, 2);
+    QCOMPARE(m_server->server().log().count(QStringLiteral("connect")), 2);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -123,9 +123,10 @@ void FakeBackend::registerMethods(srv::MethodRegistry& registry)
     });
 }
 
-TestServer::TestServer() : m_backend(std::make_shared<FakeBackend>())
+TestServer::TestServer(int idleTimeoutSeconds) : m_backend(std::make_shared<FakeBackend>())
 {
     srv::ServerSettings s;
+    s.idleTimeoutSeconds = idleTimeoutSeconds;
     s.tcpPort = 0;
     s.httpPort = 0;
     s.customerKey = kCustomerKey;

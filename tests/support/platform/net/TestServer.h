@@ -36,7 +36,7 @@ public:
 
 class TestServer {
 public:
-    TestServer();
+    explicit TestServer(int idleTimeoutSeconds = 300);
     ~TestServer();
 
     srv::Server& server() { return *m_server; }
