@@ -37,8 +37,9 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
 
 bool DataSetModel::readable() const
 {
+    // The counter first: it is the only part a worker may be changing meanwhile.
     const DataSet* ds = m_source ? m_source->dataSet() : nullptr;
-    return ds && ds->active() && !ds->controlsDisabled();
+    return ds && !ds->controlsDisabled() && ds->active();
 }
 
 void DataSetModel::reset()
