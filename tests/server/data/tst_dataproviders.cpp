@@ -254,6 +254,37 @@ private Q_SLOTS:
         QVERIFY(!value(p, 0, "CHAVE_API").isValid());
     }
 
+    void authenticate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("digest");
+        QTest::addColumn<qint64>("code");       // 0: refused
+        QTest::addColumn<bool>("restricted");
+        const auto digest = [](const test::TestUser& u) { return test::passwordDigest(QString::fromLatin1(u.password)); };
+        QTest::newRow("administrator") << "CHEFE" << digest(test::Admin) << test::Admin.code << false;
+        QTest::newRow("name and digest case ignored") << "joao" << digest(test::Joao).toLower() << test::Joao.code << false;
+        QTest::newRow("inactive: restricted") << "MARIA" << digest(test::Inativo) << test::Inativo.code << true;
+        QTest::newRow("no access: restricted") << "PEDRO" << digest(test::SemAcesso) << test::SemAcesso.code << true;
+        QTest::newRow("wrong password") << "JOAO" << digest(test::Admin) << qint64(0) << false;
+        QTest::newRow("unknown user") << "NINGUEM" << digest(test::Joao) << qint64(0) << false;
+        QTest::newRow("empty digest") << "JOAO" << "" << qint64(0) << false;
+        // The seeded administrator has no password yet: no digest opens it, not even the empty one's.
+        QTest::newRow("user without password") << "ADMIN" << test::passwordDigest(QString()) << qint64(0) << false;
+    }
+    void authenticate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, digest);
+        QFETCH(qint64, code);
+        const std::optional<UserRow> user = m_service->authenticate(name, digest);
+        QCOMPARE(user.has_value(), code != 0);
+        if (user) {
+            QCOMPARE(user->code, code);
+            QTEST(user->restricted(), "restricted");
+            QCOMPARE(user->administrator, code == test::Admin.code);
+        }
+    }
+
     void restrictedSessionOnlyOwnRow()
     {
         try {

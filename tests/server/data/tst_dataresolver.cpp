@@ -6,6 +6,8 @@
 #include "TestDatabase.h"
 
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace srv;
 using mv::data::ApplyResult;
@@ -223,6 +225,39 @@ private Q_SLOTS:
         QVERIFY(result.committed);
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT NOME FROM TZM_TESTE_MESTRE WHERE CODIGO = 3")).toString(), QStringLiteral("OK"));
         QCOMPARE(count(QStringLiteral("CSENHA WHERE SENHA = 'X'")), 0);
+    }
+
+    void concurrentReadsAndApplies()
+    {
+        // Threads share the service as connection threads do: no apply lost, no read disturbed.
+        constexpr int threads = 8, rounds = 20;
+        std::atomic<int> failures = 0;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                try {
+                    for (int i = 0; i < rounds; ++i) {
+                        const int code = 1000 + t * rounds + i;
+                        DeltaRow master = row(m_master, 1, DeltaOp::Insert, {{"COD_EMPRESA", 1}, {"CODIGO", code}, {"NOME", "PARALELO"}});
+                        master.nested[0].push_back(row(m_item, 2, DeltaOp::Insert, {{"CODIGO", 1}, {"DESCRICAO", "I"}}));
+                        if (!apply({master}, 0).committed)
+                            ++failures;
+                        const auto p = m_service->getRecords(m_joao, QStringLiteral("TSMTeste"), QStringLiteral("dspCadastro"),
+                                                             QStringLiteral("SELECT * FROM TZM_TESTE_MESTRE WHERE CODIGO = %1").arg(code),
+                                                             {}, -1);
+                        if (p.rows.size() != 1 || p.rows[0].nested[0].size() != 1)
+                            ++failures;
+                    }
+                } catch (...) {
+                    ++failures;
+                }
+            });
+        }
+        for (auto& th : pool)
+            th.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(count(QStringLiteral("TZM_TESTE_MESTRE WHERE NOME = 'PARALELO'")), threads * rounds);
+        QCOMPARE(count(QStringLiteral("TZM_TESTE_ITEM WHERE COD_MESTRE >= 1000")), threads * rounds);
     }
 
     void applyRefusedAsAWhole_data()

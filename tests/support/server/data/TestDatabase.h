@@ -21,7 +21,7 @@ struct TestUser {
     const char* name;
     const char* password;  ///< as typed; the client sends passwordDigest(password)
 };
-inline constexpr TestUser Admin{9001, "ADMIN", "segredo1"};
+inline constexpr TestUser Admin{9001, "CHEFE", "segredo1"};
 inline constexpr TestUser Joao{9002, "JOAO", "senha2"};          ///< ordinary user with access
 inline constexpr TestUser Inativo{9003, "MARIA", "senha3"};      ///< INATIVO = 1
 inline constexpr TestUser SemAcesso{9004, "PEDRO", "senha4"};    ///< ACESSO_ZARVIK_MELVANE = 0
