@@ -271,7 +271,7 @@ void Server::Private::serveTcp(Socket socket)
         for (;;) {
             QByteArray bytes;
             try {
-                bytes = codec.read(socket);
+                bytes = codec.read(socket, session ? FrameCodec::MaxFrame : FrameCodec::MaxLoginFrame);
             } catch (const mv::EConnClosedGracefully&) {
                 break;
             }
@@ -332,7 +332,11 @@ void Server::Private::serveHttp(Socket socket)
                 length = head.contentLength();
             } catch (const mv::ENetworkError&) {
             }
-            if (length < 5 || length > static_cast<qint64>(FrameCodec::MaxFrame) + 4) {
+            // Until a session is known only a login-sized request is read.
+            const QString token = QString::fromLatin1(head.header("X-ZM-Session"));
+            const bool known = !token.isEmpty() && sessions.find(token);
+            const qint64 cap = known ? qint64(FrameCodec::MaxFrame) : qint64(FrameCodec::MaxLoginFrame);
+            if (length < 5 || length > cap + 4) {
                 plainAnswer("400 Bad Request");
                 return;
             }
@@ -364,7 +368,6 @@ void Server::Private::serveHttp(Socket socket)
                 const QCborMap request = mv::net::decodeMessage(message);
                 const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
                 const QString op = request.value(QLatin1String("op")).toString();
-                const QString token = QString::fromLatin1(head.header("X-ZM-Session"));
                 std::shared_ptr<Session> session;
                 if (op != QLatin1String("connect") && !token.isEmpty())
                     session = sessions.find(token);

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace mv::net {
 
@@ -44,12 +45,12 @@ QByteArray FrameCodec::encode(const QByteArray& message) const
     return frame;
 }
 
-quint32 FrameCodec::bodyLength(const QByteArray& header)
+quint32 FrameCodec::bodyLength(const QByteArray& header, quint32 maxLength)
 {
     if (header.size() < 4)
         throw ESocketError(QStringLiteral("Cabeçalho de mensagem incompleto."));
     const quint32 len = qFromBigEndian<quint32>(header.constData());
-    if (len == 0 || len > MaxFrame)
+    if (len == 0 || len > std::min(maxLength, MaxFrame))
         throw ESocketError(QStringLiteral("Mensagem recusada: tamanho %1 fora do limite.").arg(len));
     return len;
 }
@@ -72,9 +73,9 @@ QByteArray FrameCodec::decodeBody(const QByteArray& body) const
     return payload;
 }
 
-QByteArray FrameCodec::read(ByteStream& in) const
+QByteArray FrameCodec::read(ByteStream& in, quint32 maxLength) const
 {
-    const quint32 len = bodyLength(in.readExact(4, true));
+    const quint32 len = bodyLength(in.readExact(4, true), maxLength);
     return decodeBody(in.readExact(len));
 }
 

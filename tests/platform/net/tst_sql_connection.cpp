@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QtEndian>
 #include <arpa/inet.h>
 #include <future>
 #include <netinet/in.h>
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void httpStatusIsAProtocolError();
     void closeRunsAfterDisconnect();
     void paramsAsTheModuleWritesThem();
+    void unauthenticatedPeerIsLimited();
     void idleDropReopensBeforeSending_data() { protocols(); }
     void idleDropReopensBeforeSending();
     void idleSessionExpires_data() { protocols(); }
@@ -692,6 +694,27 @@ void TestConnection::idleSessionExpires()
     QCOMPARE(callContar(c), 1);
     QCOMPARE(ev.before, 2);
     QCOMPARE(m_server->server().log().count(QStringLiteral("connect")), 2);
+}
+
+void TestConnection::unauthenticatedPeerIsLimited()
+{
+    // Over TCP: a 1 MiB frame before connect is refused by closing the socket.
+    Socket tcp = Socket::connectTo(QStringLiteral("127.0.0.1"), m_server->server().tcpPort(), 5000);
+    tcp.setReadTimeout(5000);
+    QByteArray header(5, '\0');
+    qToBigEndian<quint32>(1u << 20, header.data());
+    tcp.writeAll(header + QByteArray(1000, 'x'));
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, tcp.readExact(1, true));
+    // Over HTTP: the same body without a session is a bad request.
+    Socket web = Socket::connectTo(QStringLiteral("127.0.0.1"), m_server->server().httpPort(), 5000);
+    web.setReadTimeout(5000);
+    web.writeAll("POST /zm/rpc HTTP/1.1\r\nHost: x\r\nContent-Length: 1048580\r\n\r\n");
+    QCOMPARE(mv::net::http::readHead(web).startLine, QByteArray("HTTP/1.1 400 Bad Request"));
+    Socket lost = Socket::connectTo(QStringLiteral("127.0.0.1"), m_server->server().httpPort(), 5000);
+    lost.setReadTimeout(5000);
+    lost.writeAll("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(mv::net::http::readHead(lost).startLine, QByteArray("HTTP/1.1 404 Not Found"));
+    QCOMPARE(m_server->server().sessionCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
