@@ -6,7 +6,6 @@
 #include "SqlConnection.h"
 
 #include <QObject>
-#include <QPointer>
 
 namespace mv::net {
 
@@ -16,6 +15,8 @@ public:
     explicit ServerMethod(QObject* parent = nullptr);
 
     SqlConnection* connection() const { return m_connection; }
+    /// The connection must outlive this object. A plain pointer, not a QPointer: a server method
+    /// may be made on a pool thread while the UI thread makes its own.
     void setConnection(SqlConnection* connection) { m_connection = connection; }
 
     QString methodName() const { return m_methodName; }
@@ -38,7 +39,7 @@ public:
     void execute();
 
 private:
-    QPointer<SqlConnection> m_connection;
+    SqlConnection* m_connection = nullptr;
     QString m_methodName;
     ParamList m_params;
 };
