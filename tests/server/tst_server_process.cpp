@@ -1,0 +1,120 @@
+// The zm-server executable: settings from a file and options, a fresh database created on first
+// start, a client login over both transports, and a log on stderr that never holds the transport
+// key. Refuses to start without a transport key.
+
+#include "Exceptions.h"
+#include "ServerMethod.h"
+#include "SqlConnection.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+quint16 freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+QString serverBinary()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../server/zm-server");
+}
+
+const QString kKey = QStringLiteral("Zx8cVb4nM1qW6eRt");
+
+} // namespace
+
+class TestServerProcess : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsLogsAndServes();
+    void refusesToStartWithoutTransportKey();
+};
+
+void TestServerProcess::startsLogsAndServes()
+{
+    if (!QFile::exists(serverBinary()))
+        QSKIP("zm-server not built");
+    QTemporaryDir dir;
+    QFile keyFile(dir.filePath(QStringLiteral("transport.key")));
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(kKey.toUtf8() + "\n");
+    keyFile.close();
+    const quint16 tcp = freePort();
+    const quint16 http = freePort();
+    QFile ini(dir.filePath(QStringLiteral("server.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[server]\ncustomerKey=000.000.001\ntransportKeyFile=transport.key\ndatabase=" +
+              dir.filePath(QStringLiteral("zm.sqlite")).toUtf8() + "\n");
+    ini.close();
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(serverBinary(), {QStringLiteral("--settings"), ini.fileName(), QStringLiteral("--tcp-port"),
+                                  QString::number(tcp), QStringLiteral("--http-port"), QString::number(http)});
+    QVERIFY(server.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += server.readAllStandardError()).contains("zm-server: tcp"), 20000);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("zm.sqlite"))));
+
+    // ADMIN has no password in a new database: the login is refused and names the user.
+    for (const QString& protocol : {QStringLiteral("tcp/ip"), QStringLiteral("http")}) {
+        mv::net::SqlConnection c;
+        c.params() = mv::net::SqlConnection::buildParams(
+            QStringLiteral("127.0.0.1"), protocol, protocol == QLatin1String("http") ? http : tcp, kKey,
+            QStringLiteral("000.000.001"), QStringLiteral("ADMIN"),
+            QString::fromLatin1(QCryptographicHash::hash("X", QCryptographicHash::Md5).toHex().toUpper()), 50);
+        try {
+            c.open();
+            QFAIL("login accepted");
+        } catch (const mv::ERemoteError& e) {
+            QCOMPARE(e.serverMessage(), QStringLiteral("Usuário ADMIN: chave, usuário ou senha inválidos."));
+        }
+    }
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    err += server.readAllStandardError();
+    QVERIFY(err.contains("listening"));
+    QVERIFY(!err.contains(kKey.toUtf8()));
+}
+
+void TestServerProcess::refusesToStartWithoutTransportKey()
+{
+    if (!QFile::exists(serverBinary()))
+        QSKIP("zm-server not built");
+    QTemporaryDir dir;
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ZM_TRANSPORT_KEY"));
+    server.setProcessEnvironment(env);
+    server.start(serverBinary(), {QStringLiteral("--customer-key"), QStringLiteral("1"), QStringLiteral("--database"),
+                                  dir.filePath(QStringLiteral("x.sqlite")), QStringLiteral("--tcp-port"),
+                                  QString::number(freePort()), QStringLiteral("--http-port"), QStringLiteral("0")});
+    QVERIFY(server.waitForFinished(10000));
+    QCOMPARE(server.exitCode(), 2);
+    QVERIFY(server.readAllStandardError().contains("Chave de transporte"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.sqlite"))));
+}
+
+QTEST_GUILESS_MAIN(TestServerProcess)
+#include "tst_server_process.moc"
