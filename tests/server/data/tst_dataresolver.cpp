@@ -190,6 +190,25 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("TZM_TESTE_MESTRE WHERE CODIGO = 1")), 1);
     }
 
+    void errorLimitAboveZero_data()
+    {
+        QTest::addColumn<int>("maxErrors");
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("more refusals than allowed") << 1 << false;
+        QTest::newRow("as many as allowed") << 2 << true;
+    }
+    void errorLimitAboveZero()
+    {
+        QFETCH(int, maxErrors);
+        QFETCH(bool, committed);
+        const ApplyResult r = apply({row(m_master, 1, DeltaOp::Insert, {{"COD_EMPRESA", 1}, {"CODIGO", 60}, {"NOME", "NOVO"}}),
+                                     row(m_master, 2, DeltaOp::Update, {{"NOME", "X"}}, masterKey(998)),
+                                     row(m_master, 3, DeltaOp::Update, {{"NOME", "X"}}, masterKey(999))},
+                                    maxErrors);
+        QCOMPARE(r.committed, committed);
+        QCOMPARE(count(QStringLiteral("TZM_TESTE_MESTRE WHERE CODIGO = 60")), committed ? 1 : 0);
+    }
+
     void refusedDetailKeepsMasterWhenErrorsAllowed()
     {
         DeltaRow master = row(m_master, 1, DeltaOp::Insert, {{"COD_EMPRESA", 1}, {"CODIGO", 70}, {"NOME", "COM ITEM RUIM"}});
