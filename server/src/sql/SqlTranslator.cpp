@@ -436,7 +436,10 @@ private:
             const Out o = expr(*e.args[0]);
             if (e.text == u"NOT")
                 return {QStringLiteral("NOT ") + operand(*e.args[0], o), ValueKind::Number};
-            return {e.text + o.sql, o.kind == ValueKind::Unknown ? ValueKind::Unknown : ValueKind::Number};
+            // "- -x" printed together would open a comment
+            const bool signedOperand = o.sql.startsWith(u'-') || o.sql.startsWith(u'+');
+            return {e.text + (signedOperand ? u'(' + o.sql + u')' : o.sql),
+                    o.kind == ValueKind::Unknown ? ValueKind::Unknown : ValueKind::Number};
         }
         case Expr::Binary:
             return binary(e);

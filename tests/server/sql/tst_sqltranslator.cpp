@@ -122,6 +122,10 @@ void TestSqlTranslator::translates_data()
                                       << "DELETE FROM TINI WHERE sessao LIKE '%;0' AND chave = 'TOS;x'";
     QTest::newRow("common table") << "WITH ult AS (SELECT COD_OS, max(DATA) AS D FROM TCTRL_PH GROUP BY COD_OS) SELECT COD_OS FROM ult WHERE D > '01/01/2024'"
                                   << "WITH ult AS (SELECT COD_OS, max(DATA) AS D FROM TCTRL_PH GROUP BY COD_OS) SELECT COD_OS FROM ult WHERE D > '2024-01-01 00:00:00'";
+    QTest::newRow("double minus never opens a comment") << "SELECT - -CODIGO, 1 - -1 FROM TOS WHERE CODIGO = 1"
+                                                         << "SELECT -(-CODIGO), (1 - -1) FROM TOS WHERE CODIGO = 1";
+    QTest::newRow("simple case converts its values") << "SELECT CASE COD_STATUS WHEN '1' THEN 'EM ABERTO' ELSE '' END FROM TOS"
+                                                     << "SELECT CASE COD_STATUS WHEN 1 THEN 'EM ABERTO' ELSE '' END FROM TOS";
     QTest::newRow("SQLite-only keywords used as names are quoted") << "SELECT t.LIMIT FROM TOS t"
                                                                     << "SELECT t.\"LIMIT\" FROM TOS AS t";
 }

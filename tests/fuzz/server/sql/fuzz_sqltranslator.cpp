@@ -48,6 +48,26 @@ const srv::sql::SchemaCatalogue& catalogue()
     return c;
 }
 
+// The printed statement never holds a comment opener outside its quoted texts and names: one
+// would cut the rest of the statement away.
+bool opensComment(const QString& sql)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"')
+            quote = c;
+        else if (i + 1 < sql.size() && ((c == u'-' && sql[i + 1] == u'-') || (c == u'/' && sql[i + 1] == u'*')))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -61,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const srv::sql::ETranslateError&) {
         return 0;
     }
-    if (out.isEmpty())
-        std::abort(); // accepted text must give a statement
+    if (out.isEmpty() || opensComment(out))
+        std::abort();
 
     sqlite3* db = database();
     sqlite3_exec(db, "SAVEPOINT fuzz", nullptr, nullptr, nullptr);
