@@ -98,12 +98,18 @@ QByteArray readWholeFile(const QString& fileName)
     return bytes;
 }
 
-// Written beside the target and renamed over it, so a failure never leaves half a file.
+// Written beside the target and renamed over it, so a failure never leaves half a file; a file
+// that came as data never becomes a program, whatever the one it replaces was.
 void writeWholeFile(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw mv::EFCreateError(QStringLiteral("Não é possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+    constexpr QFileDevice::Permissions exec = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
+                                              | QFileDevice::ExeOther;
+    const QFileDevice::Permissions perms = QFile::permissions(fileName);
+    if (perms & exec)
+        QFile::setPermissions(fileName, perms & ~exec);
 }
 
 // --- date-times as days since 1899-12-30 ----------------------------------------------------------

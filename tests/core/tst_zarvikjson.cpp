@@ -142,10 +142,13 @@ void TestZarvikJSon::fileArrayRoundTrip()
     TZarvikJSon::JSonFileToFile(*back, dest, QString());
     QCOMPARE(readAll(QDir(dest).filePath(name)), bytes);
 
-    // an existing file is replaced
-    writeFile(QDir(dest).filePath(name), "conteúdo antigo e mais longo");
+    // an existing file is replaced, and a program it was does not stay one
+    const QString target = QDir(dest).filePath(name);
+    writeFile(target, "conteúdo antigo e mais longo");
+    QVERIFY(QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     TZarvikJSon::JSonFileToFile(*back, dest, QString());
-    QCOMPARE(readAll(QDir(dest).filePath(name)), bytes);
+    QCOMPARE(readAll(target), bytes);
+    QVERIFY(!(QFile::permissions(target) & (QFileDevice::ExeOwner | QFileDevice::ExeOther)));
 }
 
 void TestZarvikJSon::fileArrayExplicitNameWins()
