@@ -34,12 +34,21 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
             break;
         case UpdateStatus::Modified: {
             d.op = DeltaOp::Update;
-            d.values = rows.values(row);
-            if (const std::vector<bool>* changed = rows.changedFields(row))
+            const std::vector<bool>* changed = rows.changedFields(row);
+            if (original && changed) {
+                // The current values are the originals but for the changed fields: two
+                // contiguous copies and a few column reads instead of a gather of every column.
+                d.oldValues = *original;
+                d.values = *original;
                 d.changed = *changed;
-            else
+                for (std::size_t f = 0; f < d.changed.size(); ++f)
+                    if (d.changed[f])
+                        d.values[f] = rows.value(row, int(f));
+            } else {
+                d.values = rows.values(row);
                 d.changed.assign(rows.fieldCount(), false);
-            d.oldValues = original ? *original : d.values;
+                d.oldValues = d.values;
+            }
             break;
         }
         case UpdateStatus::Deleted:
