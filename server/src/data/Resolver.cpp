@@ -35,10 +35,8 @@ struct LevelPlan {
     const TableInfo* table = nullptr;
     std::vector<int> columnOf;              // per delta field: index into table->columns, -1 skipped
     std::vector<int> keyFields;             // delta fields that locate a row
-    QVector<QPair<QString, QString>> link;  // (detail column, master field)
     std::vector<std::pair<int, int>> linkFields; // per link: (this level's field, master level's field), -1 absent
-    std::vector<int> nestedFields;          // delta field index of each DataSet field, in field order
-    std::vector<std::unique_ptr<LevelPlan>> nested;
+    std::vector<std::unique_ptr<LevelPlan>> nested; // one per DataSet field, in field order
 };
 
 /// Where a delta field's value goes: its origin when it has one (it must be this table), else its name.
@@ -104,7 +102,6 @@ std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def,
         }
     }
 
-    plan->link = link;
     if (masterDef) {
         for (const auto& [childColumn, masterField] : link)
             plan->linkFields.emplace_back(def.indexOf(childColumn), masterDef->indexOf(masterField));
@@ -123,7 +120,6 @@ std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def,
             throw mv::EDatabaseError(QStringLiteral("O detalhe %1 não pertence a este provedor.").arg(f.name));
         if (!f.nested)
             throw mv::EDatabaseError(QStringLiteral("O detalhe %1 veio sem a sua estrutura.").arg(f.name));
-        plan->nestedFields.push_back(i);
         plan->nested.push_back(planLevel(schema, *f.nested, detail->table, detail->key, detail->details, &def, detail->link));
     }
     return plan;
