@@ -736,9 +736,13 @@ private:
             arity(2, 2);
             return {call(QStringLiteral("round"), args()), ValueKind::Number};
         }
-        if (name == u"ABS") {
+        if (name == u"ABS" || name == u"FLOOR" || name == u"CEILING" || name == u"SQRT" || name == u"SIGN") {
             arity(1, 1);
-            return {call(QStringLiteral("abs"), args()), ValueKind::Number};
+            return {call(name == u"CEILING" ? QStringLiteral("ceil") : name.toLower(), args()), ValueKind::Number};
+        }
+        if (name == u"POWER") {
+            arity(2, 2);
+            return {call(QStringLiteral("power"), args()), ValueKind::Number};
         }
         if (name == u"COUNT" || name == u"SUM" || name == u"AVG" || name == u"MIN" || name == u"MAX") {
             arity(1, 1);

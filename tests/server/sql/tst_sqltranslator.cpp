@@ -303,6 +303,7 @@ void TestSqlTranslator::textFunctions_data()
     QTest::newRow("upper of accented text") << "UPPER('ação')" << QVariant(QStringLiteral("AÇÃO"));
     QTest::newRow("right") << "RIGHT('00123', 3)" << QVariant(QStringLiteral("123"));
     QTest::newRow("charindex") << "CHARINDEX('b', 'abc')" << QVariant(2LL);
+    QTest::newRow("ceiling and power") << "CEILING(1.2) + POWER(2, 3)" << QVariant(10.0);
 }
 
 void TestSqlTranslator::textFunctions()
