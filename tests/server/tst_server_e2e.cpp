@@ -3,7 +3,9 @@
 // provider reads with nested details, a nested apply with a refused row, hostile SQL and the
 // attachment methods.
 
+#include "DataSet.h"
 #include "E2eServer.h"
+#include "Field.h"
 #include "Exceptions.h"
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void hostileSql();
     void attachments_data() { protocols(); }
     void attachments();
+    void unappliedChangesSurviveANetworkFailure_data() { protocols(); }
+    void unappliedChangesSurviveANetworkFailure();
 
 private:
     static void protocols()
@@ -417,6 +421,40 @@ void TestServerE2e::attachments()
     QCOMPARE(download(copy), file);
 
     QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, download(QStringLiteral("../../etc/passwd")));
+}
+
+void TestServerE2e::unappliedChangesSurviveANetworkFailure()
+{
+    QFETCH(QString, protocol);
+    useProtocol(protocol);
+    ProviderConnection* dsp = provider(QStringLiteral("TSMTeste"));
+    mv::data::DataSet ds;
+    ds.setProvider(dsp->provider(QStringLiteral("dspArvore")));
+    ds.setPacketRecords(-1);
+    ds.open();
+    QVERIFY(ds.locate(QStringLiteral("ID"), 3));
+    ds.edit();
+    ds.fieldByName(u"NOME").setAsString(QStringLiteral("TRES-ALTERADO"));
+    ds.post();
+    QCOMPARE(ds.changeCount(), 1);
+
+    m_server->server().dropConnections();
+    QTest::qWait(50);
+    // The server went away between the post and the apply: the apply reopens the connection
+    // first; then a failure in the middle of the apply keeps the change for the next try.
+    QCOMPARE(ds.applyUpdates(0), 0);
+    QCOMPARE(ds.changeCount(), 0);
+    QCOMPARE(m_server->scalar(QStringLiteral("SELECT NOME FROM TTESTE_M WHERE ID = 3")).toString(),
+             QStringLiteral("TRES-ALTERADO"));
+
+    ds.edit();
+    ds.fieldByName(u"NOME").setAsString(QStringLiteral("DE NOVO"));
+    ds.post();
+    m_server->server().stop();
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, ds.applyUpdates(0));
+    QVERIFY(!m_conn->connected());
+    QCOMPARE(ds.changeCount(), 1);
+    QCOMPARE(ds.fieldByName(u"NOME").asString(), QStringLiteral("DE NOVO"));
 }
 
 QTEST_GUILESS_MAIN(TestServerE2e)
