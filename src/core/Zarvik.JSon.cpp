@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -369,14 +371,14 @@ QString TZarvikJSon::JSonArrayToString(const QJsonArray& pJSonArray)
 QJsonArray TZarvikJSon::FileToJSonFile(const QString& pFileName)
 {
     const QByteArray bytes = readWholeFile(pFileName);
-    QString text;
+    QByteArray text;
     text.reserve(bytes.size() * 5);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (i > 0)
-            text += QLatin1String(", ");
-        text += QString::number(static_cast<unsigned char>(bytes.at(i)));
+            text += ", ";
+        text += QByteArray::number(static_cast<unsigned char>(bytes.at(i)));
     }
-    return QJsonArray{text, double(bytes.size()), QFileInfo(pFileName).fileName()};
+    return QJsonArray{QString::fromLatin1(text), double(bytes.size()), QFileInfo(pFileName).fileName()};
 }
 
 void TZarvikJSon::JSonFileToFile(const QJsonArray& pJSonFile, const QString& pDestDir, const QString& pFileName)
@@ -395,23 +397,34 @@ void TZarvikJSon::JSonFileToFile(const QJsonArray& pJSonFile, const QString& pDe
     if (n < 0 || n != count.toInteger(-2))
         throw bad(QStringLiteral("tamanho inválido"));
 
+    // Walked in place: a split would hold one string per byte of a file of many megabytes.
     const QString text = content.toString();
     QByteArray bytes;
     if (!text.trimmed().isEmpty()) {
-        const QStringList items = text.split(QLatin1Char(','));
-        if (items.size() != n)
-            throw bad(QStringLiteral("%1 bytes para o tamanho %2").arg(items.size()).arg(n));
-        bytes.reserve(items.size());
-        for (const QString& item : items) {
-            bool ok = false;
-            const uint value = item.trimmed().toUInt(&ok);
-            if (!ok || value > 255)
-                throw bad(QStringLiteral("byte fora de 0..255: \"%1\"").arg(item.trimmed()));
+        bytes.reserve(qsizetype(std::min<qint64>(n, text.size())));
+        const QChar* p = text.constData();
+        const QChar* const end = p + text.size();
+        for (;;) {
+            while (p != end && *p == QLatin1Char(' '))
+                ++p;
+            uint value = 0;
+            int digits = 0;
+            for (; p != end && p->unicode() >= '0' && p->unicode() <= '9' && value <= 255; ++p, ++digits)
+                value = value * 10 + (p->unicode() - '0');
+            while (p != end && *p == QLatin1Char(' '))
+                ++p;
+            if (digits == 0 || value > 255 || (p != end && *p != QLatin1Char(',')))
+                throw bad(QStringLiteral("byte %1 fora de 0..255").arg(bytes.size() + 1));
+            if (bytes.size() == n)
+                throw bad(QStringLiteral("mais bytes que o tamanho %1").arg(n));
             bytes.append(static_cast<char>(value));
+            if (p == end)
+                break;
+            ++p;
         }
-    } else if (n != 0) {
-        throw bad(QStringLiteral("0 bytes para o tamanho %1").arg(n));
     }
+    if (bytes.size() != n)
+        throw bad(QStringLiteral("%1 bytes para o tamanho %2").arg(bytes.size()).arg(n));
 
     const QString fileName = pFileName.isEmpty() ? NomeArquivoSeguro(name.toString()) : pFileName;
     if (!QDir().mkpath(pDestDir))
