@@ -629,7 +629,9 @@ void DataSet::resolveIndex()
 
 void DataSet::compileFilter()
 {
-    if (m_filterText.trimmed().isEmpty()) {
+    // A filter text that is not applied locally may be a condition in the server's SQL (the
+    // client dataset sends it with its queries): it is parsed only when filtering is on.
+    if (!m_filtered || m_filterText.trimmed().isEmpty()) {
         m_filterExpr = FilterExpression();
         return;
     }
@@ -724,6 +726,13 @@ void DataSet::setFiltered(bool filtered)
     if (!active())
         return;
     checkBrowseMode();
+    try {
+        compileFilter();
+    } catch (...) {
+        m_filtered = false;
+        compileFilter();
+        throw;
+    }
     refreshAll();
 }
 

@@ -154,7 +154,8 @@ public:
     void setIndexFieldNames(const QString& names);
     const QString& indexFieldNames() const { return m_indexFieldNames; }
 
-    /// The local filter, in FilterExpression's grammar, applied while filtered() is on.
+    /// The local filter, in FilterExpression's grammar, applied while filtered() is on. While it
+    /// is off the text is only kept (it may be a server-side condition) and never parsed.
     void setFilter(const QString& text);
     const QString& filter() const { return m_filterText; }
     void setFiltered(bool filtered);

@@ -67,6 +67,17 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, ds.setFilter("CODIGO = = 1"));
     }
 
+    void filterTextKeptUnparsedWhileNotFiltered()
+    {
+        DataSet ds;
+        ds.loadFromPacket(sample());
+        ds.setFilter("TMAQUINA.INATIVO = 0 AND EXISTS (SELECT 1 FROM TTP_MAQU)");
+        QCOMPARE(ds.recordCount(), 4);
+        QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, ds.setFiltered(true));
+        QVERIFY(!ds.filtered());
+        QCOMPARE(ds.recordCount(), 4);
+    }
+
     void filterRecordEvent()
     {
         DataSet ds;
