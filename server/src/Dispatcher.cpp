@@ -6,6 +6,8 @@
 
 #include <QCborArray>
 #include <QLoggingCategory>
+#include <cxxabi.h>
+#include <cstdlib>
 #include <typeinfo>
 
 Q_LOGGING_CATEGORY(lcDispatch, "zm.server.dispatch")
@@ -43,6 +45,15 @@ mv::data::Params paramsOf(const QCborMap& request)
     if (!v.isByteArray())
         throw EBadRequest();
     return mv::data::decodeParams(v.toByteArray());
+}
+
+QString className(const std::exception& e)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    const QString out = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(typeid(e).name());
+    std::free(name);
+    return out;
 }
 
 QString accessDenied(const Session& s)
@@ -108,7 +119,7 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
         entry.ok = false;
         entry.error = e.message();
         m_log.add(entry);
-        return errorAnswer(id, e.message(), QString::fromLatin1(typeid(e).name()));
+        return errorAnswer(id, e.message(), className(e));
     } catch (const std::exception& e) {
         qCWarning(lcDispatch) << "request failed:" << entry.op << entry.target << e.what();
         entry.user = session ? session->userName : QString();
