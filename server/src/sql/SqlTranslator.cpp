@@ -648,13 +648,23 @@ private:
         }
         if (name == u"ISNULL" || name == u"COALESCE") {
             arity(name == u"ISNULL" ? 2 : 1, name == u"ISNULL" ? 2 : 1000);
-            QStringList list;
+            // the dialect converts every argument to the type of the typed ones
+            std::vector<Out> outs;
             ValueKind kind = ValueKind::Unknown;
+            ValueKind literalKind = ValueKind::Unknown;
             for (const ExprPtr& a : e.args) {
-                const Out o = expr(*a);
-                kind = firstKnown({kind, o.kind});
-                list << o.sql;
+                outs.push_back(expr(*a));
+                if (a->type == Expr::String || a->type == Expr::Number)
+                    literalKind = firstKnown({literalKind, outs.back().kind});
+                else
+                    kind = firstKnown({kind, outs.back().kind});
             }
+            QStringList list;
+            for (size_t i = 0; i < outs.size(); ++i) {
+                const auto coerced = kind != ValueKind::Unknown ? coerceLiteral(*e.args[i], kind) : std::nullopt;
+                list << (coerced ? *coerced : outs[i].sql);
+            }
+            kind = firstKnown({kind, literalKind});
             if (list.size() == 1)
                 return {list.first(), kind};
             return {call(QStringLiteral("coalesce"), list), kind};

@@ -99,6 +99,9 @@ void TestSqlTranslator::translates_data()
     QTest::newRow("datediff and week label functions")
         << "select DATEDIFF(DAY, TKPI_OS.PCP_DT_PREVIS_ENTREGA_DDO, GETDATE()), replicate('0', 2 - len(SEMANA)), ISNULL(ANO, 0) from TKPI_OS, TKPI"
         << "SELECT zm_datediff('day', TKPI_OS.PCP_DT_PREVIS_ENTREGA_DDO, zm_getdate()), zm_replicate('0', (2 - length(rtrim(SEMANA, ' ')))), coalesce(ANO, 0) FROM TKPI_OS, TKPI";
+    QTest::newRow("coalesce converts its literals to the typed argument")
+        << "SELECT 1 FROM TOS WHERE ISNULL(DT_CONCLUSAO, '') = '' AND coalesce(COD_STATUS, '0') = 0"
+        << "SELECT 1 FROM TOS WHERE coalesce(DT_CONCLUSAO, '1900-01-01 00:00:00') = '1900-01-01 00:00:00' AND coalesce(COD_STATUS, 0) = 0";
     QTest::newRow("dateadd") << "SELECT DATEADD(month, 1, DT_PREVISTA) FROM TOS"
                              << "SELECT zm_dateadd('month', 1, DT_PREVISTA) FROM TOS";
     QTest::newRow("alias = expression, implicit alias, != and derived table")
