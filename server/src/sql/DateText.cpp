@@ -36,12 +36,13 @@ int millis(const QRegularExpressionMatch& m, int group)
 
 std::optional<DateTimeValue> parseDateText(const QString& raw, int style)
 {
-    static const QRegularExpression iso(
+    // one copy per thread: connections of the pool call these concurrently
+    static thread_local const QRegularExpression iso(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?Z?$"));
-    static const QRegularExpression timeOnly(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?$"));
-    static const QRegularExpression dmy(QStringLiteral(
+    static thread_local const QRegularExpression timeOnly(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?$"));
+    static thread_local const QRegularExpression dmy(QStringLiteral(
         "^(\\d{1,2})/(\\d{1,2})/(\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
-    static const QRegularExpression ymd(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    static thread_local const QRegularExpression ymd(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
 
     const QString text = raw.trimmed();
     if (auto m = iso.match(text); m.hasMatch())
@@ -70,7 +71,7 @@ std::optional<DateTimeValue> parseDateText(const QString& raw, int style)
 
 bool looksLikeDateLiteral(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\s*(\\d{1,2}/\\d{1,2}/\\d{4}|\\d{4}-\\d{2}-\\d{2})"));
+    static thread_local const QRegularExpression shape(QStringLiteral("^\\s*(\\d{1,2}/\\d{1,2}/\\d{4}|\\d{4}-\\d{2}-\\d{2})"));
     return shape.match(text).hasMatch() && parseDateText(text).has_value();
 }
 

@@ -50,7 +50,7 @@ bool needsQuoting(const QString& name)
         QStringLiteral("VIRTUAL"), QStringLiteral("WINDOW"), QStringLiteral("WITHOUT"), QStringLiteral("GROUPS"),
         QStringLiteral("FILTER"), QStringLiteral("OTHERS"), QStringLiteral("EXCLUDE"), QStringLiteral("NULLS"),
     };
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static thread_local const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return !plain.match(name).hasMatch() || words.contains(name.toUpper());
 }
 
@@ -364,7 +364,7 @@ private:
             }
         }
         if (target == ValueKind::Number) {
-            static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
+            static thread_local const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
             if (number.match(e.text).hasMatch())
                 return e.text.trimmed();
         }
