@@ -237,7 +237,6 @@ class TestClientDataSet : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_stand = std::make_unique<Stand>(); }
     void cleanup() { m_stand.reset(); }
 
     void newRecordKeys();
@@ -247,7 +246,7 @@ private Q_SLOTS:
     void statements_data();
     void statements();
     void selectByInc();
-    void navigationKeepsPendingChanges();
+    void navigationRefusals();
     void openEmpty();
     void upperCase_data();
     void upperCase();
@@ -261,13 +260,20 @@ private Q_SLOTS:
     void helpers();
 
 private:
+    /// A fresh server and database for each test that talks to one.
+    Stand& stand()
+    {
+        if (!m_stand)
+            m_stand = std::make_unique<Stand>();
+        return *m_stand;
+    }
     std::unique_ptr<Stand> m_stand;
 };
 
 void TestClientDataSet::newRecordKeys()
 {
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
+    stand().bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
     QVariant keyInEvent;
     cds.events.onNewRecord = [&](mv::data::DataSet& d) { keyInEvent = d.fieldByName(u"CODIGO").value(); };
     cds.OpenEmpty();
@@ -297,7 +303,7 @@ void TestClientDataSet::newRecordKeys()
     cds.cancel();
 
     // A nested dataset asks through its master's connection.
-    Tree tree(*m_stand);
+    Tree tree(stand());
     QVERIFY(tree.os.SelectByInc(1));
     tree.etapa.append();
     QCOMPARE(key(tree.etapa), 22);
@@ -356,7 +362,7 @@ void TestClientDataSet::keyNavigation()
     QFETCH(int, expected);
 
     TMvClientDataSet cds;
-    m_stand->bind(cds, table == QLatin1String("TCDS_NUM") ? QStringLiteral("dspNum") : QStringLiteral("dspNav"), table);
+    stand().bind(cds, table == QLatin1String("TCDS_NUM") ? QStringLiteral("dspNum") : QStringLiteral("dspNav"), table);
     QVERIFY(cds.SelectByInc(from));
     cds.setFilterText(filter);
     run(cds, move);
@@ -450,7 +456,7 @@ void TestClientDataSet::statements()
 void TestClientDataSet::selectByInc()
 {
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
+    stand().bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
     QVERIFY(cds.SelectByInc(7));
     QCOMPARE(cds.recordCount(), 1);
     QCOMPARE(cds.fieldByName(u"DESCRICAO").asString(), QStringLiteral("B"));
@@ -459,7 +465,7 @@ void TestClientDataSet::selectByInc()
     QVERIFY(cds.isEmpty());
 
     // Nested: a locate among the loaded rows, no query.
-    Tree tree(*m_stand);
+    Tree tree(stand());
     QVERIFY(tree.os.SelectByInc(1));
     QVERIFY(tree.etapa.SelectByInc(12));
     QCOMPARE(key(tree.etapa), 12);
@@ -470,10 +476,10 @@ void TestClientDataSet::selectByInc()
     QCOMPARE(key(tree.os), 1);
 }
 
-void TestClientDataSet::navigationKeepsPendingChanges()
+void TestClientDataSet::navigationRefusals()
 {
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
+    stand().bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
     QVERIFY(cds.SelectByInc(7));
     cds.edit();
     cds.fieldByName(u"DESCRICAO").setAsString(QStringLiteral("NOVA"));
@@ -486,12 +492,24 @@ void TestClientDataSet::navigationKeepsPendingChanges()
     QCOMPARE(cds.applyUpdates(0), 0);
     cds.keyNext();
     QCOMPARE(key(cds), 12);
+
+    cds.setNomeCampoInc(QStringLiteral("NAO_EXISTE"));
+    QVERIFY_THROWS_EXCEPTION(mv::EFieldNotFound, cds.keyPrior());
+    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+
+    // A statement the server rejects: its error comes through and the dataset stays closed.
+    cds.setFilterText(QStringLiteral("COLUNA_INEXISTENTE = 1"));
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, cds.keyPrior());
+    QVERIFY(!cds.active());
+    cds.setFilterText(QString());
+    cds.keyLast();
+    QCOMPARE(key(cds), 12);
 }
 
 void TestClientDataSet::openEmpty()
 {
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
+    stand().bind(cds, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV"));
     cds.setQuerySemFiltro({QStringLiteral("SELECT CODIGO, DESCRICAO")});
     cds.OpenEmpty();
     QVERIFY(cds.active());
@@ -502,7 +520,7 @@ void TestClientDataSet::openEmpty()
     cds.append();
     cds.fieldByName(u"DESCRICAO").setAsString(QStringLiteral("nova"));
     QCOMPARE(cds.applyUpdates(0), 0);
-    QCOMPARE(scalar(m_stand->db(), QStringLiteral("SELECT DESCRICAO FROM TCDS_NAV WHERE CODIGO = 13")).toString(),
+    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT DESCRICAO FROM TCDS_NAV WHERE CODIGO = 13")).toString(),
              QStringLiteral("NOVA"));
 }
 
@@ -529,7 +547,7 @@ void TestClientDataSet::upperCase()
     QFETCH(bool, assignedAtPost);
 
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
+    stand().bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
     cds.OpenEmpty();
     cds.append();
     cds.fieldByName(u"TITULO").setAsString(QStringLiteral("T"));
@@ -543,7 +561,7 @@ void TestClientDataSet::upperCase()
     QCOMPARE(f.value(), stored);
 
     QCOMPARE(cds.applyUpdates(0), 0);
-    const QVariant inDb = scalar(m_stand->db(), QStringLiteral("SELECT %1 FROM TCDS_TXT WHERE CODIGO = %2")
+    const QVariant inDb = scalar(stand().db(), QStringLiteral("SELECT %1 FROM TCDS_TXT WHERE CODIGO = %2")
                                                     .arg(field)
                                                     .arg(key(cds)));
     QCOMPARE(inDb.isValid(), stored.isValid());
@@ -554,7 +572,7 @@ void TestClientDataSet::upperCase()
 void TestClientDataSet::requiredFields()
 {
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
+    stand().bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
     cds.OpenEmpty();
     cds.fieldByName(u"TITULO").setDisplayLabel(u"Título"_qs);
     cds.fieldByName(u"COD_CLIENTE").setDisplayLabel(u"Cliente (Código)"_qs);
@@ -576,7 +594,7 @@ void TestClientDataSet::requiredFields()
 
 void TestClientDataSet::deleteCascade()
 {
-    Tree tree(*m_stand);
+    Tree tree(stand());
     // Deletions nest (a row's cascade runs inside its delete), so a stack pairs each row's
     // before-event with its after-event; `deleted` gets the rows in the order they went.
     QStringList pending, deleted;
@@ -594,7 +612,7 @@ void TestClientDataSet::deleteCascade()
                                    QStringLiteral("E12"), QStringLiteral("P113"), QStringLiteral("P112"),
                                    QStringLiteral("P111"), QStringLiteral("E11"), QStringLiteral("S1")}));
     QCOMPARE(tree.os.applyUpdates(0), 0);
-    const QString db = m_stand->db();
+    const QString db = stand().db();
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_OS WHERE CODIGO = 1")).toInt(), 0);
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_ETAPA WHERE COD_OS = 1")).toInt(), 0);
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA IN (11, 12)")).toInt(), 0);
@@ -603,7 +621,7 @@ void TestClientDataSet::deleteCascade()
 
 void TestClientDataSet::nestedDeletePutsMasterInEdit()
 {
-    Tree tree(*m_stand);
+    Tree tree(stand());
     QVERIFY(tree.os.SelectByInc(1));
     QCOMPARE(tree.os.state(), DataSetState::Browse);
     tree.etapa.last();
@@ -611,8 +629,8 @@ void TestClientDataSet::nestedDeletePutsMasterInEdit()
     QCOMPARE(tree.os.state(), DataSetState::Edit);
     QCOMPARE(tree.etapa.recordCount(), 1);
     QCOMPARE(tree.os.applyUpdates(0), 0);
-    QCOMPARE(scalar(m_stand->db(), QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 12")).toInt(), 0);
-    QCOMPARE(scalar(m_stand->db(), QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 11")).toInt(), 3);
+    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 12")).toInt(), 0);
+    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 11")).toInt(), 3);
 }
 
 void TestClientDataSet::tableNameCheck()
@@ -628,7 +646,7 @@ void TestClientDataSet::tableNameCheck()
     }
     QVERIFY(!local.active());
 
-    Tree tree(*m_stand);
+    Tree tree(stand());
     tree.proc.setNomeTabela(QStringLiteral("  "));
     try {
         tree.os.SelectByInc(1);
@@ -694,7 +712,7 @@ void TestClientDataSet::reconcileErrorLosesNoChange()
 {
     ScriptedPresenter presenter;
     TMvClientDataSet cds;
-    m_stand->bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
+    stand().bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
     cds.OpenEmpty();
     cds.append();
     cds.fieldByName(u"TITULO").setAsString(QStringLiteral("t"));
@@ -708,16 +726,16 @@ void TestClientDataSet::reconcileErrorLosesNoChange()
     QCOMPARE(presenter.last().kind, mtWarning);
     QCOMPARE(presenter.last().text, u"Valor negativo não é permitido."_qs);
     QCOMPARE(cds.changeCount(), 1);
-    QCOMPARE(scalar(m_stand->db(), QStringLiteral("SELECT count(*) FROM TCDS_TXT")).toInt(), 0);
+    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT count(*) FROM TCDS_TXT")).toInt(), 0);
 
     // A server that cannot be reached: the call fails and the change is still there.
-    m_stand->server->stop();
+    stand().server->stop();
     QVERIFY_THROWS_EXCEPTION(mv::Exception, cds.applyUpdates(0));
     QCOMPARE(cds.changeCount(), 1);
     QCOMPARE(presenter.count(), 1);
-    m_stand->server->start();
-    m_stand->connection.params() = mv::net::SqlConnection::buildParams(
-        QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), m_stand->server->tcpPort(), kTransportKey, kCustomerKey,
+    stand().server->start();
+    stand().connection.params() = mv::net::SqlConnection::buildParams(
+        QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), stand().server->tcpPort(), kTransportKey, kCustomerKey,
         QStringLiteral("JOAO"), digest(QStringLiteral("segredo")), 50);
 
     cds.edit();
@@ -725,15 +743,15 @@ void TestClientDataSet::reconcileErrorLosesNoChange()
     cds.post();
     QCOMPARE(cds.applyUpdates(0), 0);
     QCOMPARE(cds.changeCount(), 0);
-    QCOMPARE(scalar(m_stand->db(), QStringLiteral("SELECT VALOR FROM TCDS_TXT WHERE CODIGO = %1").arg(code)).toInt(), 4);
+    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT VALOR FROM TCDS_TXT WHERE CODIGO = %1").arg(code)).toInt(), 4);
 }
 
 void TestClientDataSet::helpers()
 {
-    Tree tree(*m_stand);
+    Tree tree(stand());
     QCOMPARE(tree.proc.GetMasterDataSet(), &tree.os);
     QCOMPARE(tree.os.GetMasterDataSet(), &tree.os);
-    QCOMPARE(tree.proc.GetSQLConnection(), &m_stand->connection);
+    QCOMPARE(tree.proc.GetSQLConnection(), &stand().connection);
     QVERIFY(tree.proc.IsDetailDataSet());
     QVERIFY(!tree.os.IsDetailDataSet());
     TMvClientDataSet alone;
