@@ -19,6 +19,13 @@ struct PkeyCtxDeleter {
     void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
 };
 
+// Fetched once: an implicit fetch on every frame costs more than sealing a small frame.
+const EVP_CIPHER* aead()
+{
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    return cipher ? cipher : EVP_chacha20_poly1305();
+}
+
 const unsigned char* bytes(const QByteArray& b)
 {
     return reinterpret_cast<const unsigned char*>(b.constData());
@@ -51,7 +58,7 @@ QByteArray FrameCipher::seal(const QByteArray& plain, const QByteArray& aad) con
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     int total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, bytes(m_key), o) == 1
+    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), aead(), nullptr, bytes(m_key), o) == 1
               && EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(aad), static_cast<int>(aad.size())) == 1
               && EVP_EncryptUpdate(ctx.get(), o + NonceSize, &len, bytes(plain), static_cast<int>(plain.size())) == 1;
     total = len;
@@ -72,7 +79,7 @@ QByteArray FrameCipher::open(const QByteArray& sealed, const QByteArray& aad) co
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     QByteArray tag = sealed.right(TagSize);
-    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, bytes(m_key), s) == 1
+    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), aead(), nullptr, bytes(m_key), s) == 1
               && EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(aad), static_cast<int>(aad.size())) == 1
               && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, s + NonceSize, n) == 1
               && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, TagSize, tag.data()) == 1;
