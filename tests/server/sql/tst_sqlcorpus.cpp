@@ -89,6 +89,9 @@ private Q_SLOTS:
     void statement();
     void navigationFindsTheNextKey();
     void timeLogUpdateSumsOnlyWorkLogs();
+    void seedHoldsTheRowsTheClientAssumes_data();
+    void seedHoldsTheRowsTheClientAssumes();
+    void demoCoversEveryState();
 
 private:
     std::unique_ptr<SqlTestDb> m_db;
@@ -415,6 +418,43 @@ void TestSqlCorpus::timeLogUpdateSumsOnlyWorkLogs()
     db.runClient("UPDATE TPRO_PRO SET HS_REALIZADAS = (SELECT SUM(TOTAL_HS) FROM TCTRL_PH WHERE COD_EMPRESA = :e AND COD_BARR = :b AND MOTIVO_PARADA <> 1) WHERE COD_EMPRESA = :e AND CODIGO = :b",
                  {{"e", 1}, {"b", 10}});
     QCOMPARE(db.run("SELECT HS_REALIZADAS FROM TPRO_PRO WHERE CODIGO = 10").rows.value(0).value(0).toDouble(), 5.5);
+}
+
+void TestSqlCorpus::seedHoldsTheRowsTheClientAssumes_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("company 1") << "SELECT 1 FROM TEMPRESA WHERE CODIGO = 1";
+    QTest::newRow("settings row pointing at a stop reason")
+        << "SELECT 1 FROM TCFG_SER S JOIN TTP_MAQU M ON M.COD_EMPRESA = S.COD_EMPRESA AND M.CODIGO = S.COD_MOT_PAR_SETUP AND M.MOTIVO_PARADA = 1 WHERE S.COD_EMPRESA = 1";
+    QTest::newRow("outsourced group 1") << "SELECT 1 FROM TTP_MAQU WHERE CODIGO = 1 AND TIPO = 'SERVIÇO DE TERCEIROS' AND SERVICO_TERCEIRO = 1";
+    QTest::newRow("partner 1") << "SELECT 1 FROM TCLIENTE WHERE CODIGO = 1";
+    QTest::newRow("outsourced-service group 1") << "SELECT 1 FROM TGRUPO_SERV_TERCEIRO WHERE CODIGO = 1";
+    QTest::newRow("family 1") << "SELECT 1 FROM TFAMILIA WHERE CODIGO = 1";
+    QTest::newRow("abroad and Brazil") << "SELECT 1 FROM TESTADOS, TPAISES WHERE TESTADOS.CODIGO = 99 AND TPAISES.NOME = 'BRASIL'";
+    QTest::newRow("administrator without a password yet")
+        << "SELECT 1 FROM CSENHA WHERE SUPER_USUARIO = 1 AND ACESSO_ZARVIK_MELVANE = 1 AND coalesce(INATIVO, 0) = 0 AND SENHA IS NULL";
+}
+
+void TestSqlCorpus::seedHoldsTheRowsTheClientAssumes()
+{
+    QFETCH(QString, query);
+    SqlTestDb seedOnly(false);
+    QCOMPARE(seedOnly.run(query).rows.size(), 1);
+}
+
+// the demo is worth opening: every service status, finished and open processes, outsourced
+// requests pending, sent and received, work, setup and stop logs, running logs
+void TestSqlCorpus::demoCoversEveryState()
+{
+    auto count = [this](const QString& sql) { return m_db->run(sql).rows.size(); };
+    QCOMPARE(count("SELECT DISTINCT COD_STATUS FROM TOS"), 5);
+    QCOMPARE(count("SELECT DISTINCT coalesce(FINALIZADO, 0) FROM TPRO_PRO"), 2);
+    QCOMPARE(count("SELECT DISTINCT coalesce(ENVIADO, 0), coalesce(RECEBIDO, 0) FROM TSERV_TE"), 3);
+    QCOMPARE(count("SELECT DISTINCT coalesce(MOTIVO_PARADA, 0), COD_TP_MAQUINA = 2 FROM TCTRL_PH"), 3);
+    QVERIFY(count("SELECT 1 FROM TAPONTA_ABERTO") >= 2);
+    QVERIFY(count("SELECT 1 FROM TQUERY_GRADE") >= 3);
+    QVERIFY(count("SELECT 1 FROM TDIAS_EXCECAODET") >= 2);
+    QVERIFY(count("SELECT 1 FROM TTURNOMQDET") >= 10);
 }
 
 QTEST_GUILESS_MAIN(TestSqlCorpus)
