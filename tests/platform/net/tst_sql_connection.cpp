@@ -17,6 +17,7 @@
 #include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QtEndian>
 #include <arpa/inet.h>
@@ -546,6 +547,7 @@ void TestConnection::brokenFramesFromPeer_data()
     QTest::newRow("tampered frame") << 2;
     QTest::newRow("length over the cap") << 3;
     QTest::newRow("answer that is not a map") << 4;
+    QTest::newRow("no answer within the read timeout") << 5;
 }
 
 void TestConnection::brokenFramesFromPeer()
@@ -571,6 +573,9 @@ void TestConnection::brokenFramesFromPeer()
         case 4:
             bad = codec.encode(QCborValue(7).toCbor());
             break;
+        case 5:
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            break;
         }
         s.writeAll(bad);
         s.shutdown();
@@ -581,9 +586,13 @@ void TestConnection::brokenFramesFromPeer()
     c.params() = SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), peer.port(),
                                             testsupport::kTransportKey, testsupport::kCustomerKey,
                                             QStringLiteral("JOAO"), testsupport::passwordDigest(QStringLiteral("x")), 50);
-    c.setReadTimeoutMs(5000);
+    c.setReadTimeoutMs(fault == 5 ? 300 : 5000);
     c.open();
+    QElapsedTimer timer;
+    timer.start();
     QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, callContar(c));
+    if (fault == 5)
+        QVERIFY(timer.elapsed() < 750);
     QVERIFY(!c.connected());
     QCOMPARE(ev.disconnected, 1);
 }
