@@ -107,16 +107,21 @@ double timed(const std::function<void()>& prepare, const std::function<void()>& 
     return t.nsecsElapsed() / 1e6;
 }
 
-/// Runs the floor and the engine alternately, so that both meet the same cache and machine load;
-/// the best run of each counts.
+/// Runs the floor and the engine alternately, each going first every other time, so that both
+/// meet the same cache, heap and machine load; the best run of each counts.
 std::pair<double, double> alternate(int runs, const std::function<void()>& prepareFloor,
                                     const std::function<void()>& floor, const std::function<void()>& prepareEngine,
                                     const std::function<void()>& engine)
 {
     double bestFloor = 1e300, bestEngine = 1e300;
     for (int i = 0; i < runs; ++i) {
-        bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
-        bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
+        if (i % 2 == 0) {
+            bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
+            bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
+        } else {
+            bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
+            bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
+        }
     }
     return {bestFloor, bestEngine};
 }
@@ -270,7 +275,7 @@ void benchDelta()
     std::vector<std::vector<QVariant>> copy;
     double engine = 1e300;
     const auto [floor, unused] = alternate(
-        15, [&] { std::vector<std::vector<QVariant>>().swap(copy); },
+        20, [&] { std::vector<std::vector<QVariant>>().swap(copy); },
         [&] {
             copy.reserve(packet.rows.size());
             for (const PacketRow& r : packet.rows)

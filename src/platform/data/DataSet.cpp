@@ -1394,9 +1394,30 @@ int DataSet::applyUpdates(int maxErrors)
         return 0;
     if (!m_provider)
         throw EDatabaseError(QStringLiteral("%1: nenhum provedor de dados definido").arg(objectName()));
-    BuiltDelta built = buildDelta(*m_rows, currentDef());
-    // An exception leaves the change log as it is: nothing was applied.
-    const ApplyResult result = m_provider->applyUpdates(built.delta, maxErrors);
+    // The originals travel in the delta rather than as copies; meanwhile the rows are frozen,
+    // since a change made while the provider works (it may pump events) would be merged unsent.
+    BuiltDelta built = buildDelta(*m_rows, currentDef(), true);
+    std::vector<RowSet*> frozen{m_rows.get()};
+    for (const auto& [rows, row] : built.refs)
+        if (std::find(frozen.begin(), frozen.end(), rows) == frozen.end())
+            frozen.push_back(rows);
+    ApplyResult result;
+    {
+        struct Thaw {
+            std::vector<RowSet*>& rows;
+            BuiltDelta& built;
+            ~Thaw()
+            {
+                for (RowSet* r : rows)
+                    r->setApplying(false);
+                returnLent(built);
+            }
+        } thaw{frozen, built};
+        for (RowSet* r : frozen)
+            r->setApplying(true);
+        // An exception leaves the change log as it was: nothing was applied.
+        result = m_provider->applyUpdates(built.delta, maxErrors);
+    }
     const int errors = std::max(result.errorCount, int(result.errors.size()));
     if (!result.committed && errors == 0)
         throw EReconcileError(

@@ -1,10 +1,13 @@
 #include "DeltaBuilder.h"
 
+#include <functional>
+
 namespace mv::data {
 
 namespace {
 
-void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaRows& out, BuiltDelta& built)
+void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaRows& out, BuiltDelta& built,
+                bool lend)
 {
     const int nestedCount = rows.nestedCount();
     std::size_t changed = 0;
@@ -13,6 +16,7 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
     out.reserve(out.size() + changed);
     built.refs.reserve(built.refs.size() + changed);
     built.parents.reserve(built.parents.size() + changed);
+    built.lent.reserve(built.lent.size() + changed);
     for (RowId row : rows.order()) {
         const UpdateStatus status = rows.status(row);
         bool nestedChanges = false;
@@ -24,7 +28,9 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
 
         built.refs.emplace_back(&rows, row);
         built.parents.push_back(parent);
-        DeltaRow d;
+        built.lent.push_back(0);
+        // `out` was reserved for every changed row; carriers of nested changes may grow it.
+        DeltaRow& d = out.emplace_back();
         d.ref = built.refs.size();
         const std::vector<QVariant>* original = rows.originalValues(row);
         switch (status) {
@@ -35,11 +41,17 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
         case UpdateStatus::Modified: {
             d.op = DeltaOp::Update;
             const std::vector<bool>* changed = rows.changedFields(row);
-            if (original && changed) {
+            if (lend && rows.lendChange(row, d.oldValues, d.changed)) {
+                built.lent.back() = 1;
+                d.values = d.oldValues;
+                for (std::size_t f = 0; f < d.changed.size(); ++f)
+                    if (d.changed[f])
+                        d.values[f] = rows.value(row, int(f));
+            } else if (original && changed) {
                 // The current values are the originals but for the changed fields: two
                 // contiguous copies and a few column reads instead of a gather of every column.
                 d.oldValues = *original;
-                d.values = *original;
+                d.values = d.oldValues;
                 d.changed = *changed;
                 for (std::size_t f = 0; f < d.changed.size(); ++f)
                     if (d.changed[f])
@@ -66,21 +78,38 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
                 RowSet* child = rows.existingChild(row, k);
                 const auto& childDef = def.fields[rows.nestedFieldIndex(k)].nested;
                 if (child && childDef && child->changeCount() > 0)
-                    buildLevel(*child, *childDef, d.ref, d.nested[k], built);
+                    buildLevel(*child, *childDef, d.ref, d.nested[k], built, lend);
             }
         }
-        out.push_back(std::move(d));
     }
 }
 
 } // namespace
 
-BuiltDelta buildDelta(RowSet& rows, PacketDef def)
+BuiltDelta buildDelta(RowSet& rows, PacketDef def, bool lend)
 {
     BuiltDelta built;
     built.delta.def = std::move(def);
-    buildLevel(rows, built.delta.def, 0, built.delta.rows, built);
+    buildLevel(rows, built.delta.def, 0, built.delta.rows, built, lend);
     return built;
+}
+
+void returnLent(BuiltDelta& built)
+{
+    // Refs were given depth first, masters before their nested rows: walk in the same order.
+    std::uint64_t ref = 0;
+    std::function<void(DeltaRows&)> walk = [&](DeltaRows& rows) {
+        for (DeltaRow& d : rows) {
+            const std::size_t i = ref++;
+            if (i < built.lent.size() && built.lent[i]) {
+                built.refs[i].first->returnChange(built.refs[i].second, std::move(d.oldValues), std::move(d.changed));
+                built.lent[i] = 0;
+            }
+            for (DeltaRows& nested : d.nested)
+                walk(nested);
+        }
+    };
+    walk(built.delta.rows);
 }
 
 } // namespace mv::data

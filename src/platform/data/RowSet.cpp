@@ -1,5 +1,6 @@
 #include "RowSet.h"
 
+#include "Exceptions.h"
 #include "FieldValue.h"
 
 #include <algorithm>
@@ -165,6 +166,7 @@ RowId RowSet::allocate()
 
 void RowSet::place(RowId row, RowId before, std::vector<QVariant>&& values)
 {
+    checkNotApplying();
     for (std::size_t f = 0; f < m_columns.size() && f < values.size(); ++f)
         m_columns[f][row] = std::move(values[f]);
     m_status[row] = UpdateStatus::Inserted;
@@ -199,6 +201,7 @@ void RowSet::release(RowId row)
 
 void RowSet::update(RowId row, std::vector<QVariant>&& values)
 {
+    checkNotApplying();
     if (m_status[row] == UpdateStatus::Unmodified) {
         bool any = false;
         for (std::size_t f = 0; f < m_columns.size() && !any; ++f)
@@ -222,6 +225,7 @@ void RowSet::update(RowId row, std::vector<QVariant>&& values)
 
 void RowSet::remove(RowId row)
 {
+    checkNotApplying();
     if (m_status[row] == UpdateStatus::Inserted || m_slotState[row] == SlotAllocated) {
         release(row);
         return;
@@ -234,6 +238,32 @@ const std::vector<QVariant>* RowSet::originalValues(RowId row) const
 {
     const Change* change = m_changes[row].get();
     return change ? &change->original : nullptr;
+}
+
+void RowSet::checkNotApplying() const
+{
+    if (m_applying)
+        throw EDatabaseError(QStringLiteral("As alterações estão sendo gravadas; aguarde o fim da gravação"));
+}
+
+bool RowSet::lendChange(RowId row, std::vector<QVariant>& original, std::vector<bool>& changed)
+{
+    Change* change = m_changes[row].get();
+    if (!change || change->original.size() != m_columns.size())
+        return false;
+    original = std::move(change->original);
+    changed = std::move(change->changed);
+    change->original.clear();
+    change->changed.clear();
+    return true;
+}
+
+void RowSet::returnChange(RowId row, std::vector<QVariant>&& original, std::vector<bool>&& changed)
+{
+    if (Change* change = m_changes[row].get()) {
+        change->original = std::move(original);
+        change->changed = std::move(changed);
+    }
 }
 
 const std::vector<bool>* RowSet::changedFields(RowId row) const
@@ -304,6 +334,7 @@ bool RowSet::hasChanges(RowId row) const
 
 void RowSet::mergeRow(RowId row)
 {
+    checkNotApplying();
     if (!isValidRow(row))
         return;
     switch (m_status[row]) {
@@ -320,6 +351,7 @@ void RowSet::mergeRow(RowId row)
 
 void RowSet::mergeAll()
 {
+    checkNotApplying();
     const std::vector<RowId> rows = m_order;
     for (RowId row : rows) {
         for (std::size_t k = 0; k < m_nestedFields.size(); ++k)
@@ -332,6 +364,7 @@ void RowSet::mergeAll()
 
 void RowSet::revertRow(RowId row)
 {
+    checkNotApplying();
     if (!isValidRow(row))
         return;
     switch (m_status[row]) {
@@ -351,6 +384,7 @@ void RowSet::revertRow(RowId row)
 
 void RowSet::cancelAll()
 {
+    checkNotApplying();
     const std::vector<RowId> rows = m_order;
     for (RowId row : rows) {
         if (m_status[row] == UpdateStatus::Inserted) {

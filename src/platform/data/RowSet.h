@@ -86,6 +86,14 @@ public:
     void revertRow(RowId row);
     void cancelAll();
 
+    /// While a delta of these rows is with the provider, the rows may not change (a change made
+    /// then would be merged unsent) and the originals of the delta's rows are lent to it.
+    bool applying() const { return m_applying; }
+    void setApplying(bool applying) { m_applying = applying; }
+    /// Moves the originals and changed flags of a Modified or Deleted row out, for a delta.
+    bool lendChange(RowId row, std::vector<QVariant>& original, std::vector<bool>& changed);
+    void returnChange(RowId row, std::vector<QVariant>&& original, std::vector<bool>&& changed);
+
     /// Increases on every change of rows or values; cursors rebuild their views when it moved.
     std::uint64_t version() const { return m_version; }
     void touch() { ++m_version; }
@@ -100,6 +108,7 @@ private:
     template <typename Rows>
     void loadAll(Rows&& rows);
     void eraseFromOrder(RowId row);
+    void checkNotApplying() const;
 
     struct Change {
         std::vector<QVariant> original;
@@ -117,6 +126,7 @@ private:
     std::vector<RowId> m_order;
     std::vector<DataSet*> m_cursors;
     std::uint64_t m_version = 0;
+    bool m_applying = false;
 };
 
 } // namespace mv::data

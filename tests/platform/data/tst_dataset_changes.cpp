@@ -205,10 +205,16 @@ private Q_SLOTS:
         QCOMPARE(events, kind == 1 ? 1 : 0);
         QCOMPARE(t.master.changeCount(), 3);
         QCOMPARE(t.master.fieldByName(u"NOME").value(), QVariant("A2"));
-        // The same delta goes again on the next try.
+        // The same delta goes again on the next try, originals included.
+        QCOMPARE(t.master.fieldByName(u"NOME").oldValue(), QVariant("A"));
         t.provider->onApply = nullptr;
         QCOMPARE(t.master.applyUpdates(0), 0);
-        QCOMPARE(t.provider->applied.back().rows.size(), t.provider->applied.front().rows.size());
+        const Delta& first = t.provider->applied.front();
+        const Delta& again = t.provider->applied.back();
+        QCOMPARE(again.rows.size(), first.rows.size());
+        QCOMPARE(again.rows[0].oldValues, first.rows[0].oldValues);
+        QCOMPARE(again.rows[0].changed, first.rows[0].changed);
+        QCOMPARE(again.rows[0].oldValues[1], QVariant("A"));
         QCOMPARE(t.master.changeCount(), 0);
     }
 
@@ -273,6 +279,34 @@ private Q_SLOTS:
         QCOMPARE(t.master.state(), DataSetState::Browse);
         QCOMPARE(t.sub.fieldByName(u"TXT").value(), QVariant("novo"));
         QCOMPARE(t.master.changeCount(), 0);
+    }
+
+    // While the provider works (it may pump events) the rows are frozen: a change made then
+    // would be merged by the reconcile without ever being sent.
+    void rowsFrozenWhileApplying()
+    {
+        Tree t;
+        t.setName("A2");
+        bool refused = false;
+        t.provider->onApply = [&](const Delta&, int) {
+            t.master.edit();
+            t.master.fieldByName(u"NOME").setValue("A3");
+            try {
+                t.master.post();
+            } catch (const mv::EDatabaseError&) {
+                refused = true;
+                t.master.cancel();
+            }
+            ApplyResult ok;
+            ok.committed = true;
+            return ok;
+        };
+        QCOMPARE(t.master.applyUpdates(0), 0);
+        QVERIFY(refused);
+        QCOMPARE(t.master.fieldByName(u"NOME").value(), QVariant("A2"));
+        QCOMPARE(t.master.changeCount(), 0);
+        t.setName("A4"); // thawed again
+        QCOMPARE(t.master.changeCount(), 1);
     }
 
     void nothingToApplySendsNothing()
