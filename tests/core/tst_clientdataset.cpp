@@ -328,7 +328,7 @@ void TestClientDataSet::keyNavigation_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("from"); // 0: opened empty
     QTest::addColumn<Move>("move");
     QTest::addColumn<int>("expected"); // 0: open and empty
 
@@ -337,6 +337,7 @@ void TestClientDataSet::keyNavigation_data()
     QTest::newRow("prior") << nav << QString() << 7 << Move::Prior << 3;
     QTest::newRow("first") << nav << QString() << 7 << Move::First << 3;
     QTest::newRow("last") << nav << QString() << 7 << Move::Last << 12;
+    QTest::newRow("next from an empty window") << nav << QString() << 0 << Move::Next << 3;
     QTest::newRow("next past the last") << nav << QString() << 12 << Move::Next << 0;
     QTest::newRow("prior before the first") << nav << QString() << 3 << Move::Prior << 0;
     const QString active = QStringLiteral("(coalesce(ATIVO,0)=1)");
@@ -363,7 +364,10 @@ void TestClientDataSet::keyNavigation()
 
     TMvClientDataSet cds;
     stand().bind(cds, table == QLatin1String("TCDS_NUM") ? QStringLiteral("dspNum") : QStringLiteral("dspNav"), table);
-    QVERIFY(cds.SelectByInc(from));
+    if (from == 0)
+        cds.OpenEmpty();
+    else
+        QVERIFY(cds.SelectByInc(from));
     cds.setFilterText(filter);
     run(cds, move);
 
