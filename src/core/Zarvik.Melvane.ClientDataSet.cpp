@@ -72,6 +72,7 @@ QStringList splitFieldNames(const QString& names)
     return out;
 }
 
+/// Nested datasets first (a TMvClientDataSet through its own override), then the dataset itself.
 void disableTree(DataSet& dataSet)
 {
     for (DataSet* nested : dataSet.nestedDataSets()) {
@@ -83,6 +84,7 @@ void disableTree(DataSet& dataSet)
     dataSet.disableControls();
 }
 
+/// The dataset itself first, then its nested datasets.
 void enableTree(DataSet& dataSet)
 {
     dataSet.enableControls();
@@ -271,24 +273,12 @@ void TMvClientDataSet::HandleReconcileError(const mv::data::ApplyError& error, m
 
 void TMvClientDataSet::NestedDisableControls()
 {
-    for (DataSet* nested : nestedDataSets()) {
-        if (auto* cds = qobject_cast<TMvClientDataSet*>(nested))
-            cds->NestedDisableControls();
-        else
-            disableTree(*nested);
-    }
-    disableControls();
+    disableTree(*this);
 }
 
 void TMvClientDataSet::NestedEnableControls()
 {
-    enableControls();
-    for (DataSet* nested : nestedDataSets()) {
-        if (auto* cds = qobject_cast<TMvClientDataSet*>(nested))
-            cds->NestedEnableControls();
-        else
-            enableTree(*nested);
-    }
+    enableTree(*this);
 }
 
 // ---------------------------------------------------------------- queries
@@ -397,7 +387,7 @@ bool TMvClientDataSet::SelectByInc(int pIncremento)
         return locate(m_nomeCampoInc, pIncremento, mv::data::LocateOptions{.caseInsensitive = true});
     const QString sql = selectPart() + QStringLiteral(" from ") + m_nomeTabela + QStringLiteral(" where (")
                         + m_nomeTabela + QLatin1Char('.') + m_nomeCampoInc + QStringLiteral(" = :Incremento)");
-    // A first run with a key that never exists, as the platform does, before the real one.
+    // Once with a key that never exists, then with the one wanted.
     for (const int key : {-1, pIncremento}) {
         mv::data::Param& p = paramByName(QStringLiteral("Incremento"));
         p.type = FieldType::Integer;
