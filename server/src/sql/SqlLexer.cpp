@@ -25,6 +25,8 @@ std::vector<Token> tokenize(const QString& sql)
 {
     std::vector<Token> out;
     const qsizetype n = sql.size();
+    if (const qsizetype nul = sql.indexOf(QChar(0)); nul >= 0)
+        fail(QStringLiteral("caractere nulo"), nul); // SQLite would end the statement there
     qsizetype i = 0;
     auto push = [&](Token::Kind kind, QString text, qsizetype pos) { out.push_back({kind, std::move(text), pos}); };
     while (i < n) {

@@ -384,6 +384,18 @@ private:
     ResultItem resultItem()
     {
         ResultItem item;
+        if (acceptSymbol("*")) {
+            item.expr = std::make_unique<Expr>(Expr::Star);
+            return item;
+        }
+        if ((peek().kind == Token::Word || peek().kind == Token::QuotedName) && peek(1).isSymbol(".") &&
+            peek(2).isSymbol("*")) {
+            item.expr = std::make_unique<Expr>(Expr::Star);
+            item.expr->qualifier = next().text;
+            next();
+            next();
+            return item;
+        }
         if (peek().kind == Token::QuotedName || peek().kind == Token::Word) {
             // alias = expression (T-SQL's other alias form)
             if (isNameToken(peek()) && peek(1).isSymbol("=")) {
@@ -618,10 +630,6 @@ private:
                 next();
                 return std::make_unique<Expr>(Expr::Param);
             }
-            if (t.text == u"*") {
-                next();
-                return std::make_unique<Expr>(Expr::Star);
-            }
             if (t.text == u"(") {
                 next();
                 if (peek().is("SELECT") || peek().is("WITH")) {
@@ -670,11 +678,8 @@ private:
         QStringList parts{first.text};
         bool quoted = first.kind == Token::QuotedName;
         while (acceptSymbol(".")) {
-            if (acceptSymbol("*")) {
-                auto e = std::make_unique<Expr>(Expr::Star);
-                e->qualifier = parts.last();
-                return e;
-            }
+            if (peek().isSymbol("*"))
+                unexpected(QStringLiteral("um nome (%1.* só na lista de colunas)").arg(parts.last()));
             const Token& part = peek();
             if (part.kind != Token::Word && part.kind != Token::QuotedName)
                 unexpected(QStringLiteral("um nome"));
@@ -733,6 +738,12 @@ private:
         }
         if (acceptSymbol(")"))
             return e;
+        if (upper == u"COUNT" && peek().isSymbol("*") && peek(1).isSymbol(")")) {
+            next();
+            next();
+            e->args.push_back(std::make_unique<Expr>(Expr::Star));
+            return e;
+        }
         if (accept("DISTINCT"))
             e->distinct = true;
         else

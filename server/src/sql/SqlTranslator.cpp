@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <sqlite3.h>
 
 namespace srv::sql {
 
@@ -33,25 +34,15 @@ ValueKind firstKnown(std::initializer_list<ValueKind> kinds)
     throw ETranslateError(QStringLiteral("Construção SQL não suportada: %1").arg(construct));
 }
 
-// Words SQLite reserves that the client's dialect lets stand as plain names.
+// SQLite's own keywords (the dialect lets many of them stand as plain names) and anything that is
+// not a plain name are quoted.
 bool needsQuoting(const QString& name)
 {
-    static const QSet<QString> words = {
-        QStringLiteral("ABORT"), QStringLiteral("ACTION"), QStringLiteral("AFTER"), QStringLiteral("ANALYZE"),
-        QStringLiteral("ATTACH"), QStringLiteral("AUTOINCREMENT"), QStringLiteral("BEFORE"), QStringLiteral("CONFLICT"),
-        QStringLiteral("DEFERRABLE"), QStringLiteral("DEFERRED"), QStringLiteral("DETACH"), QStringLiteral("DO"),
-        QStringLiteral("EXCLUSIVE"), QStringLiteral("FAIL"), QStringLiteral("GLOB"), QStringLiteral("IGNORE"),
-        QStringLiteral("IMMEDIATE"), QStringLiteral("INDEXED"), QStringLiteral("INITIALLY"), QStringLiteral("INSTEAD"),
-        QStringLiteral("ISNULL"), QStringLiteral("LIMIT"), QStringLiteral("NOTNULL"), QStringLiteral("NOTHING"),
-        QStringLiteral("OFFSET"), QStringLiteral("PRAGMA"), QStringLiteral("QUERY"), QStringLiteral("RAISE"),
-        QStringLiteral("RECURSIVE"), QStringLiteral("REGEXP"), QStringLiteral("REINDEX"), QStringLiteral("RENAME"),
-        QStringLiteral("REPLACE"), QStringLiteral("RETURNING"), QStringLiteral("ROW"), QStringLiteral("ROWS"),
-        QStringLiteral("SAVEPOINT"), QStringLiteral("TEMP"), QStringLiteral("TEMPORARY"), QStringLiteral("VACUUM"),
-        QStringLiteral("VIRTUAL"), QStringLiteral("WINDOW"), QStringLiteral("WITHOUT"), QStringLiteral("GROUPS"),
-        QStringLiteral("FILTER"), QStringLiteral("OTHERS"), QStringLiteral("EXCLUDE"), QStringLiteral("NULLS"),
-    };
     static thread_local const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return !plain.match(name).hasMatch() || words.contains(name.toUpper());
+    if (!plain.match(name).hasMatch())
+        return true;
+    const QByteArray latin = name.toLatin1();
+    return sqlite3_keyword_check(latin.constData(), int(latin.size())) != 0;
 }
 
 QString quoteName(const QString& name, bool quoted = false)

@@ -129,8 +129,10 @@ void TestSqlTranslator::translates_data()
                                                          << "SELECT -(-CODIGO), (1 - -1) FROM TOS WHERE CODIGO = 1";
     QTest::newRow("simple case converts its values") << "SELECT CASE COD_STATUS WHEN '1' THEN 'EM ABERTO' ELSE '' END FROM TOS"
                                                      << "SELECT CASE COD_STATUS WHEN 1 THEN 'EM ABERTO' ELSE '' END FROM TOS";
-    QTest::newRow("SQLite-only keywords used as names are quoted") << "SELECT t.LIMIT FROM TOS t"
-                                                                    << "SELECT t.\"LIMIT\" FROM TOS AS t";
+    QTest::newRow("SQLite-only keywords used as names are quoted") << "SELECT t.LIMIT, t.CODIGO to FROM TOS t"
+                                                                    << "SELECT t.\"LIMIT\", t.CODIGO AS \"to\" FROM TOS AS t";
+    QTest::newRow("stars of the select list and count") << "SELECT T.*, count(*) FROM TOS T GROUP BY T.CODIGO"
+                                                        << "SELECT T.*, count(*) FROM TOS AS T GROUP BY T.CODIGO";
 }
 
 void TestSqlTranslator::translates()
@@ -183,6 +185,9 @@ void TestSqlTranslator::refuses_data()
     QTest::newRow("select into") << "SELECT * INTO X FROM TOS" << "SELECT ... INTO";
     QTest::newRow("stray token") << "SELECT CODIGO FROM TOS WHERE" << "esperado uma expressão";
     QTest::newRow("other commands") << "DROP TABLE TOS" << "comando DROP";
+    QTest::newRow("star as an operand") << "SELECT * * 2 FROM TOS" << "inesperado";
+    QTest::newRow("qualified star in a condition") << "SELECT 1 FROM TOS WHERE TOS.* IS NULL" << "só na lista de colunas";
+    QTest::newRow("nul character") << QStringLiteral("SELECT 'a") + QChar(0) + QStringLiteral("' FROM TOS") << "caractere nulo";
     QTest::newRow("recursive common table") << "WITH x AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM x) SELECT n FROM x"
                                             << "WITH recursivo (x)";
     QTest::newRow("cast to an unknown type") << "SELECT CAST(1 AS xml)" << "tipo XML";
