@@ -6,6 +6,7 @@
 #include <QCborStreamWriter>
 #include <QMetaType>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace mv::data {
@@ -674,7 +675,40 @@ private:
             fail("formato ausente");
     }
 
-    QString text()
+    /// The UTF-8 bytes of the text the reader stands on, checked; valid until the next read.
+    QByteArrayView utf8Text()
+    {
+        expect(m_r.isString(), "esperava um texto");
+        if (m_total < 0) {
+            // No input size to bound a declared length by: let Qt's reader allocate as it reads.
+            m_scratch = slowText().toUtf8();
+            return QByteArrayView(m_scratch);
+        }
+        qsizetype used = 0;
+        for (;;) {
+            const qsizetype chunk = m_r.currentStringChunkSize();
+            check();
+            if (chunk < 0 || chunk > m_total - m_r.currentOffset())
+                fail("texto maior que os dados");
+            if (used + chunk > m_scratch.size())
+                m_scratch.resize(used + chunk);
+            // The whole chunk at once: a shorter read would skip the rest silently.
+            const auto result = m_r.readStringChunk(m_scratch.data() + used, chunk);
+            if (result.status == QCborStreamReader::EndOfString)
+                break;
+            expect(result.status == QCborStreamReader::Ok, "texto inválido");
+            used += result.data;
+        }
+        check();
+        const QByteArrayView view(m_scratch.constData(), used);
+        if (!view.isValidUtf8())
+            fail("texto com UTF-8 inválido");
+        return view;
+    }
+
+    QString text() { return QString::fromUtf8(utf8Text()); }
+
+    QString slowText()
     {
         expect(m_r.isString(), "esperava um texto");
         QString result;
@@ -763,18 +797,13 @@ private:
         return result;
     }
 
-    /// A short ASCII text (dates and times) copied into `out`; false when longer than `cap`.
+    /// A short text (dates and times) copied into `out`; -1 when longer than `cap`.
     qsizetype shortText(char* out, qsizetype cap)
     {
-        const QString t = text();
+        const QByteArrayView t = utf8Text();
         if (t.size() > cap)
             return -1;
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const char16_t c = t.at(i).unicode();
-            if (c > 0x7f)
-                return -1;
-            out[i] = char(c);
-        }
+        std::memcpy(out, t.data(), std::size_t(t.size()));
         return t.size();
     }
 
@@ -1044,6 +1073,7 @@ private:
 
     QCborStreamReader& m_r;
     qint64 m_total;
+    QByteArray m_scratch;
 };
 
 template <typename Result, typename Read>

@@ -358,6 +358,13 @@ void TestPacketCodec::structureRoundTrip()
     r.enterContainer();
     QVERIFY(difference(p.def, p.rows, readPacket(r).rows).isEmpty());
     QVERIFY(r.isString());
+
+    // A peer may split texts into chunks (indefinite length): they are joined.
+    const QByteArray head = cbor(packetMap(QCborArray{fieldMap("S", "WideString"), fieldMap("D", "Date")}, {})).chopped(1);
+    const QByteArray chunked = head + QByteArray("\x81\x82\x7f\x62\xc3\xa7\x60\x61\x61\xff\x7f\x64" "2024\x66-01-31\xff", 24);
+    const DataPacket joined = decodePacket(chunked);
+    QCOMPARE(joined.rows[0].values[0].toString(), QStringLiteral("ça"));
+    QCOMPARE(joined.rows[0].values[1].toDate(), QDate(2024, 1, 31));
 }
 
 void TestPacketCodec::nestingDepthIsLimited()
