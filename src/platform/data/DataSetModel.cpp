@@ -4,6 +4,7 @@
 #include "DataSource.h"
 #include "Field.h"
 #include "FieldValue.h"
+#include "Guard.h"
 
 namespace mv::data {
 
@@ -176,6 +177,40 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     case Qt::TextAlignmentRole: return QVariant::fromValue(c.alignment);
     default: return QVariant();
     }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !readable() || index.column() >= int(m_columns.size()))
+        return f;
+    const Field* field = m_source->dataSet()->findField(m_columns[index.column()].name);
+    if (field && field->fieldKind() == FieldKind::Data && !field->readOnly() && field->dataType() != FieldType::DataSet)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !readable() || index.column() >= int(m_columns.size()) || index.row() >= m_rows
+        || (role != Qt::EditRole && role != ValueRole))
+        return false;
+    DataSet* ds = m_source->dataSet();
+    Field* field = ds->findField(m_columns[index.column()].name);
+    if (!field)
+        return false;
+    // Called from a view's editor: an error is reported by the guard, never thrown into Qt.
+    return runGuarded([&] {
+        if (ds->currentDisplayRow() != index.row()) {
+            ds->checkBrowseMode();
+            ds->setRecNo(index.row() + 1);
+        }
+        ds->edit();
+        if (role == ValueRole)
+            field->setValue(value);
+        else
+            field->setText(value.toString());
+    });
 }
 
 } // namespace mv::data

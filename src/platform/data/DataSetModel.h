@@ -33,6 +33,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    /// Edits through the dataset: moves to the row, puts it into edit and sets the field (EditRole
+    /// as typed text, ValueRole as a value). A refused value is reported through the guard and
+    /// leaves the field as it was.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
     void currentRowChanged(int row);

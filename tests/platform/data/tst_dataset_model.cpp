@@ -9,6 +9,7 @@
 #include "Samples.h"
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +76,31 @@ private Q_SLOTS:
         ds.close();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
+    }
+
+    void editsThroughTheDataSet()
+    {
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(3));
+        ds.fieldByName(u"CODIGO").setReadOnly(true);
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+        QVERIFY(model.setData(model.index(2, 2), "7,25"));
+        QCOMPARE(ds.recNo(), 3);
+        QCOMPARE(ds.state(), DataSetState::Edit);
+        QCOMPARE(ds.fieldByName(u"VALOR").asFloat(), 7.25);
+        QCOMPARE(model.data(model.index(2, 2)).toString(), QStringLiteral("7,25"));
+        // Moving to another row posts the pending edit first.
+        QVERIFY(model.setData(model.index(0, 1), "OUTRO"));
+        QCOMPARE(ds.recNo(), 1);
+        QCOMPARE(ds.changeCount(), 1);
+        // A refused text reaches the guard and changes nothing.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sete"));
+        QVERIFY(!model.setData(model.index(0, 2), "sete"));
+        QCOMPARE(ds.fieldByName(u"VALOR").asFloat(), 1.5);
     }
 
     void servesSnapshotWhileControlsDisabled()
