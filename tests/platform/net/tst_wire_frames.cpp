@@ -70,6 +70,7 @@ void TestFrames::roundTripAndFlags_data()
         QTest::addRow("%s 1024 stays uncompressed", e) << 1024 << enc << false;
         QTest::addRow("%s 1025 is compressed", e) << 1025 << enc << true;
         QTest::addRow("%s 1 MiB", e) << (1 << 20) << enc << true;
+        QTest::addRow("%s 3 MiB + 1, pieces packed apart", e) << (3 << 20) + 1 << enc << true;
     }
 }
 
@@ -182,6 +183,13 @@ void TestFrames::brokenCompressedPayloads()
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(wrong, FrameCodec::MaxFrame));
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(packed.left(packed.size() - 5), FrameCodec::MaxFrame));
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload("ab", FrameCodec::MaxFrame));
+    // Large payloads travel in pieces: a damaged later piece or trailing bytes are refused too.
+    const QByteArray large = deflatePayload(text(2 << 20));
+    QCOMPARE(inflatePayload(large, FrameCodec::MaxFrame), text(2 << 20));
+    QByteArray late = large;
+    late[late.size() - 10] = char(late[late.size() - 10] ^ 0x55);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(late, FrameCodec::MaxFrame));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(large + "x", FrameCodec::MaxFrame));
 }
 
 void TestFrames::filtersText()
