@@ -48,6 +48,7 @@ struct Expr {
     QString typeName;
     int typeSize = -1;
     int style = -1;
+    int height = 1; ///< of the tree below, bounded by the parser
     std::vector<ExprPtr> args;
     SelectPtr select;
 

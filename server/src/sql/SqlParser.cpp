@@ -45,6 +45,7 @@ const QSet<QString>& dateParts()
 }
 
 constexpr int MaxDepth = 150;
+constexpr int MaxHeight = 1000; // chains such as a AND b AND ... build trees this deep
 
 class Parser {
 public:
@@ -466,7 +467,7 @@ private:
             DepthGuard g(m_depth);
             auto e = std::make_unique<Expr>(Expr::Unary, QStringLiteral("NOT"));
             e->args.push_back(notExpr());
-            return e;
+            return measured(std::move(e));
         }
         return comparison();
     }
@@ -502,7 +503,7 @@ private:
                 e->args.push_back(additive());
                 if (accept("ESCAPE"))
                     e->args.push_back(additive());
-                left = std::move(e);
+                left = measured(std::move(e));
             } else if (accept("BETWEEN")) {
                 auto e = std::make_unique<Expr>(Expr::Between);
                 e->negated = negated;
@@ -510,7 +511,7 @@ private:
                 e->args.push_back(additive());
                 expect("AND");
                 e->args.push_back(additive());
-                left = std::move(e);
+                left = measured(std::move(e));
             } else if (accept("IN")) {
                 expectSymbol("(");
                 if (peek().is("SELECT") || peek().is("WITH")) {
@@ -518,7 +519,7 @@ private:
                     e->negated = negated;
                     e->args.push_back(std::move(left));
                     e->select = select();
-                    left = std::move(e);
+                    left = measured(std::move(e));
                 } else {
                     auto e = std::make_unique<Expr>(Expr::InList);
                     e->negated = negated;
@@ -526,7 +527,7 @@ private:
                     do
                         e->args.push_back(expr());
                     while (acceptSymbol(","));
-                    left = std::move(e);
+                    left = measured(std::move(e));
                 }
                 expectSymbol(")");
             } else if (accept("IS")) {
@@ -534,7 +535,7 @@ private:
                 e->negated = accept("NOT");
                 expect("NULL");
                 e->args.push_back(std::move(left));
-                left = std::move(e);
+                left = measured(std::move(e));
             } else {
                 return left;
             }
@@ -570,7 +571,7 @@ private:
             DepthGuard g(m_depth);
             auto e = std::make_unique<Expr>(Expr::Unary, next().text);
             e->args.push_back(unary());
-            return e;
+            return measured(std::move(e));
         }
         return primary();
     }
@@ -579,6 +580,46 @@ private:
         auto e = std::make_unique<Expr>(Expr::Binary, op);
         e->args.push_back(std::move(l));
         e->args.push_back(std::move(r));
+        return measured(std::move(e));
+    }
+    // printing and freeing the tree recurse over its height, so it stays bounded
+    static int heightOf(const Select& sel)
+    {
+        int h = 1;
+        auto take = [&h](const ExprPtr& e) {
+            if (e)
+                h = std::max(h, e->height + 1);
+        };
+        for (const CommonTable& ct : sel.with)
+            h = std::max(h, heightOf(*ct.select) + 1);
+        for (const SelectCore& core : sel.cores) {
+            take(core.top);
+            for (const ResultItem& item : core.items)
+                take(item.expr);
+            for (const TableRef& ref : core.from) {
+                take(ref.on);
+                if (ref.derived)
+                    h = std::max(h, heightOf(*ref.derived) + 1);
+            }
+            take(core.where);
+            for (const ExprPtr& g : core.groupBy)
+                take(g);
+            take(core.having);
+        }
+        for (const OrderItem& o : sel.orderBy)
+            take(o.expr);
+        take(sel.offset);
+        take(sel.fetch);
+        return h;
+    }
+    static ExprPtr measured(ExprPtr e)
+    {
+        for (const ExprPtr& a : e->args)
+            e->height = std::max(e->height, a->height + 1);
+        if (e->select)
+            e->height = std::max(e->height, heightOf(*e->select) + 1);
+        if (e->height > MaxHeight)
+            throw ETranslateError(QStringLiteral("Comando SQL aninhado demais"));
         return e;
     }
 
@@ -636,12 +677,12 @@ private:
                     auto e = std::make_unique<Expr>(Expr::Subquery);
                     e->select = select();
                     expectSymbol(")");
-                    return e;
+                    return measured(std::move(e));
                 }
                 auto e = std::make_unique<Expr>(Expr::Paren);
                 e->args.push_back(expr());
                 expectSymbol(")");
-                return e;
+                return measured(std::move(e));
             }
             unexpected();
         case Token::End:
@@ -655,14 +696,14 @@ private:
             return std::make_unique<Expr>(Expr::Null);
         }
         if (t.is("CASE"))
-            return caseExpr();
+            return measured(caseExpr());
         if (t.is("EXISTS")) {
             next();
             expectSymbol("(");
             auto e = std::make_unique<Expr>(Expr::Exists);
             e->select = select();
             expectSymbol(")");
-            return e;
+            return measured(std::move(e));
         }
         if (t.is("CURRENT_TIMESTAMP")) {
             next();
@@ -674,7 +715,7 @@ private:
         // name, qualified name, function call
         const Token first = next();
         if (first.kind == Token::Word && peek().isSymbol("("))
-            return functionCall(first.text);
+            return measured(functionCall(first.text));
         QStringList parts{first.text};
         bool quoted = first.kind == Token::QuotedName;
         while (acceptSymbol(".")) {

@@ -191,6 +191,12 @@ void TestSqlTranslator::refuses_data()
     QTest::newRow("recursive common table") << "WITH x AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM x) SELECT n FROM x"
                                             << "WITH recursivo (x)";
     QTest::newRow("cast to an unknown type") << "SELECT CAST(1 AS xml)" << "tipo XML";
+    QTest::newRow("chain without end") << QString(QStringLiteral("SELECT 1 FROM TOS WHERE ") + QStringLiteral("CODIGO = 1 OR ").repeated(1200) + u'1')
+                                       << "aninhado demais";
+    QString deep = QStringLiteral("1 = 1");
+    for (int level = 0; level < 30; ++level) // each level's chain sits above the sub-select below it
+        deep = QStringLiteral("(SELECT 1 WHERE ") + deep + u')' + QStringLiteral(" + 1").repeated(40) + QStringLiteral(" = 1");
+    QTest::newRow("chains above nested sub-selects") << QString(QStringLiteral("SELECT 1 WHERE ") + deep) << "aninhado demais";
     QTest::newRow("nesting without end") << QString(QStringLiteral("SELECT ") + QString(400, u'(') + u'1' + QString(400, u')'))
                                          << "aninhado demais";
 }
