@@ -20,6 +20,16 @@
 #include <QTimer>
 #include <cstdlib>
 
+// Q_INIT_RESOURCE must run outside any namespace; the resources live in a static library.
+static void inicializarRecursos()
+{
+    static const bool feito = [] {
+        Q_INIT_RESOURCE(zm_resources);
+        return true;
+    }();
+    Q_UNUSED(feito);
+}
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcDMClient, "zm.core.dmclient")
@@ -212,7 +222,7 @@ void TDMClient::DSConnectionAfterConnect()
         config.SaveToFile(QString());
     } catch (const mv::Exception& e) {
         // The program's folder is often read-only; the login does not depend on the file.
-        qCWarning(lcDMClient) << "Arquivo de configuração não gravado:" << e.message();
+        qCWarning(lcDMClient).noquote() << "Arquivo de configuração não gravado:" << e.message();
     }
 }
 
@@ -260,6 +270,7 @@ void TDMClient::cdsCSENHA_LOGADOAfterOpen()
     mv::data::Field& foto = cdsCSENHA_LOGADO->fieldByName(u"FOTO");
     if (!foto.isNull())
         return;
+    inicializarRecursos();
     QFile imagem(kImagemPadrao);
     if (!imagem.open(QIODevice::ReadOnly)) {
         qCWarning(lcDMClient) << "Imagem padrão do usuário indisponível:" << imagem.errorString();
