@@ -374,7 +374,7 @@ QWidget* AbrirFormularioPorNome(const QString& pNomeClasse)
 
 QWidget* AbrirFormularioComParametro(const QString& pNomeClasse, const QString& pTexto, int pInteiro)
 {
+    // AbrirFormularioPorNome clears it on every way out, an unknown name included.
     g_parametro = TParametroAbertura{true, pTexto, pInteiro};
-    const LimparParametro limpar;
     return AbrirFormularioPorNome(pNomeClasse);
 }
