@@ -624,7 +624,7 @@ private:
     }
 
     // type name with optional (n), (MAX) or (p, s)
-    void typeSpec(Expr& e)
+    void dataType(Expr& e)
     {
         const Token& t = peek();
         if (t.kind != Token::Word)
@@ -747,7 +747,7 @@ private:
             auto e = std::make_unique<Expr>(Expr::Cast);
             e->args.push_back(expr());
             expect("AS");
-            typeSpec(*e);
+            dataType(*e);
             expectSymbol(")");
             return e;
         }
@@ -755,7 +755,7 @@ private:
             if (upper == u"TRY_CONVERT")
                 unsupported(QStringLiteral("TRY_CONVERT"));
             auto e = std::make_unique<Expr>(Expr::Convert);
-            typeSpec(*e);
+            dataType(*e);
             expectSymbol(",");
             e->args.push_back(expr());
             if (acceptSymbol(",")) {
