@@ -105,7 +105,9 @@ QByteArray readWholeFile(const QString& fileName)
 void writeWholeFile(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // flush() before commit(): a refused final write would otherwise go unnoticed and commit()
+    // would still replace the file with a truncated one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw mv::EFCreateError(QStringLiteral("Não é possível criar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
     constexpr QFileDevice::Permissions exec = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
                                               | QFileDevice::ExeOther;
