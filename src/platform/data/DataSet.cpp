@@ -1396,8 +1396,9 @@ int DataSet::applyUpdates(int maxErrors)
         throw EDatabaseError(QStringLiteral("%1: nenhum provedor de dados definido").arg(objectName()));
     // The originals travel in the delta rather than as copies; meanwhile the rows are frozen,
     // since a change made while the provider works (it may pump events) would be merged unsent.
-    BuiltDelta built = buildDelta(*m_rows, currentDef(), true);
-    std::vector<RowSet*> frozen{m_rows.get()};
+    const std::shared_ptr<RowSet> rows = m_rows; // alive even if an event closes the dataset meanwhile
+    BuiltDelta built = buildDelta(*rows, currentDef(), true);
+    std::vector<RowSet*> frozen{rows.get()};
     for (const auto& [rows, row] : built.refs)
         if (std::find(frozen.begin(), frozen.end(), rows) == frozen.end())
             frozen.push_back(rows);
@@ -1419,6 +1420,8 @@ int DataSet::applyUpdates(int maxErrors)
         result = m_provider->applyUpdates(built.delta, maxErrors);
     }
     const int errors = std::max(result.errorCount, int(result.errors.size()));
+    if (m_rows != rows)
+        return errors; // closed or reopened meanwhile: those rows are gone with their change log
     if (!result.committed && errors == 0)
         throw EReconcileError(
             QStringLiteral("%1: o servidor não gravou as alterações e não informou o motivo").arg(objectName()));

@@ -309,6 +309,18 @@ private Q_SLOTS:
         QCOMPARE(t.master.changeCount(), 1);
     }
 
+    void closedWhileApplyingIsSafe()
+    {
+        Tree t;
+        t.changeEveryLevel();
+        t.provider->onApply = [&](const Delta& delta, int maxErrors) {
+            t.master.close();
+            return FakeProvider::refusing(delta, maxErrors, {1});
+        };
+        QCOMPARE(t.master.applyUpdates(-1), 1);
+        QVERIFY(!t.master.active());
+    }
+
     void nothingToApplySendsNothing()
     {
         Tree t;
