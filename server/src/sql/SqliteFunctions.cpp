@@ -339,6 +339,46 @@ void addFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // --- text comparison -------------------------------------------------------------------------
 
+// One code point of UTF-8 text; a malformed byte reads as U+FFFD.
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    if (end - p < extra)
+        return 0xFFFD;
+    for (int i = 0; i < extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    p += extra;
+    return cp;
+}
+
+char32_t foldCodePoint(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+// Case-insensitive (Unicode simple case folding), accent-sensitive, trailing blanks ignored;
+// compares code point by code point without building strings.
 int unicaseCompare(void*, int na, const void* pa, int nb, const void* pb)
 {
     const auto* a = static_cast<const unsigned char*>(pa);
@@ -347,25 +387,17 @@ int unicaseCompare(void*, int na, const void* pa, int nb, const void* pb)
         --na;
     while (nb > 0 && b[nb - 1] == ' ')
         --nb;
-    bool ascii = true;
-    for (int i = 0; i < na && ascii; ++i)
-        ascii = a[i] < 0x80;
-    for (int i = 0; i < nb && ascii; ++i)
-        ascii = b[i] < 0x80;
-    if (ascii) {
-        const int n = std::min(na, nb);
-        for (int i = 0; i < n; ++i) {
-            const int ca = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] + 32 : a[i];
-            const int cb = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] + 32 : b[i];
-            if (ca != cb)
-                return ca < cb ? -1 : 1;
-        }
-        return na == nb ? 0 : (na < nb ? -1 : 1);
+    const unsigned char* ea = a + na;
+    const unsigned char* eb = b + nb;
+    while (a < ea && b < eb) {
+        const char32_t ca = foldCodePoint(nextCodePoint(a, ea));
+        const char32_t cb = foldCodePoint(nextCodePoint(b, eb));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
     }
-    const QString sa = QString::fromUtf8(reinterpret_cast<const char*>(a), na);
-    const QString sb = QString::fromUtf8(reinterpret_cast<const char*>(b), nb);
-    const int r = sa.compare(sb, Qt::CaseInsensitive);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    if (a < ea)
+        return 1;
+    return b < eb ? -1 : 0;
 }
 
 char16_t fold(QChar c) { return c.toCaseFolded().unicode(); }

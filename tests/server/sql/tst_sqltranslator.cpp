@@ -227,6 +227,7 @@ void TestSqlTranslator::comparesTextCaseInsensitivelyAccentSensitively_data()
     QTest::newRow("like escape") << "NOME like '%100!%%' ESCAPE '!'" << 1;
     QTest::newRow("not like") << "NOT NOME like '%o%' AND CODIGO > 1" << 1;
     QTest::newRow("in list ignores case") << "NOME IN ('joão a', 'joao b')" << 2;
+    QTest::newRow("ordering ignores case") << "NOME > 'b'" << 3;
 }
 
 void TestSqlTranslator::comparesTextCaseInsensitivelyAccentSensitively()
