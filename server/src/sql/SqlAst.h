@@ -13,6 +13,11 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 using SelectPtr = std::unique_ptr<Select>;
 
+struct OrderItem {
+    ExprPtr expr;
+    QString direction; ///< "", "ASC" or "DESC"
+};
+
 struct Expr {
     enum Type {
         String,   ///< text: the literal's content
@@ -51,6 +56,9 @@ struct Expr {
     int height = 1; ///< of the tree below, bounded by the parser
     std::vector<ExprPtr> args;
     SelectPtr select;
+    bool over = false;                  ///< a window function: f(...) OVER (...)
+    std::vector<ExprPtr> partitionBy;
+    std::vector<OrderItem> overOrderBy;
 
     explicit Expr(Type t, QString s = {}) : type(t), text(std::move(s)) {}
 };
@@ -81,11 +89,6 @@ struct SelectCore {
     ExprPtr where;
     std::vector<ExprPtr> groupBy;
     ExprPtr having;
-};
-
-struct OrderItem {
-    ExprPtr expr;
-    QString direction; ///< "", "ASC" or "DESC"
 };
 
 struct CommonTable {

@@ -616,6 +616,10 @@ private:
     {
         for (const ExprPtr& a : e->args)
             e->height = std::max(e->height, a->height + 1);
+        for (const ExprPtr& a : e->partitionBy)
+            e->height = std::max(e->height, a->height + 1);
+        for (const OrderItem& o : e->overOrderBy)
+            e->height = std::max(e->height, o.expr->height + 1);
         if (e->select)
             e->height = std::max(e->height, heightOf(*e->select) + 1);
         if (e->height > MaxHeight)
@@ -777,12 +781,17 @@ private:
             e->args.push_back(std::make_unique<Expr>(Expr::DatePart, part.text.toLower()));
             expectSymbol(",");
         }
-        if (acceptSymbol(")"))
+        if (acceptSymbol(")")) {
+            if (accept("OVER"))
+                window(*e);
             return e;
+        }
         if (upper == u"COUNT" && peek().isSymbol("*") && peek(1).isSymbol(")")) {
             next();
             next();
             e->args.push_back(std::make_unique<Expr>(Expr::Star));
+            if (accept("OVER"))
+                window(*e);
             return e;
         }
         if (accept("DISTINCT"))
@@ -793,11 +802,39 @@ private:
             e->args.push_back(expr());
         while (acceptSymbol(","));
         expectSymbol(")");
-        if (peek().is("OVER"))
-            unsupported(QStringLiteral("funções de janela (OVER)"));
+        if (accept("OVER"))
+            window(*e);
         if (peek().is("WITHIN"))
             unsupported(QStringLiteral("WITHIN GROUP"));
         return e;
+    }
+
+    // OVER ( [PARTITION BY ...] [ORDER BY ...] ); frames are not supported
+    void window(Expr& e)
+    {
+        e.over = true;
+        expectSymbol("(");
+        if (accept("PARTITION")) {
+            expect("BY");
+            do
+                e.partitionBy.push_back(expr());
+            while (acceptSymbol(","));
+        }
+        if (accept("ORDER")) {
+            expect("BY");
+            do {
+                OrderItem item;
+                item.expr = expr();
+                if (accept("ASC"))
+                    item.direction = QStringLiteral("ASC");
+                else if (accept("DESC"))
+                    item.direction = QStringLiteral("DESC");
+                e.overOrderBy.push_back(std::move(item));
+            } while (acceptSymbol(","));
+        }
+        if (peek().is("ROWS") || peek().is("RANGE"))
+            unsupported(QStringLiteral("moldura de janela (%1)").arg(peek().text.toUpper()));
+        expectSymbol(")");
     }
 
     ExprPtr caseExpr()

@@ -482,8 +482,12 @@ private:
             return cast(e, *e.args[0], -1);
         case Expr::Convert:
             return cast(e, *e.args[0], e.style);
-        case Expr::Func:
-            return function(e);
+        case Expr::Func: {
+            Out f = function(e);
+            if (e.over)
+                f.sql += window(e);
+            return f;
+        }
         }
         return {};
     }
@@ -615,9 +619,36 @@ private:
         unsupported(QStringLiteral("conversão para o tipo %1").arg(type));
     }
 
+    QString window(const Expr& e)
+    {
+        QStringList parts;
+        if (!e.partitionBy.empty()) {
+            QStringList list;
+            for (const ExprPtr& p : e.partitionBy)
+                list << expr(*p).sql;
+            parts << QStringLiteral("PARTITION BY ") + list.join(QStringLiteral(", "));
+        }
+        if (!e.overOrderBy.empty()) {
+            QStringList list;
+            for (const OrderItem& o : e.overOrderBy)
+                list << expr(*o.expr).sql + (o.direction.isEmpty() ? QString() : u' ' + o.direction);
+            parts << QStringLiteral("ORDER BY ") + list.join(QStringLiteral(", "));
+        }
+        return QStringLiteral(" OVER (") + parts.join(u' ') + u')';
+    }
+
     Out function(const Expr& e)
     {
         const QString name = e.text.toUpper();
+        const bool ranking = name == u"ROW_NUMBER" || name == u"RANK" || name == u"DENSE_RANK";
+        if (ranking != e.over && (ranking || (name != u"COUNT" && name != u"SUM" && name != u"AVG" &&
+                                              name != u"MIN" && name != u"MAX")))
+            unsupported(ranking ? QStringLiteral("%1 sem OVER").arg(name) : QStringLiteral("OVER em %1").arg(name));
+        if (ranking) {
+            if (!e.args.empty())
+                throw ETranslateError(QStringLiteral("Comando SQL inválido: número de argumentos de %1").arg(name));
+            return {name.toLower() + QStringLiteral("()"), ValueKind::Number};
+        }
         const size_t n = e.args.size();
         auto arity = [&](size_t lo, size_t hi) {
             if (n < lo || n > hi)

@@ -123,6 +123,9 @@ void TestSqlTranslator::translates_data()
         << "INSERT INTO TDIAS_EXCECAODET (COD_DIAS_EXCECAO, CODIGO, DT_INICIO, DT_FIM) VALUES (1, 9, '2024-12-24 00:00:00', '2024-12-25 18:00:00')";
     QTest::newRow("delete with like") << "DELETE FROM TINI WHERE sessao LIKE '%;0' AND chave = 'TOS;x'"
                                       << "DELETE FROM TINI WHERE sessao LIKE '%;0' AND chave = 'TOS;x'";
+    QTest::newRow("window functions")
+        << "SELECT ROW_NUMBER() OVER (PARTITION BY COD_CLIENTE ORDER BY DT_PREVISTA DESC) AS N, SUM(QTDE) OVER (PARTITION BY COD_CLIENTE) FROM TOS"
+        << "SELECT row_number() OVER (PARTITION BY COD_CLIENTE ORDER BY DT_PREVISTA DESC) AS N, sum(QTDE) OVER (PARTITION BY COD_CLIENTE) FROM TOS";
     QTest::newRow("common table") << "WITH ult AS (SELECT COD_OS, max(DATA) AS D FROM TCTRL_PH GROUP BY COD_OS) SELECT COD_OS FROM ult WHERE D > '01/01/2024'"
                                   << "WITH ult AS (SELECT COD_OS, max(DATA) AS D FROM TCTRL_PH GROUP BY COD_OS) SELECT COD_OS FROM ult WHERE D > '2024-01-01 00:00:00'";
     QTest::newRow("double minus never opens a comment") << "SELECT - -CODIGO, 1 - -1 FROM TOS WHERE CODIGO = 1"
@@ -177,7 +180,9 @@ void TestSqlTranslator::refuses_data()
     QTest::newRow("open comment") << "SELECT 1 /* x" << "sem fechamento";
     QTest::newRow("unknown function") << "SELECT FORMAT(DT_PREVISTA, 'dd') FROM TOS" << "função FORMAT";
     QTest::newRow("update from") << "UPDATE TOS SET QTDE = 1 FROM TOS_AUX" << "UPDATE ... FROM";
-    QTest::newRow("window function") << "SELECT ROW_NUMBER() OVER (ORDER BY CODIGO) FROM TOS" << "OVER";
+    QTest::newRow("window frame") << "SELECT SUM(QTDE) OVER (ORDER BY CODIGO ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM TOS"
+                                  << "moldura de janela";
+    QTest::newRow("ranking without a window") << "SELECT ROW_NUMBER() FROM TOS" << "ROW_NUMBER sem OVER";
     QTest::newRow("convert style") << "SELECT CONVERT(VARCHAR, DT_PREVISTA, 999) FROM TOS" << "estilo 999";
     QTest::newRow("impossible typed date") << "SELECT 1 FROM TOS WHERE DT_PREVISTA > '32/01/2024'" << "Data inválida";
     QTest::newRow("empty") << "  ; " << "vazio";
