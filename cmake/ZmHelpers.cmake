@@ -67,7 +67,8 @@ function(zm_add_layer target)
 endfunction()
 
 # zm_add_qt_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels>])
-# One Qt Test executable under CTest, headless.
+# One Qt Test executable under CTest, headless, in a zone with daylight-saving changes (so that
+# no date-time may shift by the zone's offset unnoticed).
 function(zm_add_qt_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -76,6 +77,6 @@ function(zm_add_qt_test name)
   zm_use_pch(${name} gui)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=America/Sao_Paulo"
     TIMEOUT 300 LABELS "${A_LABELS}")
 endfunction()

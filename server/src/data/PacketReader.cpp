@@ -1,5 +1,6 @@
 #include "PacketReader.h"
 
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "ProviderRegistry.h"
 #include "QueryGuard.h"
@@ -78,7 +79,7 @@ bool parseIsoDate(const char* p, int len, QDate& out)
 
 QDateTime fromDayNumber(double days)
 {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    static const QDateTime epoch = mv::data::naiveDateTime(QDate(1899, 12, 30));
     if (!std::isfinite(days) || days < -657434.0 || days > 2958465.0)
         return {};
     return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
@@ -111,7 +112,7 @@ QVariant readTemporal(sqlite3_stmt* stmt, int col, FieldType type)
     } else if (parseIsoDate(p, len, date)) {
         ok = len == 10 || (len > 11 && (p[10] == ' ' || p[10] == 'T') && parseIsoTime(p + 11, len - 11, time));
         if (ok)
-            return type == FieldType::Date ? QVariant(date) : QVariant(QDateTime(date, time));
+            return type == FieldType::Date ? QVariant(date) : QVariant(mv::data::naiveDateTime(date, time));
     }
     if (len == 0)
         return {};

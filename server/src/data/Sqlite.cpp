@@ -94,9 +94,39 @@ void bindText(sqlite3_stmt* stmt, int index, const QString& text)
     sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-QString timeText(QTime time)
+void putDigits(char* out, int value, int width)
 {
-    return time.msec() ? time.toString(QStringLiteral("HH:mm:ss.zzz")) : time.toString(QStringLiteral("HH:mm:ss"));
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+int dateText(QDate date, char* out)
+{
+    putDigits(out, date.year(), 4);
+    out[4] = '-';
+    putDigits(out + 5, date.month(), 2);
+    out[7] = '-';
+    putDigits(out + 8, date.day(), 2);
+    return 10;
+}
+
+int timeText(QTime time, char* out)
+{
+    putDigits(out, time.hour(), 2);
+    out[2] = ':';
+    putDigits(out + 3, time.minute(), 2);
+    out[5] = ':';
+    putDigits(out + 6, time.second(), 2);
+    if (!time.msec())
+        return 8;
+    out[8] = '.';
+    putDigits(out + 9, time.msec(), 3);
+    return 12;
+}
+
+void bindAscii(sqlite3_stmt* stmt, int index, const char* text, int length)
+{
+    sqlite3_bind_text(stmt, index, text, length, SQLITE_TRANSIENT);
 }
 } // namespace
 
@@ -136,15 +166,32 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
-    case QMetaType::QDate:
-        bindText(stmt, index, value.toDate().toString(Qt::ISODate));
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (date.year() < 1 || date.year() > 9999) {
+            sqlite3_bind_null(stmt, index);
+            break;
+        }
+        char text[10];
+        bindAscii(stmt, index, text, dateText(date, text));
         break;
-    case QMetaType::QTime:
-        bindText(stmt, index, timeText(value.toTime()));
+    }
+    case QMetaType::QTime: {
+        char text[12];
+        bindAscii(stmt, index, text, timeText(value.toTime(), text));
         break;
+    }
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime().toLocalTime();
-        bindText(stmt, index, dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(dt.time()));
+        // The wall clock as it stands, whatever the value's spec: never a zone conversion.
+        const QDateTime dt = value.toDateTime();
+        if (dt.date().year() < 1 || dt.date().year() > 9999) {
+            sqlite3_bind_null(stmt, index);
+            break;
+        }
+        char text[23];
+        const int n = dateText(dt.date(), text);
+        text[n] = ' ';
+        bindAscii(stmt, index, text, n + 1 + timeText(dt.time(), text + n + 1));
         break;
     }
     default:

@@ -1,5 +1,6 @@
 #include "CallContext.h"
 
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "MethodRegistry.h"
 
@@ -110,8 +111,8 @@ QDateTime CallContext::dateTime(const QString& name) const
     if (v.isNull())
         return {};
     if (v.value.typeId() == QMetaType::QDateTime)
-        return v.value.toDateTime();
-    const QDateTime dt = QDateTime::fromString(v.value.toString(), Qt::ISODateWithMs);
+        return mv::data::asNaive(v.value.toDateTime());
+    const QDateTime dt = mv::data::naiveFromIsoText(v.value.toString());
     if (!dt.isValid())
         throw badValue(name, "data e hora");
     return dt;

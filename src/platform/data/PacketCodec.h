@@ -3,7 +3,8 @@
 // layout is in docs/formats.md). Decoders take outside input: anything malformed raises
 // ECodecError (an mv::EDatabaseError) and nothing else. Values come out canonical: Integer and
 // SmallInt as int, LargeInt as qlonglong, Float and Bcd as double, dates as QDate/QTime/QDateTime
-// (local), Boolean as bool, blobs as QByteArray, strings as QString, null as an invalid QVariant.
+// (naive date-times, DateTimeValue.h), Boolean as bool, blobs as QByteArray, strings as QString,
+// null as an invalid QVariant.
 
 #include "CodecError.h"
 #include "DataPacket.h"

@@ -1,5 +1,7 @@
 #include "PacketValues.h"
 
+#include "DateTimeValue.h"
+
 #include <QMetaType>
 #include <array>
 #include <cmath>
@@ -255,7 +257,7 @@ QDate toDate(const QVariant& value, const QString& field)
         date = value.toDate();
         break;
     case QMetaType::QDateTime:
-        date = value.toDateTime().toLocalTime().date();
+        date = value.toDateTime().date();
         break;
     case QMetaType::QString: {
         const QByteArray text = value.toString().toLatin1();
@@ -279,7 +281,7 @@ QTime toTime(const QVariant& value, const QString& field)
         time = value.toTime();
         break;
     case QMetaType::QDateTime:
-        time = value.toDateTime().toLocalTime().time();
+        time = value.toDateTime().time();
         break;
     case QMetaType::QString: {
         const QByteArray text = value.toString().toLatin1();
@@ -298,12 +300,10 @@ QDateTime toDateTime(const QVariant& value, const QString& field)
     QDateTime dateTime;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        dateTime = value.toDateTime();
-        if (dateTime.timeSpec() != Qt::LocalTime)
-            dateTime = dateTime.toLocalTime();
+        dateTime = asNaive(value.toDateTime());
         break;
     case QMetaType::QDate:
-        dateTime = QDateTime(value.toDate(), QTime(0, 0));
+        dateTime = naiveDateTime(value.toDate());
         break;
     case QMetaType::QString: {
         const QByteArray text = value.toString().toLatin1();
@@ -380,7 +380,7 @@ bool parseDateTime(const char* text, qsizetype length, QDateTime& dateTime)
     QTime time;
     if (length < 19 || text[10] != 'T' || !parseDate(text, 10, date) || !parseTime(text + 11, length - 11, time))
         return false;
-    dateTime = QDateTime(date, time);
+    dateTime = naiveDateTime(date, time);
     return dateTime.isValid();
 }
 

@@ -39,14 +39,15 @@ QString toText(const QVariant& value, const QString& field);
 QByteArray toBytes(const QVariant& value, const QString& field);
 QDate toDate(const QVariant& value, const QString& field);
 QTime toTime(const QVariant& value, const QString& field);
-QDateTime toDateTime(const QVariant& value, const QString& field); ///< local time
+QDateTime toDateTime(const QVariant& value, const QString& field); ///< naive (DateTimeValue.h)
 
 /// The range of an integer type, checked on both sides of the wire.
 bool integerFits(qint64 value, FieldType type);
 /// The variant a decoder hands out for an integer of that type (int or qlonglong).
 QVariant integerVariant(qint64 value, FieldType type);
 
-/// ISO texts: "yyyy-MM-dd", "HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss.zzz" (local, no zone).
+/// ISO texts: "yyyy-MM-dd", "HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss.zzz" (wall clock, no zone);
+/// parsed date-times are naive values.
 /// `out` must hold 23 bytes; the length written is returned.
 int formatDate(QDate date, char* out);
 int formatTime(QTime time, char* out);

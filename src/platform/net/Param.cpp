@@ -1,5 +1,6 @@
 #include "Param.h"
 
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 
 #include <QJsonArray>
@@ -110,8 +111,8 @@ QDateTime Param::asDateTime() const
     if (isNull())
         return {};
     if (m_value.typeId() == QMetaType::QDateTime)
-        return m_value.toDateTime();
-    return QDateTime::fromString(m_value.toString(), Qt::ISODateWithMs);
+        return mv::data::asNaive(m_value.toDateTime());
+    return mv::data::naiveFromIsoText(m_value.toString());
 }
 
 QByteArray Param::asStream() const
@@ -190,7 +191,7 @@ QVariant decodeValue(ParamType type, const QCborValue& v)
     case ParamType::DateTime: {
         if (!v.isString())
             throw badValue(type);
-        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        const QDateTime dt = mv::data::naiveFromIsoText(v.toString());
         if (!dt.isValid())
             throw badValue(type);
         return QVariant(dt);

@@ -1,3 +1,4 @@
+#include "DateTimeValue.h"
 #include "PacketCodec.h"
 #include "PacketValues.h"
 
@@ -277,8 +278,8 @@ void TestPacketCodec::valuesRoundTrip_data()
     rowExpect("date invalid is null", FieldType::Date, QVariant(QDate()), QVariant());
     row("time ms", FieldType::Time, QVariant(QTime(23, 59, 59, 999)));
     row("time midnight", FieldType::Time, QVariant(QTime(0, 0)));
-    row("datetime ms", FieldType::DateTime, QVariant(QDateTime(QDate(2026, 12, 16), QTime(5, 41, 22, 7))));
-    row("datetime epoch", FieldType::DateTime, QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0))));
+    row("datetime ms", FieldType::DateTime, QVariant(naiveDateTime(QDate(2026, 12, 16), QTime(5, 41, 22, 7))));
+    row("datetime epoch", FieldType::DateTime, QVariant(naiveDateTime(QDate(1899, 12, 30), QTime(0, 0))));
     row("boolean true", FieldType::Boolean, QVariant(true));
     row("boolean false", FieldType::Boolean, QVariant(false));
     row("boolean null", FieldType::Boolean, QVariant());
@@ -404,9 +405,13 @@ void TestPacketCodec::encoderConvertsOrRefuses_data()
     QTest::newRow("ISO text into Date") << int(FieldType::Date) << QVariant(QStringLiteral("2024-01-31"))
                                         << QVariant(QDate(2024, 1, 31));
     QTest::newRow("0/1 into Boolean") << int(FieldType::Boolean) << QVariant(1) << QVariant(true);
-    QTest::newRow("utc DateTime to local")
-        << int(FieldType::DateTime) << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC))
-        << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC).toLocalTime());
+    // A date-time of any spec travels by its own clock, never converted between zones.
+    QTest::newRow("local DateTime keeps its clock")
+        << int(FieldType::DateTime) << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0)))
+        << QVariant(naiveDateTime(QDate(2024, 6, 1), QTime(12, 0)));
+    QTest::newRow("offset DateTime keeps its clock")
+        << int(FieldType::DateTime) << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, 7200))
+        << QVariant(naiveDateTime(QDate(2024, 6, 1), QTime(12, 0)));
     QTest::newRow("Integer overflow") << int(FieldType::Integer) << QVariant(qlonglong(1) << 40) << QVariant();
     QTest::newRow("SmallInt overflow") << int(FieldType::SmallInt) << QVariant(40000) << QVariant();
     QTest::newRow("fraction into Integer") << int(FieldType::Integer) << QVariant(1.5) << QVariant();
@@ -556,7 +561,7 @@ void TestPacketCodec::applyResultAndParamsRoundTrip()
 
     const Params params{{QStringLiteral("CODIGO"), FieldType::Integer, QVariant(15)},
                         {QStringLiteral("NOME"), FieldType::WideString, QVariant()},
-                        {QStringLiteral("DateFrom"), FieldType::DateTime, QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)))},
+                        {QStringLiteral("DateFrom"), FieldType::DateTime, QVariant(naiveDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)))},
                         {QStringLiteral("Incremento"), FieldType::Unknown, QVariant(qlonglong(1) << 40)},
                         {QStringLiteral("dia"), FieldType::Unknown, QVariant(QDate(2024, 3, 1))},
                         {QStringLiteral("vazio"), FieldType::Unknown, QVariant()}};
@@ -647,7 +652,7 @@ void TestPacketCodec::truncatedAndMutatedInputNeverEscapesTheCodecError()
     p.def.fields.append(field(QStringLiteral("QUANDO"), FieldType::DateTime));
     p.def.fields.append(field(QStringLiteral("FOTO"), FieldType::Blob));
     for (PacketRow& r : p.rows) {
-        r.values.push_back(QVariant(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))));
+        r.values.push_back(QVariant(naiveDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))));
         r.values.push_back(QVariant(QByteArray("abc")));
     }
     const QByteArray packet = encodePacket(p);
@@ -708,7 +713,7 @@ void TestPacketCodec::memTableKeepsColumnOrderAndReadsPeerText()
     QCOMPARE(t.rows[0].values[0].toString(), QStringLiteral("OS-15/1"));
     QVERIFY(!t.rows[0].values[1].isValid());
     QCOMPARE(t.rows[0].values[2].toString(), QStringLiteral("B"));
-    QCOMPARE(t.rows[1].values[3].toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 500)));
+    QCOMPARE(t.rows[1].values[3].toDateTime(), naiveDateTime(QDate(2024, 3, 2), QTime(0, 0, 0, 500)));
     QCOMPARE(t.rows[0].values[5].toByteArray(), QByteArray("ABC"));
     QCOMPARE(t.rows[0].values[6], QVariant(qlonglong(7)));
     // Written by a peer as a plain number beyond 2^53: kept exactly.

@@ -3,6 +3,7 @@
 // gone mid-call, a peer that closes or garbles frames, a wrong transport key) that must close the
 // connection, raise a network error and reopen on the next call without resending.
 
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
 #include "Http.h"
@@ -248,7 +249,7 @@ void TestConnection::methodTypesRoundTrip()
     m.setConnection(&c);
     m.setMethodName(QStringLiteral("tsmteste.eco")); // names compare without regard to case
     QVERIFY(c.connected());
-    const QDateTime when(QDate(2026, 1, 31), QTime(23, 59, 58, 7));
+    const QDateTime when = mv::data::naiveDateTime(QDate(2026, 1, 31), QTime(23, 59, 58, 7));
     QByteArray blob(300000, Qt::Uninitialized);
     for (int i = 0; i < blob.size(); ++i)
         blob[i] = char(i % 251);

@@ -2,6 +2,7 @@
 // reflected, oversized and malformed frames, and the Filters text of the connection parameters.
 
 #include "Compression.h"
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "FilterSettings.h"
 #include "FrameCodec.h"
@@ -217,7 +218,7 @@ void TestFrames::filtersParsing()
 
 void TestFrames::valuesRoundTrip()
 {
-    const QDateTime when(QDate(2026, 3, 9), QTime(14, 5, 6, 789));
+    const QDateTime when = mv::data::naiveDateTime(QDate(2026, 3, 9), QTime(14, 5, 6, 789));
     const QJsonValue json = QJsonObject{{"a", 1}, {"b", QJsonArray{"x", true}}};
     const QByteArray bytes("\x00\xff\x10", 3);
     const std::pair<ParamType, QVariant> cases[] = {

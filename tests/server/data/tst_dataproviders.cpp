@@ -2,6 +2,7 @@
 // nested details at two levels, field metadata, and the logged-in user's own row.
 
 #include "DataService.h"
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "TestDatabase.h"
 
@@ -165,7 +166,7 @@ private Q_SLOTS:
         const DataPacket p = cadastro(QStringLiteral("SELECT * FROM TZM_TESTE_MESTRE WHERE CODIGO = 2"), 1);
         QCOMPARE(value(p, 0, "DATA"), QVariant(QDate(2026, 3, 15)));
         QCOMPARE(value(p, 0, "HORA"), QVariant(QTime(8, 30)));
-        QCOMPARE(value(p, 0, "MOMENTO"), QVariant(QDateTime(QDate(2026, 3, 15), QTime(8, 30, 15))));
+        QCOMPARE(value(p, 0, "MOMENTO"), QVariant(mv::data::naiveDateTime(QDate(2026, 3, 15), QTime(8, 30, 15))));
         QCOMPARE(value(p, 0, "TOTAL"), QVariant(qlonglong(5000000000)));
         QCOMPARE(value(p, 0, "QTDE").typeId(), int(QMetaType::Int));
         QCOMPARE(value(p, 0, "VALOR").toDouble(), 12.5);

@@ -44,6 +44,7 @@ E2eServer::E2eServer()
         INSERT INTO TTESTE_M VALUES (1, 'UM'), (2, 'DOIS'), (3, 'TRES');
         INSERT INTO TTESTE_D VALUES (1, 1, 'A'), (1, 2, 'B'), (2, 1, 'C');
         INSERT INTO TTESTE_DD VALUES (1, 1, 1, 10), (1, 1, 2, 20), (1, 2, 1, 30);
+        CREATE TABLE TTESTE_DATAS (ID INTEGER NOT NULL PRIMARY KEY, DT DATETIME, D DATE, T TIME);
     )"));
     const QString users = QStringLiteral(
         "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) VALUES "
@@ -68,6 +69,12 @@ E2eServer::E2eServer()
     tree.table = QStringLiteral("TTESTE_M");
     tree.details = {d};
     backend->service().providers().add(tree);
+    srv::ProviderDef dates;
+    dates.serverClass = QStringLiteral("TSMTeste");
+    dates.name = QStringLiteral("dspDatas");
+    dates.sql = QStringLiteral("SELECT * FROM TTESTE_DATAS ORDER BY ID");
+    dates.table = QStringLiteral("TTESTE_DATAS");
+    backend->service().providers().add(dates);
 
     srv::ServerSettings s;
     s.tcpPort = 0;

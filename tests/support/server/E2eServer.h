@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in server on free loopback ports over a fresh database in a temporary folder: the
-// built-in schema and seed rows, three users (JOAO active, MARIA inactive, PEDRO without access)
-// and a test tree of three nested levels (TTESTE_M > TTESTE_D > TTESTE_DD) behind
-// TSMTeste.dspArvore.
+// built-in schema and seed rows, three users (JOAO active, MARIA inactive, PEDRO without access),
+// a test tree of three nested levels (TTESTE_M > TTESTE_D > TTESTE_DD) behind
+// TSMTeste.dspArvore, and an empty table of dates and times (TTESTE_DATAS) behind
+// TSMTeste.dspDatas.
 
 #include "Server.h"
 
