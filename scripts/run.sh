@@ -59,7 +59,7 @@ if [ "$first" = "new" ]; then
     Chave:   $customer_key
     Usuário: ADMIN
     Senha:   $(cat "$local_dir/admin-password")
-  A senha é a inicial: o programa pede uma nova no primeiro acesso.
+  A senha é a inicial: uma nova será pedida no primeiro acesso.
   Configurações locais: $local_dir
 
 EOF
