@@ -98,10 +98,13 @@ trap 'exit 143' TERM
 
 exec 9>"$local_dir/server.lock"
 flock -n 9 && owner=1
-previous=$(cat "$pid_file" 2>/dev/null || true)
-if ours "$previous"; then
+previous="" previous_tcp="" previous_http=""
+[ -f "$pid_file" ] && read -r previous previous_tcp previous_http < "$pid_file" || true
+if ours "$previous" && [ -n "$previous_tcp" ] && [ -n "$previous_http" ]; then
   server_pid=$previous
-  say "usando o servidor já em execução (pid $server_pid)."
+  tcp_port=$previous_tcp
+  http_port=$previous_http
+  say "usando o servidor já em execução (pid $server_pid, tcp $tcp_port)."
 elif [ $owner -eq 0 ]; then
   die "outra execução de run.sh está iniciando o servidor; tente de novo."
 else
@@ -109,7 +112,7 @@ else
   "$server_bin" --settings "$settings" --tcp-port "$tcp_port" --http-port "$http_port" \
     > "$log_file" 2>&1 9>&- &
   server_pid=$!
-  echo "$server_pid" > "$pid_file"
+  echo "$server_pid $tcp_port $http_port" > "$pid_file"
   for _ in $(seq 150); do
     grep -q '^zm-server: tcp' "$log_file" 2>/dev/null && break
     kill -0 "$server_pid" 2>/dev/null || break
