@@ -7,9 +7,11 @@
 #include "SqlConnection.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Dialogs.h"
+#include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.ServerMethod.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 
 using mv::data::DataSet;
@@ -18,6 +20,8 @@ using mv::data::FieldKind;
 using mv::data::FieldType;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcClientDataSet, "zm.core.clientdataset")
 
 /// The company code every new row gets.
 constexpr int kCodEmpresa = 1;
@@ -125,7 +129,7 @@ void setOrderNumber(DataSet& dataSet, Field& field, int value)
 
 } // namespace
 
-TMvClientDataSet::TMvClientDataSet(QObject* parent) : DataSet(parent)
+TMvClientDataSet::TMvClientDataSet(QObject* parent) : DataSet(parent), m_infoAnexo(new TMvInfoAnexo(this))
 {
     events.onReconcileError = [this](DataSet&, const mv::data::ApplyError& error, mv::data::ReconcileAction& action) {
         HandleReconcileError(error, action);
@@ -196,6 +200,12 @@ void TMvClientDataSet::doBeforeOpen()
 
 void TMvClientDataSet::doOnNewRecord()
 {
+    // Here the new row holds only what the engine took from the master's row.
+    m_camposDoMestre.clear();
+    if (IsDetailDataSet())
+        for (const Field* field : fields())
+            if (field->fieldKind() == FieldKind::Data && field->dataType() != FieldType::DataSet && !field->isNull())
+                m_camposDoMestre << field->fieldName();
     if (Field* empresa = findField(u"COD_EMPRESA"))
         empresa->setAsInteger(kCodEmpresa);
     if (Field* key = m_nomeCampoInc.isEmpty() ? nullptr : findField(m_nomeCampoInc)) {
@@ -267,6 +277,47 @@ void TMvClientDataSet::doBeforeDelete()
 void TMvClientDataSet::HandleReconcileError(const mv::data::ApplyError& error, mv::data::ReconcileAction&)
 {
     ExibirAviso(error.message);
+}
+
+// ---------------------------------------------------------------- cloning
+
+bool TMvClientDataSet::IsCampoClonavel(const QString& pFieldName) const
+{
+    for (const QString& name : m_camposNaoClonaveis)
+        if (MesmoTexto(name, pFieldName))
+            return false;
+    return true;
+}
+
+void TMvClientDataSet::ClonarRegistro()
+{
+    disableControls();
+    NestedDisableControls();
+    m_clonando.store(true, std::memory_order_release);
+    auto restore = qScopeGuard([this] {
+        m_clonando.store(false, std::memory_order_release);
+        NestedEnableControls();
+        enableControls();
+    });
+    const QVariant key = fieldByName(m_nomeCampoInc).value();
+    const QByteArray source = bookmark();
+    try {
+        // A cursor of our own over the same rows, without this one's filter and index.
+        DataSet clone;
+        clone.setObjectName(objectName() + QStringLiteral("Clone"));
+        clone.cloneCursor(*this);
+        if (clone.locate(m_nomeCampoInc, key, mv::data::LocateOptions{.caseInsensitive = true}))
+            CopiarRegistros(&clone, this, false);
+    } catch (...) {
+        // Back to the record copied from; the copy's failure is the one that propagates.
+        try {
+            if (!source.isEmpty() && state() == mv::data::DataSetState::Browse && bookmarkValid(source))
+                gotoBookmark(source);
+        } catch (const mv::Exception& e) {
+            qCWarning(lcClientDataSet) << objectName() << "stays off the record copied from:" << e.message();
+        }
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- controls

@@ -3,7 +3,9 @@
 // class. It knows its server table (NomeTabela) and that table's integer key (NomeCampoInc):
 // new rows get the company code and a server key, plain string fields are upper-cased and
 // required fields checked before each post, detail rows are deleted before their record, and a
-// master navigates one record at a time by asking the server for it.
+// master navigates one record at a time by asking the server for it. It copies a record with
+// its nested rows (ClonarRegistro, Zarvik.Melvane.Clonagem.h) and carries the attachment
+// sub-object (InfoAnexo, Zarvik.Melvane.InfoAnexo.h).
 //
 // Two kinds of moves: first()/prior()/next()/last() stay the engine's ordinary moves over the
 // loaded rows (grids, navigators and generic code use them); keyFirst()/keyPrior()/keyNext()/
@@ -11,10 +13,13 @@
 // with the one record wanted.
 
 #include "DataSet.h"
+#include "Zarvik.Melvane.Clonagem.h"
+#include "Zarvik.Melvane.InfoAnexo.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 namespace mv::net {
@@ -24,6 +29,8 @@ class SqlConnection;
 
 /// Lets a window supply the key of a new row: a handler that sets Handled must set Value.
 using TOnGetIncrementEvent = std::function<void(bool& Handled, int& Value)>;
+/// Before and after a record is copied: the dataset copied from and the one copied into.
+using TOnCloneRecordEvent = std::function<void(mv::data::DataSet& pCdsOrigem, mv::data::DataSet& pCdsDestino)>;
 
 class TMvClientDataSet : public mv::data::DataSet {
     Q_OBJECT
@@ -55,7 +62,28 @@ public:
     const QString& filterText() const { return m_filterText; }
     void setFilterText(const QString& text) { m_filterText = text; }
 
+    /// Whether records of this dataset are copied from and into (default true).
+    bool HabilitarClonagem() const { return m_habilitarClonagem; }
+    void setHabilitarClonagem(bool value) { m_habilitarClonagem = value; }
+    /// Field names that cloning does not copy (compared trimmed, ignoring case).
+    const QStringList& CamposNaoClonaveis() const { return m_camposNaoClonaveis; }
+    void setCamposNaoClonaveis(const QStringList& names) { m_camposNaoClonaveis = names; }
+    /// The attachment sub-object, "InternalInfoAnexo".
+    TMvInfoAnexo* InfoAnexo() const { return m_infoAnexo; }
+
     TOnGetIncrementEvent OnGetIncrement;
+    TOnCloneRecordEvent OnBeforeClonarRegistro;
+    TOnCloneRecordEvent OnAfterClonarRegistro;
+
+    /// Appends a copy of the current record, with its nested rows and attachment files, and stays
+    /// on it, posted but not applied; the controls are disabled meanwhile. A copy that fails leaves
+    /// none of its rows behind, the cursor goes back to the source record and the failure propagates.
+    /// May run on a worker while no view reads the datasets (ClonarRegistroEmTarefa).
+    void ClonarRegistro();
+    /// True only while ClonarRegistro runs, so new-record handlers can skip defaults the copy sets.
+    bool IsClonando() const { return m_clonando.load(std::memory_order_acquire); }
+    /// False when pFieldName is one of CamposNaoClonaveis.
+    bool IsCampoClonavel(const QString& pFieldName) const;
 
     bool IsDetailDataSet() const { return isNested(); }
     /// Itself when bound to a provider connection; else the highest TMvClientDataSet up the chain of masters.
@@ -102,6 +130,8 @@ protected:
     void doBeforeDelete() override;
 
 private:
+    friend void CopiarCampos(mv::data::DataSet& pOrigem, mv::data::DataSet& pDestino);
+
     enum class KeyMove { First, Prior, Next, Last };
     void keyMove(KeyMove move);
     void reopenWith(const QString& commandText, int packetRecords);
@@ -117,4 +147,10 @@ private:
     QString m_tableName;
     QStringList m_querySemFiltro;
     QString m_filterText;
+    bool m_habilitarClonagem = true;
+    QStringList m_camposNaoClonaveis;
+    TMvInfoAnexo* m_infoAnexo = nullptr;
+    std::atomic<bool> m_clonando{false};
+    /// Fields the row being inserted took from the master's row (its link), which a copy keeps.
+    QStringList m_camposDoMestre;
 };
