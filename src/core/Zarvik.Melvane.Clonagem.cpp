@@ -6,12 +6,11 @@
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Funcoes.h"
 
-#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
 
 #include <atomic>
 
@@ -24,6 +23,9 @@ using mv::data::FieldType;
 namespace {
 
 Q_LOGGING_CATEGORY(lcClonagem, "zm.core.clonagem")
+
+/// How often the UI thread looks whether a copy on the pool has ended, in milliseconds.
+constexpr int kIntervaloVigia = 10;
 
 bool emEdicao(DataSetState state)
 {
@@ -186,7 +188,8 @@ TMvClientDataSet* ObterDetalhePorTabela(DataSet& pDataSet, const QString& pNomeT
 void ClonarRegistroEmTarefa(TMvClientDataSet& pDataSet, QObject* pContexto,
                             std::function<void(std::exception_ptr pFalha)> pFinal)
 {
-    // The task's outcome; the atomic orders the task's work before the tail's reads.
+    // The task's outcome. Only the atomic passes between the threads: the task posts nothing,
+    // a timer of this thread looks for the end, so the task's work is ordered before the tail.
     struct Resultado {
         std::atomic<bool> pronto{false};
         std::exception_ptr falha;
@@ -198,12 +201,14 @@ void ClonarRegistroEmTarefa(TMvClientDataSet& pDataSet, QObject* pContexto,
     pDataSet.disableControls();
     pDataSet.NestedDisableControls();
 
-    auto* vigia = new QFutureWatcher<void>(contexto);
-    QObject::connect(vigia, &QFutureWatcherBase::finished, contexto,
+    auto* vigia = new QTimer(contexto);
+    vigia->setInterval(kIntervaloVigia);
+    QObject::connect(vigia, &QTimer::timeout, contexto,
                      [vigia, resultado, dataSet = QPointer<TMvClientDataSet>(&pDataSet), final = std::move(pFinal)] {
+                         if (!resultado->pronto.load(std::memory_order_acquire))
+                             return;
+                         vigia->stop();
                          vigia->deleteLater();
-                         const std::exception_ptr falha =
-                             resultado->pronto.load(std::memory_order_acquire) ? resultado->falha : nullptr;
                          mv::runGuarded([&] {
                              auto enable = qScopeGuard([&] {
                                  if (dataSet) {
@@ -212,16 +217,17 @@ void ClonarRegistroEmTarefa(TMvClientDataSet& pDataSet, QObject* pContexto,
                                  }
                              });
                              if (final)
-                                 final(falha);
+                                 final(resultado->falha);
                          });
                      });
+    vigia->start();
     TMvClientDataSet* alvo = &pDataSet;
-    vigia->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [alvo, resultado] {
+    QThreadPool::globalInstance()->start([alvo, resultado] {
         try {
             alvo->ClonarRegistro();
         } catch (...) {
             resultado->falha = std::current_exception();
         }
         resultado->pronto.store(true, std::memory_order_release);
-    }));
+    });
 }

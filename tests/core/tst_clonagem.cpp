@@ -1,7 +1,9 @@
 // Record cloning end to end: a service with two orders, their processes and attachments, on the
 // stand-in server, copied on a pool task while the UI thread keeps views and the connection busy
 // (the record window's duplication). Built with -DZM_SANITIZE=thread this is also the proof that
-// the copy shares nothing unsafely with the UI thread.
+// the copy shares nothing unsafely with the UI thread:
+//   cmake -S . -B build-clone-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZM_SANITIZE=thread
+//   cmake --build build-clone-tsan --target tst_clonagem && cd build-clone-tsan && ctest -R tst_clonagem
 
 #include "DataSetModel.h"
 #include "DataSource.h"
