@@ -6,7 +6,8 @@
 //   3. applying 1 master + 100 orders + 1,000 processes (inserts) in one call vs the same inserts
 //      by sqlite3 in one transaction;
 //   4. wire bytes of the 10,000-row answer vs gzip -6 of the same rows as CSV.
-// Prints each time, its floor and the ratio.
+// Prints each time, its floor and the ratio. An argument (open, navigate, apply, bytes) runs only
+// that figure, for profiling.
 
 #include "DataService.h"
 #include "DataServiceBackend.h"
@@ -295,243 +296,256 @@ int main(int argc, char** argv)
     dsp.setConnection(&conn);
 
     std::printf("bench_wire: client -> TCP loopback (zlib + ChaCha20-Poly1305) -> stand-in server -> SQLite\n");
-
-    // 1. whole-stack open of 10,000 x 20.
-    std::shared_ptr<mv::data::Provider> wide = dsp.provider(QStringLiteral("dspTBENCH"));
-    int opened = 0;
-    auto openWide = [&] {
-        mv::data::DataSet ds;
-        ds.setProvider(wide);
-        ds.setPacketRecords(-1);
-        ds.open();
-        opened = ds.recordCount();
-    };
-    openWide();
-    const double openMs = medianMs(7, openWide);
-    const double stepMs = medianMs(7, [&] { stepAll(db, "SELECT * FROM TBENCH"); });
-    if (opened != WideRows)
-        std::printf("  (opened %d rows, expected %d)\n", opened, WideRows);
-    report("open 10,000 x 20 through the stack", openMs, stepMs, "ms", 3.0);
-    {
-        // Where the time of the open goes.
-        srv::Session session;
-        session.userName = QStringLiteral("BENCH");
-        session.userCode = 50;
-        session.administrator = true;
-        mv::data::DataPacket packet;
-        const double serverMs = medianMs(5, [&] {
-            packet = backend->getRecords(session, QStringLiteral("TSMBench"), QStringLiteral("dspTBENCH"), {}, {}, -1);
-        });
-        QByteArray bytes;
-        const double encMs = medianMs(5, [&] { bytes = mv::data::encodePacket(packet); });
-        const double decMs = medianMs(5, [&] { mv::data::decodePacket(bytes); });
-        mv::net::FilterSettings f;
-        f.transportKey = kKey;
-        f.compressMoreThan = 1024;
-        const mv::net::FrameCodec sc(f, mv::net::Direction::ServerToClient);
-        const mv::net::FrameCodec cc(f, mv::net::Direction::ClientToServer);
-        QByteArray frame;
-        const QByteArray msg = mv::net::encodeMessage(QCborMap{{QStringLiteral("packet"), bytes}});
-        const double fEncMs = medianMs(5, [&] { frame = sc.encode(msg); });
-        if (qEnvironmentVariableIsSet("ZM_BENCH_DUMP")) {
-            QFile dump(qEnvironmentVariable("ZM_BENCH_DUMP"));
-            dump.open(QIODevice::WriteOnly);
-            dump.write(msg);
-        }
-        const double fDecMs = medianMs(5, [&] { cc.decodeBody(frame.mid(4)); });
-        const double loadMs = medianMs(5, [&] {
-            mv::data::DataSet ds;
-            ds.loadFromPacket(packet);
-        });
-        const double callMs = medianMs(5, [&] { dsp.getRecords(QStringLiteral("dspTBENCH"), {}, {}, -1); });
-        std::printf("  getRecords call alone %.1f ms\n", callMs);
-        std::printf("  open breakdown: server query+packet %.1f ms, packet encode %.1f, decode %.1f, frame out %.1f, "
-                    "frame in %.1f, dataset load %.1f\n",
-                    serverMs, encMs, decMs, fEncMs, fDecMs, loadMs);
-    }
-
-    // 2. key navigation on 100,000 rows.
-    const QString byKey = QStringLiteral("SELECT * FROM TBIG WHERE (TBIG.ID = :Incremento)");
-    int key = 1;
-    auto navigate = [&] {
-        key = key % BigRows + 7919;
-        dsp.getRecords(QStringLiteral("dspTBIG"), byKey,
-                       {{QStringLiteral("Incremento"), mv::data::FieldType::Integer, key % BigRows + 1}}, 1);
-    };
-    for (int i = 0; i < 50; ++i)
-        navigate();
-    const int before = server.log().count(QStringLiteral("getRecords"));
-    const double navMs = medianMs(301, navigate);
-    const int trips = server.log().count(QStringLiteral("getRecords")) - before;
-    // Sizes of that exchange on the wire, for the raw floor.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     mv::net::FilterSettings filters;
     filters.transportKey = kKey;
     filters.compressMoreThan = 1024;
-    const mv::net::FrameCodec codec(filters, mv::net::Direction::ClientToServer);
-    const mv::data::DataPacket onePacket = dsp.getRecords(
-        QStringLiteral("dspTBIG"), byKey, {{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}}, 1);
-    const QByteArray reqFrame = codec.encode(mv::net::encodeMessage(QCborMap{
-        {QStringLiteral("op"), QStringLiteral("getRecords")}, {QStringLiteral("id"), 1},
-        {QStringLiteral("class"), QStringLiteral("TSMBench")}, {QStringLiteral("provider"), QStringLiteral("dspTBIG")},
-        {QStringLiteral("commandText"), byKey},
-        {QStringLiteral("params"), mv::data::encodeParams({{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}})},
-        {QStringLiteral("packetRecords"), 1}}));
-    const QByteArray ansFrame = codec.encode(mv::net::encodeMessage(
-        QCborMap{{QStringLiteral("id"), 1},
-                 {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(onePacket)}}}}));
-    const double rawMs = rawRoundTripMs(int(reqFrame.size()), int(ansFrame.size()), 301);
-    int k2 = 1;
-    const double oneStepMs = medianMs(301, [&] {
-        k2 = (k2 + 7919) % BigRows + 1;
-        stepAll(db, "SELECT * FROM TBIG WHERE (TBIG.ID = ?)", k2);
-    });
-    std::printf("  key navigation: %d round trips for %d navigations; request %lld B, answer %lld B\n", trips, 301,
-                qlonglong(reqFrame.size()), qlonglong(ansFrame.size()));
-    report("key navigation (1 row of 100,000)", navMs, rawMs + oneStepMs, "ms", 3.0);
-    {
-        srv::Session session;
-        session.userName = QStringLiteral("BENCH");
-        session.userCode = 50;
-        session.administrator = true;
-        const mv::data::Params prm{{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}};
-        const double serverMs = medianMs(301, [&] {
-            backend->getRecords(session, QStringLiteral("TSMBench"), QStringLiteral("dspTBIG"), byKey, prm, 1);
+    auto wanted = [&only](const char* figure) { return only.isEmpty() || only == QLatin1String(figure); };
+
+    // 1. whole-stack open of 10,000 x 20.
+    if (wanted("open")) {
+        std::shared_ptr<mv::data::Provider> wide = dsp.provider(QStringLiteral("dspTBENCH"));
+        int opened = 0;
+        auto openWide = [&] {
+            mv::data::DataSet ds;
+            ds.setProvider(wide);
+            ds.setPacketRecords(-1);
+            ds.open();
+            opened = ds.recordCount();
+        };
+        openWide();
+        const double openMs = medianMs(7, openWide);
+        const double stepMs = medianMs(7, [&] { stepAll(db, "SELECT * FROM TBENCH"); });
+        if (opened != WideRows)
+            std::printf("  (opened %d rows, expected %d)\n", opened, WideRows);
+        report("open 10,000 x 20 through the stack", openMs, stepMs, "ms", 3.0);
+        {
+            // Where the time of the open goes.
+            srv::Session session;
+            session.userName = QStringLiteral("BENCH");
+            session.userCode = 50;
+            session.administrator = true;
+            mv::data::DataPacket packet;
+            const double serverMs = medianMs(5, [&] {
+                packet = backend->getRecords(session, QStringLiteral("TSMBench"), QStringLiteral("dspTBENCH"), {}, {}, -1);
+            });
+            QByteArray bytes;
+            const double encMs = medianMs(5, [&] { bytes = mv::data::encodePacket(packet); });
+            const double decMs = medianMs(5, [&] { mv::data::decodePacket(bytes); });
+            mv::net::FilterSettings f;
+            f.transportKey = kKey;
+            f.compressMoreThan = 1024;
+            const mv::net::FrameCodec sc(f, mv::net::Direction::ServerToClient);
+            const mv::net::FrameCodec cc(f, mv::net::Direction::ClientToServer);
+            QByteArray frame;
+            const QByteArray msg = mv::net::encodeMessage(QCborMap{{QStringLiteral("packet"), bytes}});
+            const double fEncMs = medianMs(5, [&] { frame = sc.encode(msg); });
+            if (qEnvironmentVariableIsSet("ZM_BENCH_DUMP")) {
+                QFile dump(qEnvironmentVariable("ZM_BENCH_DUMP"));
+                dump.open(QIODevice::WriteOnly);
+                dump.write(msg);
+            }
+            const double fDecMs = medianMs(5, [&] { cc.decodeBody(frame.mid(4)); });
+            const double loadMs = medianMs(5, [&] {
+                mv::data::DataSet ds;
+                ds.loadFromPacket(packet);
+            });
+            const double callMs = medianMs(5, [&] { dsp.getRecords(QStringLiteral("dspTBENCH"), {}, {}, -1); });
+            std::printf("  getRecords call alone %.1f ms\n", callMs);
+            std::printf("  open breakdown: server query+packet %.1f ms, packet encode %.1f, decode %.1f, frame out %.1f, "
+                        "frame in %.1f, dataset load %.1f\n",
+                        serverMs, encMs, decMs, fEncMs, fDecMs, loadMs);
+        }
+
+    }
+
+    // 2. key navigation on 100,000 rows.
+    if (wanted("navigate")) {
+        const QString byKey = QStringLiteral("SELECT * FROM TBIG WHERE (TBIG.ID = :Incremento)");
+        int key = 1;
+        auto navigate = [&] {
+            key = key % BigRows + 7919;
+            dsp.getRecords(QStringLiteral("dspTBIG"), byKey,
+                           {{QStringLiteral("Incremento"), mv::data::FieldType::Integer, key % BigRows + 1}}, 1);
+        };
+        for (int i = 0; i < 50; ++i)
+            navigate();
+        const int before = server.log().count(QStringLiteral("getRecords"));
+        const double navMs = medianMs(301, navigate);
+        const int trips = server.log().count(QStringLiteral("getRecords")) - before;
+        // Sizes of that exchange on the wire, for the raw floor.
+        const mv::net::FrameCodec codec(filters, mv::net::Direction::ClientToServer);
+        const mv::data::DataPacket onePacket = dsp.getRecords(
+            QStringLiteral("dspTBIG"), byKey, {{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}}, 1);
+        const QByteArray reqFrame = codec.encode(mv::net::encodeMessage(QCborMap{
+            {QStringLiteral("op"), QStringLiteral("getRecords")}, {QStringLiteral("id"), 1},
+            {QStringLiteral("class"), QStringLiteral("TSMBench")}, {QStringLiteral("provider"), QStringLiteral("dspTBIG")},
+            {QStringLiteral("commandText"), byKey},
+            {QStringLiteral("params"), mv::data::encodeParams({{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}})},
+            {QStringLiteral("packetRecords"), 1}}));
+        const QByteArray ansFrame = codec.encode(mv::net::encodeMessage(
+            QCborMap{{QStringLiteral("id"), 1},
+                     {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(onePacket)}}}}));
+        const double rawMs = rawRoundTripMs(int(reqFrame.size()), int(ansFrame.size()), 301);
+        int k2 = 1;
+        const double oneStepMs = medianMs(301, [&] {
+            k2 = (k2 + 7919) % BigRows + 1;
+            stepAll(db, "SELECT * FROM TBIG WHERE (TBIG.ID = ?)", k2);
         });
-        const QByteArray packetBytes = mv::data::encodePacket(onePacket);
-        const double codecMs = medianMs(301, [&] { mv::data::decodePacket(mv::data::encodePacket(onePacket)); });
-        const mv::net::FrameCodec sc(filters, mv::net::Direction::ServerToClient);
-        const double framesMs = medianMs(301, [&] {
-            codec.decodeBody(sc.encode(reqFrame).mid(4));
-            codec.encode(ansFrame);
-        });
-        std::printf("  navigation breakdown: server %.3f ms, packet codec %.3f, frames %.3f\n", serverMs, codecMs,
-                    framesMs);
+        std::printf("  key navigation: %d round trips for %d navigations; request %lld B, answer %lld B\n", trips, 301,
+                    qlonglong(reqFrame.size()), qlonglong(ansFrame.size()));
+        report("key navigation (1 row of 100,000)", navMs, rawMs + oneStepMs, "ms", 3.0);
+        {
+            srv::Session session;
+            session.userName = QStringLiteral("BENCH");
+            session.userCode = 50;
+            session.administrator = true;
+            const mv::data::Params prm{{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}};
+            const double serverMs = medianMs(301, [&] {
+                backend->getRecords(session, QStringLiteral("TSMBench"), QStringLiteral("dspTBIG"), byKey, prm, 1);
+            });
+            const QByteArray packetBytes = mv::data::encodePacket(onePacket);
+            const double codecMs = medianMs(301, [&] { mv::data::decodePacket(mv::data::encodePacket(onePacket)); });
+            const mv::net::FrameCodec sc(filters, mv::net::Direction::ServerToClient);
+            const double framesMs = medianMs(301, [&] {
+                codec.decodeBody(sc.encode(reqFrame).mid(4));
+                codec.encode(ansFrame);
+            });
+            std::printf("  navigation breakdown: server %.3f ms, packet codec %.3f, frames %.3f\n", serverMs, codecMs,
+                        framesMs);
+        }
+
     }
 
     // 3. apply 1 + 100 + 1,000 inserts.
-    const mv::data::DataPacket treeDef = dsp.getRecords(QStringLiteral("dspTree"), {}, {}, 0);
-    const mv::data::PacketDef& mDef = treeDef.def;
-    const mv::data::PacketDef& dDef = *mDef.fields[mDef.indexOf(u"qryTB_D")].nested;
-    const mv::data::PacketDef& ddDef = *dDef.fields[dDef.indexOf(u"qryTB_DD")].nested;
-    auto rowOf = [](const mv::data::PacketDef& def, const QVariantMap& v) {
-        std::vector<QVariant> out(std::size_t(def.fields.size()));
-        for (auto it = v.begin(); it != v.end(); ++it)
-            out[std::size_t(def.indexOf(it.key()))] = it.value();
-        return out;
-    };
-    int master = 0;
-    std::uint64_t ref = 0;
-    auto makeTree = [&](int id) {
-        mv::data::Delta delta;
-        delta.def = mDef;
-        mv::data::DeltaRow m;
-        m.ref = ++ref;
-        m.op = mv::data::DeltaOp::Insert;
-        m.values = rowOf(mDef, {{"ID", id}, {"NOME", "MESTRE"}});
-        m.nested.resize(1);
-        for (int o = 1; o <= 100; ++o) {
-            mv::data::DeltaRow d;
-            d.ref = ++ref;
-            d.op = mv::data::DeltaOp::Insert;
-            d.values = rowOf(dDef, {{"ID_M", id}, {"ID", o}, {"TITULO", QStringLiteral("ORDEM %1").arg(o)}, {"QTDE", 2.5}});
-            d.nested.resize(1);
-            for (int p = 1; p <= 10; ++p) {
-                mv::data::DeltaRow pp;
-                pp.ref = ++ref;
-                pp.op = mv::data::DeltaOp::Insert;
-                pp.values = rowOf(ddDef, {{"ID_M", id}, {"ID_D", o}, {"ID", p}, {"TAREFA", "FRESAR"}, {"HORAS", 1.25},
-                                          {"COD_MAQUINA", p}});
-                d.nested[0].push_back(pp);
+    if (wanted("apply")) {
+        const mv::data::DataPacket treeDef = dsp.getRecords(QStringLiteral("dspTree"), {}, {}, 0);
+        const mv::data::PacketDef& mDef = treeDef.def;
+        const mv::data::PacketDef& dDef = *mDef.fields[mDef.indexOf(u"qryTB_D")].nested;
+        const mv::data::PacketDef& ddDef = *dDef.fields[dDef.indexOf(u"qryTB_DD")].nested;
+        auto rowOf = [](const mv::data::PacketDef& def, const QVariantMap& v) {
+            std::vector<QVariant> out(std::size_t(def.fields.size()));
+            for (auto it = v.begin(); it != v.end(); ++it)
+                out[std::size_t(def.indexOf(it.key()))] = it.value();
+            return out;
+        };
+        int master = 0;
+        std::uint64_t ref = 0;
+        auto makeTree = [&](int id) {
+            mv::data::Delta delta;
+            delta.def = mDef;
+            mv::data::DeltaRow m;
+            m.ref = ++ref;
+            m.op = mv::data::DeltaOp::Insert;
+            m.values = rowOf(mDef, {{"ID", id}, {"NOME", "MESTRE"}});
+            m.nested.resize(1);
+            for (int o = 1; o <= 100; ++o) {
+                mv::data::DeltaRow d;
+                d.ref = ++ref;
+                d.op = mv::data::DeltaOp::Insert;
+                d.values = rowOf(dDef, {{"ID_M", id}, {"ID", o}, {"TITULO", QStringLiteral("ORDEM %1").arg(o)}, {"QTDE", 2.5}});
+                d.nested.resize(1);
+                for (int p = 1; p <= 10; ++p) {
+                    mv::data::DeltaRow pp;
+                    pp.ref = ++ref;
+                    pp.op = mv::data::DeltaOp::Insert;
+                    pp.values = rowOf(ddDef, {{"ID_M", id}, {"ID_D", o}, {"ID", p}, {"TAREFA", "FRESAR"}, {"HORAS", 1.25},
+                                              {"COD_MAQUINA", p}});
+                    d.nested[0].push_back(pp);
+                }
+                m.nested[0].push_back(d);
             }
-            m.nested[0].push_back(d);
-        }
-        delta.rows.push_back(m);
-        return delta;
-    };
-    const int applyBefore = server.log().count(QStringLiteral("applyUpdates"));
-    std::vector<mv::data::Delta> deltas;
-    for (int i = 0; i < 7; ++i)
-        deltas.push_back(makeTree(++master));
-    std::size_t next = 0;
-    const double applyMs = medianMs(7, [&] {
-        const mv::data::ApplyResult r = dsp.applyUpdates(QStringLiteral("dspTree"), deltas[next++], 0);
-        if (!r.committed || r.errorCount)
-            std::printf("  apply refused: %s\n", r.errors.empty() ? "" : qPrintable(r.errors[0].message));
-    });
-    const int applyTrips = server.log().count(QStringLiteral("applyUpdates")) - applyBefore;
-    sqlite3* floorDb = nullptr;
-    sqlite3_open(dir.filePath(QStringLiteral("floor.sqlite")).toUtf8().constData(), &floorDb);
-    // The server's own journal settings, so that the floor pays the same commit.
-    check(sqlite3_exec(floorDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), floorDb);
-    check(sqlite3_exec(floorDb, kTreeTables, nullptr, nullptr, nullptr), floorDb);
-    int floorMaster = 0;
-    const double insertMs = medianMs(7, [&] {
-        const int id = ++floorMaster;
-        sqlite3_stmt *m = nullptr, *d = nullptr, *p = nullptr;
-        sqlite3_exec(floorDb, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(floorDb, "INSERT INTO TB_M (ID, NOME) VALUES (?, ?)", -1, &m, nullptr);
-        sqlite3_prepare_v2(floorDb, "INSERT INTO TB_D (ID_M, ID, TITULO, QTDE) VALUES (?, ?, ?, ?)", -1, &d, nullptr);
-        sqlite3_prepare_v2(floorDb, "INSERT INTO TB_DD (ID_M, ID_D, ID, TAREFA, HORAS, COD_MAQUINA) VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &p, nullptr);
-        sqlite3_bind_int(m, 1, id);
-        sqlite3_bind_text(m, 2, "MESTRE", -1, SQLITE_STATIC);
-        sqlite3_step(m);
-        for (int o = 1; o <= 100; ++o) {
-            const QByteArray title = "ORDEM " + QByteArray::number(o);
-            sqlite3_bind_int(d, 1, id);
-            sqlite3_bind_int(d, 2, o);
-            sqlite3_bind_text(d, 3, title.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(d, 4, 2.5);
-            sqlite3_step(d);
-            sqlite3_reset(d);
-            for (int q = 1; q <= 10; ++q) {
-                sqlite3_bind_int(p, 1, id);
-                sqlite3_bind_int(p, 2, o);
-                sqlite3_bind_int(p, 3, q);
-                sqlite3_bind_text(p, 4, "FRESAR", -1, SQLITE_STATIC);
-                sqlite3_bind_double(p, 5, 1.25);
-                sqlite3_bind_int(p, 6, q);
-                sqlite3_step(p);
-                sqlite3_reset(p);
-            }
-        }
-        sqlite3_finalize(m);
-        sqlite3_finalize(d);
-        sqlite3_finalize(p);
-        sqlite3_exec(floorDb, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    std::printf("  apply: %d round trips for 7 applies of 1,101 rows\n", applyTrips);
-    report("apply 1 + 100 + 1,000 inserts", applyMs, insertMs, "ms", 3.0);
-    {
-        srv::Session session;
-        session.userName = QStringLiteral("BENCH");
-        session.userCode = 50;
-        session.administrator = true;
-        std::vector<mv::data::Delta> direct;
+            delta.rows.push_back(m);
+            return delta;
+        };
+        const int applyBefore = server.log().count(QStringLiteral("applyUpdates"));
+        std::vector<mv::data::Delta> deltas;
         for (int i = 0; i < 7; ++i)
-            direct.push_back(makeTree(++master));
-        std::size_t at = 0;
-        const double serverMs = medianMs(7, [&] {
-            backend->applyUpdates(session, QStringLiteral("TSMBench"), QStringLiteral("dspTree"), direct[at++], 0);
+            deltas.push_back(makeTree(++master));
+        std::size_t next = 0;
+        const double applyMs = medianMs(7, [&] {
+            const mv::data::ApplyResult r = dsp.applyUpdates(QStringLiteral("dspTree"), deltas[next++], 0);
+            if (!r.committed || r.errorCount)
+                std::printf("  apply refused: %s\n", r.errors.empty() ? "" : qPrintable(r.errors[0].message));
         });
-        const double codecMs = medianMs(7, [&] { mv::data::decodeDelta(mv::data::encodeDelta(deltas[0])); });
-        std::printf("  apply breakdown: server resolver %.1f ms, delta codec %.1f\n", serverMs, codecMs);
+        const int applyTrips = server.log().count(QStringLiteral("applyUpdates")) - applyBefore;
+        sqlite3* floorDb = nullptr;
+        sqlite3_open(dir.filePath(QStringLiteral("floor.sqlite")).toUtf8().constData(), &floorDb);
+        // The server's own journal settings, so that the floor pays the same commit.
+        check(sqlite3_exec(floorDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), floorDb);
+        check(sqlite3_exec(floorDb, kTreeTables, nullptr, nullptr, nullptr), floorDb);
+        int floorMaster = 0;
+        const double insertMs = medianMs(7, [&] {
+            const int id = ++floorMaster;
+            sqlite3_stmt *m = nullptr, *d = nullptr, *p = nullptr;
+            sqlite3_exec(floorDb, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_prepare_v2(floorDb, "INSERT INTO TB_M (ID, NOME) VALUES (?, ?)", -1, &m, nullptr);
+            sqlite3_prepare_v2(floorDb, "INSERT INTO TB_D (ID_M, ID, TITULO, QTDE) VALUES (?, ?, ?, ?)", -1, &d, nullptr);
+            sqlite3_prepare_v2(floorDb, "INSERT INTO TB_DD (ID_M, ID_D, ID, TAREFA, HORAS, COD_MAQUINA) VALUES (?, ?, ?, ?, ?, ?)",
+                               -1, &p, nullptr);
+            sqlite3_bind_int(m, 1, id);
+            sqlite3_bind_text(m, 2, "MESTRE", -1, SQLITE_STATIC);
+            sqlite3_step(m);
+            for (int o = 1; o <= 100; ++o) {
+                const QByteArray title = "ORDEM " + QByteArray::number(o);
+                sqlite3_bind_int(d, 1, id);
+                sqlite3_bind_int(d, 2, o);
+                sqlite3_bind_text(d, 3, title.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_double(d, 4, 2.5);
+                sqlite3_step(d);
+                sqlite3_reset(d);
+                for (int q = 1; q <= 10; ++q) {
+                    sqlite3_bind_int(p, 1, id);
+                    sqlite3_bind_int(p, 2, o);
+                    sqlite3_bind_int(p, 3, q);
+                    sqlite3_bind_text(p, 4, "FRESAR", -1, SQLITE_STATIC);
+                    sqlite3_bind_double(p, 5, 1.25);
+                    sqlite3_bind_int(p, 6, q);
+                    sqlite3_step(p);
+                    sqlite3_reset(p);
+                }
+            }
+            sqlite3_finalize(m);
+            sqlite3_finalize(d);
+            sqlite3_finalize(p);
+            sqlite3_exec(floorDb, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        std::printf("  apply: %d round trips for 7 applies of 1,101 rows\n", applyTrips);
+        report("apply 1 + 100 + 1,000 inserts", applyMs, insertMs, "ms", 3.0);
+        {
+            srv::Session session;
+            session.userName = QStringLiteral("BENCH");
+            session.userCode = 50;
+            session.administrator = true;
+            std::vector<mv::data::Delta> direct;
+            for (int i = 0; i < 7; ++i)
+                direct.push_back(makeTree(++master));
+            std::size_t at = 0;
+            const double serverMs = medianMs(7, [&] {
+                backend->applyUpdates(session, QStringLiteral("TSMBench"), QStringLiteral("dspTree"), direct[at++], 0);
+            });
+            const double codecMs = medianMs(7, [&] { mv::data::decodeDelta(mv::data::encodeDelta(deltas[0])); });
+            std::printf("  apply breakdown: server resolver %.1f ms, delta codec %.1f\n", serverMs, codecMs);
+        }
+        sqlite3_close(floorDb);
+
     }
 
     // 4. wire bytes of the 10,000-row answer.
-    const mv::data::DataPacket widePacket = dsp.getRecords(QStringLiteral("dspTBENCH"), {}, {}, -1);
-    const mv::net::FrameCodec serverCodec(filters, mv::net::Direction::ServerToClient);
-    const QByteArray wideFrame = serverCodec.encode(mv::net::encodeMessage(
-        QCborMap{{QStringLiteral("id"), 1},
-                 {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(widePacket)}}}}));
-    const QByteArray csv = csvOf(db, "SELECT * FROM TBENCH");
-    const QByteArray gz = gzip6(csv);
-    std::printf("  CSV %lld B, gzip -6 %lld B\n", qlonglong(csv.size()), qlonglong(gz.size()));
-    report("wire bytes of the 10,000-row answer", double(wideFrame.size()) / 1024.0, double(gz.size()) / 1024.0, "KiB", 1.5);
+    if (wanted("bytes")) {
+        const mv::data::DataPacket widePacket = dsp.getRecords(QStringLiteral("dspTBENCH"), {}, {}, -1);
+        const mv::net::FrameCodec serverCodec(filters, mv::net::Direction::ServerToClient);
+        const QByteArray wideFrame = serverCodec.encode(mv::net::encodeMessage(
+            QCborMap{{QStringLiteral("id"), 1},
+                     {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(widePacket)}}}}));
+        const QByteArray csv = csvOf(db, "SELECT * FROM TBENCH");
+        const QByteArray gz = gzip6(csv);
+        std::printf("  CSV %lld B, gzip -6 %lld B\n", qlonglong(csv.size()), qlonglong(gz.size()));
+        report("wire bytes of the 10,000-row answer", double(wideFrame.size()) / 1024.0, double(gz.size()) / 1024.0, "KiB", 1.5);
+    }
 
     conn.close();
     server.stop();
-    sqlite3_close(floorDb);
     sqlite3_close(db);
     return 0;
 }

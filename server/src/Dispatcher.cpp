@@ -81,7 +81,7 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
     RequestLogEntry entry;
-    entry.time = QDateTime::currentDateTime();
+    entry.time = QDateTime::currentDateTimeUtc(); // an instant; UTC needs no zone lookup
     entry.transport = transport;
     entry.op = request.value(QLatin1String("op")).toString();
     entry.target = request.contains(QLatin1String("method"))

@@ -18,8 +18,10 @@ ConnectionPool::ConnectionPool(const QString& path, int maxConnections) : m_path
 
 ConnectionPool::~ConnectionPool()
 {
-    for (auto& c : m_all)
+    for (auto& c : m_all) {
+        c->reads.clear();
         sqlite3_close_v2(c->db);
+    }
 }
 
 PooledConnection* ConnectionPool::open()

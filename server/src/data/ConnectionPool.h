@@ -2,6 +2,7 @@
 // A small pool of SQLite connections to one database file (WAL, busy timeout, the SQL bridge's
 // functions and the guard's authorizer on each). A connection serves one thread at a time.
 
+#include "PacketReader.h"
 #include "QueryGuard.h"
 
 #include <QMutex>
@@ -17,6 +18,7 @@ namespace srv {
 struct PooledConnection {
     sqlite3* db = nullptr;
     QueryGuard guard;
+    ReadCache reads;       ///< prepared reads of this connection
 };
 
 class ConnectionPool {
@@ -36,6 +38,7 @@ public:
         Lease& operator=(const Lease&) = delete;
         sqlite3* db() const { return m_conn->db; }
         QueryGuard& guard() const { return m_conn->guard; }
+        ReadCache& reads() const { return m_conn->reads; }
 
     private:
         ConnectionPool& m_pool;

@@ -12,6 +12,8 @@
 #include "SystemMethods.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QLoggingCategory>
 #include <sqlite3.h>
 
@@ -61,8 +63,26 @@ struct DataService::Private {
     sql::SchemaCatalogue catalogue;   // column kinds for the translator
     ProviderRegistry providers;
 
-    // Every client command text passes through the SQL bridge before SQLite sees it.
-    QString translate(const QString& clientSql) const { return sql::translate(clientSql, &catalogue); }
+    // Every client command text passes through the SQL bridge before SQLite sees it. The same
+    // texts come again and again (key navigation), so each translation is kept, up to a bound.
+    mutable QMutex translationsMutex;
+    mutable QHash<QString, QString> translations;
+
+    QString translate(const QString& clientSql) const
+    {
+        {
+            QMutexLocker lock(&translationsMutex);
+            const auto it = translations.constFind(clientSql);
+            if (it != translations.constEnd())
+                return *it;
+        }
+        QString sqlite = sql::translate(clientSql, &catalogue);
+        QMutexLocker lock(&translationsMutex);
+        if (translations.size() >= 1024)
+            translations.clear();
+        translations.insert(clientSql, sqlite);
+        return sqlite;
+    }
 
     const ProviderDef& provider(const Session& session, const QString& serverClass, const QString& name) const
     {
@@ -151,7 +171,7 @@ mv::data::DataPacket DataService::getRecords(const Session& session, const QStri
         sql = d->translate(commandText);
     }
     auto lease = d->pool->acquire();
-    PacketReader reader(lease.db(), lease.guard(), d->schema, def, session);
+    PacketReader reader(lease.db(), lease.guard(), d->schema, def, session, &lease.reads());
     return reader.read(sql, params, packetRecords);
 }
 

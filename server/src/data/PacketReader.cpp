@@ -444,6 +444,18 @@ private:
     const Schema& m_schema;
 };
 
+/// No field of the tree takes its type from the values read.
+bool typedByDeclaration(const Level& level)
+{
+    if (!level.unknown.empty())
+        return false;
+    for (const auto& child : level.details) {
+        if (!typedByDeclaration(*child))
+            return false;
+    }
+    return true;
+}
+
 QVariant paramValue(const mv::data::Param& p)
 {
     if (!p.value.isValid())
@@ -497,9 +509,33 @@ void bindParams(sqlite3_stmt* stmt, const Params& client, const Params& declared
     }
 }
 
+struct ReadCache::Entry {
+    Level master;
+};
+
+ReadCache::ReadCache() = default;
+ReadCache::~ReadCache() = default;
+
+ReadCache::Entry* ReadCache::find(const QString& key) const
+{
+    const auto it = m_entries.constFind(key);
+    return it == m_entries.constEnd() ? nullptr : it->get();
+}
+
+ReadCache::Entry* ReadCache::put(const QString& key, std::unique_ptr<Entry> entry)
+{
+    // Client texts vary without bound; a full cache starts over rather than grow.
+    constexpr qsizetype MaxEntries = 256;
+    if (m_entries.size() >= MaxEntries)
+        m_entries.clear();
+    Entry* raw = entry.get();
+    m_entries.insert(key, std::shared_ptr<Entry>(std::move(entry)));
+    return raw;
+}
+
 PacketReader::PacketReader(sqlite3* db, QueryGuard& guard, const Schema& schema, const ProviderDef& provider,
-                           const Session& session)
-    : m_db(db), m_guard(guard), m_schema(schema), m_provider(provider), m_session(session)
+                           const Session& session, ReadCache* cache)
+    : m_db(db), m_guard(guard), m_schema(schema), m_provider(provider), m_session(session), m_cache(cache)
 {
 }
 
@@ -516,12 +552,27 @@ DataPacket PacketReader::read(const QString& clientSql, const Params& params, in
         policy.revealed << s.toUpper();
     QueryGuard::Scope scope(m_guard, policy);
 
-    Level master;
-    master.stmt = db::Statement(m_guard.prepare(m_db, sql));
-    bindParams(master.stmt.get(), params, m_provider.params, m_session);
-    describeColumns(master, m_schema, m_provider.table, m_provider.key);
+    // The guard's policy is the provider's, so the provider and the text decide the statement.
+    const QString key = m_provider.serverClass + QLatin1Char('.') + m_provider.name + QLatin1Char('\n') + sql;
     Builder builder(m_db, m_guard, m_schema);
-    builder.addDetails(master, m_provider.details);
+    ReadCache::Entry* cached = m_cache ? m_cache->find(key) : nullptr;
+    std::unique_ptr<ReadCache::Entry> fresh;
+    if (!cached) {
+        fresh = std::make_unique<ReadCache::Entry>();
+        fresh->master.stmt = db::Statement(m_guard.prepare(m_db, sql));
+        describeColumns(fresh->master, m_schema, m_provider.table, m_provider.key);
+        builder.addDetails(fresh->master, m_provider.details);
+        // Fields typed from their values change their level's definition: such a tree is not kept.
+        if (m_cache && typedByDeclaration(fresh->master))
+            cached = m_cache->put(key, std::move(fresh));
+    }
+    Level& master = cached ? cached->master : fresh->master;
+    // A kept statement must not hold its read open between requests, also when this one fails.
+    struct Rewind {
+        db::Statement& stmt;
+        ~Rewind() { stmt.reset(); }
+    } rewind{master.stmt};
+    bindParams(master.stmt.get(), params, m_provider.params, m_session);
 
     DataPacket packet;
     packet.complete = true;
@@ -537,7 +588,8 @@ DataPacket PacketReader::read(const QString& clientSql, const Params& params, in
         for (size_t k = 0; k < master.unknown.size() && packet.rows.empty(); ++k)
             master.sampleTypes[k] = sqlite3_column_type(master.stmt.get(), master.unknown[k]);
     }
-    builder.settle(master, packet.rows);
+    if (!master.unknown.empty() || !master.details.empty())
+        builder.settle(master, packet.rows);
     packet.def = master.def;
     return packet;
 }

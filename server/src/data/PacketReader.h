@@ -5,7 +5,9 @@
 
 #include "DataPacket.h"
 
+#include <QHash>
 #include <QString>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,10 +19,30 @@ class Schema;
 struct ProviderDef;
 struct Session;
 
+/// The reads prepared on one database connection, kept between requests: a provider's statement
+/// tree (its query or a client's text, and its details) with the field metadata, reused by the
+/// next read of the same provider and text. One connection's, so one thread at a time.
+class ReadCache {
+public:
+    ReadCache();
+    ~ReadCache();
+    ReadCache(const ReadCache&) = delete;
+    ReadCache& operator=(const ReadCache&) = delete;
+
+    struct Entry;
+    Entry* find(const QString& key) const;
+    Entry* put(const QString& key, std::unique_ptr<Entry> entry);
+    void clear() { m_entries.clear(); } ///< finalizes every kept statement
+
+private:
+    QHash<QString, std::shared_ptr<Entry>> m_entries;
+};
+
 class PacketReader {
 public:
+    /// `cache` may be null: every read then prepares its statements afresh.
     PacketReader(sqlite3* db, QueryGuard& guard, const Schema& schema, const ProviderDef& provider,
-                 const Session& session);
+                 const Session& session, ReadCache* cache = nullptr);
 
     /// `clientSql` empty runs the default query. packetRecords: 0 structure only, n > 0 at most n
     /// master rows, < 0 all. Throws mv::EDatabaseError.
@@ -32,6 +54,7 @@ private:
     const Schema& m_schema;
     const ProviderDef& m_provider;
     const Session& m_session;
+    ReadCache* m_cache;
 };
 
 /// Binds the statement's named and positional parameters: the session's user for

@@ -6,6 +6,7 @@
 #include "Sqlite.h"
 
 #include <QRegularExpression>
+#include <map>
 #include <optional>
 #include <sqlite3.h>
 
@@ -221,32 +222,79 @@ private:
 
     std::optional<Refusal> write(const LevelPlan& plan, const DeltaRow& row)
     {
-        const TableInfo& table = *plan.table;
-        QString sql;
-        QVector<QVariant> binds;
-        auto where = [&]() -> bool {
-            if (plan.keyFields.empty())
-                return false;
-            QStringList parts;
-            for (int f : plan.keyFields) {
-                parts << db::quoted(table.columns[plan.columnOf[size_t(f)]].name) + QStringLiteral(" IS ?");
-                binds << (size_t(f) < row.oldValues.size() ? row.oldValues[size_t(f)] : QVariant());
-            }
-            sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-            return true;
-        };
-
-        switch (row.op) {
-        case DeltaOp::None:
+        if (row.op == DeltaOp::None)
             return std::nullopt;
+        // The fields this row writes (insert: its non-null values; update: its changed ones),
+        // then, for update and delete, the key fields that locate it.
+        std::vector<int>& fields = m_fields;
+        fields.clear();
+        for (size_t f = 0; f < plan.columnOf.size(); ++f) {
+            if (plan.columnOf[f] < 0 || f >= row.values.size())
+                continue;
+            if (row.op == DeltaOp::Insert && !isNull(row.values[f]))
+                fields.push_back(int(f));
+            else if (row.op == DeltaOp::Update && f < row.changed.size() && row.changed[f])
+                fields.push_back(int(f));
+        }
+        if (row.op == DeltaOp::Update && fields.empty())
+            return std::nullopt;
+        if (row.op != DeltaOp::Insert && plan.keyFields.empty())
+            return Refusal{QStringLiteral("Não foi possível localizar o registro em %1: nenhum campo-chave.")
+                               .arg(plan.table->name)};
+
+        sqlite3_stmt* stmt = nullptr;
+        if (const std::optional<Refusal> failed = statement(plan, row.op, fields, stmt))
+            return failed;
+        int at = 1;
+        for (int f : fields)
+            db::bindValue(stmt, at++, row.values[size_t(f)]);
+        if (row.op != DeltaOp::Insert) {
+            for (int f : plan.keyFields)
+                db::bindValue(stmt, at++, size_t(f) < row.oldValues.size() ? row.oldValues[size_t(f)] : QVariant());
+        }
+        const int rc = sqlite3_step(stmt);
+        std::optional<Refusal> refused;
+        if (rc != SQLITE_DONE)
+            refused = Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (refused)
+            return refused;
+        if (row.op != DeltaOp::Insert) {
+            const int changed = sqlite3_changes(m_db);
+            if (changed == 0)
+                return Refusal{kNotFound};
+            if (changed > 1)
+                return Refusal{QStringLiteral("A chave informada corresponde a mais de um registro em %1; nada foi alterado.")
+                                   .arg(plan.table->name)};
+        }
+        return std::nullopt;
+    }
+
+    /// The prepared statement for this level, operation and set of written fields: built and
+    /// prepared on first use, then reused for every row of the same shape in this apply.
+    std::optional<Refusal> statement(const LevelPlan& plan, DeltaOp op, const std::vector<int>& fields,
+                                     sqlite3_stmt*& out)
+    {
+        QByteArray key(reinterpret_cast<const char*>(&plan), sizeof(&plan));
+        key.append(char(op));
+        for (int f : fields)
+            key.append(reinterpret_cast<const char*>(&f), sizeof f);
+        const auto found = m_statements.find(key);
+        if (found != m_statements.end()) {
+            out = found->second.get();
+            return std::nullopt;
+        }
+
+        const TableInfo& table = *plan.table;
+        auto column = [&](int f) { return db::quoted(table.columns[plan.columnOf[size_t(f)]].name); };
+        QString sql;
+        switch (op) {
         case DeltaOp::Insert: {
             QStringList columns, marks;
-            for (size_t f = 0; f < plan.columnOf.size(); ++f) {
-                if (plan.columnOf[f] < 0 || f >= row.values.size() || isNull(row.values[f]))
-                    continue;
-                columns << db::quoted(table.columns[plan.columnOf[f]].name);
+            for (int f : fields) {
+                columns << column(f);
                 marks << QStringLiteral("?");
-                binds << row.values[f];
             }
             if (columns.isEmpty())
                 sql = QStringLiteral("INSERT INTO ") + db::quoted(table.name) + QStringLiteral(" DEFAULT VALUES");
@@ -257,53 +305,36 @@ private:
         }
         case DeltaOp::Update: {
             QStringList sets;
-            for (size_t f = 0; f < plan.columnOf.size(); ++f) {
-                if (plan.columnOf[f] < 0 || f >= row.changed.size() || !row.changed[f] || f >= row.values.size())
-                    continue;
-                sets << db::quoted(table.columns[plan.columnOf[f]].name) + QStringLiteral(" = ?");
-                binds << row.values[f];
-            }
-            if (sets.isEmpty())
-                return std::nullopt;
+            for (int f : fields)
+                sets << column(f) + QStringLiteral(" = ?");
             sql = QStringLiteral("UPDATE ") + db::quoted(table.name) + QStringLiteral(" SET ") + sets.join(QLatin1Char(','));
-            if (!where())
-                return Refusal{QStringLiteral("Não foi possível localizar o registro em %1: nenhum campo-chave.").arg(table.name)};
             break;
         }
-        case DeltaOp::Delete:
+        default:
             sql = QStringLiteral("DELETE FROM ") + db::quoted(table.name);
-            if (!where())
-                return Refusal{QStringLiteral("Não foi possível localizar o registro em %1: nenhum campo-chave.").arg(table.name)};
             break;
+        }
+        if (op != DeltaOp::Insert) {
+            QStringList parts;
+            for (int f : plan.keyFields)
+                parts << column(f) + QStringLiteral(" IS ?");
+            sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
         }
 
-        db::Statement stmt;
-        {
-            const QByteArray text = sql.toUtf8();
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
-                return Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
-            stmt = db::Statement(raw);
-        }
-        for (int i = 0; i < binds.size(); ++i)
-            stmt.bind(i + 1, binds[i]);
-        const int rc = sqlite3_step(stmt.get());
-        if (rc != SQLITE_DONE)
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
             return Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
-        if (row.op != DeltaOp::Insert) {
-            const int changed = sqlite3_changes(m_db);
-            if (changed == 0)
-                return Refusal{kNotFound};
-            if (changed > 1)
-                return Refusal{QStringLiteral("A chave informada corresponde a mais de um registro em %1; nada foi alterado.")
-                                   .arg(table.name)};
-        }
+        out = raw;
+        m_statements.emplace(std::move(key), db::Statement(raw));
         return std::nullopt;
     }
 
     sqlite3* m_db;
     int m_maxErrors;
     ApplyResult& m_result;
+    std::map<QByteArray, db::Statement> m_statements;
+    std::vector<int> m_fields;
 };
 
 } // namespace

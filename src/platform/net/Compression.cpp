@@ -18,32 +18,66 @@ constexpr int kLevel = 2;
 // on several threads.
 constexpr quint32 kChunk = 512u * 1024u;
 
+// One deflate and one inflate stream per thread, reset between pieces: setting a stream up (and
+// its 256 KiB of state) costs more than packing a message of a few kilobytes.
+struct Deflater {
+    z_stream z{};
+    bool ready = deflateInit(&z, kLevel) == Z_OK;
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&z);
+    }
+};
+
+struct Inflater {
+    z_stream z{};
+    bool ready = inflateInit(&z) == Z_OK;
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&z);
+    }
+};
+
 bool deflateChunk(const char* data, quint32 size, QByteArray& out)
 {
-    uLongf bound = compressBound(size);
-    out = QByteArray(static_cast<qsizetype>(4 + bound), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + 4), &bound, reinterpret_cast<const Bytef*>(data),
-                             size, kLevel);
-    if (rc != Z_OK)
+    thread_local Deflater d;
+    if (!d.ready || deflateReset(&d.z) != Z_OK)
         return false;
-    qToBigEndian<quint32>(static_cast<quint32>(bound), out.data());
-    out.resize(static_cast<qsizetype>(4 + bound));
+    const uLong bound = deflateBound(&d.z, size);
+    out = QByteArray(static_cast<qsizetype>(4 + bound), Qt::Uninitialized);
+    d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    d.z.avail_in = size;
+    d.z.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    d.z.avail_out = static_cast<uInt>(bound);
+    if (deflate(&d.z, Z_FINISH) != Z_STREAM_END)
+        return false;
+    qToBigEndian<quint32>(static_cast<quint32>(d.z.total_out), out.data());
+    out.resize(static_cast<qsizetype>(4 + d.z.total_out));
     return true;
 }
 
 bool inflateChunk(const char* packed, quint32 packedSize, char* out, quint32 size)
 {
-    uLongf outLen = size;
-    uLong inLen = packedSize;
-    const int rc = uncompress2(reinterpret_cast<Bytef*>(out), &outLen, reinterpret_cast<const Bytef*>(packed), &inLen);
-    return rc == Z_OK && outLen == size && inLen == packedSize;
+    thread_local Inflater i;
+    if (!i.ready || inflateReset(&i.z) != Z_OK)
+        return false;
+    i.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
+    i.z.avail_in = packedSize;
+    char none = 0;
+    i.z.next_out = reinterpret_cast<Bytef*>(size ? out : &none);
+    i.z.avail_out = size;
+    // The piece must end exactly where its share of the output and its packed bytes end.
+    return inflate(&i.z, Z_FINISH) == Z_STREAM_END && i.z.total_out == size && i.z.total_in == packedSize;
 }
 
 /// Runs fn(0..count-1) on at most a few threads; fn must not throw.
 template <typename Fn>
 void forEachPiece(quint32 count, Fn fn)
 {
-    const quint32 workers = std::min<quint32>({count, std::max(1u, std::thread::hardware_concurrency()), 8u});
+    static const quint32 cores = std::max(1u, std::thread::hardware_concurrency());
+    const quint32 workers = std::min<quint32>({count, cores, 8u});
     std::atomic<quint32> next{0};
     auto run = [&] {
         for (quint32 i = next++; i < count; i = next++)
