@@ -100,8 +100,11 @@ TMvInfoAnexo::TAbridorArquivo TMvInfoAnexo::SetAbridorArquivo(TAbridorArquivo pA
 
 QString TMvInfoAnexo::PastaAnexos()
 {
+    // The session's runtime folder is private to the user; it is taken only when it is really ours.
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+    struct stat st {};
+    if (base.isEmpty() || !QDir::isAbsolutePath(base) || ::lstat(QFile::encodeName(base).constData(), &st) != 0
+        || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
         base = QDir::tempPath() + QStringLiteral("/ZarvikMelvane-") + QString::number(::geteuid());

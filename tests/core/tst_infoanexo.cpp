@@ -432,6 +432,7 @@ void TestInfoAnexo::privateFolder_data()
 
     QTest::newRow("made when missing") << QString() << QString();
     QTest::newRow("open folders of ours are closed") << "open" << QString();
+    QTest::newRow("runtime folder not ours: the cache folder") << "foreign runtime" << QString();
     QTest::newRow("a link planted in its place") << "link" << "não é uma pasta";
     QTest::newRow("another user's folder") << "foreign" << "pertence a outro usuário";
     QTest::newRow("a file in its place") << "file" << "não é uma pasta";
@@ -442,9 +443,17 @@ void TestInfoAnexo::privateFolder()
     QFETCH(QString, planted);
     QFETCH(QString, error);
 
-    const QString base = m_runtime->path() + QStringLiteral("/ZarvikMelvane");
-    const QString pasta = base + QStringLiteral("/Anexos");
     QTemporaryDir elsewhere;
+    QString root = m_runtime->path();
+    if (planted.startsWith(QLatin1String("foreign")) && ::geteuid() != 0)
+        QSKIP("needs to give a folder to another user");
+    if (planted == QLatin1String("foreign runtime")) {
+        QVERIFY(::chown(QFile::encodeName(root).constData(), 65534, 65534) == 0);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(elsewhere.path()));
+        root = elsewhere.path();
+    }
+    const QString base = root + QStringLiteral("/ZarvikMelvane");
+    const QString pasta = base + QStringLiteral("/Anexos");
     if (planted == QLatin1String("open")) {
         QVERIFY(QDir().mkpath(pasta));
         QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
@@ -452,8 +461,6 @@ void TestInfoAnexo::privateFolder()
     } else if (planted == QLatin1String("link")) {
         QVERIFY(QFile::link(elsewhere.path(), base));
     } else if (planted == QLatin1String("foreign")) {
-        if (::geteuid() != 0)
-            QSKIP("needs to give a folder to another user");
         QVERIFY(QDir().mkpath(base));
         QVERIFY(::chown(QFile::encodeName(base).constData(), 65534, 65534) == 0);
     } else if (planted == QLatin1String("file")) {
@@ -461,9 +468,12 @@ void TestInfoAnexo::privateFolder()
         writeFile(pasta, "x");
     }
 
-    const QString failure = failureOf([&] { QCOMPARE(TMvInfoAnexo::PastaAnexos(), pasta); });
+    QString got;
+    const QString failure = failureOf([&] { got = TMvInfoAnexo::PastaAnexos(); });
+    qunsetenv("XDG_CACHE_HOME");
     if (error.isEmpty()) {
         QCOMPARE(failure, QString());
+        QCOMPARE(got, pasta);
         QCOMPARE(modeOf(base), 0700);
         QCOMPARE(modeOf(pasta), 0700);
     } else {
