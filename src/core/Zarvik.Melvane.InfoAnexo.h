@@ -67,7 +67,8 @@ public:
 
     /// Adds the file at pFileName (only while the record is edited): a new row, posted, then the
     /// upload; when the upload fails that row is deleted (wherever the cursor went meanwhile) and
-    /// the failure propagates. EFOpenError when the file cannot be read.
+    /// the failure propagates. EFOpenError when the file cannot be read or is over 32 MB, the
+    /// server's limit.
     virtual void AdicionarAnexo(const QString& pFileName, const QString& pFileDesc);
     /// Deletes the current row locally (only while the record is edited); the server keeps the file.
     virtual void ApagarAnexo();

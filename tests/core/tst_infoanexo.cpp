@@ -229,13 +229,15 @@ void TestInfoAnexo::addThatDoesNothing_data()
     QTest::addColumn<bool>("editing");
     QTest::addColumn<bool>("beforeAnswer");
     QTest::addColumn<bool>("startAnswer");
-    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<qint64>("fileSize"); // -1: no file
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("record not being edited") << false << true << true << true << QString();
-    QTest::newRow("before-event cancels") << true << false << true << true << QString();
-    QTest::newRow("progress start cancels") << true << true << false << true << QString();
-    QTest::newRow("file that cannot be opened") << true << true << true << false << QStringLiteral("Não é possível abrir");
+    QTest::newRow("record not being edited") << false << true << true << qint64(3) << QString();
+    QTest::newRow("before-event cancels") << true << false << true << qint64(3) << QString();
+    QTest::newRow("progress start cancels") << true << true << false << qint64(3) << QString();
+    QTest::newRow("file that cannot be opened") << true << true << true << qint64(-1) << QStringLiteral("Não é possível abrir");
+    QTest::newRow("file over the size limit") << true << true << true << qint64(32 * 1024 * 1024 + 1)
+                                              << QStringLiteral("excede o tamanho máximo de 32 MB");
 }
 
 void TestInfoAnexo::addThatDoesNothing()
@@ -243,14 +245,16 @@ void TestInfoAnexo::addThatDoesNothing()
     QFETCH(bool, editing);
     QFETCH(bool, beforeAnswer);
     QFETCH(bool, startAnswer);
-    QFETCH(bool, fileExists);
+    QFETCH(qint64, fileSize);
     QFETCH(QString, error);
 
     auto server = startServer();
     Func f(*server);
     const QString path = m_runtime->filePath(QStringLiteral("in/a.txt"));
-    if (fileExists)
+    if (fileSize >= 0) {
         writeFile(path, "abc");
+        QVERIFY(QFile::resize(path, fileSize));
+    }
     int ends = 0;
     f.info().OnBeforeAdicionarAnexo = [&](QObject*, bool& go) { go = beforeAnswer; };
     f.info().OnStartProgressBar = [&](QObject*, bool& go, qint64) { go = startAnswer; };
@@ -259,7 +263,7 @@ void TestInfoAnexo::addThatDoesNothing()
         f.func.edit();
 
     const QString failure = failureOf([&] { f.info().AdicionarAnexo(path, QStringLiteral("x")); });
-    QVERIFY2(error.isEmpty() ? failure.isEmpty() : failure.startsWith(error), qPrintable(failure));
+    QVERIFY2(error.isEmpty() ? failure.isEmpty() : failure.contains(error), qPrintable(failure));
     QCOMPARE(f.anexo.recordCount(), 4);
     QCOMPARE(f.anexo.state(), DataSetState::Browse);
     QCOMPARE(calls(*server, "TSMSistema.UploadAnexoStream"), 0);
