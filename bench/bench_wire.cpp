@@ -12,6 +12,7 @@
 #include "DataService.h"
 #include "DataServiceBackend.h"
 #include "DataSet.h"
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
 #include "Message.h"
@@ -107,7 +108,7 @@ void fill(sqlite3* db, const char* table, int rows)
             sqlite3_bind_text(st, c, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
         for (int c = 17; c <= 19; ++c) {
-            const QByteArray dt = QDateTime(QDate(2024, 1, 1).addDays(random.bounded(700)), QTime(random.bounded(24), 0))
+            const QByteArray dt = mv::data::naiveDateTime(QDate(2024, 1, 1).addDays(random.bounded(700)), QTime(random.bounded(24), 0))
                                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
                                       .toLatin1();
             sqlite3_bind_text(st, c, dt.constData(), int(dt.size()), SQLITE_TRANSIENT);

@@ -6,6 +6,7 @@
 #include <QCborStreamWriter>
 #include <QMetaType>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -642,15 +643,43 @@ private:
     void readMap(Member&& member)
     {
         enterMap();
-        QStringList seen;
+        // Keys are short ASCII names: they and the duplicate check live on the stack.
+        constexpr qsizetype ShortKey = 24;
+        struct Key {
+            char16_t text[ShortKey];
+            qsizetype size = 0;
+            QStringView view() const { return QStringView(text, size); }
+        };
+        std::array<Key, 12> seen;
+        std::size_t seenCount = 0;
+        QStringList seenLong;
         while (m_r.hasNext()) {
-            const QString key = text();
-            if (seen.contains(key))
+            const QByteArrayView raw = utf8Text();
+            Key key;
+            QString longKey;
+            QStringView name;
+            const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; });
+            if (ascii && raw.size() <= ShortKey) {
+                for (qsizetype i = 0; i < raw.size(); ++i)
+                    key.text[i] = char16_t(raw[i]);
+                key.size = raw.size();
+                name = key.view();
+            } else {
+                longKey = QString::fromUtf8(raw);
+                name = longKey;
+            }
+            for (std::size_t i = 0; i < seenCount; ++i)
+                if (seen[i].view() == name)
+                    fail("chave repetida");
+            if (seenLong.contains(name))
                 fail("chave repetida");
-            seen.append(key);
+            if (longKey.isNull() && seenCount < seen.size())
+                seen[seenCount++] = key;
+            else
+                seenLong.append(name.toString());
             if (!m_r.hasNext())
                 fail("chave sem valor");
-            if (!member(QStringView(key)))
+            if (!member(name))
                 advance();
         }
         leave();
@@ -816,17 +845,24 @@ private:
         return text();
     }
 
+    /// A name of ours (type, operation, flag): compared as bytes; none of them is beyond ASCII.
+    QLatin1StringView asciiName()
+    {
+        const QByteArrayView raw = utf8Text();
+        return QLatin1StringView(raw.data(), raw.size());
+    }
+
     FieldType type()
     {
         FieldType result = FieldType::Unknown;
-        if (!values::typeFromName(text(), result))
+        if (!values::typeFromName(asciiName(), result))
             fail("tipo de campo desconhecido");
         return result;
     }
 
     DeltaOp op()
     {
-        const QString name = text();
+        const QLatin1StringView name = asciiName();
         for (const OpName& entry : opNames)
             if (name == entry.name)
                 return entry.op;
@@ -838,7 +874,7 @@ private:
         ProviderFlags result = 0;
         enterArray();
         while (m_r.hasNext()) {
-            const QString name = text();
+            const QLatin1StringView name = asciiName();
             bool known = false;
             for (const FlagName& f : flagNames)
                 if (name == f.name) {

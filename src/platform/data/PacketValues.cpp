@@ -114,6 +114,16 @@ bool typeFromName(QStringView name, FieldType& type)
     return false;
 }
 
+bool typeFromName(QLatin1StringView name, FieldType& type)
+{
+    for (const TypeEntry& entry : typeTable)
+        if (name == entry.name) {
+            type = entry.type;
+            return true;
+        }
+    return false;
+}
+
 bool isNull(const QVariant& value)
 {
     switch (value.typeId()) {

@@ -23,6 +23,7 @@ inline constexpr qint64 MaxFieldSize = 1 << 30;
 QLatin1StringView typeName(FieldType type);
 /// The type with that name; false when the name is not one of ours.
 bool typeFromName(QStringView name, FieldType& type);
+bool typeFromName(QLatin1StringView name, FieldType& type);
 
 /// Null in a packet: an invalid variant or one holding nullptr. A QString in a variant is
 /// a string (possibly empty) even when QString::isNull().
