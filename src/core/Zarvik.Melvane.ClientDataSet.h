@@ -78,7 +78,8 @@ public:
     /// Appends a copy of the current record, with its nested rows and attachment files, and stays
     /// on it, posted but not applied; the controls are disabled meanwhile. A copy that fails leaves
     /// none of its rows behind, the cursor goes back to the source record and the failure propagates.
-    /// May run on a worker while no view reads the datasets (ClonarRegistroEmTarefa).
+    /// May run on a worker only while the caller holds the controls of the tree disabled, so that
+    /// nothing is announced from the worker (ClonarRegistroEmTarefa does that).
     void ClonarRegistro();
     /// True only while ClonarRegistro runs, so new-record handlers can skip defaults the copy sets.
     bool IsClonando() const { return m_clonando.load(std::memory_order_acquire); }
