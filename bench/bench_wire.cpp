@@ -332,6 +332,11 @@ int main(int argc, char** argv)
             });
             QByteArray bytes;
             const double encMs = medianMs(5, [&] { bytes = mv::data::encodePacket(packet); });
+            // What the server sends: the rows stepped straight into the packet's bytes.
+            const double streamMs = medianMs(5, [&] {
+                bytes = backend->getRecordsEncoded(session, QStringLiteral("TSMBench"), QStringLiteral("dspTBENCH"), {},
+                                                   {}, -1);
+            });
             const double decMs = medianMs(5, [&] { mv::data::decodePacket(bytes); });
             mv::net::FilterSettings f;
             f.transportKey = kKey;
@@ -353,9 +358,9 @@ int main(int argc, char** argv)
             });
             const double callMs = medianMs(5, [&] { dsp.getRecords(QStringLiteral("dspTBENCH"), {}, {}, -1); });
             std::printf("  getRecords call alone %.1f ms\n", callMs);
-            std::printf("  open breakdown: server query+packet %.1f ms, packet encode %.1f, decode %.1f, frame out %.1f, "
-                        "frame in %.1f, dataset load %.1f\n",
-                        serverMs, encMs, decMs, fEncMs, fDecMs, loadMs);
+            std::printf("  open breakdown: server query straight into packet bytes %.1f ms (as rows %.1f, then encode "
+                        "%.1f), decode %.1f, frame out %.1f, frame in %.1f, dataset load %.1f\n",
+                        streamMs, serverMs, encMs, decMs, fEncMs, fDecMs, loadMs);
         }
 
     }

@@ -3,6 +3,7 @@
 // server runs on DataService (DataServiceBackend.h); transport tests run on a fake.
 
 #include "DataPacket.h"
+#include "PacketCodec.h"
 #include "Session.h"
 
 #include <QString>
@@ -27,6 +28,13 @@ public:
     virtual mv::data::DataPacket getRecords(const Session& session, const QString& serverClass,
                                             const QString& provider, const QString& commandText,
                                             const mv::data::Params& params, int packetRecords) = 0;
+    /// The packet of getRecords as its bytes; a backend that can write them while reading says so.
+    virtual QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
+                                         const QString& commandText, const mv::data::Params& params,
+                                         int packetRecords)
+    {
+        return mv::data::encodePacket(getRecords(session, serverClass, provider, commandText, params, packetRecords));
+    }
     virtual mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass,
                                                const QString& provider, const mv::data::Delta& delta,
                                                int maxErrors) = 0;

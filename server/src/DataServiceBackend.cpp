@@ -26,6 +26,13 @@ mv::data::DataPacket DataServiceBackend::getRecords(const Session& session, cons
     return m_service->getRecords(session, serverClass, provider, commandText, params, packetRecords);
 }
 
+QByteArray DataServiceBackend::getRecordsEncoded(const Session& session, const QString& serverClass,
+                                                const QString& provider, const QString& commandText,
+                                                const mv::data::Params& params, int packetRecords)
+{
+    return m_service->getRecordsEncoded(session, serverClass, provider, commandText, params, packetRecords);
+}
+
 mv::data::ApplyResult DataServiceBackend::applyUpdates(const Session& session, const QString& serverClass,
                                                        const QString& provider, const mv::data::Delta& delta,
                                                        int maxErrors)

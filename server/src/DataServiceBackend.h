@@ -21,6 +21,9 @@ public:
     mv::data::DataPacket getRecords(const Session& session, const QString& serverClass, const QString& provider,
                                     const QString& commandText, const mv::data::Params& params,
                                     int packetRecords) override;
+    QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
+                                 const QString& commandText, const mv::data::Params& params,
+                                 int packetRecords) override;
     mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass, const QString& provider,
                                        const mv::data::Delta& delta, int maxErrors) override;
     qint64 execute(const Session& session, const QString& serverClass, const QString& provider,

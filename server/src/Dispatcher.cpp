@@ -233,10 +233,10 @@ QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
     const QCborValue records = request.value(QLatin1String("packetRecords"));
     if (!records.isInteger())
         throw EBadRequest();
-    const mv::data::DataPacket packet =
-        m_backend.getRecords(session, cls, provider, request.value(QLatin1String("commandText")).toString(),
-                             paramsOf(request), static_cast<int>(records.toInteger()));
-    return QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(packet)}};
+    return QCborMap{{QStringLiteral("packet"),
+                     m_backend.getRecordsEncoded(session, cls, provider,
+                                                 request.value(QLatin1String("commandText")).toString(),
+                                                 paramsOf(request), static_cast<int>(records.toInteger()))}};
 }
 
 QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)

@@ -162,6 +162,27 @@ mv::data::DataPacket DataService::getRecords(const Session& session, const QStri
                                              const QString& commandText, const mv::data::Params& params,
                                              int packetRecords)
 {
+    mv::data::DataPacket packet;
+    readRecords(session, serverClass, provider, commandText, [&](PacketReader& reader, const QString& sql) {
+        packet = reader.read(sql, params, packetRecords);
+    });
+    return packet;
+}
+
+QByteArray DataService::getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
+                                          const QString& commandText, const mv::data::Params& params,
+                                          int packetRecords)
+{
+    QByteArray bytes;
+    readRecords(session, serverClass, provider, commandText, [&](PacketReader& reader, const QString& sql) {
+        bytes = reader.readEncoded(sql, params, packetRecords);
+    });
+    return bytes;
+}
+
+void DataService::readRecords(const Session& session, const QString& serverClass, const QString& provider,
+                              const QString& commandText, const std::function<void(PacketReader&, const QString&)>& read)
+{
     const ProviderDef& def = d->provider(session, serverClass, provider);
     QString sql;
     if (!commandText.trimmed().isEmpty()) {
@@ -172,7 +193,7 @@ mv::data::DataPacket DataService::getRecords(const Session& session, const QStri
     }
     auto lease = d->pool->acquire();
     PacketReader reader(lease.db(), lease.guard(), d->schema, def, session, &lease.reads());
-    return reader.read(sql, params, packetRecords);
+    read(reader, sql);
 }
 
 mv::data::ApplyResult DataService::applyUpdates(const Session& session, const QString& serverClass,

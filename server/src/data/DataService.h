@@ -9,12 +9,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace srv {
 
 class MethodRegistry;
+class PacketReader;
 class ProviderRegistry;
 
 /// The CSENHA row essentials the login check needs.
@@ -51,6 +53,10 @@ public:
                                     const QString& commandText, const mv::data::Params& params,
                                     int packetRecords);
 
+    /// getRecords as the bytes of its packet (PacketCodec.h), written as the rows are read.
+    QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
+                                 const QString& commandText, const mv::data::Params& params, int packetRecords);
+
     /// Applies a whole nested delta in one transaction. maxErrors 0: the first refused row rolls
     /// everything back; otherwise every refused row is reported and the rest commits.
     mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass, const QString& provider,
@@ -67,6 +73,9 @@ public:
     ProviderRegistry& providers();
 
 private:
+    void readRecords(const Session& session, const QString& serverClass, const QString& provider,
+                     const QString& commandText, const std::function<void(PacketReader&, const QString&)>& read);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -2,6 +2,7 @@
 
 #include "DateTimeValue.h"
 #include "Exceptions.h"
+#include "PacketCodec.h"
 #include "ProviderRegistry.h"
 #include "QueryGuard.h"
 #include "Schema.h"
@@ -412,6 +413,71 @@ public:
         return rows;
     }
 
+    /// Writes the current row of `level`'s statement, with its details, straight into the
+    /// packet: the same values readRow gives, without holding them.
+    void writeRow(Level& level, mv::data::PacketStreamWriter& out)
+    {
+        sqlite3_stmt* stmt = level.stmt.get();
+        out.beginRow(level.def);
+        for (int i = 0; i < level.dataColumns; ++i)
+            writeValue(stmt, i, level.def.fields[i], out);
+        for (size_t d = 0; d < level.details.size(); ++d) {
+            Level& child = *level.details[d];
+            const std::vector<int>& links = level.detailLinks[d];
+            out.beginNested();
+            child.stmt.reset();
+            bool linked = true;
+            for (size_t i = 0; i < links.size() && linked; ++i) {
+                linked = links[i] >= 0; // the master's query left the link field out
+                if (linked)
+                    child.stmt.bind(int(i) + 1, links[i] < level.dataColumns
+                                                    ? readValue(stmt, links[i], level.def.fields[links[i]].type)
+                                                    : QVariant());
+            }
+            while (linked && child.stmt.step())
+                writeRow(child, out);
+            child.stmt.reset();
+            out.endNested();
+        }
+        out.endRow();
+    }
+
+    static void writeValue(sqlite3_stmt* stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
+    {
+        if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
+            out.null();
+            return;
+        }
+        switch (field.type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            const QVariant v = readInteger(stmt, col, field.type == FieldType::LargeInt);
+            v.isValid() ? out.integer(field, v.toLongLong()) : out.null();
+            return;
+        }
+        case FieldType::Float:
+        case FieldType::Bcd: {
+            const QVariant v = readValue(stmt, col, field.type);
+            v.isValid() ? out.floating(v.toDouble()) : out.null();
+            return;
+        }
+        case FieldType::Boolean:
+            out.boolean(sqlite3_column_int64(stmt, col) != 0);
+            return;
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+        case FieldType::WideMemo:
+            out.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
+            return;
+        default:
+            out.value(field, readValue(stmt, col, field.type));
+            return;
+        }
+    }
+
     /// Collects the fields of unknown type of every level after the rows are read.
     void settle(Level& level, PacketRows& rows)
     {
@@ -541,6 +607,20 @@ PacketReader::PacketReader(sqlite3* db, QueryGuard& guard, const Schema& schema,
 
 DataPacket PacketReader::read(const QString& clientSql, const Params& params, int packetRecords)
 {
+    return run(clientSql, params, packetRecords, nullptr);
+}
+
+QByteArray PacketReader::readEncoded(const QString& clientSql, const Params& params, int packetRecords)
+{
+    QByteArray bytes;
+    const DataPacket packet = run(clientSql, params, packetRecords, &bytes);
+    if (bytes.isEmpty())
+        bytes = mv::data::encodePacket(packet);
+    return bytes;
+}
+
+DataPacket PacketReader::run(const QString& clientSql, const Params& params, int packetRecords, QByteArray* encoded)
+{
     const QString sql = clientSql.trimmed().isEmpty() ? m_provider.sql : clientSql;
     if (sql.trimmed().isEmpty())
         throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não tem consulta padrão; envie o comando SQL.")
@@ -573,10 +653,19 @@ DataPacket PacketReader::read(const QString& clientSql, const Params& params, in
         ~Rewind() { stmt.reset(); }
     } rewind{master.stmt};
     bindParams(master.stmt.get(), params, m_provider.params, m_session);
+    const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
+
+    if (encoded && typedByDeclaration(master)) {
+        mv::data::PacketStreamWriter out(*encoded);
+        out.begin(master.def);
+        for (qint64 count = 0; (limit < 0 || count < limit) && master.stmt.step(); ++count)
+            builder.writeRow(master, out);
+        out.finish(!(limit >= 0 && master.stmt.step()));
+        return {};
+    }
 
     DataPacket packet;
     packet.complete = true;
-    const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
     while (limit < 0 || qint64(packet.rows.size()) < limit) {
         if (!master.stmt.step())
             break;

@@ -5,6 +5,7 @@
 
 #include "DataPacket.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -47,8 +48,14 @@ public:
     /// `clientSql` empty runs the default query. packetRecords: 0 structure only, n > 0 at most n
     /// master rows, < 0 all. Throws mv::EDatabaseError.
     mv::data::DataPacket read(const QString& clientSql, const mv::data::Params& params, int packetRecords);
+    /// The same as the bytes of encodePacket(read(...)), written while the rows are stepped
+    /// when no field takes its type from the values.
+    QByteArray readEncoded(const QString& clientSql, const mv::data::Params& params, int packetRecords);
 
 private:
+    mv::data::DataPacket run(const QString& clientSql, const mv::data::Params& params, int packetRecords,
+                             QByteArray* encoded);
+
     sqlite3* m_db;
     QueryGuard& m_guard;
     const Schema& m_schema;

@@ -129,6 +129,20 @@ class Writer {
 public:
     explicit Writer(QCborStreamWriter& w) : m_w(w) {}
 
+    /// The packet's head: format, table, fields, then the key of the rows.
+    void packetHead(const PacketDef& def, quint64 members)
+    {
+        checkDef(def, 0);
+        m_w.startMap(members);
+        key("format");
+        m_w.append(PacketFormat);
+        key("table");
+        tableName(def.table);
+        key("fields");
+        fields(def, true);
+        key("rows");
+    }
+
     void packet(const DataPacket& packet)
     {
         checkDef(packet.def, 0);
@@ -217,9 +231,9 @@ public:
         m_w.endMap();
     }
 
-private:
     void key(const char* name) { m_w.append(QLatin1StringView(name)); }
 
+private:
     void tableName(const QString& table)
     {
         if (table.isEmpty())
@@ -369,6 +383,7 @@ private:
         m_w.endArray();
     }
 
+public:
     void isoText(const char* text, int length) { m_w.appendTextString(text, length); }
 
     void value(const FieldDef& field, const QVariant& v)
@@ -426,6 +441,7 @@ private:
         }
     }
 
+private:
     // A field of unknown type carries whatever its value is, in the value's own kind.
     void untyped(const QVariant& v, const FieldDef& field)
     {
@@ -1181,6 +1197,89 @@ QByteArray encodeParams(const Params& params)
 Params decodeParams(const QByteArray& bytes)
 {
     return decodeWhole<Params>(bytes, [](Reader&& r) { return r.params(); });
+}
+
+struct PacketStreamWriter::Private {
+    explicit Private(QByteArray& out) : bytes(out), cbor(&out), writer(cbor) {}
+    QByteArray& bytes;
+    QCborStreamWriter cbor;
+    Writer writer;
+};
+
+PacketStreamWriter::PacketStreamWriter(QByteArray& out) : d(std::make_unique<Private>(out)) {}
+PacketStreamWriter::~PacketStreamWriter() = default;
+
+void PacketStreamWriter::begin(const PacketDef& def)
+{
+    // The head of encodePacket with "complete" last, once the rows are known.
+    d->writer.packetHead(def, 5);
+    d->cbor.startArray();
+}
+
+void PacketStreamWriter::beginRow(const PacketDef& def)
+{
+    d->cbor.startArray(quint64(def.fields.size()));
+}
+
+void PacketStreamWriter::endRow()
+{
+    d->cbor.endArray();
+}
+
+void PacketStreamWriter::beginNested()
+{
+    d->cbor.startArray();
+}
+
+void PacketStreamWriter::endNested()
+{
+    d->cbor.endArray();
+}
+
+void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
+{
+    d->writer.value(field, value);
+}
+
+void PacketStreamWriter::null()
+{
+    d->cbor.appendNull();
+}
+
+void PacketStreamWriter::text(const char* utf8, qsizetype size)
+{
+    const QByteArrayView view(utf8, size);
+    if (view.isValidUtf8())
+        d->cbor.appendTextString(utf8, size);
+    else
+        d->cbor.append(QString::fromUtf8(view));
+}
+
+void PacketStreamWriter::integer(const FieldDef& field, qint64 value)
+{
+    if (!values::integerFits(value, field.type))
+        throw ECodecError(QStringLiteral("O valor do campo %1 está fora do intervalo do tipo %2.")
+                              .arg(field.name, values::typeName(field.type)));
+    d->cbor.append(value);
+}
+
+void PacketStreamWriter::floating(double value)
+{
+    d->cbor.append(value);
+}
+
+void PacketStreamWriter::boolean(bool value)
+{
+    d->cbor.append(value);
+}
+
+QByteArray& PacketStreamWriter::finish(bool complete)
+{
+    d->cbor.endArray();
+    d->writer.key("complete");
+    d->cbor.append(complete);
+    d->cbor.endMap();
+    return d->bytes;
 }
 
 } // namespace mv::data

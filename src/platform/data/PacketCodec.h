@@ -11,6 +11,7 @@
 #include "MemTableCodec.h"
 
 #include <QByteArray>
+#include <memory>
 
 class QCborStreamReader;
 class QCborStreamWriter;
@@ -42,5 +43,37 @@ void writeApplyResult(QCborStreamWriter& writer, const ApplyResult& result);
 ApplyResult readApplyResult(QCborStreamReader& reader);
 void writeParams(QCborStreamWriter& writer, const Params& params);
 Params readParams(QCborStreamReader& reader);
+
+/// Writes a data packet while its rows are produced (a server stepping a statement), to the same
+/// bytes' meaning as encodePacket: begin() with the definition, then per row beginRow(), one
+/// value per field in field order (a DataSet field as beginNested(), its child rows, endNested()),
+/// endRow(); finish() with whether packet records cut the result. Values are checked and
+/// converted as encodePacket does; a value that does not fit raises ECodecError.
+class PacketStreamWriter {
+public:
+    explicit PacketStreamWriter(QByteArray& out);
+    ~PacketStreamWriter();
+    PacketStreamWriter(const PacketStreamWriter&) = delete;
+    PacketStreamWriter& operator=(const PacketStreamWriter&) = delete;
+
+    void begin(const PacketDef& def);
+    void beginRow(const PacketDef& def);
+    void endRow();
+    void beginNested();
+    void endNested();
+    void value(const FieldDef& field, const QVariant& value);
+    void null();
+    /// A string field's value as UTF-8; text that is not valid UTF-8 is decoded with
+    /// replacement characters first.
+    void text(const char* utf8, qsizetype size);
+    void integer(const FieldDef& field, qint64 value);
+    void floating(double value);
+    void boolean(bool value);
+    QByteArray& finish(bool complete);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 } // namespace mv::data
