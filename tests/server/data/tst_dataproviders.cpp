@@ -4,6 +4,7 @@
 #include "DataService.h"
 #include "DateTimeValue.h"
 #include "Exceptions.h"
+#include "PacketCodec.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -159,6 +160,32 @@ private Q_SLOTS:
         QVERIFY(f.flags & mv::data::pfInWhere);
         QVERIFY(!f.readOnly);
         QCOMPARE(f.origin, QStringLiteral("TZM_TESTE_MESTRE.") + field);
+    }
+
+    void streamedPacketMatchesTheRows_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("packetRecords");
+        QTest::newRow("nested details, all") << QStringLiteral("dspCadastro") << QString() << -1;
+        QTest::newRow("one row, cut") << QStringLiteral("dspCadastro") << QString() << 1;
+        QTest::newRow("structure only") << QStringLiteral("dspCadastro") << QString() << 0;
+        QTest::newRow("every type, nulls")
+            << QStringLiteral("dspCadastro") << QStringLiteral("SELECT * FROM TZM_TESTE_MESTRE WHERE CODIGO IN (2, 3)") << -1;
+        QTest::newRow("typed from values")
+            << QStringLiteral("dspPesquisa") << QStringLiteral("SELECT count(*) AS N, NOME || '!' AS GRITO FROM TZM_TESTE_MESTRE")
+            << -1;
+    }
+    void streamedPacketMatchesTheRows()
+    {
+        // The bytes written while stepping must mean exactly the packet read as rows.
+        QFETCH(QString, provider);
+        QFETCH(QString, sql);
+        QFETCH(int, packetRecords);
+        const QString cls = provider == QLatin1String("dspPesquisa") ? QStringLiteral("TSMSistema") : QStringLiteral("TSMTeste");
+        const DataPacket rows = m_service->getRecords(m_joao, cls, provider, sql, {}, packetRecords);
+        const QByteArray streamed = m_service->getRecordsEncoded(m_joao, cls, provider, sql, {}, packetRecords);
+        QCOMPARE(mv::data::encodePacket(mv::data::decodePacket(streamed)), mv::data::encodePacket(rows));
     }
 
     void valuesAsTheirTypes()
