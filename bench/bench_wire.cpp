@@ -352,6 +352,16 @@ int main(int argc, char** argv)
                 dump.write(msg);
             }
             const double fDecMs = medianMs(5, [&] { cc.decodeBody(frame.mid(4)); });
+            // The envelope around the packet: the answer message built and read back.
+            const double envelopeMs = medianMs(5, [&] {
+                const QByteArray answer = mv::net::encodeMessage(
+                    QCborMap{{QStringLiteral("id"), 1},
+                             {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), bytes}}}});
+                const QCborMap back = mv::net::decodeMessage(answer);
+                if (back.value(QLatin1String("result")).toMap().value(QLatin1String("packet")).toByteArray().size() != bytes.size())
+                    std::printf("  (envelope lost bytes)\n");
+            });
+            std::printf("  answer envelope (message around the packet, both ends) %.1f ms\n", envelopeMs);
             const double loadMs = medianMs(5, [&] {
                 mv::data::DataSet ds;
                 ds.loadFromPacket(packet);

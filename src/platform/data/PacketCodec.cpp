@@ -129,19 +129,8 @@ class Writer {
 public:
     explicit Writer(QCborStreamWriter& w) : m_w(w) {}
 
-    /// The packet's head: format, table, fields, then the key of the rows.
-    void packetHead(const PacketDef& def, quint64 members)
-    {
-        checkDef(def, 0);
-        m_w.startMap(members);
-        key("format");
-        m_w.append(PacketFormat);
-        key("table");
-        tableName(def.table);
-        key("fields");
-        fields(def, true);
-        key("rows");
-    }
+    /// The field definitions alone, as a packet carries them.
+    void fieldList(const PacketDef& def) { fields(def, true); }
 
     void packet(const DataPacket& packet)
     {
@@ -1199,11 +1188,52 @@ Params decodeParams(const QByteArray& bytes)
     return decodeWhole<Params>(bytes, [](Reader&& r) { return r.params(); });
 }
 
+// The rows of a streamed packet are written as CBOR items straight into the bytes (RFC 8949
+// heads, 64-bit floats, as QCborStreamWriter writes them); going through QCborStreamWriter and its
+// device for each of hundreds of thousands of values costs more than the values themselves. The
+// field definitions, written once, still go through the writer above.
 struct PacketStreamWriter::Private {
-    explicit Private(QByteArray& out) : bytes(out), cbor(&out), writer(cbor) {}
+    explicit Private(QByteArray& out) : bytes(out) {}
     QByteArray& bytes;
-    QCborStreamWriter cbor;
-    Writer writer;
+
+    void head(quint8 major, quint64 value)
+    {
+        char buffer[9];
+        const char m = char(major << 5);
+        if (value < 24) {
+            bytes.append(char(m | char(value)));
+            return;
+        }
+        int size = 8;
+        char code = 27;
+        if (value <= 0xff)
+            size = 1, code = 24;
+        else if (value <= 0xffff)
+            size = 2, code = 25;
+        else if (value <= 0xffffffffu)
+            size = 4, code = 26;
+        buffer[0] = char(m | code);
+        for (int i = size; i >= 1; --i, value >>= 8)
+            buffer[i] = char(value & 0xff);
+        bytes.append(buffer, size + 1);
+    }
+    void textItem(const char* utf8, qsizetype size)
+    {
+        head(3, quint64(size));
+        bytes.append(utf8, size);
+    }
+    void key(QLatin1StringView name) { textItem(name.data(), name.size()); }
+    void integer(qint64 value) { value < 0 ? head(1, quint64(-1 - value)) : head(0, quint64(value)); }
+    void floating(double value)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        char buffer[9];
+        buffer[0] = char(0xfb);
+        for (int i = 8; i >= 1; --i, bits >>= 8)
+            buffer[i] = char(bits & 0xff);
+        bytes.append(buffer, 9);
+    }
 };
 
 PacketStreamWriter::PacketStreamWriter(QByteArray& out) : d(std::make_unique<Private>(out)) {}
@@ -1211,48 +1241,97 @@ PacketStreamWriter::~PacketStreamWriter() = default;
 
 void PacketStreamWriter::begin(const PacketDef& def)
 {
-    // The head of encodePacket with "complete" last, once the rows are known.
-    d->writer.packetHead(def, 5);
-    d->cbor.startArray();
+    // The members of encodePacket, "complete" last, once the rows are known.
+    checkDef(def, 0);
+    QByteArray fields;
+    {
+        QCborStreamWriter cbor(&fields);
+        Writer(cbor).fieldList(def);
+    }
+    d->head(5, 5);
+    d->key(QLatin1StringView("format"));
+    d->key(PacketFormat);
+    d->key(QLatin1StringView("table"));
+    if (def.table.isEmpty()) {
+        d->bytes.append(char(0xf6));
+    } else {
+        const QByteArray table = def.table.toUtf8();
+        d->textItem(table.constData(), table.size());
+    }
+    d->key(QLatin1StringView("fields"));
+    d->bytes.append(fields);
+    d->key(QLatin1StringView("rows"));
+    d->bytes.append(char(0x9f));
 }
 
 void PacketStreamWriter::beginRow(const PacketDef& def)
 {
-    d->cbor.startArray(quint64(def.fields.size()));
+    d->head(4, quint64(def.fields.size()));
 }
 
-void PacketStreamWriter::endRow()
-{
-    d->cbor.endArray();
-}
+void PacketStreamWriter::endRow() {}
 
 void PacketStreamWriter::beginNested()
 {
-    d->cbor.startArray();
+    d->bytes.append(char(0x9f));
 }
 
 void PacketStreamWriter::endNested()
 {
-    d->cbor.endArray();
+    d->bytes.append(char(0xff));
 }
 
 void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
 {
-    d->writer.value(field, value);
+    if (values::isNull(value)) {
+        null();
+        return;
+    }
+    char buffer[24];
+    switch (field.type) {
+    case FieldType::Date:
+        d->textItem(buffer, values::formatDate(values::toDate(value, field.name), buffer));
+        return;
+    case FieldType::Time:
+        d->textItem(buffer, values::formatTime(values::toTime(value, field.name), buffer));
+        return;
+    case FieldType::DateTime:
+        d->textItem(buffer, values::formatDateTime(values::toDateTime(value, field.name), buffer));
+        return;
+    case FieldType::Blob:
+    case FieldType::Graphic: {
+        const QByteArray blob = values::toBytes(value, field.name);
+        d->head(2, quint64(blob.size()));
+        d->bytes.append(blob);
+        return;
+    }
+    default: {
+        // Any other kind as encodePacket writes it: one whole item of its own.
+        QByteArray item;
+        {
+            QCborStreamWriter cbor(&item);
+            Writer(cbor).value(field, value);
+        }
+        d->bytes.append(item);
+        return;
+    }
+    }
 }
 
 void PacketStreamWriter::null()
 {
-    d->cbor.appendNull();
+    d->bytes.append(char(0xf6));
 }
 
 void PacketStreamWriter::text(const char* utf8, qsizetype size)
 {
     const QByteArrayView view(utf8, size);
-    if (view.isValidUtf8())
-        d->cbor.appendTextString(utf8, size);
-    else
-        d->cbor.append(QString::fromUtf8(view));
+    if (view.isValidUtf8()) {
+        d->textItem(utf8, size);
+    } else {
+        const QByteArray replaced = QString::fromUtf8(view).toUtf8();
+        d->textItem(replaced.constData(), replaced.size());
+    }
 }
 
 void PacketStreamWriter::integer(const FieldDef& field, qint64 value)
@@ -1260,25 +1339,24 @@ void PacketStreamWriter::integer(const FieldDef& field, qint64 value)
     if (!values::integerFits(value, field.type))
         throw ECodecError(QStringLiteral("O valor do campo %1 está fora do intervalo do tipo %2.")
                               .arg(field.name, values::typeName(field.type)));
-    d->cbor.append(value);
+    d->integer(value);
 }
 
 void PacketStreamWriter::floating(double value)
 {
-    d->cbor.append(value);
+    d->floating(value);
 }
 
 void PacketStreamWriter::boolean(bool value)
 {
-    d->cbor.append(value);
+    d->bytes.append(char(value ? 0xf5 : 0xf4));
 }
 
 QByteArray& PacketStreamWriter::finish(bool complete)
 {
-    d->cbor.endArray();
-    d->writer.key("complete");
-    d->cbor.append(complete);
-    d->cbor.endMap();
+    d->bytes.append(char(0xff));
+    d->key(QLatin1StringView("complete"));
+    boolean(complete);
     return d->bytes;
 }
 
