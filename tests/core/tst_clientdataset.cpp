@@ -2,33 +2,21 @@
 // fresh database with test tables, reached through the real connection, provider connection and
 // server-method classes. The statement shapes are checked against a recording provider.
 
-#include "DataService.h"
-#include "DataServiceBackend.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "Provider.h"
-#include "ProviderConnection.h"
-#include "ProviderRegistry.h"
 #include "ScriptedPresenter.h"
-#include "Server.h"
-#include "SqlConnection.h"
+#include "StandInServer.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Consts.h"
 
-#include <QCryptographicHash>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <sqlite3.h>
 
 using mv::data::DataSetState;
 using mv::data::FieldType;
 
 namespace {
 
-const QString kCustomerKey = QStringLiteral("000.000.001");
-const QString kTransportKey = QStringLiteral("cdsTeste-Chave-16");
 const QString kClass = QStringLiteral("TSMTesteCds");
 
 const char* const kTables = R"(
@@ -53,128 +41,33 @@ const char* const kTables = R"(
                                  (121, 1, 12, 1), (122, 1, 12, 2), (123, 1, 12, 3), (211, 1, 21, 1);
 )";
 
-QString digest(const QString& password)
+/// The stand-in with the test tables and their providers.
+std::unique_ptr<StandInServer> startServer()
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
-
-void execSql(const QString& file, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    QVERIFY(sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    const QString msg = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(msg));
-}
-
-QVariant scalar(const QString& file, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_stmt* st = nullptr;
-    QVariant out;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        switch (sqlite3_column_type(st, 0)) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER: out = qint64(sqlite3_column_int64(st, 0)); break;
-        default: out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
-
-srv::ProviderDef provider(const QString& name, const QString& table)
-{
-    srv::ProviderDef def;
-    def.serverClass = kClass;
-    def.name = name;
-    def.sql = QStringLiteral("SELECT * FROM ") + table;
-    def.table = table;
-    return def;
-}
-
-/// The stand-in with the test tables and providers, and one logged-in client connection.
-struct Stand {
-    QTemporaryDir dir;
-    std::unique_ptr<srv::Server> server;
-    mv::net::SqlConnection connection;
-    mv::net::ProviderConnection serverClass;
-
-    QString db() const { return dir.filePath(QStringLiteral("cds.sqlite")); }
-
-    Stand()
-    {
-        { srv::DataService create(db()); }
-        execSql(db(), QString::fromUtf8(kTables));
-        execSql(db(), QStringLiteral("INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, "
-                                     "ACESSO_ZARVIK_MELVANE, INATIVO) VALUES (1, 10, 'JOAO', '%1', 0, 1, 0)")
-                          .arg(digest(QStringLiteral("segredo"))));
-        auto backend = std::make_shared<srv::DataServiceBackend>(db());
-        srv::ProviderRegistry& providers = backend->service().providers();
-        providers.add(provider(QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV")));
-        providers.add(provider(QStringLiteral("dspNum"), QStringLiteral("TCDS_NUM")));
-        providers.add(provider(QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT")));
-        srv::DetailDef proc;
-        proc.field = QStringLiteral("qryPROC");
-        proc.table = QStringLiteral("TCDS_PROC");
-        proc.link = {{QStringLiteral("COD_ETAPA"), QStringLiteral("CODIGO")}};
-        srv::DetailDef etapa;
-        etapa.field = QStringLiteral("qryETAPA");
-        etapa.table = QStringLiteral("TCDS_ETAPA");
-        etapa.link = {{QStringLiteral("COD_OS"), QStringLiteral("CODIGO")}};
-        etapa.details = {proc};
-        srv::ProviderDef os = provider(QStringLiteral("dspOS"), QStringLiteral("TCDS_OS"));
-        os.details = {etapa};
+    return std::make_unique<StandInServer>(kClass, QString::fromUtf8(kTables), [](srv::ProviderRegistry& providers,
+                                                                                srv::MethodRegistry&) {
+        providers.add(StandInServer::provider(kClass, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV")));
+        providers.add(StandInServer::provider(kClass, QStringLiteral("dspNum"), QStringLiteral("TCDS_NUM")));
+        providers.add(StandInServer::provider(kClass, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT")));
+        srv::ProviderDef os = StandInServer::provider(kClass, QStringLiteral("dspOS"), QStringLiteral("TCDS_OS"));
+        os.details = {StandInServer::detail(QStringLiteral("qryETAPA"), QStringLiteral("TCDS_ETAPA"), QStringLiteral("COD_OS"),
+                                            {StandInServer::detail(QStringLiteral("qryPROC"), QStringLiteral("TCDS_PROC"),
+                                                                   QStringLiteral("COD_ETAPA"))})};
         providers.add(os);
-
-        srv::ServerSettings s;
-        s.tcpPort = 0;
-        s.httpEnabled = false;
-        s.customerKey = kCustomerKey;
-        s.transportKey = kTransportKey;
-        s.databaseFile = db();
-        server = std::make_unique<srv::Server>(s, backend);
-        server->start();
-
-        connection.params() = mv::net::SqlConnection::buildParams(
-            QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), server->tcpPort(), kTransportKey, kCustomerKey,
-            QStringLiteral("JOAO"), digest(QStringLiteral("segredo")), 50);
-        serverClass.setServerClassName(kClass);
-        serverClass.setConnection(&connection);
-    }
-
-    /// A master bound to one of the test providers.
-    void bind(TMvClientDataSet& cds, const QString& providerName, const QString& table)
-    {
-        cds.setObjectName(QStringLiteral("cds") + table);
-        cds.setRemoteServer(&serverClass);
-        cds.setProviderName(providerName);
-        cds.setNomeTabela(table);
-        cds.setNomeCampoInc(QStringLiteral("CODIGO"));
-    }
-};
+    });
+}
 
 /// A service with its orders and their processes, three nested levels.
 struct Tree {
     TMvClientDataSet os, etapa, proc;
 
-    explicit Tree(Stand& stand)
+    explicit Tree(StandInServer& stand)
     {
         stand.bind(os, QStringLiteral("dspOS"), QStringLiteral("TCDS_OS"));
-        etapa.setObjectName(QStringLiteral("cdsEtapa"));
-        etapa.setNomeTabela(QStringLiteral("TCDS_ETAPA"));
-        etapa.setNomeCampoInc(QStringLiteral("CODIGO"));
-        etapa.setDataSetField(&os, QStringLiteral("qryETAPA"));
-        proc.setObjectName(QStringLiteral("cdsProc"));
-        proc.setNomeTabela(QStringLiteral("TCDS_PROC"));
-        proc.setNomeCampoInc(QStringLiteral("CODIGO"));
-        proc.setDataSetField(&etapa, QStringLiteral("qryPROC"));
+        StandInServer::bindNested(etapa, QStringLiteral("cdsEtapa"), os, QStringLiteral("qryETAPA"),
+                                  QStringLiteral("TCDS_ETAPA"));
+        StandInServer::bindNested(proc, QStringLiteral("cdsProc"), etapa, QStringLiteral("qryPROC"),
+                                  QStringLiteral("TCDS_PROC"));
     }
 };
 
@@ -261,13 +154,13 @@ private Q_SLOTS:
 
 private:
     /// A fresh server and database for each test that talks to one.
-    Stand& stand()
+    StandInServer& stand()
     {
         if (!m_stand)
-            m_stand = std::make_unique<Stand>();
+            m_stand = startServer();
         return *m_stand;
     }
-    std::unique_ptr<Stand> m_stand;
+    std::unique_ptr<StandInServer> m_stand;
 };
 
 void TestClientDataSet::newRecordKeys()
@@ -524,7 +417,7 @@ void TestClientDataSet::openEmpty()
     cds.append();
     cds.fieldByName(u"DESCRICAO").setAsString(QStringLiteral("nova"));
     QCOMPARE(cds.applyUpdates(0), 0);
-    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT DESCRICAO FROM TCDS_NAV WHERE CODIGO = 13")).toString(),
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT DESCRICAO FROM TCDS_NAV WHERE CODIGO = 13")).toString(),
              QStringLiteral("NOVA"));
 }
 
@@ -565,7 +458,7 @@ void TestClientDataSet::upperCase()
     QCOMPARE(f.value(), stored);
 
     QCOMPARE(cds.applyUpdates(0), 0);
-    const QVariant inDb = scalar(stand().db(), QStringLiteral("SELECT %1 FROM TCDS_TXT WHERE CODIGO = %2")
+    const QVariant inDb = stand().scalar(QStringLiteral("SELECT %1 FROM TCDS_TXT WHERE CODIGO = %2")
                                                     .arg(field)
                                                     .arg(key(cds)));
     QCOMPARE(inDb.isValid(), stored.isValid());
@@ -616,11 +509,10 @@ void TestClientDataSet::deleteCascade()
                                    QStringLiteral("E12"), QStringLiteral("P113"), QStringLiteral("P112"),
                                    QStringLiteral("P111"), QStringLiteral("E11"), QStringLiteral("S1")}));
     QCOMPARE(tree.os.applyUpdates(0), 0);
-    const QString db = stand().db();
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_OS WHERE CODIGO = 1")).toInt(), 0);
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_ETAPA WHERE COD_OS = 1")).toInt(), 0);
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA IN (11, 12)")).toInt(), 0);
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM TCDS_PROC")).toInt(), 1); // the other service's
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_OS WHERE CODIGO = 1")).toInt(), 0);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_ETAPA WHERE COD_OS = 1")).toInt(), 0);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA IN (11, 12)")).toInt(), 0);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_PROC")).toInt(), 1); // the other service's
 }
 
 void TestClientDataSet::nestedDeletePutsMasterInEdit()
@@ -633,8 +525,8 @@ void TestClientDataSet::nestedDeletePutsMasterInEdit()
     QCOMPARE(tree.os.state(), DataSetState::Edit);
     QCOMPARE(tree.etapa.recordCount(), 1);
     QCOMPARE(tree.os.applyUpdates(0), 0);
-    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 12")).toInt(), 0);
-    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 11")).toInt(), 3);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 12")).toInt(), 0);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_PROC WHERE COD_ETAPA = 11")).toInt(), 3);
 }
 
 void TestClientDataSet::tableNameCheck()
@@ -730,24 +622,22 @@ void TestClientDataSet::reconcileErrorLosesNoChange()
     QCOMPARE(presenter.last().kind, mtWarning);
     QCOMPARE(presenter.last().text, u"Valor negativo não é permitido."_qs);
     QCOMPARE(cds.changeCount(), 1);
-    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT count(*) FROM TCDS_TXT")).toInt(), 0);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_TXT")).toInt(), 0);
 
     // A server that cannot be reached: the call fails and the change is still there.
-    stand().server->stop();
+    stand().server().stop();
     QVERIFY_THROWS_EXCEPTION(mv::Exception, cds.applyUpdates(0));
     QCOMPARE(cds.changeCount(), 1);
     QCOMPARE(presenter.count(), 1);
-    stand().server->start();
-    stand().connection.params() = mv::net::SqlConnection::buildParams(
-        QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), stand().server->tcpPort(), kTransportKey, kCustomerKey,
-        QStringLiteral("JOAO"), digest(QStringLiteral("segredo")), 50);
+    stand().server().start();
+    stand().refreshConnectionParams();
 
     cds.edit();
     cds.fieldByName(u"VALOR").setAsInteger(4);
     cds.post();
     QCOMPARE(cds.applyUpdates(0), 0);
     QCOMPARE(cds.changeCount(), 0);
-    QCOMPARE(scalar(stand().db(), QStringLiteral("SELECT VALOR FROM TCDS_TXT WHERE CODIGO = %1").arg(code)).toInt(), 4);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT VALOR FROM TCDS_TXT WHERE CODIGO = %1").arg(code)).toInt(), 4);
 }
 
 void TestClientDataSet::helpers()
@@ -755,7 +645,7 @@ void TestClientDataSet::helpers()
     Tree tree(stand());
     QCOMPARE(tree.proc.GetMasterDataSet(), &tree.os);
     QCOMPARE(tree.os.GetMasterDataSet(), &tree.os);
-    QCOMPARE(tree.proc.GetSQLConnection(), &stand().connection);
+    QCOMPARE(tree.proc.GetSQLConnection(), &stand().connection());
     QVERIFY(tree.proc.IsDetailDataSet());
     QVERIFY(!tree.os.IsDetailDataSet());
     TMvClientDataSet alone;

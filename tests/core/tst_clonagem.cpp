@@ -55,29 +55,16 @@ const char* const kTables = R"(
 
 enum class Servidor { Normal, ClonarAnexoSemRetorno };
 
-srv::DetailDef detail(const QString& field, const QString& table, const QString& link, QVector<srv::DetailDef> details = {})
-{
-    srv::DetailDef d;
-    d.field = field;
-    d.table = table;
-    d.link = {{link, QStringLiteral("CODIGO")}};
-    d.details = std::move(details);
-    return d;
-}
-
 std::unique_ptr<StandInServer> startServer(Servidor kind = Servidor::Normal)
 {
     return std::make_unique<StandInServer>(kClass, QString::fromUtf8(kTables), [kind](srv::ProviderRegistry& providers,
                                                                                     srv::MethodRegistry& methods) {
-        srv::ProviderDef os;
-        os.serverClass = kClass;
-        os.name = QStringLiteral("dspOS");
-        os.sql = QStringLiteral("SELECT * FROM TCLN_OS");
-        os.table = QStringLiteral("TCLN_OS");
-        os.details = {detail(QStringLiteral("qryETAPA"), QStringLiteral("TCLN_ETAPA"), QStringLiteral("COD_OS"),
-                             {detail(QStringLiteral("qryPROC"), QStringLiteral("TCLN_PROC"), QStringLiteral("COD_ETAPA")),
-                              detail(QStringLiteral("qryANEXO"), QStringLiteral("TCLN_ANEXO"), QStringLiteral("COD_ETAPA"))}),
-                      detail(QStringLiteral("qryNOTA"), QStringLiteral("TCLN_NOTA"), QStringLiteral("COD_OS"))};
+        using S = StandInServer;
+        srv::ProviderDef os = S::provider(kClass, QStringLiteral("dspOS"), QStringLiteral("TCLN_OS"));
+        os.details = {S::detail(QStringLiteral("qryETAPA"), QStringLiteral("TCLN_ETAPA"), QStringLiteral("COD_OS"),
+                                {S::detail(QStringLiteral("qryPROC"), QStringLiteral("TCLN_PROC"), QStringLiteral("COD_ETAPA")),
+                                 S::detail(QStringLiteral("qryANEXO"), QStringLiteral("TCLN_ANEXO"), QStringLiteral("COD_ETAPA"))}),
+                      S::detail(QStringLiteral("qryNOTA"), QStringLiteral("TCLN_NOTA"), QStringLiteral("COD_OS"))};
         providers.add(os);
         if (kind == Servidor::ClonarAnexoSemRetorno) {
             // A server that answers the copy without an identifier.
@@ -104,10 +91,7 @@ struct Tree {
 
     static void nested(TMvClientDataSet& cds, TMvClientDataSet& master, const QString& field, const QString& table)
     {
-        cds.setObjectName(QStringLiteral("cds") + table);
-        cds.setNomeTabela(table);
-        cds.setNomeCampoInc(QStringLiteral("CODIGO"));
-        cds.setDataSetField(&master, field);
+        StandInServer::bindNested(cds, QStringLiteral("cds") + table, master, field, table);
     }
 
     QList<TMvClientDataSet*> all() { return {&os, &etapa, &proc, &anexo, &nota}; }

@@ -1,5 +1,4 @@
 #include "ApplicationEvents.h"
-#include "DataService.h"
 #include "DataServiceBackend.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -8,13 +7,13 @@
 #include "ProviderConnection.h"
 #include "ScriptedPresenter.h"
 #include "Server.h"
+#include "StandInServer.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.ServerMethod.h"
 #include "Zarvik.Melvane.Tipos.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -28,143 +27,102 @@
 #include <atomic>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kCustomerKey = QStringLiteral("000.000.001");
+const QString kCustomerKey = StandInServer::kCustomerKey;
 const QString kTransportKey = QStringLiteral("Hq7Lm2Xc9Vb4Nz6K");
 // MD5 of "ABC", the upper-cased "abc"
 const QString kDigestAbc = QStringLiteral("902FBDD2B1DF0C4F70B4A5D23525E932");
 
-QString digest(const QString& password)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
-
-void execSql(const QString& file, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_busy_timeout(db, 5000);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    const QString msg = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw mv::EDatabaseError(msg);
-}
-
-bool fotoNula(const QString& file, int codigo)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("SELECT FOTO IS NULL FROM CSENHA WHERE CODIGO = %1").arg(codigo).toUtf8().constData(),
-                       -1, &st, nullptr);
-    const bool nula = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return nula;
-}
-
 // The data side, except that the user FANTASMA loses his row as soon as he has logged in.
 class BackendDeTeste : public srv::Backend {
 public:
-    explicit BackendDeTeste(const QString& file) : m_file(file), m_inner(file) {}
+    BackendDeTeste(const StandInServer& stand, std::shared_ptr<srv::DataServiceBackend> inner)
+        : m_stand(stand), m_inner(std::move(inner))
+    {
+    }
     std::optional<srv::LoginUser> authenticate(const QString& userName, const QString& passwordDigest) override
     {
-        auto user = m_inner.authenticate(userName, passwordDigest);
+        auto user = m_inner->authenticate(userName, passwordDigest);
         if (user && userName.compare(QLatin1String("FANTASMA"), Qt::CaseInsensitive) == 0)
-            execSql(m_file, QStringLiteral("DELETE FROM CSENHA WHERE CODIGO = 14"));
+            m_stand.exec(QStringLiteral("DELETE FROM CSENHA WHERE CODIGO = 14"));
         return user;
     }
     mv::data::DataPacket getRecords(const srv::Session& s, const QString& c, const QString& p, const QString& t,
                                     const mv::data::Params& params, int n) override
     {
-        return m_inner.getRecords(s, c, p, t, params, n);
+        return m_inner->getRecords(s, c, p, t, params, n);
     }
     mv::data::ApplyResult applyUpdates(const srv::Session& s, const QString& c, const QString& p,
                                        const mv::data::Delta& d, int maxErrors) override
     {
-        return m_inner.applyUpdates(s, c, p, d, maxErrors);
+        return m_inner->applyUpdates(s, c, p, d, maxErrors);
     }
     qint64 execute(const srv::Session& s, const QString& c, const QString& p, const QString& t,
                    const mv::data::Params& params) override
     {
-        return m_inner.execute(s, c, p, t, params);
+        return m_inner->execute(s, c, p, t, params);
     }
-    void registerMethods(srv::MethodRegistry& registry) override { m_inner.registerMethods(registry); }
+    void registerMethods(srv::MethodRegistry& registry) override { m_inner->registerMethods(registry); }
 
 private:
-    QString m_file;
-    srv::DataServiceBackend m_inner;
+    const StandInServer& m_stand;
+    std::shared_ptr<srv::DataServiceBackend> m_inner;
 };
 
-// The stand-in on a free loopback port over a fresh database, with the users of these tests and
-// three methods of its own: a keep-alive that fails on demand, a method that cuts every
-// connection while it runs, and one that calls the client back.
-class StandIn {
+// The stand-in with the users of these tests, serving through BackendDeTeste, and three methods
+// of its own: a keep-alive that fails on demand, a method that cuts every connection while it
+// runs, and one that calls the client back.
+class StandIn : public StandInServer {
 public:
-    StandIn()
+    StandIn() : StandInServer(QStringLiteral("TSMTeste"), kTransportKey)
     {
-        const QString file = m_dir.filePath(QStringLiteral("zm.sqlite"));
-        { srv::DataService create(file); }
-        const QString users = QStringLiteral(
-            "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO, FOTO) VALUES "
-            "(1, 10, 'JOAO', '%1', 1, 1, 0, NULL), (1, 11, 'MARIA', '%2', 0, 1, 1, NULL), "
-            "(1, 12, 'PEDRO', '%3', 0, 0, 0, NULL), (1, 13, 'PAULO', '%3', 0, NULL, 0, NULL), "
-            "(1, 14, 'FANTASMA', '%3', 0, 1, 0, NULL), (1, 15, 'ANA', '%3', 0, 1, 0, X'FFD8FF00')");
-        execSql(file, users.arg(kDigestAbc, digest(QStringLiteral("maria")), digest(QStringLiteral("abc"))));
-
-        srv::ServerSettings s;
-        s.tcpPort = 0;
-        s.httpEnabled = false;
-        s.customerKey = kCustomerKey;
-        s.transportKey = kTransportKey;
-        s.databaseFile = file;
-        m_server = std::make_unique<srv::Server>(s, std::make_shared<BackendDeTeste>(file));
-        m_server->methods().add(
-            QStringLiteral("TSMSistema.KeepAlive"), {},
-            [this](srv::CallContext&) {
-                if (falharKeepAlive)
-                    throw mv::Exception(QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
-            },
-            true);
-        m_server->methods().add(QStringLiteral("TSMTeste.Cair"), {},
-                                [this](srv::CallContext&) { m_server->dropConnections(); });
-        m_server->methods().add(QStringLiteral("TSMTeste.Retorno"),
-                                {{QStringLiteral("pCallback"), srv::ValueType::Callback, srv::ParamDir::In}},
-                                [](srv::CallContext& c) { c.callback(QStringLiteral("pCallback"), QJsonObject{{"a", 1}}); });
-        m_server->start();
-        m_file = file;
+        start(QString(), [this](srv::ProviderRegistry&, srv::MethodRegistry& methods) {
+            methods.add(
+                QStringLiteral("TSMSistema.KeepAlive"), {},
+                [this](srv::CallContext&) {
+                    if (falharKeepAlive)
+                        throw mv::Exception(QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
+                },
+                true);
+            methods.add(QStringLiteral("TSMTeste.Cair"), {}, [this](srv::CallContext&) { server().dropConnections(); });
+            methods.add(QStringLiteral("TSMTeste.Retorno"),
+                        {{QStringLiteral("pCallback"), srv::ValueType::Callback, srv::ParamDir::In}},
+                        [](srv::CallContext& c) { c.callback(QStringLiteral("pCallback"), QJsonObject{{"a", 1}}); });
+        });
     }
 
-    srv::Server& server() { return *m_server; }
-    const QString& databaseFile() const { return m_file; }
-    quint16 port() const { return m_server->tcpPort(); }
     /// Successful logins, by user.
-    int logins(const QString& user = {}) const
+    int logins(const QString& user = {})
     {
         int n = 0;
-        for (const srv::RequestLogEntry& e : m_server->log().entries()) {
+        for (const srv::RequestLogEntry& e : server().log().entries()) {
             if (e.op == QLatin1String("connect") && e.ok && (user.isEmpty() || e.user == user))
                 ++n;
         }
         return n;
     }
-    int keepAlives() const { return m_server->log().count(QStringLiteral("call"), QStringLiteral("TSMSistema.KeepAlive")); }
+    int keepAlives() { return server().log().count(QStringLiteral("call"), QStringLiteral("TSMSistema.KeepAlive")); }
 
     std::atomic<bool> falharKeepAlive{false};
 
-private:
-    QTemporaryDir m_dir;
-    QString m_file;
-    std::unique_ptr<srv::Server> m_server;
+protected:
+    void addUsers() override
+    {
+        const QString users = QStringLiteral(
+            "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO, FOTO) VALUES "
+            "(1, 10, 'JOAO', '%1', 1, 1, 0, NULL), (1, 11, 'MARIA', '%2', 0, 1, 1, NULL), "
+            "(1, 12, 'PEDRO', '%3', 0, 0, 0, NULL), (1, 13, 'PAULO', '%3', 0, NULL, 0, NULL), "
+            "(1, 14, 'FANTASMA', '%3', 0, 1, 0, NULL), (1, 15, 'ANA', '%3', 0, 1, 0, X'FFD8FF00')");
+        exec(users.arg(kDigestAbc, passwordDigest(QStringLiteral("maria")), passwordDigest(QStringLiteral("abc"))));
+    }
+    std::shared_ptr<srv::Backend> backend(const std::shared_ptr<srv::DataServiceBackend>& data) override
+    {
+        return std::make_shared<BackendDeTeste>(*this, data);
+    }
 };
 
 QList<int> g_terminacoes;
@@ -514,7 +472,8 @@ void TestDMClient::fotoDoUsuario()
     QCOMPARE(foto == imagem, padrao);
     QCOMPARE(cds.changeCount() > 0, padrao);
     // the server's row is never touched
-    QCOMPARE(fotoNula(m_standIn->databaseFile(), codigo), padrao);
+    QCOMPARE(m_standIn->scalar(QStringLiteral("SELECT FOTO IS NULL FROM CSENHA WHERE CODIGO = %1").arg(codigo)).toInt() == 1,
+             padrao);
     QCOMPARE(m_standIn->server().log().count(QStringLiteral("applyUpdates")), 0);
 }
 

@@ -55,16 +55,9 @@ std::unique_ptr<StandInServer> startServer(Roteiro* roteiro = nullptr)
 {
     return std::make_unique<StandInServer>(
         kClass, QString::fromUtf8(kTables), [roteiro](srv::ProviderRegistry& providers, srv::MethodRegistry& methods) {
-            srv::ProviderDef func;
-            func.serverClass = kClass;
-            func.name = QStringLiteral("dspFunc");
-            func.sql = QStringLiteral("SELECT * FROM TANX_FUNC");
-            func.table = QStringLiteral("TANX_FUNC");
-            srv::DetailDef anexo;
-            anexo.field = QStringLiteral("qryANEXO");
-            anexo.table = QStringLiteral("TANX_ANEXO");
-            anexo.link = {{QStringLiteral("COD_FUNC"), QStringLiteral("CODIGO")}};
-            func.details = {anexo};
+            srv::ProviderDef func = StandInServer::provider(kClass, QStringLiteral("dspFunc"), QStringLiteral("TANX_FUNC"));
+            func.details = {StandInServer::detail(QStringLiteral("qryANEXO"), QStringLiteral("TANX_ANEXO"),
+                                                  QStringLiteral("COD_FUNC"))};
             providers.add(func);
             if (roteiro) {
                 const srv::MethodRegistry::Entry* real = methods.find(QStringLiteral("TSMSistema.UploadAnexoStream"));
@@ -85,10 +78,8 @@ struct Func {
     explicit Func(StandInServer& server)
     {
         server.bind(func, QStringLiteral("dspFunc"), QStringLiteral("TANX_FUNC"));
-        anexo.setObjectName(QStringLiteral("cdsAnexo"));
-        anexo.setNomeTabela(QStringLiteral("TANX_ANEXO"));
-        anexo.setNomeCampoInc(QStringLiteral("CODIGO"));
-        anexo.setDataSetField(&func, QStringLiteral("qryANEXO"));
+        StandInServer::bindNested(anexo, QStringLiteral("cdsAnexo"), func, QStringLiteral("qryANEXO"),
+                                  QStringLiteral("TANX_ANEXO"));
         anexo.InfoAnexo()->setAtivo(true);
         QVERIFY(func.SelectByInc(1));
     }

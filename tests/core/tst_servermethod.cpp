@@ -1,6 +1,6 @@
 #include "Exceptions.h"
-#include "Server.h"
 #include "SqlConnection.h"
+#include "StandInServer.h"
 #include "Zarvik.JSon.h"
 #include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.ServerMethod.h"
@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sqlite3.h>
 
 using mv::net::Param;
 using mv::net::ParamDir;
@@ -142,26 +140,8 @@ void TestServerMethod::jsonReadersRefuseOtherValues()
 void TestServerMethod::againstTheServer()
 {
     QTemporaryDir dir;
-    srv::ServerSettings settings;
-    settings.tcpPort = 0;
-    settings.httpEnabled = false;
-    settings.customerKey = QStringLiteral("000.000.001");
-    settings.transportKey = QStringLiteral("chave-de-teste-do-metodo");
-    settings.databaseFile = dir.filePath(QStringLiteral("zm.db"));
-    const auto server = srv::Server::startInProcess(settings);
-
-    // the administrator of a new database has no password until one is set
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(settings.databaseFile.toUtf8().constData(), &db), SQLITE_OK);
-    const QByteArray set = "UPDATE CSENHA SET SENHA = '" + GerarMD5(QStringLiteral("SEGREDO")).toLatin1() + "' WHERE CODIGO = 1";
-    const int rc = sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QCOMPARE(rc, SQLITE_OK);
-
-    mv::net::SqlConnection connection;
-    connection.params() = mv::net::SqlConnection::buildParams(
-        QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), server->tcpPort(), settings.transportKey,
-        settings.customerKey, QStringLiteral("ADMIN"), GerarMD5(QStringLiteral("SEGREDO")), 50);
+    StandInServer stand(QStringLiteral("TSMTeste"), QString(), {});
+    mv::net::SqlConnection& connection = stand.connection();
 
     TMvServerMethod increment;
     increment.setConnection(&connection);
@@ -213,7 +193,6 @@ void TestServerMethod::againstTheServer()
     TMvServerMethod unknown;
     unknown.setConnection(&connection);
     QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, unknown.setMethodName(QStringLiteral("TSMSistema.NaoExiste")));
-    connection.close();
 }
 
 QTEST_GUILESS_MAIN(TestServerMethod)

@@ -12,16 +12,9 @@
 
 namespace {
 
-const QString kCustomerKey = QStringLiteral("000.000.001");
 const QString kTransportKey = QStringLiteral("standIn-Chave-16");
 const QString kUser = QStringLiteral("JOAO");
 const QString kPassword = QStringLiteral("segredo");
-
-QString digest(const QString& password)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
 
 /// An open database handle, closed on every path.
 struct Database {
@@ -32,6 +25,8 @@ struct Database {
             throw mv::EDatabaseError(QStringLiteral("cannot open %1").arg(file));
         // The server's collation, which its own tables declare.
         srv::sql::registerFunctions(handle);
+        // The server may hold the file meanwhile (a backend of a test writes while it logs in).
+        sqlite3_busy_timeout(handle, 5000);
     }
     ~Database() { sqlite3_close(handle); }
     Database(const Database&) = delete;
@@ -40,29 +35,41 @@ struct Database {
 
 } // namespace
 
+QString StandInServer::passwordDigest(const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
 StandInServer::StandInServer(const QString& serverClass, const QString& tablesSql, const Setup& setup)
-    : m_class(serverClass)
+    : StandInServer(serverClass, kTransportKey)
+{
+    start(tablesSql, setup);
+}
+
+StandInServer::StandInServer(const QString& serverClass, const QString& transportKey)
+    : m_class(serverClass), m_transportKey(transportKey)
+{
+}
+
+void StandInServer::start(const QString& tablesSql, const Setup& setup)
 {
     { srv::DataService create(db()); }
     exec(tablesSql);
-    exec(QStringLiteral("INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, "
-                        "INATIVO) VALUES (1, 10, '%1', '%2', 0, 1, 0)")
-             .arg(kUser, digest(kPassword)));
-    auto backend = std::make_shared<srv::DataServiceBackend>(db());
+    addUsers();
+    auto data = std::make_shared<srv::DataServiceBackend>(db());
     srv::ServerSettings s;
     s.tcpPort = 0;
     s.httpEnabled = false;
     s.customerKey = kCustomerKey;
-    s.transportKey = kTransportKey;
+    s.transportKey = m_transportKey;
     s.databaseFile = db();
-    m_server = std::make_unique<srv::Server>(s, backend);
+    m_server = std::make_unique<srv::Server>(s, backend(data));
     if (setup)
-        setup(backend->service().providers(), m_server->methods());
+        setup(data->service().providers(), m_server->methods());
     m_server->start();
 
-    m_connection.params() =
-        mv::net::SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), m_server->tcpPort(),
-                                            kTransportKey, kCustomerKey, kUser, digest(kPassword), 50);
+    refreshConnectionParams();
     m_serverClass.setServerClassName(m_class);
     m_serverClass.setConnection(&m_connection);
 }
@@ -70,7 +77,27 @@ StandInServer::StandInServer(const QString& serverClass, const QString& tablesSq
 StandInServer::~StandInServer()
 {
     m_connection.close();
-    m_server->stop();
+    if (m_server)
+        m_server->stop();
+}
+
+void StandInServer::addUsers()
+{
+    exec(QStringLiteral("INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, "
+                        "INATIVO) VALUES (1, 10, '%1', '%2', 0, 1, 0)")
+             .arg(kUser, passwordDigest(kPassword)));
+}
+
+std::shared_ptr<srv::Backend> StandInServer::backend(const std::shared_ptr<srv::DataServiceBackend>& data)
+{
+    return data;
+}
+
+void StandInServer::refreshConnectionParams()
+{
+    m_connection.params() =
+        mv::net::SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), port(),
+                                            m_transportKey, kCustomerKey, kUser, passwordDigest(kPassword), 50);
 }
 
 QString StandInServer::db() const
@@ -78,14 +105,25 @@ QString StandInServer::db() const
     return m_dir.filePath(QStringLiteral("standin.sqlite"));
 }
 
-srv::ProviderDef StandInServer::provider(const QString& name, const QString& table) const
+srv::ProviderDef StandInServer::provider(const QString& serverClass, const QString& name, const QString& table)
 {
     srv::ProviderDef def;
-    def.serverClass = m_class;
+    def.serverClass = serverClass;
     def.name = name;
     def.sql = QStringLiteral("SELECT * FROM ") + table;
     def.table = table;
     return def;
+}
+
+srv::DetailDef StandInServer::detail(const QString& field, const QString& table, const QString& linkField,
+                                     QVector<srv::DetailDef> details)
+{
+    srv::DetailDef d;
+    d.field = field;
+    d.table = table;
+    d.link = {{linkField, QStringLiteral("CODIGO")}};
+    d.details = std::move(details);
+    return d;
 }
 
 void StandInServer::bind(TMvClientDataSet& cds, const QString& providerName, const QString& table)
@@ -95,6 +133,15 @@ void StandInServer::bind(TMvClientDataSet& cds, const QString& providerName, con
     cds.setProviderName(providerName);
     cds.setNomeTabela(table);
     cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+}
+
+void StandInServer::bindNested(TMvClientDataSet& cds, const QString& objectName, TMvClientDataSet& master,
+                               const QString& field, const QString& table)
+{
+    cds.setObjectName(objectName);
+    cds.setNomeTabela(table);
+    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+    cds.setDataSetField(&master, field);
 }
 
 void StandInServer::exec(const QString& sql) const
