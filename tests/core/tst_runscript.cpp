@@ -5,6 +5,7 @@
 // client (loginWithGeneratedSettings).
 
 #include "Exceptions.h"
+#include "FreePort.h"
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
 #include "SqlConnection.h"
@@ -19,10 +20,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+using e2e::freePort;
 
 namespace {
 
@@ -35,19 +34,6 @@ QString repositoryFile(const QString& relative)
 QString buildDir()
 {
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-}
-
-quint16 freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 QByteArray readAll(const QString& path)
