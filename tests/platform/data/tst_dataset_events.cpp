@@ -5,6 +5,7 @@
 #include "FakeProvider.h"
 #include "Field.h"
 #include "Samples.h"
+#include "TreeDataSets.h"
 
 #include <QTest>
 #include <functional>
@@ -15,16 +16,10 @@ using namespace mv::data::testing;
 
 namespace {
 
-struct Tree {
-    std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
-    DataSet master;
-    DataSet items;
+struct Tree : TreeDataSets {
     QStringList log;
     Tree()
     {
-        provider->table = treePacket();
-        master.setProvider(provider);
-        items.setDataSetField(&master, QStringLiteral("ITENS"));
         logEvents(master, log, QStringLiteral("m."));
         logEvents(items, log, QStringLiteral("n."));
     }

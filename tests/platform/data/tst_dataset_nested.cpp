@@ -6,6 +6,7 @@
 #include "FakeProvider.h"
 #include "Field.h"
 #include "Samples.h"
+#include "TreeDataSets.h"
 
 #include <QTest>
 
@@ -13,19 +14,8 @@ using namespace mv::data;
 using namespace mv::data::testing;
 
 namespace {
-struct Tree {
-    std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
-    DataSet master;
-    DataSet items;
-    DataSet sub;
-    Tree()
-    {
-        provider->table = treePacket();
-        master.setProvider(provider);
-        items.setDataSetField(&master, QStringLiteral("ITENS"));
-        sub.setDataSetField(&items, QStringLiteral("SUB"));
-        master.open();
-    }
+struct Tree : TreeDataSets {
+    Tree() { master.open(); }
 };
 } // namespace
 
