@@ -5,15 +5,15 @@ namespace srv {
 void RequestLog::add(RequestLogEntry entry)
 {
     std::lock_guard lock(m_mutex);
-    if (m_entries.size() >= m_capacity)
-        m_entries.remove(0, m_entries.size() - m_capacity + 1);
-    m_entries.append(std::move(entry));
+    while (!m_entries.empty() && m_entries.size() >= std::size_t(qMax(1, m_capacity)))
+        m_entries.pop_front();
+    m_entries.push_back(std::move(entry));
 }
 
 QVector<RequestLogEntry> RequestLog::entries() const
 {
     std::lock_guard lock(m_mutex);
-    return m_entries;
+    return QVector<RequestLogEntry>(m_entries.begin(), m_entries.end());
 }
 
 void RequestLog::clear()

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <deque>
 #include <mutex>
 
 namespace srv {
@@ -30,7 +31,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     int m_capacity;
-    QVector<RequestLogEntry> m_entries;
+    std::deque<RequestLogEntry> m_entries; // the oldest dropped at the front, in constant time
 };
 
 } // namespace srv

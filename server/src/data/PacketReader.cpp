@@ -283,6 +283,7 @@ struct Level {
     std::vector<std::unique_ptr<Level>> details;
     std::vector<std::vector<int>> detailLinks; // per detail: master field index per link column (-1 absent)
     int dataColumns = 0;
+    QByteArray encodedFields;                  // the definitions as a streamed packet carries them
 };
 
 void describeColumns(Level& level, const Schema& schema, const QString& updateTable, const QStringList& declaredKey)
@@ -656,8 +657,10 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
     const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
 
     if (encoded && typedByDeclaration(master)) {
+        if (master.encodedFields.isEmpty())
+            master.encodedFields = mv::data::PacketStreamWriter::encodeFields(master.def);
         mv::data::PacketStreamWriter out(*encoded);
-        out.begin(master.def);
+        out.begin(master.def, master.encodedFields);
         for (qint64 count = 0; (limit < 0 || count < limit) && master.stmt.step(); ++count)
             builder.writeRow(master, out);
         out.finish(!(limit >= 0 && master.stmt.step()));

@@ -468,7 +468,11 @@ private:
 class Reader {
 public:
     /// `total`: the input's size when known; it bounds every reservation.
-    Reader(QCborStreamReader& r, qint64 total) : m_r(r), m_total(total) {}
+    /// `source`, when given, is the whole input the reader reads.
+    Reader(QCborStreamReader& r, qint64 total, const QByteArray* source = nullptr)
+        : m_r(r), m_total(total), m_source(source)
+    {
+    }
 
     DataPacket packet()
     {
@@ -480,7 +484,7 @@ public:
             else if (key == u"complete")
                 packet.complete = boolean();
             else if (key == u"fields")
-                fields(packet.def, 0), haveFields = true;
+                packetFields(packet.def), haveFields = true;
             else if (key == u"rows") {
                 if (!haveFields)
                     fail("as linhas vêm antes dos campos");
@@ -945,6 +949,43 @@ private:
         leave();
     }
 
+    /// A packet's field definitions. The same bytes as the last definitions read on this thread
+    /// give the same definitions: a key navigation fetches one row of the same query again and
+    /// again, and its definitions cost more to read than the row.
+    void packetFields(PacketDef& def)
+    {
+        struct Last {
+            QByteArray bytes;
+            QVector<FieldDef> fields;
+        };
+        thread_local Last last;
+        const qint64 at = m_r.currentOffset();
+        if (m_source && !last.bytes.isEmpty() && QByteArrayView(*m_source).sliced(at).startsWith(last.bytes)) {
+            advance();
+            def.fields = copyOf(last.fields);
+            return;
+        }
+        fields(def, 0);
+        if (m_source) {
+            last.bytes = m_source->mid(at, m_r.currentOffset() - at);
+            last.fields = copyOf(def.fields);
+        }
+    }
+
+    /// Definitions that share no nested structure with `fields`.
+    static QVector<FieldDef> copyOf(const QVector<FieldDef>& fields)
+    {
+        QVector<FieldDef> out = fields;
+        for (FieldDef& f : out) {
+            if (f.nested) {
+                auto nested = std::make_shared<PacketDef>(*f.nested);
+                nested->fields = copyOf(nested->fields);
+                f.nested = std::move(nested);
+            }
+        }
+        return out;
+    }
+
     void rows(const PacketDef& def, PacketRows& rows)
     {
         const int nested = values::nestedCount(def);
@@ -1114,6 +1155,7 @@ private:
 
     QCborStreamReader& m_r;
     qint64 m_total;
+    const QByteArray* m_source;
     QByteArray m_scratch;
 };
 
@@ -1121,7 +1163,7 @@ template <typename Result, typename Read>
 Result decodeWhole(const QByteArray& bytes, Read read)
 {
     QCborStreamReader reader(bytes);
-    Result result = read(Reader(reader, bytes.size()));
+    Result result = read(Reader(reader, bytes.size(), &bytes));
     if (reader.lastError().c != QCborError::NoError || reader.currentOffset() != bytes.size())
         throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais depois do documento."));
     return result;
@@ -1239,15 +1281,23 @@ struct PacketStreamWriter::Private {
 PacketStreamWriter::PacketStreamWriter(QByteArray& out) : d(std::make_unique<Private>(out)) {}
 PacketStreamWriter::~PacketStreamWriter() = default;
 
-void PacketStreamWriter::begin(const PacketDef& def)
+QByteArray PacketStreamWriter::encodeFields(const PacketDef& def)
 {
-    // The members of encodePacket, "complete" last, once the rows are known.
     checkDef(def, 0);
     QByteArray fields;
-    {
-        QCborStreamWriter cbor(&fields);
-        Writer(cbor).fieldList(def);
-    }
+    QCborStreamWriter cbor(&fields);
+    Writer(cbor).fieldList(def);
+    return fields;
+}
+
+void PacketStreamWriter::begin(const PacketDef& def)
+{
+    begin(def, encodeFields(def));
+}
+
+void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFields)
+{
+    // The members of encodePacket, "complete" last, once the rows are known.
     d->head(5, 5);
     d->key(QLatin1StringView("format"));
     d->key(PacketFormat);
@@ -1259,7 +1309,7 @@ void PacketStreamWriter::begin(const PacketDef& def)
         d->textItem(table.constData(), table.size());
     }
     d->key(QLatin1StringView("fields"));
-    d->bytes.append(fields);
+    d->bytes.append(encodedFields);
     d->key(QLatin1StringView("rows"));
     d->bytes.append(char(0x9f));
 }

@@ -57,6 +57,10 @@ public:
     PacketStreamWriter& operator=(const PacketStreamWriter&) = delete;
 
     void begin(const PacketDef& def);
+    /// The same with the definitions already encoded by encodeFields(def), for a producer that
+    /// writes many packets of one definition.
+    void begin(const PacketDef& def, const QByteArray& encodedFields);
+    static QByteArray encodeFields(const PacketDef& def);
     void beginRow(const PacketDef& def);
     void endRow();
     void beginNested();
