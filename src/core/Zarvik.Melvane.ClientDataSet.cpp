@@ -61,12 +61,6 @@ private:
     QString m_name;
 };
 
-bool isEditing(mv::data::DataSetState state)
-{
-    return state == mv::data::DataSetState::Edit || state == mv::data::DataSetState::Insert
-           || state == mv::data::DataSetState::SetKey;
-}
-
 QStringList splitFieldNames(const QString& names)
 {
     QStringList out;
@@ -128,6 +122,12 @@ void setOrderNumber(DataSet& dataSet, Field& field, int value)
 }
 
 } // namespace
+
+bool EmEdicao(mv::data::DataSetState pState)
+{
+    return pState == mv::data::DataSetState::Edit || pState == mv::data::DataSetState::Insert
+           || pState == mv::data::DataSetState::SetKey;
+}
 
 TMvClientDataSet::TMvClientDataSet(QObject* parent) : DataSet(parent), m_infoAnexo(new TMvInfoAnexo(this))
 {
@@ -385,7 +385,7 @@ void TMvClientDataSet::keyMove(KeyMove move)
         return;
     }
     // Reloading drops the loaded rows: refuse rather than lose what was not applied.
-    if (active() && (isEditing(state()) || changeCount() > 0))
+    if (active() && (EmEdicao(state()) || changeCount() > 0))
         throw mv::EDatabaseError(
             objectName() + QStringLiteral(": grave ou cancele as alterações pendentes antes de mudar de registro."));
 

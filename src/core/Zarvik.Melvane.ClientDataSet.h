@@ -32,6 +32,9 @@ using TOnGetIncrementEvent = std::function<void(bool& Handled, int& Value)>;
 /// Before and after a record is copied: the dataset copied from and the one copied into.
 using TOnCloneRecordEvent = std::function<void(mv::data::DataSet& pCdsOrigem, mv::data::DataSet& pCdsDestino)>;
 
+/// Whether a dataset in this state holds a row being edited (edit, insert or set-key).
+bool EmEdicao(mv::data::DataSetState pState);
+
 class TMvClientDataSet : public mv::data::DataSet {
     Q_OBJECT
 public:

@@ -27,11 +27,6 @@ Q_LOGGING_CATEGORY(lcClonagem, "zm.core.clonagem")
 /// How often the UI thread looks whether a copy on the pool has ended, in milliseconds.
 constexpr int kIntervaloVigia = 10;
 
-bool emEdicao(DataSetState state)
-{
-    return state == DataSetState::Edit || state == DataSetState::Insert || state == DataSetState::SetKey;
-}
-
 /// Takes a failed copy out of pDestino: the row being inserted is dropped, a posted one reverted
 /// (an inserted row goes with its nested rows). Runs while the copy's failure propagates, so a
 /// failure here is only logged.
@@ -44,7 +39,7 @@ void desfazerCopia(DataSet& pDestino, const QByteArray& linha)
             return;
         }
         // The nested rows put it back into edit state.
-        if (emEdicao(pDestino.state()))
+        if (EmEdicao(pDestino.state()))
             pDestino.cancel();
         if (pDestino.bookmarkValid(linha)) {
             pDestino.gotoBookmark(linha);

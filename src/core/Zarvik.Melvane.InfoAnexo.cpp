@@ -40,12 +40,6 @@ bool abrirComODesktop(const QString& caminho)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
-bool emEdicao(mv::data::DataSetState state)
-{
-    return state == mv::data::DataSetState::Edit || state == mv::data::DataSetState::Insert
-           || state == mv::data::DataSetState::SetKey;
-}
-
 [[noreturn]] void pastaRecusada(const QString& pasta, const QString& motivo)
 {
     throw mv::EFCreateError(QStringLiteral("Não é possível usar a pasta de anexos \"%1\": %2.").arg(pasta, motivo));
@@ -120,7 +114,7 @@ QString TMvInfoAnexo::PastaAnexos()
 bool TMvInfoAnexo::registroEmEdicao() const
 {
     TMvClientDataSet* master = m_dataSet->GetMasterDataSet();
-    return master && master->active() && emEdicao(master->state());
+    return master && master->active() && EmEdicao(master->state());
 }
 
 QString TMvInfoAnexo::nomeArquivoAtual() const
