@@ -1,14 +1,16 @@
 // Local filter over 100,000 rows against its floor: the same predicate written by hand over the
 // same QVariant rows. Prints both times and the ratio.
 
+#include "BestOf.h"
 #include "FilterExpression.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <vector>
 
 using namespace mv::data;
+
+using bench::bestOf;
 
 namespace {
 
@@ -20,19 +22,6 @@ public:
     const Row* row = nullptr;
     QVariant value(int i) const override { return (*row)[size_t(i)]; }
 };
-
-template <typename F>
-double bestOf(int runs, F&& f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
 
 } // namespace
 

@@ -2,28 +2,17 @@
 // case-insensitive collation and LIKE against SQLite's own (ASCII-only) ones over 100,000 rows.
 // Prints the times and the ratios.
 
+#include "BestOf.h"
 #include "SqlTranslator.h"
 #include "SqliteFunctions.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <sqlite3.h>
 
-namespace {
+using bench::bestOf;
 
-template <typename F>
-double bestOf(int runs, F&& f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
+namespace {
 
 void exec(sqlite3* db, const QString& sql)
 {
