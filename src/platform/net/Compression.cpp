@@ -16,7 +16,7 @@ namespace {
 constexpr int kLevel = 2;
 // Large payloads are cut into pieces of this size, each its own zlib stream, packed and unpacked
 // on several threads.
-constexpr quint32 kChunk = 512u * 1024u;
+constexpr quint32 kChunk = 128u * 1024u;
 
 // One deflate and one inflate stream per thread, reset between pieces: setting a stream up (and
 // its 256 KiB of state) costs more than packing a message of a few kilobytes.
