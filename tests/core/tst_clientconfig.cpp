@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "TestFiles.h"
 #include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.Tipos.h"
 
@@ -13,20 +14,10 @@
 
 #include <unistd.h>
 
+using testing::readAll;
+using testing::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The file is Windows-1252 text, not UTF-8.
 QJsonObject storedRoot(const QString& path)

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "StandInServer.h"
+#include "TestFiles.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <unistd.h>
 
 using mv::data::DataSetState;
+
+using testing::contentOf;
+using testing::writeFile;
 
 namespace {
 
@@ -92,20 +96,6 @@ struct Func {
 int calls(StandInServer& server, const char* method)
 {
     return server.server().log().count(QStringLiteral("call"), QString::fromLatin1(method));
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 int modeOf(const QString& path)

@@ -9,6 +9,7 @@
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
 #include "SqlConnection.h"
+#include "TestFiles.h"
 #include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.Tipos.h"
 
@@ -22,6 +23,7 @@
 #include <QTest>
 
 using e2e::freePort;
+using testing::readAll;
 
 namespace {
 
@@ -34,12 +36,6 @@ QString repositoryFile(const QString& relative)
 QString buildDir()
 {
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool listening(quint16 port)

@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "TestFiles.h"
 #include "Zarvik.JSon.h"
 
 #include <QBuffer>
@@ -7,6 +8,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+using testing::contentOf;
+using testing::writeFile;
 
 namespace {
 
@@ -43,21 +47,6 @@ public:
     QString QualifiedClassName() const override { return QStringLiteral("Zarvik.Teste.TOutra"); }
     void DefineFields(TJSonFields&) override {}
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QJsonArray parseArray(const char* json)
 {
@@ -140,14 +129,14 @@ void TestZarvikJSon::fileArrayRoundTrip()
     QVERIFY(back);
     const QString dest = m_dir.filePath(QStringLiteral("destino/a/b"));
     TZarvikJSon::JSonFileToFile(*back, dest, QString());
-    QCOMPARE(readAll(QDir(dest).filePath(name)), bytes);
+    QCOMPARE(contentOf(QDir(dest).filePath(name)), bytes);
 
     // an existing file is replaced, and a program it was does not stay one
     const QString target = QDir(dest).filePath(name);
     writeFile(target, "conteúdo antigo e mais longo");
     QVERIFY(QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     TZarvikJSon::JSonFileToFile(*back, dest, QString());
-    QCOMPARE(readAll(target), bytes);
+    QCOMPARE(contentOf(target), bytes);
     QVERIFY(!(QFile::permissions(target) & (QFileDevice::ExeOwner | QFileDevice::ExeOther)));
 }
 
@@ -155,7 +144,7 @@ void TestZarvikJSon::fileArrayExplicitNameWins()
 {
     const QString dest = m_dir.filePath(QStringLiteral("explicito"));
     TZarvikJSon::JSonFileToFile(parseArray(R"(["1,2,  3", 3, "servidor.bin"])"), dest, QStringLiteral("copia.bin"));
-    QCOMPARE(readAll(QDir(dest).filePath(QStringLiteral("copia.bin"))), QByteArray("\x01\x02\x03", 3));
+    QCOMPARE(contentOf(QDir(dest).filePath(QStringLiteral("copia.bin"))), QByteArray("\x01\x02\x03", 3));
     QVERIFY(!QFile::exists(QDir(dest).filePath(QStringLiteral("servidor.bin"))));
 }
 
@@ -418,7 +407,7 @@ void TestZarvikJSon::objectFileIsWindows1252()
     a.FNome = QStringLiteral("JOÃO €");
     const QString path = m_dir.filePath(QStringLiteral("amostra.json"));
     TZarvikJSon::ObjectToFile(path, a);
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = contentOf(path);
     QVERIFY(bytes.startsWith('{'));
     QVERIFY(bytes.contains("\"JO\xC3O \x80\""));
     const auto back = TZarvikJSon::FileToObject<TAmostra>(path);
