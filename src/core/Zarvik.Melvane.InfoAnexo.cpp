@@ -40,6 +40,15 @@ bool abrirComODesktop(const QString& caminho)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
 }
 
+/// Asks a before-event whether the action goes on; an action without a handler always does.
+bool acaoPermitida(const TOnAcaoAnexoEvent& antes, QObject* sender)
+{
+    bool continuar = true;
+    if (antes)
+        antes(sender, continuar);
+    return continuar;
+}
+
 [[noreturn]] void pastaRecusada(const QString& pasta, const QString& motivo)
 {
     throw mv::EFCreateError(QStringLiteral("Não é possível usar a pasta de anexos \"%1\": %2.").arg(pasta, motivo));
@@ -139,11 +148,9 @@ void TMvInfoAnexo::AdicionarAnexo(const QString& pFileName, const QString& pFile
         throw mv::EFOpenError(QStringLiteral("O arquivo \"%1\" excede o tamanho máximo de %2 MB para anexos.")
                                   .arg(pFileName)
                                   .arg(kTamanhoMaximo >> 20));
-    bool continuar = true;
-    if (OnBeforeAdicionarAnexo)
-        OnBeforeAdicionarAnexo(this, continuar);
-    if (!continuar)
+    if (!acaoPermitida(OnBeforeAdicionarAnexo, this))
         return;
+    bool continuar = true;
     if (OnStartProgressBar)
         OnStartProgressBar(this, continuar, tamanho);
     if (!continuar)
@@ -229,10 +236,7 @@ void TMvInfoAnexo::ApagarAnexo()
 {
     if (!registroEmEdicao() || !m_dataSet->active() || m_dataSet->isEmpty())
         return;
-    bool continuar = true;
-    if (OnBeforeApagarAnexo)
-        OnBeforeApagarAnexo(this, continuar);
-    if (!continuar)
+    if (!acaoPermitida(OnBeforeApagarAnexo, this))
         return;
     m_dataSet->remove();
     if (OnAfterApagarAnexo)
@@ -259,10 +263,7 @@ void TMvInfoAnexo::SalvarComoAnexo(const QString& pFileName)
 {
     if (nomeArquivoAtual().isEmpty())
         return;
-    bool continuar = true;
-    if (OnBeforeSalvarComoAnexo)
-        OnBeforeSalvarComoAnexo(this, continuar);
-    if (!continuar)
+    if (!acaoPermitida(OnBeforeSalvarComoAnexo, this))
         return;
     const QFileInfo destino(pFileName);
     baixar(destino.path(), destino.fileName());
@@ -275,10 +276,7 @@ QString TMvInfoAnexo::AbrirAnexo(bool pAbrirAnexo)
     const QString nome = nomeArquivoAtual();
     if (nome.isEmpty())
         return {};
-    bool continuar = true;
-    if (OnBeforeAbrirAnexo)
-        OnBeforeAbrirAnexo(this, continuar);
-    if (!continuar)
+    if (!acaoPermitida(OnBeforeAbrirAnexo, this))
         return {};
     try {
         const QString pasta = PastaAnexos();
