@@ -127,13 +127,9 @@ const char* kTreeTables = "CREATE TABLE TB_M (ID INTEGER NOT NULL PRIMARY KEY, N
                           "CREATE TABLE TB_DD (ID_M INTEGER NOT NULL, ID_D INTEGER NOT NULL, ID INTEGER NOT NULL, "
                           "TAREFA VARCHAR(60), HORAS DOUBLE, COD_MAQUINA INTEGER, PRIMARY KEY (ID_M, ID_D, ID));";
 
-/// Reads every column of every row, as a client of sqlite3 would.
-qint64 stepAll(sqlite3* db, const char* sql, int bindId = -1)
+/// Reads every column of every row of a prepared statement, as a client of sqlite3 would.
+qint64 readRows(sqlite3_stmt* st)
 {
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
-    if (bindId >= 0)
-        sqlite3_bind_int(st, 1, bindId);
     qint64 sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
@@ -153,6 +149,14 @@ qint64 stepAll(sqlite3* db, const char* sql, int bindId = -1)
             }
         }
     }
+    return sum;
+}
+
+qint64 stepAll(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
+    const qint64 sum = readRows(st);
     sqlite3_finalize(st);
     return sum;
 }
@@ -403,11 +407,17 @@ int main(int argc, char** argv)
             QCborMap{{QStringLiteral("id"), 1},
                      {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(onePacket)}}}}));
         const double rawMs = rawRoundTripMs(int(reqFrame.size()), int(ansFrame.size()), 301);
+        // The server keeps the statement prepared, so the floor steps a prepared one too.
         int k2 = 1;
+        sqlite3_stmt* byId = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT * FROM TBIG WHERE (TBIG.ID = ?)", -1, &byId, nullptr), db);
         const double oneStepMs = medianMs(301, [&] {
             k2 = (k2 + 7919) % BigRows + 1;
-            stepAll(db, "SELECT * FROM TBIG WHERE (TBIG.ID = ?)", k2);
+            sqlite3_bind_int(byId, 1, k2);
+            readRows(byId);
+            sqlite3_reset(byId);
         });
+        sqlite3_finalize(byId);
         std::printf("  key navigation: %d round trips for %d navigations; request %lld B, answer %lld B\n", trips, 301,
                     qlonglong(reqFrame.size()), qlonglong(ansFrame.size()));
         report("key navigation (1 row of 100,000)", navMs, rawMs + oneStepMs, "ms", 3.0);

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void wallClockSurvivesTheRoundTrip_data();
     void wallClockSurvivesTheRoundTrip();
     void localValueKeepsItsClock();
+    void isoTextKeepsItsClock();
 
 private:
     void openDates(mv::data::DataSet& ds)
@@ -130,6 +131,21 @@ void TestDateTimeE2e::localValueKeepsItsClock()
     mv::data::DataSet back;
     openDates(back);
     QCOMPARE(back.fieldByName(u"DT").asDateTime().time(), QTime(10, 0));
+}
+
+void TestDateTimeE2e::isoTextKeepsItsClock()
+{
+    // A text put into the field is read as the clock it names, also a midnight that local time skipped.
+    {
+        mv::data::DataSet ds;
+        openDates(ds);
+        ds.append();
+        ds.fieldByName(u"ID").setAsInteger(1);
+        ds.fieldByName(u"DT").setValue(QStringLiteral("2018-11-04T00:00:00"));
+        ds.post();
+        QCOMPARE(ds.applyUpdates(0), 0);
+    }
+    QCOMPARE(stored("DT"), QStringLiteral("2018-11-04 00:00:00"));
 }
 
 QTEST_GUILESS_MAIN(TestDateTimeE2e)
