@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in server for end-to-end tests of core units: a fresh database in a temporary folder
 // with the test's own tables, the test's providers, started on a free loopback port, and one
-// client connection that logs in as JOAO (with a server class of the test's providers).
+// client connection that logs in as JOAO (with a server class of the test's providers). A test
+// with users or a backend of its own derives from it and fills the hooks.
 
 #include "DataPacket.h"
 #include "ProviderConnection.h"
@@ -49,7 +50,8 @@ public:
     /// Nested rows of `table` in the dataset field `field`, linked by `linkField` to the master's CODIGO.
     static srv::DetailDef detail(const QString& field, const QString& table, const QString& linkField,
                                  QVector<srv::DetailDef> details = {});
-    /// Binds `cds` as a master on that provider, with NomeTabela `table` and key CODIGO.
+    /// Binds `cds` as a master on the provider `providerName` of the test's server class, with
+    /// NomeTabela `table` and key CODIGO.
     void bind(TMvClientDataSet& cds, const QString& providerName, const QString& table);
     /// Binds `cds`, named `objectName`, to the nested rows of `master`'s dataset field `field`,
     /// with NomeTabela `table` and key CODIGO.
