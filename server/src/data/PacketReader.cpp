@@ -473,10 +473,40 @@ public:
         case FieldType::WideMemo:
             out.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
             return;
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime:
+            if (writeIsoText(stmt, col, field.type, out))
+                return;
+            break;
         default:
-            out.value(field, readValue(stmt, col, field.type));
-            return;
+            break;
         }
+        out.value(field, readValue(stmt, col, field.type));
+    }
+
+    /// A date or time stored as ISO text, written without building a value; false for anything
+    /// else (day numbers, other texts, years out of range), which the general path handles.
+    static bool writeIsoText(sqlite3_stmt* stmt, int col, FieldType type, mv::data::PacketStreamWriter& out)
+    {
+        if (sqlite3_column_type(stmt, col) != SQLITE_TEXT)
+            return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int len = sqlite3_column_bytes(stmt, col);
+        QDate date;
+        QTime time(0, 0);
+        if (type == FieldType::Time) {
+            if (!parseIsoTime(p, len, time))
+                return false;
+            out.time(time);
+            return true;
+        }
+        if (!parseIsoDate(p, len, date) || date.year() < 1 || date.year() > 9999)
+            return false;
+        if (len != 10 && !(len > 11 && (p[10] == ' ' || p[10] == 'T') && parseIsoTime(p + 11, len - 11, time)))
+            return false;
+        type == FieldType::Date ? out.date(date) : out.dateTime(date, time);
+        return true;
     }
 
     /// Collects the fields of unknown type of every level after the rows are read.

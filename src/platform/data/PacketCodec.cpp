@@ -468,11 +468,7 @@ private:
 class Reader {
 public:
     /// `total`: the input's size when known; it bounds every reservation.
-    /// `source`, when given, is the whole input the reader reads.
-    Reader(QCborStreamReader& r, qint64 total, const QByteArray* source = nullptr)
-        : m_r(r), m_total(total), m_source(source)
-    {
-    }
+    Reader(QCborStreamReader& r, qint64 total) : m_r(r), m_total(total) {}
 
     DataPacket packet()
     {
@@ -484,7 +480,7 @@ public:
             else if (key == u"complete")
                 packet.complete = boolean();
             else if (key == u"fields")
-                packetFields(packet.def), haveFields = true;
+                fields(packet.def, 0), haveFields = true;
             else if (key == u"rows") {
                 if (!haveFields)
                     fail("as linhas vêm antes dos campos");
@@ -949,43 +945,6 @@ private:
         leave();
     }
 
-    /// A packet's field definitions. The same bytes as the last definitions read on this thread
-    /// give the same definitions: a key navigation fetches one row of the same query again and
-    /// again, and its definitions cost more to read than the row.
-    void packetFields(PacketDef& def)
-    {
-        struct Last {
-            QByteArray bytes;
-            QVector<FieldDef> fields;
-        };
-        thread_local Last last;
-        const qint64 at = m_r.currentOffset();
-        if (m_source && !last.bytes.isEmpty() && QByteArrayView(*m_source).sliced(at).startsWith(last.bytes)) {
-            advance();
-            def.fields = copyOf(last.fields);
-            return;
-        }
-        fields(def, 0);
-        if (m_source) {
-            last.bytes = m_source->mid(at, m_r.currentOffset() - at);
-            last.fields = copyOf(def.fields);
-        }
-    }
-
-    /// Definitions that share no nested structure with `fields`.
-    static QVector<FieldDef> copyOf(const QVector<FieldDef>& fields)
-    {
-        QVector<FieldDef> out = fields;
-        for (FieldDef& f : out) {
-            if (f.nested) {
-                auto nested = std::make_shared<PacketDef>(*f.nested);
-                nested->fields = copyOf(nested->fields);
-                f.nested = std::move(nested);
-            }
-        }
-        return out;
-    }
-
     void rows(const PacketDef& def, PacketRows& rows)
     {
         const int nested = values::nestedCount(def);
@@ -1155,7 +1114,6 @@ private:
 
     QCborStreamReader& m_r;
     qint64 m_total;
-    const QByteArray* m_source;
     QByteArray m_scratch;
 };
 
@@ -1163,7 +1121,7 @@ template <typename Result, typename Read>
 Result decodeWhole(const QByteArray& bytes, Read read)
 {
     QCborStreamReader reader(bytes);
-    Result result = read(Reader(reader, bytes.size(), &bytes));
+    Result result = read(Reader(reader, bytes.size()));
     if (reader.lastError().c != QCborError::NoError || reader.currentOffset() != bytes.size())
         throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais depois do documento."));
     return result;
@@ -1400,6 +1358,26 @@ void PacketStreamWriter::floating(double value)
 void PacketStreamWriter::boolean(bool value)
 {
     d->bytes.append(char(value ? 0xf5 : 0xf4));
+}
+
+void PacketStreamWriter::date(QDate value)
+{
+    char buffer[24];
+    d->textItem(buffer, values::formatDate(value, buffer));
+}
+
+void PacketStreamWriter::time(QTime value)
+{
+    char buffer[24];
+    d->textItem(buffer, values::formatTime(value, buffer));
+}
+
+void PacketStreamWriter::dateTime(QDate date, QTime time)
+{
+    char buffer[24];
+    const int n = values::formatDate(date, buffer);
+    buffer[n] = 'T';
+    d->textItem(buffer, n + 1 + values::formatTime(time, buffer + n + 1));
 }
 
 QByteArray& PacketStreamWriter::finish(bool complete)

@@ -11,6 +11,8 @@
 #include "MemTableCodec.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <memory>
 
 class QCborStreamReader;
@@ -73,6 +75,10 @@ public:
     void integer(const FieldDef& field, qint64 value);
     void floating(double value);
     void boolean(bool value);
+    /// Dates and times of years 1 to 9999, as their ISO texts.
+    void date(QDate value);
+    void time(QTime value);
+    void dateTime(QDate date, QTime time);
     QByteArray& finish(bool complete);
 
 private:

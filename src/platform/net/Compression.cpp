@@ -18,11 +18,18 @@ constexpr int kLevel = 2;
 // on several threads.
 constexpr quint32 kChunk = 128u * 1024u;
 
-// One deflate and one inflate stream per thread, reset between pieces: setting a stream up (and
-// its 256 KiB of state) costs more than packing a message of a few kilobytes.
+// One inflate and two deflate streams per thread, reset between pieces: setting a stream up costs
+// more than packing a message of a few kilobytes. Small pieces use a 4 KiB window and a small
+// hash, whose reset is cheap; any inflater reads both (the window size is in the zlib header).
+constexpr quint32 kSmallPiece = 4096;
+
 struct Deflater {
+    explicit Deflater(bool small)
+        : ready(deflateInit2(&z, kLevel, Z_DEFLATED, small ? 12 : 15, small ? 4 : 8, Z_DEFAULT_STRATEGY) == Z_OK)
+    {
+    }
     z_stream z{};
-    bool ready = deflateInit(&z, kLevel) == Z_OK;
+    bool ready;
     ~Deflater()
     {
         if (ready)
@@ -42,7 +49,9 @@ struct Inflater {
 
 bool deflateChunk(const char* data, quint32 size, QByteArray& out)
 {
-    thread_local Deflater d;
+    thread_local Deflater small(true);
+    thread_local Deflater large(false);
+    Deflater& d = size <= kSmallPiece ? small : large;
     if (!d.ready || deflateReset(&d.z) != Z_OK)
         return false;
     const uLong bound = deflateBound(&d.z, size);

@@ -55,7 +55,8 @@ QByteArray FrameCipher::seal(const QByteArray& plain, const QByteArray& aad) con
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     if (RAND_bytes(o, NonceSize) != 1)
         throw ENetworkError(QStringLiteral("Falha ao gerar o nonce da mensagem."));
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    // One context per thread, set up again with the key and nonce for every frame.
+    thread_local CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     int total = 0;
     bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), aead(), nullptr, bytes(m_key), o) == 1
@@ -76,7 +77,7 @@ QByteArray FrameCipher::open(const QByteArray& sealed, const QByteArray& aad) co
     const int n = static_cast<int>(sealed.size()) - NonceSize - TagSize;
     QByteArray out(n, Qt::Uninitialized);
     const auto* s = bytes(sealed);
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    thread_local CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     QByteArray tag = sealed.right(TagSize);
     bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), aead(), nullptr, bytes(m_key), s) == 1
