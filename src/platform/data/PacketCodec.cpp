@@ -140,12 +140,12 @@ public:
         m_w.append(PacketFormat);
         key("table");
         tableName(packet.def.table);
-        key("complete");
-        m_w.append(packet.complete);
         key("fields");
         fields(packet.def, true);
         key("rows");
         rows(packet.def, packet.rows);
+        key("complete");
+        m_w.append(packet.complete);
         m_w.endMap();
     }
 
@@ -470,23 +470,36 @@ public:
     /// `total`: the input's size when known; it bounds every reservation.
     Reader(QCborStreamReader& r, qint64 total) : m_r(r), m_total(total) {}
 
-    DataPacket packet()
+    /// `known`: the table and fields already read from the same head (the document then holds
+    /// neither). `head`, when given, learns where the fields end if the document begins with
+    /// format, table and fields in that order.
+    DataPacket packet(const PacketDef* known = nullptr, qint64* headEnd = nullptr)
     {
         DataPacket packet;
-        bool haveFields = false;
+        bool haveFields = known != nullptr;
+        if (known)
+            packet.def = *known;
+        int index = 0;
         readDocument(PacketFormat, [&](QStringView key) {
+            ++index;
+            if ((key == u"table" || key == u"fields") && known)
+                fail("chave repetida");
             if (key == u"table")
                 packet.def.table = tableName();
             else if (key == u"complete")
                 packet.complete = boolean();
-            else if (key == u"fields")
+            else if (key == u"fields") {
                 fields(packet.def, 0), haveFields = true;
-            else if (key == u"rows") {
+                if (headEnd && index == 2)
+                    *headEnd = m_r.currentOffset();
+            } else if (key == u"rows") {
                 if (!haveFields)
                     fail("as linhas vêm antes dos campos");
                 rows(packet.def, packet.rows);
             } else
                 return false;
+            if (index == 1 && key != u"table" && headEnd)
+                headEnd = nullptr;
             return true;
         });
         return packet;
@@ -1153,9 +1166,49 @@ QByteArray encodePacket(const DataPacket& packet)
     return encodeWhole([&](QCborStreamWriter& w) { writePacket(w, packet); });
 }
 
+namespace {
+/// Definitions that share no nested structure with `def`.
+PacketDef copyOf(const PacketDef& def)
+{
+    PacketDef out = def;
+    for (FieldDef& f : out.fields)
+        if (f.nested)
+            f.nested = std::make_shared<PacketDef>(copyOf(*f.nested));
+    return out;
+}
+} // namespace
+
 DataPacket decodePacket(const QByteArray& bytes)
 {
-    return decodeWhole<DataPacket>(bytes, [](Reader&& r) { return r.packet(); });
+    // A key navigation fetches one row of the same query again and again, and reading its field
+    // definitions costs more than reading the row. The head (format, table, fields) last read on
+    // this thread is kept: a packet that begins with the very same bytes has the very same table
+    // and fields, and only the members after them are read, as a map without those two.
+    struct Head {
+        QByteArray bytes;
+        PacketDef def;
+    };
+    thread_local Head last;
+    const auto first = bytes.isEmpty() ? 0u : uchar(bytes[0]);
+    const bool smallMap = (first >= 0xa3 && first <= 0xb7) || first == 0xbf;
+    if (smallMap && !last.bytes.isEmpty() && bytes.size() > last.bytes.size() && bytes.startsWith(last.bytes)) {
+        QByteArray rest;
+        rest.reserve(bytes.size() - last.bytes.size() + 32);
+        rest.append(char(first == 0xbf ? first : first - 2));
+        // "format": "mv-packet/1", two short text strings.
+        rest.append(char(0x60 + 6)).append("format", 6);
+        rest.append(char(0x60 + PacketFormat.size())).append(PacketFormat.data(), PacketFormat.size());
+        rest.append(bytes.constData() + last.bytes.size(), bytes.size() - last.bytes.size());
+        const PacketDef def = copyOf(last.def);
+        return decodeWhole<DataPacket>(rest, [&def](Reader&& r) { return r.packet(&def); });
+    }
+    qint64 headEnd = -1;
+    DataPacket packet = decodeWhole<DataPacket>(bytes, [&](Reader&& r) { return r.packet(nullptr, &headEnd); });
+    if (smallMap && headEnd > 0) {
+        last.bytes = bytes.left(headEnd);
+        last.def = copyOf(packet.def);
+    }
+    return packet;
 }
 
 QByteArray encodeDelta(const Delta& delta)

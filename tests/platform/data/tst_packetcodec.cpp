@@ -220,6 +220,7 @@ private Q_SLOTS:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void structureRoundTrip();
+    void packetsOfOneHeadInARow();
     void nestingDepthIsLimited();
     void encoderConvertsOrRefuses_data();
     void encoderConvertsOrRefuses();
@@ -313,6 +314,32 @@ void TestPacketCodec::valuesRoundTrip()
     const DataPacket viaJson = decodeMemTable(encodeMemTable(p));
     QVERIFY2(sameValue(viaJson.rows[0].values[0], expected),
              qPrintable(QStringLiteral("memtable gave %1").arg(describe(viaJson.rows[0].values[0]))));
+}
+
+void TestPacketCodec::packetsOfOneHeadInARow()
+{
+    // Packets of one query one after another (key navigation) share their head: each still
+    // gives its own rows and flags, and changing one decoded definition never reaches the next.
+    const DataPacket shape = nestedPacket();
+    DataPacket one = shape;
+    one.rows.resize(1);
+    one.complete = true;
+    DataPacket first = decodePacket(encodePacket(one));
+    QCOMPARE(first.rows.size(), std::size_t(1));
+    QVERIFY(first.complete);
+    first.def.fields[2].nested->fields[0].name = QStringLiteral("MUDADO");
+
+    const DataPacket second = decodePacket(encodePacket(shape));
+    QVERIFY(!second.complete);
+    QString d = difference(shape.def, second.def, true);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    d = difference(shape.def, shape.rows, second.rows);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+
+    // The same head followed by a broken rest is refused as ever.
+    QByteArray broken = encodePacket(shape);
+    broken.chop(3);
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(broken));
 }
 
 void TestPacketCodec::structureRoundTrip()
