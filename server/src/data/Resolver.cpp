@@ -276,12 +276,12 @@ private:
     std::optional<Refusal> statement(const LevelPlan& plan, DeltaOp op, const std::vector<int>& fields,
                                      sqlite3_stmt*& out)
     {
-        QByteArray key(reinterpret_cast<const char*>(&plan), sizeof(&plan));
-        key.append(char(op));
-        for (int f : fields)
-            key.append(reinterpret_cast<const char*>(&f), sizeof f);
-        const auto found = m_statements.find(key);
-        if (found != m_statements.end()) {
+        std::vector<int>& key = m_key;
+        key.assign(1, int(op));
+        key.insert(key.end(), fields.begin(), fields.end());
+        auto& shapes = m_statements[&plan];
+        const auto found = shapes.find(key);
+        if (found != shapes.end()) {
             out = found->second.get();
             return std::nullopt;
         }
@@ -326,15 +326,17 @@ private:
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
             return Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
         out = raw;
-        m_statements.emplace(std::move(key), db::Statement(raw));
+        shapes.emplace(key, db::Statement(raw));
         return std::nullopt;
     }
 
     sqlite3* m_db;
     int m_maxErrors;
     ApplyResult& m_result;
-    std::map<QByteArray, db::Statement> m_statements;
+    // Per level, the statements by operation and written fields.
+    std::map<const LevelPlan*, std::map<std::vector<int>, db::Statement>> m_statements;
     std::vector<int> m_fields;
+    std::vector<int> m_key;
 };
 
 } // namespace

@@ -141,15 +141,26 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         return;
     }
     switch (value.typeId()) {
+    // The kinds packets carry, read straight from the variant.
+    case QMetaType::Int:
+        sqlite3_bind_int64(stmt, index, *static_cast<const int*>(value.constData()));
+        break;
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong*>(value.constData()));
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt, index, *static_cast<const double*>(value.constData()));
+        break;
+    case QMetaType::QString:
+        bindText(stmt, index, *static_cast<const QString*>(value.constData()));
+        break;
     case QMetaType::Bool:
         sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
         break;
-    case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::LongLong:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::Char:
@@ -157,7 +168,6 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     case QMetaType::UChar:
         sqlite3_bind_int64(stmt, index, value.toLongLong());
         break;
-    case QMetaType::Double:
     case QMetaType::Float:
         sqlite3_bind_double(stmt, index, value.toDouble());
         break;
