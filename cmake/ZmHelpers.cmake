@@ -66,6 +66,10 @@ function(zm_add_layer target)
   zm_common_options(${target})
 endfunction()
 
+# The zone and locale the tests run in; scripts/sanitize.sh sets them to compare runs.
+set(ZM_TEST_TZ "America/Sao_Paulo" CACHE STRING "Time zone the tests run in")
+set(ZM_TEST_LC_ALL "C.UTF-8" CACHE STRING "Locale the tests run in")
+
 # zm_add_qt_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels>])
 # One Qt Test executable under CTest, headless, in a zone with daylight-saving changes (so that
 # no date-time may shift by the zone's offset unnoticed).
@@ -77,6 +81,6 @@ function(zm_add_qt_test name)
   zm_use_pch(${name} gui)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=America/Sao_Paulo"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=${ZM_TEST_LC_ALL};TZ=${ZM_TEST_TZ}"
     TIMEOUT 300 LABELS "${A_LABELS}")
 endfunction()
