@@ -7,6 +7,10 @@
 #include <QMetaType>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <thread>
 #include <cstring>
 #include <limits>
 
@@ -477,6 +481,7 @@ public:
     {
         DataPacket packet;
         bool haveFields = known != nullptr;
+        bool haveRows = false;
         if (known)
             packet.def = *known;
         int index = 0;
@@ -492,10 +497,13 @@ public:
                 fields(packet.def, 0), haveFields = true;
                 if (headEnd && index == 2)
                     *headEnd = m_r.currentOffset();
-            } else if (key == u"rows") {
+            } else if (key == u"rows" || key == u"rowBlocks") {
                 if (!haveFields)
                     fail("as linhas vêm antes dos campos");
-                rows(packet.def, packet.rows);
+                if (haveRows)
+                    fail("linhas repetidas");
+                haveRows = true;
+                key == u"rows" ? rows(packet.def, packet.rows) : rowBlocks(packet.def, packet.rows);
             } else
                 return false;
             if (index == 1 && key != u"table" && headEnd)
@@ -987,6 +995,56 @@ private:
         leave();
     }
 
+    /// Rows in blocks, each block a byte string holding one array of rows: read on several threads.
+    void rowBlocks(const PacketDef& def, PacketRows& rows)
+    {
+        std::vector<QByteArray> blocks;
+        blocks.reserve(enterArray(3));
+        while (m_r.hasNext())
+            blocks.push_back(bytes());
+        leave();
+        std::vector<PacketRows> parts(blocks.size());
+        std::vector<std::exception_ptr> failures(blocks.size());
+        inParallel(blocks.size(), [&](std::size_t i) {
+            try {
+                QCborStreamReader reader(blocks[i]);
+                Reader(reader, blocks[i].size()).rows(def, parts[i]);
+                if (reader.lastError().c != QCborError::NoError || reader.currentOffset() != blocks[i].size())
+                    throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais num bloco de linhas."));
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        std::size_t total = 0;
+        for (const PacketRows& part : parts)
+            total += part.size();
+        rows.reserve(total);
+        for (PacketRows& part : parts)
+            std::move(part.begin(), part.end(), std::back_inserter(rows));
+    }
+
+    /// fn(0..count-1) on a few threads; fn must not throw.
+    template <typename Fn>
+    static void inParallel(std::size_t count, Fn fn)
+    {
+        static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t workers = std::min<std::size_t>({count, cores, 8});
+        std::atomic<std::size_t> next{0};
+        auto run = [&] {
+            for (std::size_t i = next++; i < count; i = next++)
+                fn(i);
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t w = 1; w < workers; ++w)
+            threads.emplace_back(run);
+        run();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
     void valueList(const PacketDef& def, std::vector<QVariant>& list)
     {
         const qsizetype n = def.fields.size();
@@ -1246,15 +1304,19 @@ Params decodeParams(const QByteArray& bytes)
 // device for each of hundreds of thousands of values costs more than the values themselves. The
 // field definitions, written once, still go through the writer above.
 struct PacketStreamWriter::Private {
-    explicit Private(QByteArray& out) : bytes(out) {}
-    QByteArray& bytes;
+    explicit Private(QByteArray& result) : out(result), target(&result) {}
+    QByteArray& out;
+    QByteArray* target;                // where items go: `out`, then the current block of rows
+    std::vector<QByteArray> blocks;    // the rows, RowsPerBlock master rows each
+    int depth = 0;                     // nested row lists open
+    qint64 rowsInBlock = 0;
 
     void head(quint8 major, quint64 value)
     {
         char buffer[9];
         const char m = char(major << 5);
         if (value < 24) {
-            bytes.append(char(m | char(value)));
+            target->append(char(m | char(value)));
             return;
         }
         int size = 8;
@@ -1268,12 +1330,12 @@ struct PacketStreamWriter::Private {
         buffer[0] = char(m | code);
         for (int i = size; i >= 1; --i, value >>= 8)
             buffer[i] = char(value & 0xff);
-        bytes.append(buffer, size + 1);
+        target->append(buffer, size + 1);
     }
     void textItem(const char* utf8, qsizetype size)
     {
         head(3, quint64(size));
-        bytes.append(utf8, size);
+        target->append(utf8, size);
     }
     void key(QLatin1StringView name) { textItem(name.data(), name.size()); }
     void integer(qint64 value) { value < 0 ? head(1, quint64(-1 - value)) : head(0, quint64(value)); }
@@ -1285,7 +1347,7 @@ struct PacketStreamWriter::Private {
         buffer[0] = char(0xfb);
         for (int i = 8; i >= 1; --i, bits >>= 8)
             buffer[i] = char(bits & 0xff);
-        bytes.append(buffer, 9);
+        target->append(buffer, 9);
     }
 };
 
@@ -1314,15 +1376,15 @@ void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFi
     d->key(PacketFormat);
     d->key(QLatin1StringView("table"));
     if (def.table.isEmpty()) {
-        d->bytes.append(char(0xf6));
+        d->target->append(char(0xf6));
     } else {
         const QByteArray table = def.table.toUtf8();
         d->textItem(table.constData(), table.size());
     }
     d->key(QLatin1StringView("fields"));
-    d->bytes.append(encodedFields);
-    d->key(QLatin1StringView("rows"));
-    d->bytes.append(char(0x9f));
+    d->target->append(encodedFields);
+    d->blocks.emplace_back();
+    d->target = &d->blocks.back();
 }
 
 void PacketStreamWriter::beginRow(const PacketDef& def)
@@ -1330,16 +1392,25 @@ void PacketStreamWriter::beginRow(const PacketDef& def)
     d->head(4, quint64(def.fields.size()));
 }
 
-void PacketStreamWriter::endRow() {}
+void PacketStreamWriter::endRow()
+{
+    if (d->depth == 0 && ++d->rowsInBlock == values::RowsPerBlock) {
+        d->rowsInBlock = 0;
+        d->blocks.emplace_back();
+        d->target = &d->blocks.back();
+    }
+}
 
 void PacketStreamWriter::beginNested()
 {
-    d->bytes.append(char(0x9f));
+    ++d->depth;
+    d->target->append(char(0x9f));
 }
 
 void PacketStreamWriter::endNested()
 {
-    d->bytes.append(char(0xff));
+    --d->depth;
+    d->target->append(char(0xff));
 }
 
 void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
@@ -1363,7 +1434,7 @@ void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
     case FieldType::Graphic: {
         const QByteArray blob = values::toBytes(value, field.name);
         d->head(2, quint64(blob.size()));
-        d->bytes.append(blob);
+        d->target->append(blob);
         return;
     }
     default: {
@@ -1373,7 +1444,7 @@ void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
             QCborStreamWriter cbor(&item);
             Writer(cbor).value(field, value);
         }
-        d->bytes.append(item);
+        d->target->append(item);
         return;
     }
     }
@@ -1381,7 +1452,7 @@ void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
 
 void PacketStreamWriter::null()
 {
-    d->bytes.append(char(0xf6));
+    d->target->append(char(0xf6));
 }
 
 void PacketStreamWriter::text(const char* utf8, qsizetype size)
@@ -1410,7 +1481,7 @@ void PacketStreamWriter::floating(double value)
 
 void PacketStreamWriter::boolean(bool value)
 {
-    d->bytes.append(char(value ? 0xf5 : 0xf4));
+    d->target->append(char(value ? 0xf5 : 0xf4));
 }
 
 void PacketStreamWriter::date(QDate value)
@@ -1435,10 +1506,25 @@ void PacketStreamWriter::dateTime(QDate date, QTime time)
 
 QByteArray& PacketStreamWriter::finish(bool complete)
 {
-    d->bytes.append(char(0xff));
+    if (d->blocks.size() > 1 && d->blocks.back().isEmpty())
+        d->blocks.pop_back();
+    d->target = &d->out;
+    if (d->blocks.size() == 1) {
+        d->key(QLatin1StringView("rows"));
+        d->out.append(char(0x9f)).append(d->blocks.front()).append(char(0xff));
+    } else {
+        // Blocks of rows, each a whole array of its own, so a reader can take them in parallel.
+        d->key(QLatin1StringView("rowBlocks"));
+        d->head(4, d->blocks.size());
+        for (const QByteArray& block : d->blocks) {
+            d->head(2, quint64(block.size()) + 2);
+            d->out.append(char(0x9f)).append(block).append(char(0xff));
+        }
+    }
+    d->blocks.clear();
     d->key(QLatin1StringView("complete"));
     boolean(complete);
-    return d->bytes;
+    return d->out;
 }
 
 } // namespace mv::data

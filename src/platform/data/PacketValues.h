@@ -17,6 +17,8 @@ namespace values {
 
 /// Nested datasets deeper than this are refused by every decoder and encoder.
 inline constexpr int MaxNestingDepth = 16;
+/// Master rows per block of a streamed packet ("rowBlocks"); blocks are decoded in parallel.
+inline constexpr qint64 RowsPerBlock = 1000;
 /// Largest field size (characters) a definition may declare.
 inline constexpr qint64 MaxFieldSize = 1 << 30;
 

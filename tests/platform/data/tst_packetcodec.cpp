@@ -221,6 +221,7 @@ private Q_SLOTS:
     void valuesRoundTrip();
     void structureRoundTrip();
     void packetsOfOneHeadInARow();
+    void streamedRowsInBlocks();
     void nestingDepthIsLimited();
     void encoderConvertsOrRefuses_data();
     void encoderConvertsOrRefuses();
@@ -340,6 +341,54 @@ void TestPacketCodec::packetsOfOneHeadInARow()
     QByteArray broken = encodePacket(shape);
     broken.chop(3);
     QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(broken));
+}
+
+void TestPacketCodec::streamedRowsInBlocks()
+{
+    // More master rows than one block holds: the blocks are read on several threads and must
+    // come back whole and in order; a bad value in a later block fails the whole packet.
+    const DataPacket shape = nestedPacket();
+    DataPacket many;
+    many.def = shape.def;
+    many.complete = true;
+    for (int i = 0; i < 2 * int(values::RowsPerBlock) + 7; ++i) {
+        PacketRow r = shape.rows[std::size_t(i) % shape.rows.size()];
+        r.values[0] = QVariant(i);
+        many.rows.push_back(r);
+    }
+    auto stream = [](const DataPacket& p, int badRow) {
+        QByteArray out;
+        PacketStreamWriter w(out);
+        w.begin(p.def);
+        const std::function<void(const PacketDef&, const PacketRow&, bool)> row = [&](const PacketDef& def,
+                                                                                       const PacketRow& r, bool bad) {
+            w.beginRow(def);
+            int k = 0;
+            for (qsizetype f = 0; f < def.fields.size(); ++f) {
+                const FieldDef& field = def.fields[f];
+                if (field.type == FieldType::DataSet) {
+                    w.beginNested();
+                    for (const PacketRow& c : r.nested[std::size_t(k)])
+                        row(*field.nested, c, false);
+                    ++k;
+                    w.endNested();
+                } else if (bad && f == 0) {
+                    w.text("x", 1); // a text where an integer belongs
+                } else {
+                    w.value(field, r.values[std::size_t(f)]);
+                }
+            }
+            w.endRow();
+        };
+        for (std::size_t i = 0; i < p.rows.size(); ++i)
+            row(p.def, p.rows[i], int(i) == badRow);
+        return w.finish(p.complete);
+    };
+    const DataPacket back = decodePacket(stream(many, -1));
+    QString d = difference(many.def, many.rows, back.rows);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    QVERIFY(back.complete);
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(stream(many, int(values::RowsPerBlock) + 3)));
 }
 
 void TestPacketCodec::structureRoundTrip()
