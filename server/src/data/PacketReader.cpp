@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QTime>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcPackets, "zm.server.packets")
@@ -445,24 +446,35 @@ public:
 
     static void writeValue(sqlite3_stmt* stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
     {
-        if (sqlite3_column_type(stmt, col) == SQLITE_NULL) {
+        const int storage = sqlite3_column_type(stmt, col);
+        if (storage == SQLITE_NULL) {
             out.null();
             return;
         }
         switch (field.type) {
         case FieldType::SmallInt:
         case FieldType::Integer:
-        case FieldType::LargeInt: {
-            const QVariant v = readInteger(stmt, col, field.type == FieldType::LargeInt);
-            v.isValid() ? out.integer(field, v.toLongLong()) : out.null();
+        case FieldType::LargeInt:
+            if (storage == SQLITE_INTEGER) {
+                out.integer(field, sqlite3_column_int64(stmt, col));
+                return;
+            }
+            if (const QVariant v = readInteger(stmt, col, field.type == FieldType::LargeInt); v.isValid())
+                out.integer(field, v.toLongLong());
+            else
+                out.null();
             return;
-        }
         case FieldType::Float:
-        case FieldType::Bcd: {
-            const QVariant v = readValue(stmt, col, field.type);
-            v.isValid() ? out.floating(v.toDouble()) : out.null();
+        case FieldType::Bcd:
+            if (storage != SQLITE_TEXT) {
+                out.floating(sqlite3_column_double(stmt, col));
+                return;
+            }
+            if (const QVariant v = readValue(stmt, col, field.type); v.isValid())
+                out.floating(v.toDouble());
+            else
+                out.null();
             return;
-        }
         case FieldType::Boolean:
             out.boolean(sqlite3_column_int64(stmt, col) != 0);
             return;
@@ -476,7 +488,7 @@ public:
         case FieldType::Date:
         case FieldType::Time:
         case FieldType::DateTime:
-            if (writeIsoText(stmt, col, field.type, out))
+            if (storage == SQLITE_TEXT && writeIsoText(stmt, col, field.type, out))
                 return;
             break;
         default:
@@ -489,8 +501,6 @@ public:
     /// else (day numbers, other texts, years out of range), which the general path handles.
     static bool writeIsoText(sqlite3_stmt* stmt, int col, FieldType type, mv::data::PacketStreamWriter& out)
     {
-        if (sqlite3_column_type(stmt, col) != SQLITE_TEXT)
-            return false;
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         const int len = sqlite3_column_bytes(stmt, col);
         QDate date;
@@ -505,7 +515,22 @@ public:
             return false;
         if (len != 10 && !(len > 11 && (p[10] == ' ' || p[10] == 'T') && parseIsoTime(p + 11, len - 11, time)))
             return false;
-        type == FieldType::Date ? out.date(date) : out.dateTime(date, time);
+        if (type == FieldType::Date) {
+            out.date(date);
+            return true;
+        }
+        // Already checked and in the canonical layout (to the second or the millisecond): the
+        // packet's text is the stored one, with a T.
+        if (len == 19 || (len == 23 && p[19] == '.' && digits(p + 20, 3) >= 0)) {
+            char text[23];
+            std::memcpy(text, p, std::size_t(len));
+            text[10] = 'T';
+            if (len == 19)
+                std::memcpy(text + 19, ".000", 4);
+            out.text(text, 23);
+            return true;
+        }
+        out.dateTime(date, time);
         return true;
     }
 

@@ -1303,11 +1303,31 @@ Params decodeParams(const QByteArray& bytes)
 // heads, 64-bit floats, as QCborStreamWriter writes them); going through QCborStreamWriter and its
 // device for each of hundreds of thousands of values costs more than the values themselves. The
 // field definitions, written once, still go through the writer above.
+/// Bytes appended through a pointer into spare room (QByteArray::append goes through insert()).
+struct Sink {
+    QByteArray bytes;
+    qsizetype used = 0;
+
+    char* room(qsizetype n)
+    {
+        if (used + n > bytes.size())
+            bytes.resize(std::max<qsizetype>(used + n, bytes.size() * 2 + 256));
+        char* at = bytes.data() + used;
+        used += n;
+        return at;
+    }
+    void append(const char* data, qsizetype n) { std::memcpy(room(n), data, std::size_t(n)); }
+    void append(char c) { *room(1) = c; }
+    void append(const QByteArray& data) { append(data.constData(), data.size()); }
+    void append(const Sink& other) { append(other.bytes.constData(), other.used); }
+};
+
 struct PacketStreamWriter::Private {
-    explicit Private(QByteArray& result) : out(result), target(&result) {}
+    explicit Private(QByteArray& result) : out(result) {}
     QByteArray& out;
-    QByteArray* target;                // where items go: `out`, then the current block of rows
-    std::vector<QByteArray> blocks;    // the rows, RowsPerBlock master rows each
+    Sink start;                        // format, table, fields; then the rows and the rest
+    Sink* target = &start;             // where items go: the start, or the current block of rows
+    std::vector<Sink> blocks;          // the rows, RowsPerBlock master rows each
     int depth = 0;                     // nested row lists open
     qint64 rowsInBlock = 0;
 
@@ -1506,24 +1526,32 @@ void PacketStreamWriter::dateTime(QDate date, QTime time)
 
 QByteArray& PacketStreamWriter::finish(bool complete)
 {
-    if (d->blocks.size() > 1 && d->blocks.back().isEmpty())
+    if (d->blocks.size() > 1 && d->blocks.back().used == 0)
         d->blocks.pop_back();
-    d->target = &d->out;
+    Sink& o = d->start;
+    d->target = &o;
     if (d->blocks.size() == 1) {
         d->key(QLatin1StringView("rows"));
-        d->out.append(char(0x9f)).append(d->blocks.front()).append(char(0xff));
+        o.append(char(0x9f));
+        o.append(d->blocks.front());
+        o.append(char(0xff));
     } else {
         // Blocks of rows, each a whole array of its own, so a reader can take them in parallel.
         d->key(QLatin1StringView("rowBlocks"));
         d->head(4, d->blocks.size());
-        for (const QByteArray& block : d->blocks) {
-            d->head(2, quint64(block.size()) + 2);
-            d->out.append(char(0x9f)).append(block).append(char(0xff));
+        for (const Sink& block : d->blocks) {
+            d->head(2, quint64(block.used) + 2);
+            o.append(char(0x9f));
+            o.append(block);
+            o.append(char(0xff));
         }
     }
     d->blocks.clear();
     d->key(QLatin1StringView("complete"));
     boolean(complete);
+    o.bytes.resize(o.used);
+    d->out = std::move(o.bytes);
+    o = Sink();
     return d->out;
 }
 
