@@ -498,7 +498,7 @@ public:
     }
 
     /// A date or time stored as ISO text, written without building a value; false for anything
-    /// else (day numbers, other texts, years out of range), which the general path handles.
+    /// else (day numbers, other texts), which the general path handles.
     static bool writeIsoText(sqlite3_stmt* stmt, int col, FieldType type, mv::data::PacketStreamWriter& out)
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
@@ -511,7 +511,8 @@ public:
             out.time(time);
             return true;
         }
-        if (!parseIsoDate(p, len, date) || date.year() < 1 || date.year() > 9999)
+        // Four digits give a year up to 9999, and QDate has no year 0: the range holds.
+        if (!parseIsoDate(p, len, date))
             return false;
         if (len != 10 && !(len > 11 && (p[10] == ' ' || p[10] == 'T') && parseIsoTime(p + 11, len - 11, time)))
             return false;
