@@ -19,13 +19,15 @@ constexpr int kLevel = 2;
 constexpr quint32 kChunk = 128u * 1024u;
 
 // One inflate and two deflate streams per thread, reset between pieces: setting a stream up costs
-// more than packing a message of a few kilobytes. Small pieces use a 4 KiB window and a small
-// hash, whose reset is cheap; any inflater reads both (the window size is in the zlib header).
+// more than packing a message of a few kilobytes. Small pieces use a 4 KiB window, a small hash
+// (cheap to reset) and zlib's fixed codes (building Huffman trees for a kilobyte costs more than
+// it saves); any inflater reads them all, the window size being in the zlib header.
 constexpr quint32 kSmallPiece = 4096;
 
 struct Deflater {
     explicit Deflater(bool small)
-        : ready(deflateInit2(&z, kLevel, Z_DEFLATED, small ? 12 : 15, small ? 4 : 8, Z_DEFAULT_STRATEGY) == Z_OK)
+        : ready(deflateInit2(&z, kLevel, Z_DEFLATED, small ? 12 : 15, small ? 4 : 8,
+                             small ? Z_FIXED : Z_DEFAULT_STRATEGY) == Z_OK)
     {
     }
     z_stream z{};
