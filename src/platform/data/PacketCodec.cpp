@@ -129,9 +129,116 @@ Param withKnownType(const Param& param)
 
 // --- writing --------------------------------------------------------------------------------
 
-class Writer {
+/// Bytes appended through a pointer into spare room (QByteArray::append goes through insert()).
+struct Sink {
+    QByteArray bytes;
+    qsizetype used = 0;
+
+    char* room(qsizetype n)
+    {
+        if (used + n > bytes.size())
+            bytes.resize(std::max<qsizetype>(used + n, bytes.size() * 2 + 256));
+        char* at = bytes.data() + used;
+        used += n;
+        return at;
+    }
+    void append(const char* data, qsizetype n) { std::memcpy(room(n), data, std::size_t(n)); }
+    void append(char c) { *room(1) = c; }
+    void append(const QByteArray& data) { append(data.constData(), data.size()); }
+    void append(const Sink& other) { append(other.bytes.constData(), other.used); }
+};
+
+/// CBOR items written straight into a buffer, with QCborStreamWriter's calls: for whole documents
+/// (encodePacket and the others), where going through QCborStreamWriter and its device for every
+/// value costs more than the values. Floats are written as 64-bit, as QCborStreamWriter does.
+class RawCbor {
 public:
-    explicit Writer(QCborStreamWriter& w) : m_w(w) {}
+    void head(quint8 major, quint64 value)
+    {
+        const char m = char(major << 5);
+        if (value < 24) {
+            m_out.append(char(m | char(value)));
+            return;
+        }
+        int size = 8;
+        char code = 27;
+        if (value <= 0xff)
+            size = 1, code = 24;
+        else if (value <= 0xffff)
+            size = 2, code = 25;
+        else if (value <= 0xffffffffu)
+            size = 4, code = 26;
+        char* at = m_out.room(size + 1);
+        at[0] = char(m | code);
+        for (int i = size; i >= 1; --i, value >>= 8)
+            at[i] = char(value & 0xff);
+    }
+    void startArray(quint64 count) { head(4, count), m_open.push_back(false); }
+    void startArray() { m_out.append(char(0x9f)), m_open.push_back(true); }
+    void endArray() { close(); }
+    void startMap(quint64 count) { head(5, count), m_open.push_back(false); }
+    void startMap() { m_out.append(char(0xbf)), m_open.push_back(true); }
+    void endMap() { close(); }
+    void appendNull() { m_out.append(char(0xf6)); }
+    void append(bool value) { m_out.append(char(value ? 0xf5 : 0xf4)); }
+    void append(qint64 value) { value < 0 ? head(1, quint64(-1 - value)) : head(0, quint64(value)); }
+    void append(quint64 value) { head(0, value); }
+    void append(double value)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        char* at = m_out.room(9);
+        at[0] = char(0xfb);
+        for (int i = 8; i >= 1; --i, bits >>= 8)
+            at[i] = char(bits & 0xff);
+    }
+    void appendTextString(const char* utf8, qsizetype size)
+    {
+        head(3, quint64(size));
+        m_out.append(utf8, size);
+    }
+    void append(QLatin1StringView text)
+    {
+        if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; }))
+            appendTextString(text.data(), text.size());
+        else
+            append(QString(text));
+    }
+    void append(const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        appendTextString(utf8.constData(), utf8.size());
+    }
+    void append(const QByteArray& bytes)
+    {
+        head(2, quint64(bytes.size()));
+        m_out.append(bytes);
+    }
+    QByteArray take()
+    {
+        m_out.bytes.resize(m_out.used);
+        QByteArray out = std::move(m_out.bytes);
+        m_out = Sink();
+        return out;
+    }
+
+private:
+    void close()
+    {
+        if (!m_open.empty() && m_open.back())
+            m_out.append(char(0xff));
+        if (!m_open.empty())
+            m_open.pop_back();
+    }
+
+    Sink m_out;
+    std::vector<bool> m_open; // per open container: of unknown length
+};
+
+template <typename Out>
+class WriterOf {
+public:
+    explicit WriterOf(Out& w) : m_w(w) {}
 
     /// The field definitions alone, as a packet carries them.
     void fieldList(const PacketDef& def) { fields(def, true); }
@@ -464,8 +571,11 @@ private:
         }
     }
 
-    QCborStreamWriter& m_w;
+    Out& m_w;
 };
+
+using Writer = WriterOf<QCborStreamWriter>;
+using RawWriter = WriterOf<RawCbor>;
 
 // --- reading --------------------------------------------------------------------------------
 
@@ -1201,10 +1311,10 @@ Result decodeWhole(const QByteArray& bytes, Read read)
 template <typename Write>
 QByteArray encodeWhole(Write write)
 {
-    QByteArray bytes;
-    QCborStreamWriter writer(&bytes);
+    RawCbor out;
+    RawWriter writer(out);
     write(writer);
-    return bytes;
+    return out.take();
 }
 
 } // namespace
@@ -1221,7 +1331,7 @@ Params readParams(QCborStreamReader& reader) { return Reader(reader, -1).params(
 
 QByteArray encodePacket(const DataPacket& packet)
 {
-    return encodeWhole([&](QCborStreamWriter& w) { writePacket(w, packet); });
+    return encodeWhole([&](RawWriter& w) { w.packet(packet); });
 }
 
 namespace {
@@ -1271,7 +1381,7 @@ DataPacket decodePacket(const QByteArray& bytes)
 
 QByteArray encodeDelta(const Delta& delta)
 {
-    return encodeWhole([&](QCborStreamWriter& w) { writeDelta(w, delta); });
+    return encodeWhole([&](RawWriter& w) { w.delta(delta); });
 }
 
 Delta decodeDelta(const QByteArray& bytes)
@@ -1281,7 +1391,7 @@ Delta decodeDelta(const QByteArray& bytes)
 
 QByteArray encodeApplyResult(const ApplyResult& result)
 {
-    return encodeWhole([&](QCborStreamWriter& w) { writeApplyResult(w, result); });
+    return encodeWhole([&](RawWriter& w) { w.applyResult(result); });
 }
 
 ApplyResult decodeApplyResult(const QByteArray& bytes)
@@ -1291,7 +1401,7 @@ ApplyResult decodeApplyResult(const QByteArray& bytes)
 
 QByteArray encodeParams(const Params& params)
 {
-    return encodeWhole([&](QCborStreamWriter& w) { writeParams(w, params); });
+    return encodeWhole([&](RawWriter& w) { w.params(params); });
 }
 
 Params decodeParams(const QByteArray& bytes)
@@ -1303,25 +1413,6 @@ Params decodeParams(const QByteArray& bytes)
 // heads, 64-bit floats, as QCborStreamWriter writes them); going through QCborStreamWriter and its
 // device for each of hundreds of thousands of values costs more than the values themselves. The
 // field definitions, written once, still go through the writer above.
-/// Bytes appended through a pointer into spare room (QByteArray::append goes through insert()).
-struct Sink {
-    QByteArray bytes;
-    qsizetype used = 0;
-
-    char* room(qsizetype n)
-    {
-        if (used + n > bytes.size())
-            bytes.resize(std::max<qsizetype>(used + n, bytes.size() * 2 + 256));
-        char* at = bytes.data() + used;
-        used += n;
-        return at;
-    }
-    void append(const char* data, qsizetype n) { std::memcpy(room(n), data, std::size_t(n)); }
-    void append(char c) { *room(1) = c; }
-    void append(const QByteArray& data) { append(data.constData(), data.size()); }
-    void append(const Sink& other) { append(other.bytes.constData(), other.used); }
-};
-
 struct PacketStreamWriter::Private {
     explicit Private(QByteArray& result) : out(result) {}
     QByteArray& out;
@@ -1377,10 +1468,9 @@ PacketStreamWriter::~PacketStreamWriter() = default;
 QByteArray PacketStreamWriter::encodeFields(const PacketDef& def)
 {
     checkDef(def, 0);
-    QByteArray fields;
-    QCborStreamWriter cbor(&fields);
-    Writer(cbor).fieldList(def);
-    return fields;
+    RawCbor fields;
+    RawWriter(fields).fieldList(def);
+    return fields.take();
 }
 
 void PacketStreamWriter::begin(const PacketDef& def)
@@ -1459,12 +1549,9 @@ void PacketStreamWriter::value(const FieldDef& field, const QVariant& value)
     }
     default: {
         // Any other kind as encodePacket writes it: one whole item of its own.
-        QByteArray item;
-        {
-            QCborStreamWriter cbor(&item);
-            Writer(cbor).value(field, value);
-        }
-        d->target->append(item);
+        RawCbor item;
+        RawWriter(item).value(field, value);
+        d->target->append(item.take());
         return;
     }
     }
