@@ -16,7 +16,7 @@ namespace {
 constexpr int kLevel = 2;
 // Large payloads are cut into pieces of this size, each its own zlib stream, packed and unpacked
 // on several threads.
-constexpr quint32 kChunk = 128u * 1024u;
+constexpr quint32 kChunk = 64u * 1024u;
 
 // One inflate and two deflate streams per thread, reset between pieces: setting a stream up costs
 // more than packing a message of a few kilobytes. Small pieces use a 4 KiB window, a small hash

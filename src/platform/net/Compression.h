@@ -1,6 +1,6 @@
 #pragma once
 // zlib compression of frame payloads: a big-endian u32 with the original size, then for every
-// 128 KiB piece of the original a u32 with its packed length and its own zlib stream (packed and
+// 64 KiB piece of the original a u32 with its packed length and its own zlib stream (packed and
 // unpacked on several threads). Inflating refuses sizes over the cap before allocating and any
 // piece that does not give exactly its share of the announced size.
 
