@@ -567,6 +567,14 @@ private:
     const Schema& m_schema;
 };
 
+/// Every statement of the tree back to its start, so none holds a read open.
+void resetTree(Level& level)
+{
+    level.stmt.reset();
+    for (const auto& child : level.details)
+        resetTree(*child);
+}
+
 /// No field of the tree takes its type from the values read.
 bool typedByDeclaration(const Level& level)
 {
@@ -704,11 +712,12 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
             cached = m_cache->put(key, std::move(fresh));
     }
     Level& master = cached ? cached->master : fresh->master;
-    // A kept statement must not hold its read open between requests, also when this one fails.
+    // A kept statement must not hold its read open between requests, also when this one fails
+    // in the middle of a detail.
     struct Rewind {
-        db::Statement& stmt;
-        ~Rewind() { stmt.reset(); }
-    } rewind{master.stmt};
+        Level& level;
+        ~Rewind() { resetTree(level); }
+    } rewind{master};
     bindParams(master.stmt.get(), params, m_provider.params, m_session);
     const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
 
