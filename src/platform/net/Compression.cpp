@@ -20,8 +20,8 @@ constexpr quint32 kChunk = 64u * 1024u;
 
 // One inflate and two deflate streams per thread, reset between pieces: setting a stream up costs
 // more than packing a message of a few kilobytes. Small pieces use a 4 KiB window, a small hash
-// (cheap to reset) and zlib's fixed codes (building Huffman trees for a kilobyte costs more than
-// it saves); any inflater reads them all, the window size being in the zlib header.
+// (cheap to reset) and zlib's fixed codes (no code tables to send for a kilobyte); any inflater
+// reads them all, the window size being in the zlib header.
 constexpr quint32 kSmallPiece = 4096;
 
 struct Deflater {
