@@ -659,6 +659,8 @@ void TestPacketCodec::malformedPacket_data()
 
     const QCborArray oneInt{fieldMap("A", "Integer")};
     auto packetWith = [&](const QCborArray& rows) { return cbor(packetMap(oneInt, rows)); };
+    // Braces around a single QCborArray copy it under some compilers instead of nesting it.
+    auto oneRow = [](const QCborArray& row) { return QCborArray{QCborValue(row)}; };
 
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not a map") << QCborValue(5).toCbor();
@@ -668,16 +670,16 @@ void TestPacketCodec::malformedPacket_data()
         << cbor(QCborMap{{QStringLiteral("format"), QStringLiteral("mv-packet/1")},
                          {QStringLiteral("rows"), QCborArray{}},
                          {QStringLiteral("fields"), oneInt}});
-    QTest::newRow("row too short") << packetWith(QCborArray{QCborArray{}});
-    QTest::newRow("row too long") << packetWith(QCborArray{QCborArray{1, 2}});
-    QTest::newRow("text for integer") << packetWith(QCborArray{QCborArray{QStringLiteral("1")}});
-    QTest::newRow("integer over int32") << packetWith(QCborArray{QCborArray{qint64(1) << 33}});
-    QTest::newRow("undefined value") << packetWith(QCborArray{QCborArray{QCborValue()}});
-    QTest::newRow("tagged value") << packetWith(QCborArray{QCborArray{QCborValue(QCborTag(1), 5)}});
+    QTest::newRow("row too short") << packetWith(oneRow({}));
+    QTest::newRow("row too long") << packetWith(oneRow({1, 2}));
+    QTest::newRow("text for integer") << packetWith(oneRow({QStringLiteral("1")}));
+    QTest::newRow("integer over int32") << packetWith(oneRow({qint64(1) << 33}));
+    QTest::newRow("undefined value") << packetWith(oneRow({QCborValue()}));
+    QTest::newRow("tagged value") << packetWith(oneRow({QCborValue(QCborTag(1), 5)}));
     QTest::newRow("bad date")
-        << cbor(packetMap(QCborArray{fieldMap("D", "Date")}, QCborArray{QCborArray{QStringLiteral("2024-02-30")}}));
+        << cbor(packetMap(QCborArray{fieldMap("D", "Date")}, oneRow({QStringLiteral("2024-02-30")})));
     QTest::newRow("long date text")
-        << cbor(packetMap(QCborArray{fieldMap("D", "DateTime")}, QCborArray{QCborArray{QString(100, u'2')}}));
+        << cbor(packetMap(QCborArray{fieldMap("D", "DateTime")}, oneRow({QString(100, u'2')})));
     QTest::newRow("unknown type") << cbor(packetMap(QCborArray{fieldMap("A", "Currency")}, {}));
     QTest::newRow("field without name") << cbor(packetMap(QCborArray{QCborMap{{QStringLiteral("type"), QStringLiteral("Integer")}}}, {}));
     QTest::newRow("dataset without fields") << cbor(packetMap(QCborArray{fieldMap("N", "DataSet")}, {}));
