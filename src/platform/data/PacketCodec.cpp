@@ -363,7 +363,9 @@ private:
                 key("readOnly");
                 m_w.append(true);
             }
-            if (withUpdateInfo) {
+            // Flags are left out when they are the default, as most fields' are: a reader takes
+            // the default for a field without them.
+            if (withUpdateInfo && field.flags != FieldDef().flags) {
                 key("flags");
                 int count = 0;
                 for (const FlagName& f : flagNames)
@@ -373,6 +375,8 @@ private:
                     if (field.flags & f.flag)
                         m_w.append(f.name);
                 m_w.endArray();
+            }
+            if (withUpdateInfo) {
                 if (!field.origin.isEmpty()) {
                     key("origin");
                     m_w.append(field.origin);
