@@ -31,6 +31,11 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0}
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+if [ -n "$(LC_ALL=$locale locale 2>&1 >/dev/null)" ]; then
+  # Qt still takes its own locale from the name; the C library stays in "C" unless LOCPATH has it
+  # (localedef -i pt_BR -f UTF-8 <dir>/pt_BR.UTF-8).
+  echo "sanitize.sh: locale $locale is not installed for the C library (LOCPATH=${LOCPATH:-unset})" >&2
+fi
 echo "sanitize.sh: TZ=$tz LC_ALL=$locale in $build"
 cd "$build"
 ctest -j"$(nproc)" --output-on-failure "$@"
