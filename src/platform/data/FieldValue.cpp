@@ -1,5 +1,6 @@
 #include "FieldValue.h"
 
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 
@@ -31,13 +32,6 @@ int threeWay(const T& a, const T& b)
 {
     throw EConvertError(QStringLiteral("'%1' não é um valor válido para o campo '%2'")
                             .arg(value.toString(), fieldName));
-}
-
-QDateTime naive(const QDateTime& dt)
-{
-    if (!dt.isValid() || dt.timeSpec() == Qt::UTC)
-        return dt;
-    return QDateTime(dt.date(), dt.time(), Qt::UTC);
 }
 
 qint64 toInteger(const QVariant& value, const QString& fieldName)
@@ -101,7 +95,7 @@ double toFloat(const QVariant& value, const QString& fieldName)
 QDateTime toDateTime(const QVariant& value, const QString& fieldName)
 {
     switch (value.metaType().id()) {
-    case QMetaType::QDateTime: return naive(stored<QDateTime>(value));
+    case QMetaType::QDateTime: return asNaive(stored<QDateTime>(value));
     case QMetaType::QDate: return makeDateTime(stored<QDate>(value));
     case QMetaType::QTime: return makeDateTime(QDate(1899, 12, 30), stored<QTime>(value));
     case QMetaType::Double:
@@ -110,7 +104,7 @@ QDateTime toDateTime(const QVariant& value, const QString& fieldName)
     case QMetaType::QString: {
         const QString& text = stored<QString>(value);
         if (auto dt = FormatSettings::current().tryTextToDateTimeOrIso(text))
-            return naive(*dt);
+            return asNaive(*dt);
         if (auto t = FormatSettings::current().tryTextToTimeOrIso(text))
             return makeDateTime(QDate(1899, 12, 30), *t);
         fail(value, fieldName);
