@@ -1,5 +1,7 @@
 #include "Zarvik.JSon.h"
 
+#include "DateTimeValue.h"
+
 #include "Exceptions.h"
 #include "Localizer.h"
 
@@ -221,7 +223,7 @@ public:
             QDate date;
             QTime time;
             daysToDateTime(days(name, *v), date, time);
-            value = QDateTime(date, time);
+            value = mv::data::naiveDateTime(date, time);
         }
     }
     void field(const QString& name, QDate& value) override

@@ -1,3 +1,4 @@
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "TestFiles.h"
 #include "Zarvik.JSon.h"
@@ -311,7 +312,8 @@ void TestZarvikJSon::marshallingRoundTrip()
     QCOMPARE(back->FTotal, a.FTotal);
     QCOMPARE(back->FPeso, a.FPeso);
     QCOMPARE(back->FAtivo, true);
-    QCOMPARE(back->FMomento, a.FMomento);
+    // Date-times come back as naive values with the same wall clock.
+    QCOMPARE(back->FMomento, mv::data::asNaive(a.FMomento));
     QCOMPARE(back->FData, a.FData);
     QCOMPARE(back->FHora, a.FHora);
     QCOMPARE(back->FArquivo, a.FArquivo);
@@ -336,7 +338,7 @@ void TestZarvikJSon::dateTimesAsDays()
     const QJsonObject fields = TZarvikJSon::ObjectToJSonObject(a).value(QStringLiteral("fields")).toObject();
     QVERIFY(qAbs(fields.value(QStringLiteral("FMomento")).toDouble() - days) < 1e-9);
     const auto back = TZarvikJSon::StringToObject<TAmostra>(TZarvikJSon::ObjectToString(a));
-    QCOMPARE(back->FMomento, moment);
+    QCOMPARE(back->FMomento, mv::data::asNaive(moment));
 }
 
 void TestZarvikJSon::unmarshallingErrors_data()
