@@ -192,7 +192,7 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         break;
     }
     case QMetaType::QDateTime: {
-        // The wall clock as it stands, whatever the value's spec: never a zone conversion.
+        // The wall clock as it stands, whatever the value's timeSpec: never a zone conversion.
         const QDateTime dt = value.toDateTime();
         if (dt.date().year() < 1 || dt.date().year() > 9999) {
             sqlite3_bind_null(stmt, index);

@@ -1,8 +1,8 @@
 #pragma once
 // A date-time in data (fields, packets, parameters, the database) is a naive wall-clock value:
-// its date and its time, no zone. It is held in a QDateTime with the UTC spec, so that no zone
+// its date and its time, no zone. It is held in a QDateTime with timeSpec Qt::UTC, so that no zone
 // rule ever moves it (and no zone file is read to build it). A value that comes in with another
-// spec (a local time from the clock or an editor) keeps its date and time as they stand.
+// timeSpec (a local time from the clock or an editor) keeps its date and time as they stand.
 
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +17,7 @@ inline QDateTime naiveDateTime(QDate date, QTime time = QTime(0, 0))
     return QDateTime(date, time, Qt::UTC);
 }
 
-/// The same wall clock as a naive value, whatever the spec of `value` (never a zone conversion).
+/// The same wall clock as a naive value, whatever the timeSpec of `value` (never a zone conversion).
 inline QDateTime asNaive(const QDateTime& value)
 {
     if (!value.isValid() || value.timeSpec() == Qt::UTC)

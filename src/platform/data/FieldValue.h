@@ -16,7 +16,7 @@ bool isTextType(FieldType type);
 bool isNumericType(FieldType type);
 
 /// The value converted to the field type's storage; a null or invalid input gives null.
-/// Date-times are kept as naive wall-clock values (UTC spec, DateTimeValue.h).
+/// Date-times are kept as naive wall-clock values (timeSpec Qt::UTC, DateTimeValue.h).
 /// Throws mv::EConvertError (naming `fieldName`) when the value cannot be converted.
 QVariant coerce(const QVariant& value, FieldType type, const QString& fieldName);
 QVariant coerce(QVariant&& value, FieldType type, const QString& fieldName);

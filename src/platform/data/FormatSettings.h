@@ -4,7 +4,7 @@
 // ("dd/mm/yyyy", "hh:mm:ss": m after h is minutes, n is minutes too, "/" and ":" stand for the
 // separators); qtPattern() translates them for QDate/QTime.
 //
-// Date-times are naive wall-clock values. Every QDateTime made here is in UTC spec, so that no
+// Date-times are naive wall-clock values. Every QDateTime made here has timeSpec Qt::UTC, so that no
 // daylight-saving gap (Brazil used to switch at midnight) can move or invalidate a value.
 
 #include <QChar>
@@ -96,9 +96,9 @@ private:
 /// (for days before the epoch the fraction still counts forward: -1.25 is 1899-12-29 06:00).
 double toDayNumber(const QDateTime& value);
 double toDayNumber(QDate date);
-QDateTime fromDayNumber(double dayNumber); ///< rounded to the millisecond; UTC spec
+QDateTime fromDayNumber(double dayNumber); ///< rounded to the millisecond; timeSpec Qt::UTC
 
-/// A naive date-time (UTC spec) from a date and a time.
+/// A naive date-time (timeSpec Qt::UTC) from a date and a time.
 QDateTime makeDateTime(QDate date, QTime time = QTime(0, 0));
 
 } // namespace mv::data

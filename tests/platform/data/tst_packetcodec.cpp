@@ -481,7 +481,7 @@ void TestPacketCodec::encoderConvertsOrRefuses_data()
     QTest::newRow("ISO text into Date") << int(FieldType::Date) << QVariant(QStringLiteral("2024-01-31"))
                                         << QVariant(QDate(2024, 1, 31));
     QTest::newRow("0/1 into Boolean") << int(FieldType::Boolean) << QVariant(1) << QVariant(true);
-    // A date-time of any spec travels by its own clock, never converted between zones.
+    // A date-time of any timeSpec travels by its own clock, never converted between zones.
     QTest::newRow("local DateTime keeps its clock")
         << int(FieldType::DateTime) << QVariant(QDateTime(QDate(2024, 6, 1), QTime(12, 0)))
         << QVariant(naiveDateTime(QDate(2024, 6, 1), QTime(12, 0)));
