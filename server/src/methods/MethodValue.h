@@ -1,6 +1,8 @@
 #pragma once
 // Typed values of server-method parameters, as the wire carries them (docs/protocol.md, 3.2).
 
+#include "MethodParamKind.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
@@ -9,14 +11,17 @@
 
 namespace srv {
 
-enum class ValueType { Integer, Int64, Double, Boolean, String, DateTime, Stream, Json, Callback };
-enum class ParamDir { In, Out, InOut, Return };
-
-QString toString(ValueType type);
-QString toString(ParamDir dir);
-/// Parses the wire names; false when the text names no type or direction.
-bool parseValueType(const QString& text, ValueType& out);
-bool parseParamDir(const QString& text, ParamDir& out);
+using ValueType = mv::data::MethodParamType;
+using ParamDir = mv::data::MethodParamDir;
+using mv::data::toString;
+inline bool parseValueType(const QString& text, ValueType& out)
+{
+    return mv::data::parseMethodParamType(text, out);
+}
+inline bool parseParamDir(const QString& text, ParamDir& out)
+{
+    return mv::data::parseMethodParamDir(text, out);
+}
 
 /// One value: QVariant holding qint64, double, bool, QString, QDateTime, QByteArray (Stream),
 /// QJsonValue (Json) or the callback name (Callback); an invalid QVariant is null/missing.

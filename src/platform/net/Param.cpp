@@ -6,13 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <array>
 
 namespace mv::net {
 namespace {
-constexpr std::array<const char*, 9> kTypeNames{"Integer", "Int64",  "Double", "Boolean", "String",
-                                                "DateTime", "Stream", "Json",   "Callback"};
-constexpr std::array<const char*, 4> kDirNames{"In", "Out", "InOut", "Return"};
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 ESocketError badValue(ParamType type)
@@ -20,38 +16,6 @@ ESocketError badValue(ParamType type)
     return ESocketError(QStringLiteral("Valor inválido para um parâmetro do tipo %1.").arg(toString(type)));
 }
 } // namespace
-
-QString toString(ParamType type)
-{
-    return QString::fromLatin1(kTypeNames[static_cast<std::size_t>(type)]);
-}
-
-QString toString(ParamDir dir)
-{
-    return QString::fromLatin1(kDirNames[static_cast<std::size_t>(dir)]);
-}
-
-bool parseParamType(const QString& text, ParamType& out)
-{
-    for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
-        if (text == QLatin1String(kTypeNames[i])) {
-            out = static_cast<ParamType>(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool parseParamDir(const QString& text, ParamDir& out)
-{
-    for (std::size_t i = 0; i < kDirNames.size(); ++i) {
-        if (text == QLatin1String(kDirNames[i])) {
-            out = static_cast<ParamDir>(i);
-            return true;
-        }
-    }
-    return false;
-}
 
 void Param::clear()
 {

@@ -2,6 +2,8 @@
 // Typed parameters of server-method calls (docs/protocol.md, 3.2) and the client callbacks the
 // server may call during a call.
 
+#include "MethodParamKind.h"
+
 #include <QByteArray>
 #include <QCborValue>
 #include <QDateTime>
@@ -13,13 +15,17 @@
 
 namespace mv::net {
 
-enum class ParamType { Integer, Int64, Double, Boolean, String, DateTime, Stream, Json, Callback };
-enum class ParamDir { In, Out, InOut, Return };
-
-QString toString(ParamType type);
-QString toString(ParamDir dir);
-bool parseParamType(const QString& text, ParamType& out);
-bool parseParamDir(const QString& text, ParamDir& out);
+using ParamType = mv::data::MethodParamType;
+using ParamDir = mv::data::MethodParamDir;
+using mv::data::toString;
+inline bool parseParamType(const QString& text, ParamType& out)
+{
+    return mv::data::parseMethodParamType(text, out);
+}
+inline bool parseParamDir(const QString& text, ParamDir& out)
+{
+    return mv::data::parseMethodParamDir(text, out);
+}
 
 /// A client object the server calls back during a call (the upload's progress, for one).
 class Callback {
