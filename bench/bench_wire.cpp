@@ -395,17 +395,31 @@ int main(int argc, char** argv)
         const int trips = server.log().count(QStringLiteral("getRecords")) - before;
         // Sizes of that exchange on the wire, for the raw floor.
         const mv::net::FrameCodec codec(filters, mv::net::Direction::ClientToServer);
-        const mv::data::DataPacket onePacket = dsp.getRecords(
-            QStringLiteral("dspTBIG"), byKey, {{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}}, 1);
+        // The exchange as the client holds the head: the request names it, the answer leaves it out.
+        srv::Session benchUser;
+        benchUser.userName = QStringLiteral("BENCH");
+        benchUser.userCode = 50;
+        benchUser.administrator = true;
+        const mv::data::Params prm{{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}};
+        mv::data::PacketHead head;
+        const mv::data::DataPacket onePacket = mv::data::decodePacket(
+            backend->getRecordsEncoded(benchUser, QStringLiteral("TSMBench"), QStringLiteral("dspTBIG"), byKey, prm, 1),
+            head);
+        bool omitted = false;
+        const QByteArray headless = backend->getRecordsEncoded(benchUser, QStringLiteral("TSMBench"),
+                                                               QStringLiteral("dspTBIG"), byKey, prm, 1, head.digest,
+                                                               &omitted);
+        if (!omitted)
+            std::printf("  (the server sent the head again)\n");
         const QByteArray reqFrame = codec.encode(mv::net::encodeMessage(QCborMap{
             {QStringLiteral("op"), QStringLiteral("getRecords")}, {QStringLiteral("id"), 1},
             {QStringLiteral("class"), QStringLiteral("TSMBench")}, {QStringLiteral("provider"), QStringLiteral("dspTBIG")},
-            {QStringLiteral("commandText"), byKey},
-            {QStringLiteral("params"), mv::data::encodeParams({{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}})},
-            {QStringLiteral("packetRecords"), 1}}));
+            {QStringLiteral("commandText"), byKey}, {QStringLiteral("params"), mv::data::encodeParams(prm)},
+            {QStringLiteral("packetRecords"), 1}, {QStringLiteral("knownHead"), head.digest}}));
         const QByteArray ansFrame = codec.encode(mv::net::encodeMessage(
             QCborMap{{QStringLiteral("id"), 1},
-                     {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(onePacket)}}}}));
+                     {QStringLiteral("result"),
+                      QCborMap{{QStringLiteral("packet"), headless}, {QStringLiteral("sameHead"), true}}}}));
         const double rawMs = rawRoundTripMs(int(reqFrame.size()), int(ansFrame.size()), 301);
         // The server keeps the statement prepared, so the floor steps a prepared one too.
         int k2 = 1;
@@ -422,22 +436,17 @@ int main(int argc, char** argv)
                     qlonglong(reqFrame.size()), qlonglong(ansFrame.size()));
         report("key navigation (1 row of 100,000)", navMs, rawMs + oneStepMs, "ms", 3.0);
         {
-            srv::Session session;
-            session.userName = QStringLiteral("BENCH");
-            session.userCode = 50;
-            session.administrator = true;
-            const mv::data::Params prm{{QStringLiteral("Incremento"), mv::data::FieldType::Integer, 4242}};
             const double serverMs = medianMs(301, [&] {
-                backend->getRecords(session, QStringLiteral("TSMBench"), QStringLiteral("dspTBIG"), byKey, prm, 1);
+                backend->getRecordsEncoded(benchUser, QStringLiteral("TSMBench"), QStringLiteral("dspTBIG"), byKey, prm,
+                                           1, head.digest, &omitted);
             });
-            const QByteArray packetBytes = mv::data::encodePacket(onePacket);
-            const double codecMs = medianMs(301, [&] { mv::data::decodePacket(mv::data::encodePacket(onePacket)); });
+            const double codecMs = medianMs(301, [&] { mv::data::decodePacketAfterHead(headless, head.def); });
             const mv::net::FrameCodec sc(filters, mv::net::Direction::ServerToClient);
             const double framesMs = medianMs(301, [&] {
                 codec.decodeBody(sc.encode(reqFrame).mid(4));
                 codec.encode(ansFrame);
             });
-            std::printf("  navigation breakdown: server %.3f ms, packet codec %.3f, frames %.3f\n", serverMs, codecMs,
+            std::printf("  navigation breakdown: server %.3f ms, packet decode %.3f, frames %.3f\n", serverMs, codecMs,
                         framesMs);
         }
 

@@ -29,10 +29,16 @@ public:
                                             const QString& provider, const QString& commandText,
                                             const mv::data::Params& params, int packetRecords) = 0;
     /// The packet of getRecords as its bytes; a backend that can write them while reading says so.
+    /// One that can also leave out a head the client holds (its digest `knownHead`) sets
+    /// `headOmitted` when it did.
     virtual QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
                                          const QString& commandText, const mv::data::Params& params,
-                                         int packetRecords)
+                                         int packetRecords, const QByteArray& knownHead = {},
+                                         bool* headOmitted = nullptr)
     {
+        Q_UNUSED(knownHead)
+        if (headOmitted)
+            *headOmitted = false;
         return mv::data::encodePacket(getRecords(session, serverClass, provider, commandText, params, packetRecords));
     }
     virtual mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass,

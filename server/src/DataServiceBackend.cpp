@@ -28,9 +28,11 @@ mv::data::DataPacket DataServiceBackend::getRecords(const Session& session, cons
 
 QByteArray DataServiceBackend::getRecordsEncoded(const Session& session, const QString& serverClass,
                                                 const QString& provider, const QString& commandText,
-                                                const mv::data::Params& params, int packetRecords)
+                                                const mv::data::Params& params, int packetRecords,
+                                                const QByteArray& knownHead, bool* headOmitted)
 {
-    return m_service->getRecordsEncoded(session, serverClass, provider, commandText, params, packetRecords);
+    return m_service->getRecordsEncoded(session, serverClass, provider, commandText, params, packetRecords,
+                                        knownHead, headOmitted);
 }
 
 mv::data::ApplyResult DataServiceBackend::applyUpdates(const Session& session, const QString& serverClass,

@@ -23,7 +23,8 @@ public:
                                     int packetRecords) override;
     QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
                                  const QString& commandText, const mv::data::Params& params,
-                                 int packetRecords) override;
+                                 int packetRecords, const QByteArray& knownHead = {},
+                                 bool* headOmitted = nullptr) override;
     mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass, const QString& provider,
                                        const mv::data::Delta& delta, int maxErrors) override;
     qint64 execute(const Session& session, const QString& serverClass, const QString& provider,

@@ -233,10 +233,18 @@ QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
     const QCborValue records = request.value(QLatin1String("packetRecords"));
     if (!records.isInteger())
         throw EBadRequest();
-    return QCborMap{{QStringLiteral("packet"),
+    const QCborValue known = request.value(QLatin1String("knownHead"));
+    if (!known.isUndefined() && !known.isByteArray())
+        throw EBadRequest();
+    bool headOmitted = false;
+    QCborMap result{{QStringLiteral("packet"),
                      m_backend.getRecordsEncoded(session, cls, provider,
                                                  request.value(QLatin1String("commandText")).toString(),
-                                                 paramsOf(request), static_cast<int>(records.toInteger()))}};
+                                                 paramsOf(request), static_cast<int>(records.toInteger()),
+                                                 known.toByteArray(), &headOmitted)}};
+    if (headOmitted)
+        result.insert(QStringLiteral("sameHead"), true);
+    return result;
 }
 
 QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)

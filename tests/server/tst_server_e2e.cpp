@@ -18,6 +18,7 @@
 
 using namespace mv::net;
 using mv::data::DataPacket;
+using mv::data::encodePacket;
 using mv::data::Delta;
 using mv::data::DeltaOp;
 using mv::data::DeltaRow;
@@ -245,6 +246,14 @@ void TestServerE2e::getRecords()
     QCOMPARE(all.rows[0].nested.at(0).size(), std::size_t(2));            // master 1: details 1 and 2
     QCOMPARE(all.rows[0].nested.at(0)[0].nested.at(0).size(), std::size_t(2)); // detail 1: two rows below
     QCOMPARE(all.rows[2].nested.at(0).size(), std::size_t(0));
+    // The same query again comes without its head, which the client holds; a query of other
+    // columns on the same provider gets its own fields, and the first query its own again.
+    QCOMPARE(encodePacket(dsp->getRecords(arvore, {}, {}, -1)), encodePacket(all));
+    const DataPacket other = dsp->getRecords(
+        arvore, QStringLiteral("SELECT ID, NOME || '!' AS GRITO FROM TTESTE_M ORDER BY ID"), {}, -1);
+    QCOMPARE(other.def.indexOf(u"NOME"), -1);
+    QCOMPARE(other.rows[1].values[std::size_t(other.def.indexOf(u"GRITO"))].toString(), QStringLiteral("DOIS!"));
+    QCOMPARE(encodePacket(dsp->getRecords(arvore, {}, {}, -1)), encodePacket(all));
 
     // The client's own SELECT with a parameter still carries the nested rows.
     const DataPacket byId = dsp->getRecords(arvore, QStringLiteral("SELECT * FROM TTESTE_M WHERE ID = :ID"),

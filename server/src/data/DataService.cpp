@@ -171,11 +171,11 @@ mv::data::DataPacket DataService::getRecords(const Session& session, const QStri
 
 QByteArray DataService::getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
                                           const QString& commandText, const mv::data::Params& params,
-                                          int packetRecords)
+                                          int packetRecords, const QByteArray& knownHead, bool* headOmitted)
 {
     QByteArray bytes;
     readRecords(session, serverClass, provider, commandText, [&](PacketReader& reader, const QString& sql) {
-        bytes = reader.readEncoded(sql, params, packetRecords);
+        bytes = reader.readEncoded(sql, params, packetRecords, knownHead, headOmitted);
     });
     return bytes;
 }

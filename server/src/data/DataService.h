@@ -55,7 +55,8 @@ public:
 
     /// getRecords as the bytes of its packet (PacketCodec.h), written as the rows are read.
     QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
-                                 const QString& commandText, const mv::data::Params& params, int packetRecords);
+                                 const QString& commandText, const mv::data::Params& params, int packetRecords,
+                                 const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
 
     /// Applies a whole nested delta in one transaction. maxErrors 0: the first refused row rolls
     /// everything back; otherwise every refused row is reported and the rest commits.

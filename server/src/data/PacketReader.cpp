@@ -285,6 +285,7 @@ struct Level {
     std::vector<std::vector<int>> detailLinks; // per detail: master field index per link column (-1 absent)
     int dataColumns = 0;
     QByteArray encodedFields;                  // the definitions as a streamed packet carries them
+    QByteArray headDigest;                     // and the digest of the head they make
 };
 
 void describeColumns(Level& level, const Schema& schema, const QString& updateTable, const QStringList& declaredKey)
@@ -675,16 +676,20 @@ DataPacket PacketReader::read(const QString& clientSql, const Params& params, in
     return run(clientSql, params, packetRecords, nullptr);
 }
 
-QByteArray PacketReader::readEncoded(const QString& clientSql, const Params& params, int packetRecords)
+QByteArray PacketReader::readEncoded(const QString& clientSql, const Params& params, int packetRecords,
+                                     const QByteArray& knownHead, bool* headOmitted)
 {
     QByteArray bytes;
-    const DataPacket packet = run(clientSql, params, packetRecords, &bytes);
+    if (headOmitted)
+        *headOmitted = false;
+    const DataPacket packet = run(clientSql, params, packetRecords, &bytes, knownHead, headOmitted);
     if (bytes.isEmpty())
         bytes = mv::data::encodePacket(packet);
     return bytes;
 }
 
-DataPacket PacketReader::run(const QString& clientSql, const Params& params, int packetRecords, QByteArray* encoded)
+DataPacket PacketReader::run(const QString& clientSql, const Params& params, int packetRecords, QByteArray* encoded,
+                             const QByteArray& knownHead, bool* headOmitted)
 {
     const QString sql = clientSql.trimmed().isEmpty() ? m_provider.sql : clientSql;
     if (sql.trimmed().isEmpty())
@@ -722,10 +727,17 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
     const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
 
     if (encoded && typedByDeclaration(master)) {
-        if (master.encodedFields.isEmpty())
+        if (master.encodedFields.isEmpty()) {
             master.encodedFields = mv::data::PacketStreamWriter::encodeFields(master.def);
+            master.headDigest = mv::data::PacketStreamWriter::headDigest(master.def, master.encodedFields);
+        }
+        // A client that holds this very head is sent the rows alone: a key navigation's answer
+        // is then a fraction of its definitions' size.
+        const bool withHead = knownHead.isEmpty() || knownHead != master.headDigest || !headOmitted;
+        if (headOmitted)
+            *headOmitted = !withHead;
         mv::data::PacketStreamWriter out(*encoded);
-        out.begin(master.def, master.encodedFields);
+        out.begin(master.def, master.encodedFields, withHead);
         for (qint64 count = 0; (limit < 0 || count < limit) && master.stmt.step(); ++count)
             builder.writeRow(master, out);
         out.finish(!(limit >= 0 && master.stmt.step()));

@@ -49,12 +49,14 @@ public:
     /// master rows, < 0 all. Throws mv::EDatabaseError.
     mv::data::DataPacket read(const QString& clientSql, const mv::data::Params& params, int packetRecords);
     /// The same as the bytes of encodePacket(read(...)), written while the rows are stepped
-    /// when no field takes its type from the values.
-    QByteArray readEncoded(const QString& clientSql, const mv::data::Params& params, int packetRecords);
+    /// when no field takes its type from the values. A packet whose head has the digest
+    /// `knownHead` (PacketCodec.h) is written without it, and `headOmitted` says so.
+    QByteArray readEncoded(const QString& clientSql, const mv::data::Params& params, int packetRecords,
+                           const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
 
 private:
     mv::data::DataPacket run(const QString& clientSql, const mv::data::Params& params, int packetRecords,
-                             QByteArray* encoded);
+                             QByteArray* encoded, const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
 
     sqlite3* m_db;
     QueryGuard& m_guard;

@@ -4,6 +4,7 @@
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
+#include <QCryptographicHash>
 #include <QMetaType>
 #include <algorithm>
 #include <array>
@@ -1350,37 +1351,35 @@ PacketDef copyOf(const PacketDef& def)
 }
 } // namespace
 
+namespace {
+QByteArray digestOf(const char* data, qsizetype size)
+{
+    return QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).left(16);
+}
+} // namespace
+
 DataPacket decodePacket(const QByteArray& bytes)
 {
-    // A key navigation fetches one row of the same query again and again, and reading its field
-    // definitions costs more than reading the row. The head (format, table, fields) last read on
-    // this thread is kept: a packet that begins with the very same bytes has the very same table
-    // and fields, and only the members after them are read, as a map without those two.
-    struct Head {
-        QByteArray bytes;
-        PacketDef def;
-    };
-    thread_local Head last;
-    const auto first = bytes.isEmpty() ? 0u : uchar(bytes[0]);
-    const bool smallMap = (first >= 0xa3 && first <= 0xb7) || first == 0xbf;
-    if (smallMap && !last.bytes.isEmpty() && bytes.size() > last.bytes.size() && bytes.startsWith(last.bytes)) {
-        QByteArray rest;
-        rest.reserve(bytes.size() - last.bytes.size() + 32);
-        rest.append(char(first == 0xbf ? first : first - 2));
-        // "format": "mv-packet/1", two short text strings.
-        rest.append(char(0x60 + 6)).append("format", 6);
-        rest.append(char(0x60 + PacketFormat.size())).append(PacketFormat.data(), PacketFormat.size());
-        rest.append(bytes.constData() + last.bytes.size(), bytes.size() - last.bytes.size());
-        const PacketDef def = copyOf(last.def);
-        return decodeWhole<DataPacket>(rest, [&def](Reader&& r) { return r.packet(&def); });
-    }
+    return decodeWhole<DataPacket>(bytes, [](Reader&& r) { return r.packet(); });
+}
+
+DataPacket decodePacket(const QByteArray& bytes, PacketHead& head)
+{
+    // The head is named by its bytes after the map's first byte: format, table and fields, in
+    // that order, as PacketStreamWriter writes them. A packet laid out otherwise has no name.
     qint64 headEnd = -1;
     DataPacket packet = decodeWhole<DataPacket>(bytes, [&](Reader&& r) { return r.packet(nullptr, &headEnd); });
-    if (smallMap && headEnd > 0) {
-        last.bytes = bytes.left(headEnd);
-        last.def = copyOf(packet.def);
-    }
+    const auto first = uchar(bytes[0]);
+    const bool smallMap = (first >= 0xa3 && first <= 0xb7) || first == 0xbf;
+    head.digest = smallMap && headEnd > 1 ? digestOf(bytes.constData() + 1, headEnd - 1) : QByteArray();
+    head.def = copyOf(packet.def);
     return packet;
+}
+
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def)
+{
+    const PacketDef own = copyOf(def);
+    return decodeWhole<DataPacket>(bytes, [&own](Reader&& r) { return r.packet(&own); });
 }
 
 QByteArray encodeDelta(const Delta& delta)
@@ -1482,12 +1481,17 @@ void PacketStreamWriter::begin(const PacketDef& def)
     begin(def, encodeFields(def));
 }
 
-void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFields)
+void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFields, bool withHead)
 {
     // The members of encodePacket, "complete" last, once the rows are known.
-    d->head(5, 5);
+    d->head(5, withHead ? 5 : 3);
     d->key(QLatin1StringView("format"));
     d->key(PacketFormat);
+    if (!withHead) {
+        d->blocks.emplace_back();
+        d->target = &d->blocks.back();
+        return;
+    }
     d->key(QLatin1StringView("table"));
     if (def.table.isEmpty()) {
         d->target->append(char(0xf6));
@@ -1499,6 +1503,14 @@ void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFi
     d->target->append(encodedFields);
     d->blocks.emplace_back();
     d->target = &d->blocks.back();
+}
+
+QByteArray PacketStreamWriter::headDigest(const PacketDef& def, const QByteArray& encodedFields)
+{
+    QByteArray unused;
+    PacketStreamWriter w(unused);
+    w.begin(def, encodedFields);
+    return digestOf(w.d->start.bytes.constData() + 1, w.d->start.used - 1);
 }
 
 void PacketStreamWriter::beginRow(const PacketDef& def)

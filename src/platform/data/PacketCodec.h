@@ -23,6 +23,19 @@ namespace mv::data {
 QByteArray encodePacket(const DataPacket& packet);
 DataPacket decodePacket(const QByteArray& bytes);
 
+/// A packet's head (its table and field definitions) kept by a reader that fetches one query
+/// again and again, so that the writer can leave the head out (docs/formats.md). `digest` names
+/// the head's bytes; empty when the packet's head could not be named.
+struct PacketHead {
+    QByteArray digest;
+    PacketDef def;
+};
+/// decodePacket that also gives the packet's head.
+DataPacket decodePacket(const QByteArray& bytes, PacketHead& head);
+/// A packet written without its head (PacketStreamWriter::begin with withHead false), whose
+/// table and fields are `def`'s.
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def);
+
 /// Delta rows must carry what their operation needs: Insert `values`; Update `values`, `changed`
 /// and `oldValues`; Delete `oldValues`. Each present list has one entry per field.
 QByteArray encodeDelta(const Delta& delta);
@@ -60,9 +73,11 @@ public:
 
     void begin(const PacketDef& def);
     /// The same with the definitions already encoded by encodeFields(def), for a producer that
-    /// writes many packets of one definition.
-    void begin(const PacketDef& def, const QByteArray& encodedFields);
+    /// writes many packets of one definition; without its head for a reader that holds it.
+    void begin(const PacketDef& def, const QByteArray& encodedFields, bool withHead = true);
     static QByteArray encodeFields(const PacketDef& def);
+    /// The digest decodePacket gives for packets begun with these definitions.
+    static QByteArray headDigest(const PacketDef& def, const QByteArray& encodedFields);
     void beginRow(const PacketDef& def);
     void endRow();
     void beginNested();

@@ -58,8 +58,28 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
     if (!params.isEmpty())
         req.insert(QStringLiteral("params"), mv::data::encodeParams(params));
     req.insert(QStringLiteral("packetRecords"), packetRecords);
+    mv::data::PacketHead known;
+    {
+        std::lock_guard lock(m_headsMutex);
+        known = m_heads.value(provider);
+    }
+    if (!known.digest.isEmpty())
+        req.insert(QStringLiteral("knownHead"), known.digest);
     const QCborMap result = c.call(req);
-    return mv::data::decodePacket(result.value(QLatin1String("packet")).toByteArray());
+    const QByteArray bytes = result.value(QLatin1String("packet")).toByteArray();
+    if (result.value(QLatin1String("sameHead")).toBool()) {
+        if (known.digest.isEmpty())
+            throw ESocketError(QStringLiteral("Resposta do servidor sem a definição dos campos."));
+        return mv::data::decodePacketAfterHead(bytes, known.def);
+    }
+    mv::data::PacketHead head;
+    mv::data::DataPacket packet = mv::data::decodePacket(bytes, head);
+    std::lock_guard lock(m_headsMutex);
+    if (head.digest.isEmpty())
+        m_heads.remove(provider);
+    else
+        m_heads.insert(provider, std::move(head));
+    return packet;
 }
 
 mv::data::ApplyResult ProviderConnection::applyUpdates(const QString& provider, const mv::data::Delta& delta,

@@ -3,12 +3,15 @@
 // mv::data::Provider a dataset can stand on. Every call opens the connection when it is closed.
 
 #include "DataPacket.h"
+#include "PacketCodec.h"
 #include "Provider.h"
 #include "SqlConnection.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <mutex>
 
 namespace mv::net {
 
@@ -38,6 +41,10 @@ private:
 
     QString m_serverClassName;
     QPointer<SqlConnection> m_connection;
+    // The last packet head per provider: named in the next request, so a server that would send
+    // the very same head leaves it out.
+    std::mutex m_headsMutex;
+    QHash<QString, mv::data::PacketHead> m_heads;
 };
 
 } // namespace mv::net

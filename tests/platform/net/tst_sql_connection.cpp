@@ -383,6 +383,15 @@ void TestConnection::providerRequests()
     QCOMPARE(p.rows[0].values[0].toString(), QStringLiteral("JOAO|SELECT 1"));
     QCOMPARE(p.rows[1].values[0].toString(), QStringLiteral("CODIGO=15"));
     QCOMPARE(dsp.getRecords(QStringLiteral("dspPesquisa"), {}, {}, 0).rows.size(), std::size_t(0));
+    // The second request named the head of the first, so the server left it out.
+    QCOMPARE(m_server->backend().headsOmitted.load(), 1);
+    const mv::data::DataPacket again = dsp.getRecords(QStringLiteral("dspPesquisa"), QStringLiteral("SELECT 1"), params, -1);
+    QCOMPARE(mv::data::encodePacket(again), mv::data::encodePacket(p));
+    // Another provider's head differs: sent whole, and the first one's is still known.
+    QCOMPARE(dsp.getRecords(QStringLiteral("dspOutro"), {}, {}, 1).def.table, QStringLiteral("dspOutro"));
+    QCOMPARE(m_server->backend().headsOmitted.load(), 2);
+    QCOMPARE(dsp.getRecords(QStringLiteral("dspPesquisa"), {}, {}, 1).def.table, QStringLiteral("dspPesquisa"));
+    QCOMPARE(m_server->backend().headsOmitted.load(), 3);
 
     mv::data::Delta delta;
     delta.def = p.def;

@@ -186,6 +186,25 @@ private Q_SLOTS:
         const DataPacket rows = m_service->getRecords(m_joao, cls, provider, sql, {}, packetRecords);
         const QByteArray streamed = m_service->getRecordsEncoded(m_joao, cls, provider, sql, {}, packetRecords);
         QCOMPARE(mv::data::encodePacket(mv::data::decodePacket(streamed)), mv::data::encodePacket(rows));
+
+        // A reader that names the head it holds gets the rows alone, meaning the same packet;
+        // a head of other definitions is sent again whole. Fields typed from their values are
+        // never left out: the next rows may type them otherwise.
+        mv::data::PacketHead head;
+        mv::data::decodePacket(streamed, head);
+        QVERIFY(!head.digest.isEmpty());
+        bool omitted = false;
+        const QByteArray rest = m_service->getRecordsEncoded(m_joao, cls, provider, sql, {}, packetRecords, head.digest, &omitted);
+        QCOMPARE(omitted, provider != QLatin1String("dspPesquisa"));
+        const DataPacket back = omitted ? mv::data::decodePacketAfterHead(rest, head.def) : mv::data::decodePacket(rest);
+        QCOMPARE(mv::data::encodePacket(back), mv::data::encodePacket(rows));
+        if (omitted)
+            QVERIFY(rest.size() < streamed.size());
+        QByteArray other = head.digest;
+        other[0] = char(other[0] ^ 1);
+        const QByteArray whole = m_service->getRecordsEncoded(m_joao, cls, provider, sql, {}, packetRecords, other, &omitted);
+        QVERIFY(!omitted);
+        QCOMPARE(whole, streamed);
     }
 
     void valuesAsTheirTypes()

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "MethodRegistry.h"
+#include "PacketCodec.h"
 #include "SqlConnection.h"
 
 #include <QCryptographicHash>
@@ -56,6 +57,29 @@ mv::data::DataPacket FakeBackend::getRecords(const srv::Session& session, const 
             p.rows.push_back({{QVariant(prm.name + QLatin1Char('=') + prm.value.toString())}, {}});
     }
     return p;
+}
+
+QByteArray FakeBackend::getRecordsEncoded(const srv::Session& session, const QString& serverClass,
+                                          const QString& provider, const QString& commandText,
+                                          const mv::data::Params& params, int packetRecords,
+                                          const QByteArray& knownHead, bool* headOmitted)
+{
+    const mv::data::DataPacket p = getRecords(session, serverClass, provider, commandText, params, packetRecords);
+    const QByteArray fields = mv::data::PacketStreamWriter::encodeFields(p.def);
+    const bool omit = !knownHead.isEmpty() && knownHead == mv::data::PacketStreamWriter::headDigest(p.def, fields);
+    if (headOmitted)
+        *headOmitted = omit;
+    if (omit)
+        ++headsOmitted;
+    QByteArray out;
+    mv::data::PacketStreamWriter w(out);
+    w.begin(p.def, fields, !omit);
+    for (const mv::data::PacketRow& row : p.rows) {
+        w.beginRow(p.def);
+        w.value(p.def.fields[0], row.values[0]);
+        w.endRow();
+    }
+    return w.finish(p.complete);
 }
 
 mv::data::ApplyResult FakeBackend::applyUpdates(const srv::Session&, const QString&, const QString&,

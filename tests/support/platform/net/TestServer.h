@@ -27,6 +27,11 @@ public:
     mv::data::DataPacket getRecords(const srv::Session& session, const QString& serverClass, const QString& provider,
                                     const QString& commandText, const mv::data::Params& params,
                                     int packetRecords) override;
+    /// Leaves out a head the client names, as the real backend does; counts how often.
+    QByteArray getRecordsEncoded(const srv::Session& session, const QString& serverClass, const QString& provider,
+                                 const QString& commandText, const mv::data::Params& params, int packetRecords,
+                                 const QByteArray& knownHead, bool* headOmitted) override;
+    std::atomic<int> headsOmitted{0};
     mv::data::ApplyResult applyUpdates(const srv::Session& session, const QString& serverClass,
                                        const QString& provider, const mv::data::Delta& delta, int maxErrors) override;
     qint64 execute(const srv::Session& session, const QString& serverClass, const QString& provider,
