@@ -10,6 +10,10 @@ namespace srv {
 
 ConnectionPool::ConnectionPool(const QString& path, int maxConnections) : m_path(path), m_max(qMax(1, maxConnections))
 {
+    // Memory statistics take a global mutex on every allocation SQLite makes; nothing reads
+    // them. Only possible before SQLite's first use in the process, so a refusal is fine.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics)
     // Every connection to ":memory:" would be a database of its own.
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         m_max = 1;

@@ -1,5 +1,6 @@
 #include "Sqlite.h"
 
+#include "DateTimeValue.h"
 #include "Exceptions.h"
 
 #include <QDate>
@@ -94,36 +95,6 @@ void bindText(sqlite3_stmt* stmt, int index, const QString& text)
     sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void putDigits(char* out, int value, int width)
-{
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        out[i] = char('0' + value % 10);
-}
-
-int dateText(QDate date, char* out)
-{
-    putDigits(out, date.year(), 4);
-    out[4] = '-';
-    putDigits(out + 5, date.month(), 2);
-    out[7] = '-';
-    putDigits(out + 8, date.day(), 2);
-    return 10;
-}
-
-int timeText(QTime time, char* out)
-{
-    putDigits(out, time.hour(), 2);
-    out[2] = ':';
-    putDigits(out + 3, time.minute(), 2);
-    out[5] = ':';
-    putDigits(out + 6, time.second(), 2);
-    if (!time.msec())
-        return 8;
-    out[8] = '.';
-    putDigits(out + 9, time.msec(), 3);
-    return 12;
-}
-
 void bindAscii(sqlite3_stmt* stmt, int index, const char* text, int length)
 {
     sqlite3_bind_text(stmt, index, text, length, SQLITE_TRANSIENT);
@@ -183,12 +154,12 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
             break;
         }
         char text[10];
-        bindAscii(stmt, index, text, dateText(date, text));
+        bindAscii(stmt, index, text, mv::data::writeIsoDate(date, text));
         break;
     }
     case QMetaType::QTime: {
         char text[12];
-        bindAscii(stmt, index, text, timeText(value.toTime(), text));
+        bindAscii(stmt, index, text, mv::data::writeIsoTime(value.toTime(), text, false));
         break;
     }
     case QMetaType::QDateTime: {
@@ -199,9 +170,9 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
             break;
         }
         char text[23];
-        const int n = dateText(dt.date(), text);
+        const int n = mv::data::writeIsoDate(dt.date(), text);
         text[n] = ' ';
-        bindAscii(stmt, index, text, n + 1 + timeText(dt.time(), text + n + 1));
+        bindAscii(stmt, index, text, n + 1 + mv::data::writeIsoTime(dt.time(), text + n + 1, false));
         break;
     }
     default:

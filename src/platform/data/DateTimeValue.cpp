@@ -1,6 +1,41 @@
 #include "DateTimeValue.h"
 
 namespace mv::data {
+namespace {
+
+void putDigits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+} // namespace
+
+int writeIsoDate(QDate date, char* out)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    putDigits(out, y, 4);
+    out[4] = '-';
+    putDigits(out + 5, m, 2);
+    out[7] = '-';
+    putDigits(out + 8, d, 2);
+    return 10;
+}
+
+int writeIsoTime(QTime time, char* out, bool alwaysMillis)
+{
+    putDigits(out, time.hour(), 2);
+    out[2] = ':';
+    putDigits(out + 3, time.minute(), 2);
+    out[5] = ':';
+    putDigits(out + 6, time.second(), 2);
+    if (!alwaysMillis && !time.msec())
+        return 8;
+    out[8] = '.';
+    putDigits(out + 9, time.msec(), 3);
+    return 12;
+}
 
 QDateTime naiveFromIsoText(QStringView text)
 {

@@ -30,4 +30,9 @@ inline QDateTime asNaive(const QDateTime& value)
 /// QDateTime when the text is not one of these.
 QDateTime naiveFromIsoText(QStringView text);
 
+/// ISO texts written into `out` (room for 12 characters); each returns its length. Years are
+/// those of 1 to 9999. The time has its milliseconds always, or only when they are not zero.
+int writeIsoDate(QDate date, char* out);
+int writeIsoTime(QTime time, char* out, bool alwaysMillis = true);
+
 } // namespace mv::data

@@ -220,6 +220,28 @@ bool isNumericType(FieldType type)
     return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double;
 }
 
+FieldType typeOfValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return FieldType::Boolean;
+    case QMetaType::Double:
+    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QTime: return FieldType::Time;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return FieldType::LargeInt;
+    default: return FieldType::WideString;
+    }
+}
+
 QVariant coerce(const QVariant& value, FieldType type, const QString& fieldName)
 {
     if (isNullValue(value) || type == FieldType::DataSet)

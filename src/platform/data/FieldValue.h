@@ -15,6 +15,10 @@ int storageTypeId(FieldType type);
 bool isTextType(FieldType type);
 bool isNumericType(FieldType type);
 
+/// The field type a value is taken as where no field type is declared: integers as LargeInt,
+/// text and anything else as WideString.
+FieldType typeOfValue(const QVariant& value);
+
 /// The value converted to the field type's storage; a null or invalid input gives null.
 /// Date-times are kept as naive wall-clock values (timeSpec Qt::UTC, DateTimeValue.h).
 /// Throws mv::EConvertError (naming `fieldName`) when the value cannot be converted.

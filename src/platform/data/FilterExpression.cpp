@@ -1,6 +1,7 @@
 #include "FilterExpression.h"
 
 #include "Exceptions.h"
+#include "FieldValue.h"
 
 #include <QLocale>
 #include <cmath>
@@ -215,27 +216,8 @@ Value fromVariant(const QVariant& var, Kind k, const FormatSettings& fs)
     if (var.isNull())
         return {};
     const int type = var.metaType().id();
-    if (k == Kind::Any) {
-        switch (type) {
-        case QMetaType::QString: k = Kind::Text; break;
-        case QMetaType::Bool: k = Kind::Bool; break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong: k = Kind::Int; break;
-        case QMetaType::Double:
-        case QMetaType::Float: k = Kind::Float; break;
-        case QMetaType::QDate:
-        case QMetaType::QDateTime: k = Kind::DateTime; break;
-        case QMetaType::QTime: k = Kind::Time; break;
-        case QMetaType::QByteArray: k = Kind::Blob; break;
-        default: k = Kind::Text; break;
-        }
-    }
+    if (k == Kind::Any)
+        k = kindOf(fieldvalue::typeOfValue(var));
     bool ok = true;
     switch (k) {
     case Kind::Text:

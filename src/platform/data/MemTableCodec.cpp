@@ -1,5 +1,7 @@
 #include "MemTableCodec.h"
 
+#include "FieldValue.h"
+
 #include "PacketValues.h"
 
 #include <QJsonArray>
@@ -35,26 +37,8 @@ QJsonValue writeValue(const FieldDef& field, const QVariant& v)
         return QJsonValue::Null;
     char buffer[24];
     FieldType type = field.type;
-    if (type == FieldType::Unknown) {
-        switch (v.typeId()) {
-        case QMetaType::Bool: type = FieldType::Boolean; break;
-        case QMetaType::Double:
-        case QMetaType::Float: type = FieldType::Float; break;
-        case QMetaType::QByteArray: type = FieldType::Blob; break;
-        case QMetaType::QDate: type = FieldType::Date; break;
-        case QMetaType::QTime: type = FieldType::Time; break;
-        case QMetaType::QDateTime: type = FieldType::DateTime; break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong: type = FieldType::LargeInt; break;
-        default: type = FieldType::WideString; break;
-        }
-    }
+    if (type == FieldType::Unknown)
+        type = fieldvalue::typeOfValue(v);
     switch (type) {
     case FieldType::SmallInt:
     case FieldType::Integer:

@@ -71,13 +71,6 @@ bool fromSignedOrUnsigned(const QVariant& value, qint64& out)
     }
 }
 
-void putDigits(char* out, int value, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = char('0' + value % 10);
-        value /= 10;
-    }
-}
 
 bool digits(const char* text, int width, int& value)
 {
@@ -331,26 +324,12 @@ QDateTime toDateTime(const QVariant& value, const QString& field)
 
 int formatDate(QDate date, char* out)
 {
-    int y = 0, m = 0, d = 0;
-    date.getDate(&y, &m, &d);
-    putDigits(out, y, 4);
-    out[4] = '-';
-    putDigits(out + 5, m, 2);
-    out[7] = '-';
-    putDigits(out + 8, d, 2);
-    return 10;
+    return writeIsoDate(date, out);
 }
 
 int formatTime(QTime time, char* out)
 {
-    putDigits(out, time.hour(), 2);
-    out[2] = ':';
-    putDigits(out + 3, time.minute(), 2);
-    out[5] = ':';
-    putDigits(out + 6, time.second(), 2);
-    out[8] = '.';
-    putDigits(out + 9, time.msec(), 3);
-    return 12;
+    return writeIsoTime(time, out);
 }
 
 int formatDateTime(const QDateTime& dateTime, char* out)

@@ -8,20 +8,9 @@
 
 namespace mv::net {
 
-HttpTransport::HttpTransport(const Endpoint& endpoint)
-    : m_endpoint(endpoint), m_codec(endpoint.filters, Direction::ClientToServer)
-{
-}
-
-void HttpTransport::open()
-{
-    m_socket = Socket::connectTo(m_endpoint.host, m_endpoint.port, m_endpoint.connectTimeoutMs);
-    m_socket.setReadTimeout(m_endpoint.readTimeoutMs);
-}
-
 void HttpTransport::close()
 {
-    m_socket.close();
+    SocketTransport::close();
     m_session.clear();
 }
 

@@ -3,19 +3,14 @@
 // the callback frames, then the answer frame. A failure of the exchange itself raises
 // EHTTPProtocolPeer.
 
-#include "FrameCodec.h"
-#include "Socket.h"
-#include "Transport.h"
+#include "SocketTransport.h"
 
 namespace mv::net {
 
-class HttpTransport : public Transport {
+class HttpTransport : public SocketTransport {
 public:
-    explicit HttpTransport(const Endpoint& endpoint);
-    void open() override;
+    using SocketTransport::SocketTransport;
     void close() override;
-    bool isOpen() const override { return m_socket.isOpen(); }
-    bool peerClosed() override { return m_socket.peerClosed(); }
     QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) override;
     bool answersCallbacks() const override { return false; }
     void setSessionToken(const QString& token) override { m_session = token; }
@@ -23,9 +18,6 @@ public:
 private:
     QCborMap readAnswer(const CallbackHandler& onCallback);
 
-    Endpoint m_endpoint;
-    FrameCodec m_codec;
-    Socket m_socket;
     QString m_session;
 };
 

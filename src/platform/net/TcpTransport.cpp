@@ -7,22 +7,6 @@
 
 namespace mv::net {
 
-TcpTransport::TcpTransport(const Endpoint& endpoint)
-    : m_endpoint(endpoint), m_codec(endpoint.filters, Direction::ClientToServer)
-{
-}
-
-void TcpTransport::open()
-{
-    m_socket = Socket::connectTo(m_endpoint.host, m_endpoint.port, m_endpoint.connectTimeoutMs);
-    m_socket.setReadTimeout(m_endpoint.readTimeoutMs);
-}
-
-void TcpTransport::close()
-{
-    m_socket.close();
-}
-
 QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
