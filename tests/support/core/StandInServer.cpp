@@ -6,40 +6,13 @@
 #include "SqliteFunctions.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 
-#include <QCryptographicHash>
-
-#include <sqlite3.h>
-
 namespace {
 
 const QString kTransportKey = QStringLiteral("standIn-Chave-16");
 const QString kUser = QStringLiteral("JOAO");
 const QString kPassword = QStringLiteral("segredo");
 
-/// An open database handle, closed on every path.
-struct Database {
-    sqlite3* handle = nullptr;
-    explicit Database(const QString& file)
-    {
-        if (sqlite3_open(file.toUtf8().constData(), &handle) != SQLITE_OK)
-            throw mv::EDatabaseError(QStringLiteral("cannot open %1").arg(file));
-        // The server's collation, which its own tables declare.
-        srv::sql::registerFunctions(handle);
-        // The server may hold the file meanwhile (a backend of a test writes while it logs in).
-        sqlite3_busy_timeout(handle, 5000);
-    }
-    ~Database() { sqlite3_close(handle); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-};
-
 } // namespace
-
-QString StandInServer::passwordDigest(const QString& password)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
 
 StandInServer::StandInServer(const QString& serverClass, const QString& tablesSql, const Setup& setup)
     : StandInServer(serverClass, kTransportKey)
@@ -146,32 +119,10 @@ void StandInServer::bindNested(TMvClientDataSet& cds, const QString& objectName,
 
 void StandInServer::exec(const QString& sql) const
 {
-    Database db(this->db());
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db.handle, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    const QString message = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
-    if (rc != SQLITE_OK)
-        throw mv::EDatabaseError(message);
+    testsupport::execFile(db(), sql);
 }
 
 QVariant StandInServer::scalar(const QString& sql) const
 {
-    Database db(this->db());
-    sqlite3_stmt* st = nullptr;
-    QVariant out;
-    if (sqlite3_prepare_v2(db.handle, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        throw mv::EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db.handle)));
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        switch (sqlite3_column_type(st, 0)) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER: out = qint64(sqlite3_column_int64(st, 0)); break;
-        case SQLITE_BLOB:
-            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-            break;
-        default: out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        }
-    }
-    sqlite3_finalize(st);
-    return out;
+    return testsupport::scalarFile(db(), sql);
 }

@@ -5,6 +5,7 @@
 // with users or a backend of its own derives from it and fills the hooks.
 
 #include "DataPacket.h"
+#include "DatabaseFile.h"
 #include "ProviderConnection.h"
 #include "ProviderRegistry.h"
 #include "Server.h"
@@ -27,7 +28,7 @@ public:
 
     inline static const QString kCustomerKey = QStringLiteral("000.000.001");
     /// What CSENHA.SENHA holds for `password` (the MD5 of its upper case, in hex).
-    static QString passwordDigest(const QString& password);
+    static QString passwordDigest(const QString& password) { return testsupport::passwordDigest(password); }
 
     /// Runs `tablesSql` on the new database; `setup` adds the providers of `serverClass` and may
     /// replace server methods before the server starts.

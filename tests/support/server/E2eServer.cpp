@@ -6,29 +6,7 @@
 #include "ProviderRegistry.h"
 #include "SqlConnection.h"
 
-#include <QCryptographicHash>
-#include <sqlite3.h>
-
 namespace e2e {
-
-QString passwordDigest(const QString& password)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
-
-namespace {
-struct Db {
-    sqlite3* db = nullptr;
-    explicit Db(const QString& path)
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-            throw mv::EDatabaseError(QStringLiteral("cannot open test database"));
-        sqlite3_busy_timeout(db, 5000);
-    }
-    ~Db() { sqlite3_close(db); }
-};
-} // namespace
 
 E2eServer::E2eServer()
 {
@@ -107,38 +85,12 @@ QStringList E2eServer::params(const QString& protocol, const QString& user, cons
 
 QVariant E2eServer::scalar(const QString& sql) const
 {
-    Db db(databaseFile());
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        throw mv::EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db.db)));
-    QVariant out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        switch (sqlite3_column_type(st, 0)) {
-        case SQLITE_INTEGER:
-            out = QVariant(qint64(sqlite3_column_int64(st, 0)));
-            break;
-        case SQLITE_FLOAT:
-            out = QVariant(sqlite3_column_double(st, 0));
-            break;
-        case SQLITE_NULL:
-            break;
-        default:
-            out = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-        }
-    }
-    sqlite3_finalize(st);
-    return out;
+    return testsupport::scalarFile(databaseFile(), sql);
 }
 
 void E2eServer::exec(const QString& sql) const
 {
-    Db db(databaseFile());
-    char* err = nullptr;
-    if (sqlite3_exec(db.db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err);
-        sqlite3_free(err);
-        throw mv::EDatabaseError(msg);
-    }
+    testsupport::execFile(databaseFile(), sql);
 }
 
 } // namespace e2e

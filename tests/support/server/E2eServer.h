@@ -5,6 +5,7 @@
 // TSMTeste.dspArvore, and an empty table of dates and times (TTESTE_DATAS) behind
 // TSMTeste.dspDatas.
 
+#include "DatabaseFile.h"
 #include "Server.h"
 
 #include <QStringList>
@@ -16,7 +17,7 @@ namespace e2e {
 inline const QString kCustomerKey = QStringLiteral("000.000.001");
 inline const QString kTransportKey = QStringLiteral("Qw3rTy7uIo9pAs2D");
 
-QString passwordDigest(const QString& password);
+using testsupport::passwordDigest;
 
 class E2eServer {
 public:

@@ -72,11 +72,6 @@ void writeFile(const QString& path, const QString& text)
 }
 } // namespace
 
-QString passwordDigest(const QString& password)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUpper().toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
-}
 
 Session sessionFor(const TestUser& user)
 {
@@ -129,41 +124,12 @@ std::unique_ptr<DataService> TestDatabase::open() const
 
 void TestDatabase::exec(const QString& sql) const
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(path().toUtf8().constData(), &db);
-    sqlite3_busy_timeout(db, 10000);
-    sql::registerFunctions(db);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw mv::EDatabaseError(QStringLiteral("SQL de teste falhou: ") + message);
+    testsupport::execFile(path(), sql);
 }
 
 QVariant TestDatabase::scalar(const QString& sql) const
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(path().toUtf8().constData(), &db);
-    sqlite3_busy_timeout(db, 10000);
-    sql::registerFunctions(db);
-    sqlite3_stmt* stmt = nullptr;
-    QVariant out;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        switch (sqlite3_column_type(stmt, 0)) {
-        case SQLITE_INTEGER: out = qlonglong(sqlite3_column_int64(stmt, 0)); break;
-        case SQLITE_FLOAT: out = sqlite3_column_double(stmt, 0); break;
-        case SQLITE_TEXT: out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))); break;
-        case SQLITE_BLOB:
-            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-            break;
-        default: break;
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
+    return testsupport::scalarFile(path(), sql);
 }
 
 } // namespace srv::test

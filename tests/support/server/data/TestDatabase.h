@@ -4,6 +4,7 @@
 // TSMTeste.dspCadastro, and four users.
 
 #include "DataService.h"
+#include "DatabaseFile.h"
 #include "Session.h"
 
 #include <QStringList>
@@ -26,8 +27,7 @@ inline constexpr TestUser Joao{9002, "JOAO", "senha2"};          ///< ordinary u
 inline constexpr TestUser Inativo{9003, "MARIA", "senha3"};      ///< INATIVO = 1
 inline constexpr TestUser SemAcesso{9004, "PEDRO", "senha4"};    ///< ACESSO_ZARVIK_MELVANE = 0
 
-/// MD5 of the upper-cased password, 32 upper-case hex digits (the login key UsuarioSenha).
-QString passwordDigest(const QString& password);
+using testsupport::passwordDigest;
 
 /// The session the server would open for that user.
 Session sessionFor(const TestUser& user);
