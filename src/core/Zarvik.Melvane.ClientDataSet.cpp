@@ -61,15 +61,6 @@ private:
     QString m_name;
 };
 
-QStringList splitFieldNames(const QString& names)
-{
-    QStringList out;
-    for (const QString& part : names.split(QLatin1Char(';')))
-        if (!part.trimmed().isEmpty())
-            out << part.trimmed();
-    return out;
-}
-
 /// Nested datasets first (a TMvClientDataSet through its own override), then the dataset itself.
 void disableTree(DataSet& dataSet)
 {
@@ -125,8 +116,7 @@ void setOrderNumber(DataSet& dataSet, Field& field, int value)
 
 bool EmEdicao(mv::data::DataSetState pState)
 {
-    return pState == mv::data::DataSetState::Edit || pState == mv::data::DataSetState::Insert
-           || pState == mv::data::DataSetState::SetKey;
+    return mv::data::isEditing(pState);
 }
 
 TMvClientDataSet::TMvClientDataSet(QObject* parent) : DataSet(parent), m_infoAnexo(new TMvInfoAnexo(this))
@@ -453,7 +443,7 @@ bool TMvClientDataSet::SelectByInc(int pIncremento)
 bool TMvClientDataSet::isOrderingField(const QString& fieldName) const
 {
     // The engine keeps no master-field range, so the ordering field is the last index field.
-    const QStringList index = splitFieldNames(indexFieldNames());
+    const QStringList index = mv::data::splitFieldNames(indexFieldNames());
     return !index.isEmpty() && index.last().compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0;
 }
 

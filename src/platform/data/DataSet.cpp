@@ -39,9 +39,7 @@ private:
     RowId m_row;
 };
 
-namespace {
-
-QStringList splitNames(const QString& names)
+QStringList splitFieldNames(const QString& names)
 {
     QStringList out;
     for (const QString& part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -56,6 +54,8 @@ bool isEditing(DataSetState s)
 {
     return s == DataSetState::Edit || s == DataSetState::Insert || s == DataSetState::SetKey;
 }
+
+namespace {
 
 /// Restores a member when the scope ends, also when an event throws.
 template <typename T>
@@ -618,7 +618,7 @@ bool DataSet::accepts(RowId row) const
 void DataSet::resolveIndex()
 {
     m_indexColumns.clear();
-    for (const QString& name : splitNames(m_indexFieldNames)) {
+    for (const QString& name : splitFieldNames(m_indexFieldNames)) {
         Field& f = fieldByName(name);
         if (f.m_column < 0)
             throw EDatabaseError(
@@ -942,7 +942,7 @@ void DataSet::gotoBookmark(const QByteArray& bookmark)
 std::vector<const Field*> DataSet::resolveKeys(const QString& keyFields, const QVariantList& keyValues,
                                                std::vector<QVariant>& keys) const
 {
-    const QStringList names = splitNames(keyFields);
+    const QStringList names = splitFieldNames(keyFields);
     if (names.isEmpty() || names.size() != keyValues.size())
         throw EDatabaseError(QStringLiteral("%1: campos e valores de busca não correspondem").arg(objectName()));
     std::vector<const Field*> fields;
@@ -1011,7 +1011,7 @@ QVariant DataSet::lookup(const QString& keyFields, const QVariantList& keyValues
     const int pos = findRow(fields, keys, {});
     if (pos < 0)
         return QVariant();
-    const QStringList names = splitNames(resultFields);
+    const QStringList names = splitFieldNames(resultFields);
     QVariantList out;
     for (const QString& name : names)
         out << fieldValueAt(m_view[pos], fieldByName(name));
@@ -1067,7 +1067,7 @@ void DataSet::ensureCalc(RowId row) const
         if (f->m_kind != FieldKind::Lookup || !f->m_lookupDataSet || !f->m_lookupDataSet->active())
             continue;
         QVariantList keyValues;
-        for (const QString& name : splitNames(f->m_keyFields))
+        for (const QString& name : splitFieldNames(f->m_keyFields))
             keyValues << fieldValueAt(row, fieldByName(name));
         if (std::any_of(keyValues.begin(), keyValues.end(), [](const QVariant& v) { return !v.isValid(); }))
             continue;

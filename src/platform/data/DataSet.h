@@ -36,6 +36,11 @@ enum class FieldKind : std::uint8_t;
 
 enum class DataSetState : std::uint8_t { Inactive, Browse, Edit, Insert, SetKey, CalcFields, Filter };
 
+/// Edit, Insert or SetKey: a record buffer is being changed.
+bool isEditing(DataSetState state);
+/// Field names of a "A;B; C" list, trimmed, empty parts left out.
+QStringList splitFieldNames(const QString& names);
+
 /// What to do with a row the server refused: keep it in the change log (Skip), undo it locally
 /// (Cancel), or drop it from the change log as if applied (Merge).
 enum class ReconcileAction : std::uint8_t { Skip, Cancel, Merge };
