@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
@@ -26,14 +28,52 @@ const EVP_CIPHER* aead()
     return cipher ? cipher : EVP_chacha20_poly1305();
 }
 
-const unsigned char* bytes(const QByteArray& b)
+const unsigned char* bytes(QByteArrayView b)
 {
     return reinterpret_cast<const unsigned char*>(b.constData());
 }
 
+/// A fresh nonce from the system's generator. Drawn in blocks: a call per 12 bytes costs more
+/// than sealing a small frame. Every byte is used once.
+bool drawNonce(unsigned char* out)
+{
+    thread_local unsigned char pool[FrameCipher::NonceSize * 64];
+    thread_local std::size_t left = 0;
+    if (left < std::size_t(FrameCipher::NonceSize)) {
+        if (RAND_bytes(pool, int(sizeof pool)) != 1)
+            return false;
+        left = sizeof pool;
+    }
+    left -= FrameCipher::NonceSize;
+    std::memcpy(out, pool + left, FrameCipher::NonceSize);
+    OPENSSL_cleanse(pool + left, FrameCipher::NonceSize);
+    return true;
+}
+
+/// A context per thread and direction, keyed once per key; a frame then only sets its nonce.
+struct KeyedContext {
+    CipherCtx ctx{EVP_CIPHER_CTX_new()};
+    quint64 keyId = 0;
+
+    bool begin(bool encrypt, quint64 id, const QByteArray& key, const unsigned char* nonce)
+    {
+        if (!ctx)
+            return false;
+        if (keyId != id) {
+            keyId = 0;
+            if (EVP_CipherInit_ex(ctx.get(), aead(), nullptr, bytes(key), nullptr, encrypt ? 1 : 0) != 1)
+                return false;
+            keyId = id;
+        }
+        return EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nonce, encrypt ? 1 : 0) == 1;
+    }
+};
+
+std::atomic<quint64> nextKeyId{1};
+
 } // namespace
 
-FrameCipher::FrameCipher(const QString& transportKey)
+FrameCipher::FrameCipher(const QString& transportKey) : m_id(nextKeyId++)
 {
     static const QByteArray salt("zm-wire-pc1");
     static const QByteArray info("frame key v1");
@@ -49,45 +89,51 @@ FrameCipher::FrameCipher(const QString& transportKey)
         throw ENetworkError(QStringLiteral("Falha ao preparar a criptografia da conexão."));
 }
 
-QByteArray FrameCipher::seal(const QByteArray& plain, const QByteArray& aad) const
+QByteArray FrameCipher::seal(QByteArrayView plain, QByteArrayView aad, qsizetype headroom) const
 {
-    QByteArray out(NonceSize + plain.size() + TagSize, Qt::Uninitialized);
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    if (RAND_bytes(o, NonceSize) != 1)
+    QByteArray out(headroom + NonceSize + plain.size() + TagSize, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data()) + headroom;
+    if (!drawNonce(o))
         throw ENetworkError(QStringLiteral("Falha ao gerar o nonce da mensagem."));
-    // One context per thread, set up again with the key and nonce for every frame.
-    thread_local CipherCtx ctx(EVP_CIPHER_CTX_new());
+    thread_local KeyedContext sealing;
+    EVP_CIPHER_CTX* const c = sealing.ctx.get();
     int len = 0;
     int total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), aead(), nullptr, bytes(m_key), o) == 1
-              && EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(aad), static_cast<int>(aad.size())) == 1
-              && EVP_EncryptUpdate(ctx.get(), o + NonceSize, &len, bytes(plain), static_cast<int>(plain.size())) == 1;
+    bool ok = sealing.begin(true, m_id, m_key, o)
+              && EVP_EncryptUpdate(c, nullptr, &len, bytes(aad), static_cast<int>(aad.size())) == 1
+              && EVP_EncryptUpdate(c, o + NonceSize, &len, bytes(plain), static_cast<int>(plain.size())) == 1;
     total = len;
-    ok = ok && EVP_EncryptFinal_ex(ctx.get(), o + NonceSize + total, &len) == 1
-         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, TagSize, o + NonceSize + plain.size()) == 1;
-    if (!ok)
+    ok = ok && EVP_EncryptFinal_ex(c, o + NonceSize + total, &len) == 1
+         && EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, TagSize, o + NonceSize + plain.size()) == 1;
+    if (!ok) {
+        sealing.keyId = 0; // set up afresh next time
         throw ENetworkError(QStringLiteral("Falha ao cifrar a mensagem."));
+    }
     return out;
 }
 
-QByteArray FrameCipher::open(const QByteArray& sealed, const QByteArray& aad) const
+QByteArray FrameCipher::open(QByteArrayView sealed, QByteArrayView aad) const
 {
     if (sealed.size() < NonceSize + TagSize)
         throw ESocketError(QStringLiteral("Mensagem cifrada inválida."));
     const int n = static_cast<int>(sealed.size()) - NonceSize - TagSize;
     QByteArray out(n, Qt::Uninitialized);
     const auto* s = bytes(sealed);
-    thread_local CipherCtx ctx(EVP_CIPHER_CTX_new());
+    thread_local KeyedContext opening;
+    EVP_CIPHER_CTX* const c = opening.ctx.get();
     int len = 0;
-    QByteArray tag = sealed.right(TagSize);
-    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), aead(), nullptr, bytes(m_key), s) == 1
-              && EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(aad), static_cast<int>(aad.size())) == 1
-              && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, s + NonceSize, n) == 1
-              && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, TagSize, tag.data()) == 1;
+    unsigned char tag[TagSize];
+    std::memcpy(tag, s + NonceSize + n, TagSize);
+    bool ok = opening.begin(false, m_id, m_key, s)
+              && EVP_DecryptUpdate(c, nullptr, &len, bytes(aad), static_cast<int>(aad.size())) == 1
+              && EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(out.data()), &len, s + NonceSize, n) == 1
+              && EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, TagSize, tag) == 1;
     const int done = len;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + done, &len) == 1;
-    if (!ok)
+    ok = ok && EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(out.data()) + done, &len) == 1;
+    if (!ok) {
+        opening.keyId = 0;
         throw ESocketError(QStringLiteral("Mensagem recusada: falha de autenticação da criptografia."));
+    }
     return out;
 }
 

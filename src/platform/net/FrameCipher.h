@@ -3,7 +3,9 @@
 // the transport key by HKDF-SHA256 and a random 96-bit nonce per frame.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 namespace mv::net {
 
@@ -12,16 +14,19 @@ public:
     /// Derives the frame key; the transport key itself is not kept.
     explicit FrameCipher(const QString& transportKey);
 
-    /// nonce || ciphertext || tag, authenticating `aad` too.
-    QByteArray seal(const QByteArray& plain, const QByteArray& aad) const;
+    /// nonce || ciphertext || tag, authenticating `aad` too, after `headroom` bytes left for the
+    /// caller (a frame's header).
+    QByteArray seal(QByteArrayView plain, QByteArrayView aad, qsizetype headroom = 0) const;
     /// Raises ESocketError when the payload is malformed or fails authentication.
-    QByteArray open(const QByteArray& sealed, const QByteArray& aad) const;
+    QByteArray open(QByteArrayView sealed, QByteArrayView aad) const;
 
     static constexpr int NonceSize = 12;
     static constexpr int TagSize = 16;
 
 private:
     QByteArray m_key;
+    quint64 m_id; // names this key to the per-thread contexts that hold it
+
 };
 
 } // namespace mv::net

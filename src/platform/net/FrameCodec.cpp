@@ -16,32 +16,37 @@ FrameCodec::FrameCodec(const FilterSettings& filters, Direction outgoing)
 {
 }
 
-QByteArray FrameCodec::aad(Direction dir, quint8 flags) const
+std::array<char, 5> FrameCodec::aad(Direction dir, quint8 flags)
 {
-    QByteArray out("PC1");
-    out.append(static_cast<char>(dir));
-    out.append(static_cast<char>(flags));
-    return out;
+    return {'P', 'C', '1', static_cast<char>(dir), static_cast<char>(flags)};
 }
 
 QByteArray FrameCodec::encode(const QByteArray& message) const
 {
     quint8 flags = 0;
-    QByteArray payload = message;
+    QByteArray packed;
+    QByteArrayView payload = message;
     if (m_compressMoreThan >= 0 && message.size() > m_compressMoreThan) {
-        payload = deflatePayload(message);
+        packed = deflatePayload(message);
+        payload = packed;
         flags |= Compressed;
     }
+    // The header goes in front of the payload in one buffer: no copy of the payload after.
+    QByteArray frame;
     if (m_cipher) {
         flags |= Encrypted;
-        payload = m_cipher->seal(payload, aad(m_out, flags));
+        const auto a = aad(m_out, flags);
+        frame = m_cipher->seal(payload, QByteArrayView(a.data(), qsizetype(a.size())), 5);
+    } else {
+        frame.reserve(5 + payload.size());
+        frame.resize(5);
+        frame.append(payload);
     }
-    if (static_cast<quint64>(payload.size()) + 1 > MaxFrame)
+    const quint64 length = quint64(frame.size()) - 4;
+    if (length > MaxFrame)
         throw ENetworkError(QStringLiteral("Mensagem acima do tamanho máximo de 256 MiB."));
-    QByteArray frame(5, Qt::Uninitialized);
-    qToBigEndian<quint32>(static_cast<quint32>(payload.size() + 1), frame.data());
+    qToBigEndian<quint32>(static_cast<quint32>(length), frame.data());
     frame[4] = static_cast<char>(flags);
-    frame.append(payload);
     return frame;
 }
 
@@ -65,9 +70,14 @@ QByteArray FrameCodec::decodeBody(const QByteArray& body) const
     const bool encrypted = flags & Encrypted;
     if (encrypted != static_cast<bool>(m_cipher))
         throw ESocketError(QStringLiteral("Mensagem recusada: criptografia da conexão não confere."));
-    QByteArray payload = body.mid(1);
-    if (encrypted)
-        payload = m_cipher->open(payload, aad(m_in, flags));
+    const QByteArrayView rest(body.constData() + 1, body.size() - 1);
+    QByteArray payload;
+    if (encrypted) {
+        const auto a = aad(m_in, flags);
+        payload = m_cipher->open(rest, QByteArrayView(a.data(), qsizetype(a.size())));
+    } else {
+        payload = rest.toByteArray();
+    }
     if (flags & Compressed)
         payload = inflatePayload(payload, MaxFrame);
     return payload;

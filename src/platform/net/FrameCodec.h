@@ -7,6 +7,7 @@
 #include "FrameCipher.h"
 
 #include <QByteArray>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -37,7 +38,7 @@ public:
     static quint8 flagsOf(const QByteArray& frame) { return frame.size() > 4 ? static_cast<quint8>(frame[4]) : 0; }
 
 private:
-    QByteArray aad(Direction dir, quint8 flags) const;
+    static std::array<char, 5> aad(Direction dir, quint8 flags);
 
     int m_compressMoreThan;
     std::shared_ptr<const FrameCipher> m_cipher;
