@@ -22,6 +22,7 @@ namespace {
 
 constexpr int Rows = 10000;
 constexpr int Runs = 5;
+constexpr int DeltaRowCount = 1101;
 
 DataPacket makePacket()
 {
@@ -70,6 +71,29 @@ DataPacket makePacket()
         p.rows.push_back(std::move(row));
     }
     return p;
+}
+
+/// The delta a client sends after editing part of a result: updates of a few columns each.
+Delta makeDelta(const DataPacket& p, int rows)
+{
+    Delta d;
+    d.def.table = p.def.table;
+    const int columns[] = {1, 2, 7, 11, 16, 19};
+    for (int c : columns)
+        d.def.fields.append(p.def.fields[c]);
+    for (int r = 0; r < rows; ++r) {
+        DeltaRow row;
+        row.ref = quint64(r + 1);
+        row.op = DeltaOp::Update;
+        for (int c : columns)
+            row.oldValues.push_back(p.rows[std::size_t(r)].values[std::size_t(c)]);
+        row.values = row.oldValues;
+        row.values[2] = QVariant(double(r) / 4.0);
+        row.changed.assign(row.values.size(), false);
+        row.changed[2] = true;
+        d.rows.push_back(std::move(row));
+    }
+    return d;
 }
 
 QByteArray csvOf(const DataPacket& p)
@@ -172,6 +196,16 @@ int main()
     jsonZ = deflateBytes(json, false);
     const double jsonDecodeMs = bestMs([&] { back = decodeMemTable(QString::fromUtf8(json)); });
 
+    const Delta delta = makeDelta(packet, DeltaRowCount);
+    QByteArray deltaBytes;
+    Delta deltaBack;
+    const double deltaEncodeMs = bestMs([&] { deltaBytes = encodeDelta(delta); });
+    const double deltaDecodeMs = bestMs([&] { deltaBack = decodeDelta(deltaBytes); });
+    if (deltaBack.rows.size() != delta.rows.size()) {
+        std::fprintf(stderr, "delta round trip lost rows\n");
+        return 1;
+    }
+
     const double cborTotal = encodeMs + compressMs + inflateMs + decodeMs;
     std::printf("codec: %d rows x 20 columns\n", Rows);
     std::printf("  CSV %lld bytes, gzip -6 %lld bytes (floor), CSV+gzip %.2f ms\n", qint64(csv.size()),
@@ -182,6 +216,8 @@ int main()
                 qint64(cborFast.size()), fastMs, double(cborFast.size()) / double(csvGz.size()));
     std::printf("  JSON memtable %lld bytes, zlib %lld bytes: encode %.2f ms, decode %.2f ms\n", qint64(json.size()),
                 qint64(jsonZ.size()), jsonEncodeMs, jsonDecodeMs);
+    std::printf("  CBOR delta %d rows x %lld values, %lld bytes: encode %.2f ms, decode %.2f ms\n", DeltaRowCount,
+                qint64(delta.def.fields.size()), qint64(deltaBytes.size()), deltaEncodeMs, deltaDecodeMs);
     std::printf("  ratio wire bytes CBOR+zlib / CSV gzip -6: %.2f (target <= 1.50)\n",
                 double(cborZ.size()) / double(csvGz.size()));
     std::printf("  ratio wire bytes JSON+zlib / CSV gzip -6: %.2f\n", double(jsonZ.size()) / double(csvGz.size()));

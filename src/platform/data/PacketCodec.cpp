@@ -1,5 +1,6 @@
 #include "PacketCodec.h"
 
+#include "CborCursor.h"
 #include "PacketValues.h"
 
 #include <QCborStreamReader>
@@ -584,10 +585,31 @@ using RawWriter = WriterOf<RawCbor>;
 
 // --- reading --------------------------------------------------------------------------------
 
-class Reader {
+std::atomic<qint64> decodedValueLimit{MaxDecodedValues};
+
+/// Values a document may still hold, shared by the readers of its blocks of rows.
+struct ValueBudget {
+    std::atomic<qint64> left{decodedValueLimit.load(std::memory_order_relaxed)};
+};
+
+/// 16777216 as 16.777.216.
+QString groupedNumber(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u'.');
+    return digits;
+}
+
+/// Reads documents through QCborStreamReader or CborCursor, which answer the same calls.
+template <typename Cursor>
+class ReaderOf {
+    template <typename>
+    friend class ReaderOf;
+
 public:
     /// `total`: the input's size when known; it bounds every reservation.
-    Reader(QCborStreamReader& r, qint64 total) : m_r(r), m_total(total) {}
+    ReaderOf(Cursor& r, qint64 total, ValueBudget& budget) : m_r(r), m_total(total), m_budget(budget) {}
 
     /// `known`: the table and fields already read from the same head (the document then holds
     /// neither). `head`, when given, learns where the fields end if the document begins with
@@ -712,6 +734,7 @@ public:
                 });
                 if (!typed)
                     fail("parâmetro sem tipo");
+                spend(1);
                 params.push_back(Param{field.name, field.type, value});
             }
             leave();
@@ -721,11 +744,19 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const char* what) const
+    [[noreturn]] void fail(const char* what) const { fail(QString::fromUtf8(what)); }
+    [[noreturn]] void fail(const QString& what) const
     {
-        throw ECodecError(QStringLiteral("Dados recebidos inválidos (byte %1): %2.")
-                              .arg(m_r.currentOffset())
-                              .arg(QString::fromUtf8(what)));
+        throw ECodecError(QStringLiteral("Dados recebidos inválidos (byte %1): %2.").arg(m_r.currentOffset()).arg(what));
+    }
+
+    /// Takes `n` values from the document's budget before they are allocated: a frame of one-byte
+    /// nulls would otherwise grow some 32 times in memory.
+    void spend(qint64 n)
+    {
+        if (m_budget.left.fetch_sub(n, std::memory_order_relaxed) < n)
+            fail(QStringLiteral("documento acima do limite de %1 valores")
+                     .arg(groupedNumber(decodedValueLimit.load(std::memory_order_relaxed))));
     }
 
     void check()
@@ -849,31 +880,24 @@ private:
     QByteArrayView utf8Text()
     {
         expect(m_r.isString(), "esperava um texto");
-        if (m_total < 0) {
+        if constexpr (std::is_same_v<Cursor, CborCursor>) {
+            // A view into the input when the text is of one piece: keys and names cost no copy.
+            QByteArrayView view;
+            if (!m_r.readText(view, m_scratch)) {
+                const QCborError error = m_r.lastError();
+                if (error.c == QCborError::InvalidUtf8String)
+                    fail("texto com UTF-8 inválido");
+                if (error.c == QCborError::EndOfFile)
+                    fail("texto maior que os dados");
+                check();
+                fail("texto inválido");
+            }
+            return view;
+        } else {
             // No input size to bound a declared length by: let Qt's reader allocate as it reads.
             m_scratch = slowText().toUtf8();
             return QByteArrayView(m_scratch);
         }
-        qsizetype used = 0;
-        for (;;) {
-            const qsizetype chunk = m_r.currentStringChunkSize();
-            check();
-            if (chunk < 0 || chunk > m_total - m_r.currentOffset())
-                fail("texto maior que os dados");
-            if (used + chunk > m_scratch.size())
-                m_scratch.resize(used + chunk);
-            // The whole chunk at once: a shorter read would skip the rest silently.
-            const auto result = m_r.readStringChunk(m_scratch.data() + used, chunk);
-            if (result.status == QCborStreamReader::EndOfString)
-                break;
-            expect(result.status == QCborStreamReader::Ok, "texto inválido");
-            used += result.data;
-        }
-        check();
-        const QByteArrayView view(m_scratch.constData(), used);
-        if (!view.isValidUtf8())
-            fail("texto com UTF-8 inválido");
-        return view;
     }
 
     QString text() { return QString::fromUtf8(utf8Text()); }
@@ -1087,6 +1111,7 @@ private:
         const qsizetype n = def.fields.size();
         rows.reserve(enterArray(1 + n));
         while (m_r.hasNext()) {
+            spend(std::max<qint64>(1, n)); // a row of no fields still costs its vectors
             PacketRow& row = rows.emplace_back();
             expect(m_r.isArray(), "esperava uma linha");
             if (m_r.isLengthKnown() && m_r.length() != quint64(n))
@@ -1122,9 +1147,9 @@ private:
         std::vector<std::exception_ptr> failures(blocks.size());
         inParallel(blocks.size(), [&](std::size_t i) {
             try {
-                QCborStreamReader reader(blocks[i]);
-                Reader(reader, blocks[i].size()).rows(def, parts[i]);
-                if (reader.lastError().c != QCborError::NoError || reader.currentOffset() != blocks[i].size())
+                CborCursor cursor(blocks[i].constData(), blocks[i].size());
+                ReaderOf<CborCursor>(cursor, blocks[i].size(), m_budget).rows(def, parts[i]);
+                if (cursor.lastError().c != QCborError::NoError || cursor.currentOffset() != blocks[i].size())
                     throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais num bloco de linhas."));
             } catch (...) {
                 failures[i] = std::current_exception();
@@ -1164,6 +1189,7 @@ private:
     {
         const qsizetype n = def.fields.size();
         enterArray();
+        spend(n);
         list.resize(std::size_t(n));
         for (qsizetype i = 0; i < n; ++i) {
             if (!m_r.hasNext())
@@ -1298,17 +1324,22 @@ private:
 
     static constexpr qint64 UnknownSizeReserve = 4096;
 
-    QCborStreamReader& m_r;
+    Cursor& m_r;
     qint64 m_total;
+    ValueBudget& m_budget;
     QByteArray m_scratch;
 };
+
+using Reader = ReaderOf<CborCursor>;
+using StreamReader = ReaderOf<QCborStreamReader>;
 
 template <typename Result, typename Read>
 Result decodeWhole(const QByteArray& bytes, Read read)
 {
-    QCborStreamReader reader(bytes);
-    Result result = read(Reader(reader, bytes.size()));
-    if (reader.lastError().c != QCborError::NoError || reader.currentOffset() != bytes.size())
+    CborCursor cursor(bytes.constData(), bytes.size());
+    ValueBudget budget;
+    Result result = read(Reader(cursor, bytes.size(), budget));
+    if (cursor.lastError().c != QCborError::NoError || cursor.currentOffset() != bytes.size())
         throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais depois do documento."));
     return result;
 }
@@ -1329,10 +1360,28 @@ void writeDelta(QCborStreamWriter& writer, const Delta& delta) { Writer(writer).
 void writeApplyResult(QCborStreamWriter& writer, const ApplyResult& result) { Writer(writer).applyResult(result); }
 void writeParams(QCborStreamWriter& writer, const Params& params) { Writer(writer).params(params); }
 
-DataPacket readPacket(QCborStreamReader& reader) { return Reader(reader, -1).packet(); }
-Delta readDelta(QCborStreamReader& reader) { return Reader(reader, -1).delta(); }
-ApplyResult readApplyResult(QCborStreamReader& reader) { return Reader(reader, -1).applyResult(); }
-Params readParams(QCborStreamReader& reader) { return Reader(reader, -1).params(); }
+qint64 setDecodedValueLimit(qint64 limit) { return decodedValueLimit.exchange(limit); }
+
+DataPacket readPacket(QCborStreamReader& reader)
+{
+    ValueBudget budget;
+    return StreamReader(reader, -1, budget).packet();
+}
+Delta readDelta(QCborStreamReader& reader)
+{
+    ValueBudget budget;
+    return StreamReader(reader, -1, budget).delta();
+}
+ApplyResult readApplyResult(QCborStreamReader& reader)
+{
+    ValueBudget budget;
+    return StreamReader(reader, -1, budget).applyResult();
+}
+Params readParams(QCborStreamReader& reader)
+{
+    ValueBudget budget;
+    return StreamReader(reader, -1, budget).params();
+}
 
 QByteArray encodePacket(const DataPacket& packet)
 {

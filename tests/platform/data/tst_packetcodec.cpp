@@ -1,3 +1,4 @@
+#include "CborCursor.h"
 #include "DateTimeValue.h"
 #include "PacketCodec.h"
 #include "PacketValues.h"
@@ -211,6 +212,132 @@ QCborMap packetMap(const QCborArray& fields, const QCborArray& rows)
                     {QStringLiteral("rows"), rows}};
 }
 
+/// What a CBOR reader makes of one item: every value, length and string as it reads them, then
+/// where it stopped and whether it failed. `mode` picks how strings and containers are read:
+/// 0 item by item with readString/readByteArray, 1 strings by raw chunks, 2 the whole item
+/// skipped with next(32).
+template <typename R>
+QString trace(R& r, int mode)
+{
+    QString out;
+    int items = 0; // a reader that stops advancing must not take the test with it
+    const std::function<void()> item = [&] {
+        if (r.lastError().c != QCborError::NoError || ++items > 1000)
+            return;
+        if (mode == 2) {
+            r.next(32);
+            return;
+        }
+        if (r.isUnsignedInteger()) {
+            out += QStringLiteral("u%1 ").arg(r.toUnsignedInteger());
+        } else if (r.isNegativeInteger()) {
+            out += QStringLiteral("n%1 ").arg(quint64(r.toNegativeInteger()));
+        } else if (r.isFloat16()) {
+            out += QStringLiteral("h%1 ").arg(double(float(r.toFloat16())));
+        } else if (r.isFloat()) {
+            out += QStringLiteral("f%1 ").arg(double(r.toFloat()));
+        } else if (r.isDouble()) {
+            out += QStringLiteral("d%1 ").arg(r.toDouble());
+        } else if (r.isBool()) {
+            out += r.toBool() ? QStringLiteral("true ") : QStringLiteral("false ");
+        } else if (r.isNull()) {
+            out += QStringLiteral("null ");
+        } else if (r.isUndefined()) {
+            out += QStringLiteral("undefined ");
+        } else if (r.isSimpleType()) {
+            out += QStringLiteral("simple ");
+        } else if (r.isTag()) {
+            out += QStringLiteral("tag%1 ").arg(quint64(r.toTag()));
+        } else if (r.isString() || r.isByteArray()) {
+            const bool text = r.isString();
+            out += text ? u'"' : u'\'';
+            if (r.isLengthKnown())
+                out += QString::number(r.length());
+            for (;;) {
+                if (mode == 1) {
+                    const qsizetype size = r.currentStringChunkSize();
+                    QByteArray chunk(std::clamp<qsizetype>(size, 0, 64), '\0');
+                    const auto got = r.readStringChunk(chunk.data(), chunk.size());
+                    if (got.status != QCborStreamReader::Ok)
+                        break;
+                    out += QStringLiteral("|%1").arg(QString::fromLatin1(chunk.left(got.data).toHex()));
+                } else if (text) {
+                    const auto got = r.readString();
+                    if (got.status != QCborStreamReader::Ok)
+                        break;
+                    out += u'|' + got.data;
+                } else {
+                    const auto got = r.readByteArray();
+                    if (got.status != QCborStreamReader::Ok)
+                        break;
+                    out += QStringLiteral("|%1").arg(QString::fromLatin1(got.data.toHex()));
+                }
+            }
+            out += QStringLiteral("| ");
+            return;
+        } else if (r.isArray() || r.isMap()) {
+            out += r.isArray() ? u'[' : u'{';
+            if (r.isLengthKnown())
+                out += QString::number(r.length());
+            out += u' ';
+            if (!r.enterContainer())
+                return;
+            while (r.lastError().c == QCborError::NoError && r.hasNext() && items <= 1000)
+                item();
+            if (r.lastError().c == QCborError::NoError)
+                r.leaveContainer();
+            out += QStringLiteral("] ");
+            return;
+        } else {
+            out += QStringLiteral("? ");
+            return;
+        }
+        r.next();
+    };
+    item();
+    if (items > 1000)
+        return QStringLiteral("stuck");
+    const bool failed = r.lastError().c != QCborError::NoError;
+    return failed ? QStringLiteral("refused") : out + QStringLiteral("@%1").arg(r.currentOffset());
+}
+
+/// Bytes from hex, spaces allowed.
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+/// decodePacket's or decodeDelta's answer, or readPacket's and readDelta's over QCborStreamReader
+/// with the same rule against trailing bytes: the document encoded again, or "refused".
+QByteArray viaCursor(const QByteArray& b, bool delta)
+{
+    try {
+        return delta ? encodeDelta(decodeDelta(b)) : encodePacket(decodePacket(b));
+    } catch (const ECodecError&) {
+        return "refused";
+    }
+}
+
+QByteArray viaQtReader(const QByteArray& b, bool delta)
+{
+    try {
+        QCborStreamReader r(b);
+        const QByteArray out = delta ? encodeDelta(readDelta(r)) : encodePacket(readPacket(r));
+        if (r.lastError().c != QCborError::NoError || r.currentOffset() != b.size())
+            return "refused";
+        return out;
+    } catch (const ECodecError&) {
+        return "refused";
+    }
+}
+
+/// Sets the decoders' value limit for one scope.
+struct ValueLimit {
+    explicit ValueLimit(qint64 limit) : previous(setDecodedValueLimit(limit)) {}
+    ~ValueLimit() { setDecodedValueLimit(previous); }
+    qint64 previous;
+};
+
 } // namespace
 
 class TestPacketCodec : public QObject {
@@ -235,6 +362,12 @@ private Q_SLOTS:
     void memTableKeepsColumnOrderAndReadsPeerText();
     void malformedMemTable_data();
     void malformedMemTable();
+    void rawCursorReadsLikeQtReader_data();
+    void rawCursorReadsLikeQtReader();
+    void rawCursorBoundsNesting();
+    void decodersAgreeOverBothReaders();
+    void decodedValuesAreCapped_data();
+    void decodedValuesAreCapped();
 };
 
 void TestPacketCodec::valuesRoundTrip_data()
@@ -833,6 +966,230 @@ void TestPacketCodec::malformedMemTable()
 {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(ECodecError, decodeMemTable(text));
+}
+
+void TestPacketCodec::rawCursorReadsLikeQtReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const char* cases[][2] = {
+        {"empty", ""},
+        {"small and 1..8-byte integers", "9f 00 17 1818 19ffff 1a00010000 1bffffffffffffffff ff"},
+        {"non-shortest integer", "1b0000000000000005"},
+        {"negative integers, -2^64 last", "83 20 3863 3bffffffffffffffff"},
+        {"truncated integer", "19ff"},
+        {"reserved additional info", "1c"},
+        {"indefinite integer", "1f"},
+        {"indefinite tag", "df00"},
+        {"half floats: one, NaN, subnormal, -inf", "84 f93c00 f97e00 f90001 f9fc00"},
+        {"single and double", "82 fa3fc00000 fb3ff0000000000000"},
+        {"truncated double", "fb3ff00000"},
+        {"simple values", "88 f4 f5 f6 f7 e0 f3 f820 f8ff"},
+        {"two-byte simple below 32", "f81f"},
+        {"reserved simple encodings", "fc"},
+        {"break at the top", "ff"},
+        {"break in a definite array", "81ff"},
+        {"tags around items", "82 c100 d9ffffc1c26161"},
+        {"tag with nothing after", "c1"},
+        {"tag before a break", "9f c1 ff"},
+        {"tag in a map", "a1 c16161 c201"},
+        {"strings empty and short", "84 60 6161 40 4100"},
+        {"chunked text", "7f 6161 60 62c3a7 ff"},
+        {"chunked bytes", "5f 4100 40 420102 ff"},
+        {"empty chunked string", "7fff"},
+        {"chunked text never ends", "7f6161"},
+        {"bytes chunk in a text", "7f 4161 ff"},
+        {"text chunk in bytes", "5f 6161 ff"},
+        {"nested indefinite chunk", "7f 7fff ff"},
+        {"character split across chunks", "7f 61c3 61a7 ff"},
+        {"invalid utf-8", "62c328"},
+        {"overlong utf-8", "62c0af"},
+        {"utf-16 surrogate", "63eda080"},
+        {"beyond U+10FFFF", "64f4908080"},
+        {"text longer than the input", "7b400000000000000061"},
+        {"text one byte short", "636161"},
+        {"arrays and maps", "a2 6161 80 6162 9f a0 bf ff ff"},
+        {"indefinite map", "bf 6161 01 6162 9f01ff ff"},
+        {"indefinite map with a key and no value", "bf 6161 ff"},
+        {"definite map missing a value", "a2 6161 01 6162"},
+        {"array claiming 2^64-1 entries", "9bffffffffffffffff00"},
+        {"map claiming more pairs than bytes", "a3 00 00 00 00"},
+        {"array never closed", "9f 01 02"},
+        {"trailing bytes stay unread", "00 00"},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c[0]) << hex(c[1]);
+    // An empty array 32 levels down is as deep as next(32) goes.
+    QTest::newRow("deep within next's limit") << QByteArray(32, '\x81') + hex("80");
+    QTest::newRow("deeper than next's limit") << QByteArray(33, '\x81') + hex("80");
+}
+
+void TestPacketCodec::rawCursorReadsLikeQtReader()
+{
+    QFETCH(QByteArray, bytes);
+    for (int mode = 0; mode < 3; ++mode) {
+        QCborStreamReader qt(bytes);
+        CborCursor raw(bytes.constData(), bytes.size());
+        const QString expected = trace(qt, mode);
+        QCOMPARE(trace(raw, mode), expected);
+    }
+}
+
+void TestPacketCodec::rawCursorBoundsNesting()
+{
+    // Deeper than any document of ours can be: refused, where Qt's reader would keep a stack.
+    const QByteArray deep = QByteArray(CborCursor::MaxDepth + 1, '\x81') + QByteArray(1, '\0');
+    CborCursor raw(deep.constData(), deep.size());
+    QCOMPARE(trace(raw, 0), QStringLiteral("refused"));
+    const QByteArray within = QByteArray(CborCursor::MaxDepth, '\x81') + QByteArray(1, '\0');
+    CborCursor ok(within.constData(), within.size());
+    QVERIFY(trace(ok, 0).endsWith(QStringLiteral("@%1").arg(within.size())));
+}
+
+void TestPacketCodec::decodersAgreeOverBothReaders()
+{
+    // The decoders read whole documents with the raw cursor and items of a larger message with
+    // QCborStreamReader: over valid, cut and mutated input both give the same, or both refuse.
+    DataPacket p = nestedPacket();
+    p.def.fields.append(field(QStringLiteral("QUANDO"), FieldType::DateTime));
+    p.def.fields.append(field(QStringLiteral("FOTO"), FieldType::Blob));
+    p.def.fields.append(field(QStringLiteral("LIVRE"), FieldType::Unknown));
+    p.def.fields.append(field(QStringLiteral("PESO"), FieldType::Float));
+    const QVariant extra[] = {QVariant(QByteArray("abc")), QVariant(QStringLiteral("ç")), QVariant(2.5)};
+    for (PacketRow& r : p.rows) {
+        r.values.push_back(QVariant(naiveDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))));
+        for (const QVariant& v : extra)
+            r.values.push_back(v);
+    }
+    Delta delta;
+    delta.def = p.def;
+    DeltaRow row;
+    row.ref = 3;
+    row.op = DeltaOp::Update;
+    row.values = p.rows[0].values;
+    row.oldValues = p.rows[0].values;
+    row.changed.assign(row.values.size(), true);
+    row.nested = {{}};
+    delta.rows = {row};
+
+    // Items of Qt's writer where ours would not write them: chunked strings, half floats,
+    // indefinite maps and unknown members with tags inside.
+    const QByteArray head = cbor(packetMap(QCborArray{fieldMap("S", "String"), fieldMap("F", "Float"),
+                                                      fieldMap("U", "Unknown")},
+                                           {}))
+                                .chopped(1);
+    const QByteArray handMade[] = {
+        head + hex("81 83 7f6161 62c3a7 ff f93c00 7f 4101 ff"),
+        head + hex("81 83 7f ff fa3fc00000 f6"),
+        head + hex("81 83 60 f6 f5"),
+        head + hex("81 83 61c3 f6 f6"),
+        head + hex("9f 83 6161 01 3863 ff"),
+        head + hex("81 83 6161 c1 01 f6"),
+        hex("bf 66") + "format" + hex("6b") + "mv-packet/1" + hex("66") + "unused" + hex("c1 9f 7f6161ff bf ff ff ff"),
+        hex("bf 66") + "format" + hex("6b") + "mv-packet/1" + hex("66") + "unused" + hex("c1 61") + "x" + hex("ff"),
+        hex("bf 66") + "format" + hex("6b") + "mv-packet/1" + hex("66") + "unused" + hex("ff"),
+    };
+
+    const std::pair<QByteArray, bool> documents[] = {{encodePacket(p), false}, {encodeDelta(delta), true}};
+    QRandomGenerator random(20261217);
+    int agreedValid = 0;
+    auto agree = [&](const QByteArray& b, bool isDelta) {
+        const QByteArray raw = viaCursor(b, isDelta);
+        QCOMPARE(raw, viaQtReader(b, isDelta));
+        agreedValid += raw != "refused";
+    };
+    for (const QByteArray& b : handMade)
+        agree(b, false);
+    for (const auto& [valid, isDelta] : documents) {
+        agree(valid, isDelta);
+        for (qsizetype n = 0; n < valid.size(); ++n)
+            agree(valid.left(n), isDelta);
+        for (int i = 0; i < 4000; ++i) {
+            QByteArray mutated = valid;
+            for (int k = 0; k < 1 + i % 3; ++k)
+                mutated[random.bounded(int(mutated.size()))] = char(random.bounded(256));
+            agree(mutated, isDelta);
+        }
+    }
+    QVERIFY(agreedValid > 100); // mutations that still decode were compared too, not only refusals
+}
+
+void TestPacketCodec::decodedValuesAreCapped_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isDelta");
+    QTest::addColumn<QString>("refusal"); // empty when the document is within the limit
+
+    auto nulls = [](int rows, int fields) {
+        DataPacket p;
+        for (int f = 0; f < fields; ++f)
+            p.def.fields.append(field(QStringLiteral("F%1").arg(f), FieldType::Integer));
+        p.rows.resize(std::size_t(rows));
+        for (PacketRow& r : p.rows)
+            r.values.resize(std::size_t(fields));
+        return p;
+    };
+    QTest::newRow("packet at the limit") << 100 << encodePacket(nulls(10, 10)) << false << QString();
+    QTest::newRow("packet one over") << 99 << encodePacket(nulls(10, 10)) << false << QStringLiteral("acima do limite de 99 valores");
+    QTest::newRow("rows of no fields count one each") << 9 << encodePacket(nulls(10, 0)) << false << QStringLiteral("acima do limite de 9 valores");
+
+    // Nested rows add up with their masters: 2 masters x 3 values, a child x 3, 2 grandchildren x 2.
+    DataPacket nested = nestedPacket();
+    nested.rows[0].nested[0].pop_back();
+    QTest::newRow("nested rows within") << 13 << encodePacket(nested) << false << QString();
+    QTest::newRow("nested rows over") << 12 << encodePacket(nested) << false << QStringLiteral("acima do limite de 12 valores");
+
+    // Rows in blocks, read on several threads, share one budget.
+    DataPacket many = nulls(2 * int(values::RowsPerBlock) + 1, 1);
+    QByteArray streamed;
+    PacketStreamWriter w(streamed);
+    w.begin(many.def);
+    for (std::size_t i = 0; i < many.rows.size(); ++i) {
+        w.beginRow(many.def);
+        w.null();
+        w.endRow();
+    }
+    w.finish(true);
+    QVERIFY(streamed.contains("rowBlocks"));
+    QTest::newRow("row blocks within") << int(many.rows.size()) << streamed << false << QString();
+    QTest::newRow("row blocks over") << int(many.rows.size()) - 1 << streamed << false << QStringLiteral("acima do limite de 2.000 valores");
+
+    Delta delta;
+    delta.def = nulls(0, 3).def;
+    DeltaRow update;
+    update.op = DeltaOp::Update;
+    update.values.resize(3);
+    update.oldValues.resize(3);
+    update.changed.assign(3, true);
+    delta.rows = {update, update};
+    QTest::newRow("delta values and old within") << 12 << encodeDelta(delta) << true << QString();
+    QTest::newRow("delta values and old over") << 11 << encodeDelta(delta) << true << QStringLiteral("acima do limite de 11 valores");
+}
+
+void TestPacketCodec::decodedValuesAreCapped()
+{
+    QFETCH(int, limit);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isDelta);
+    QFETCH(QString, refusal);
+    const ValueLimit scope(limit);
+    auto decode = [&] { isDelta ? void(decodeDelta(bytes)) : void(decodePacket(bytes)); };
+    auto readFromMessage = [&] {
+        QCborStreamReader r(bytes);
+        isDelta ? void(readDelta(r)) : void(readPacket(r));
+    };
+    if (refusal.isEmpty()) {
+        decode();
+        readFromMessage();
+        return;
+    }
+    try {
+        decode();
+        QFAIL("decoded beyond the limit");
+    } catch (const ECodecError& e) {
+        QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(ECodecError, readFromMessage());
 }
 
 QTEST_GUILESS_MAIN(TestPacketCodec)
