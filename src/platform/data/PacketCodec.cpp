@@ -744,8 +744,8 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const char* what) const { fail(QString::fromUtf8(what)); }
-    [[noreturn]] void fail(const QString& what) const
+    [[noreturn]] Q_NEVER_INLINE void fail(const char* what) const { fail(QString::fromUtf8(what)); }
+    [[noreturn]] Q_NEVER_INLINE void fail(const QString& what) const
     {
         throw ECodecError(QStringLiteral("Dados recebidos inválidos (byte %1): %2.").arg(m_r.currentOffset()).arg(what));
     }
@@ -761,10 +761,12 @@ private:
 
     void check()
     {
-        const QCborError error = m_r.lastError();
-        if (error.c != QCborError::NoError)
-            fail(error.toString().toUtf8().constData());
+        if (m_r.lastError().c != QCborError::NoError) [[unlikely]]
+            failCbor();
     }
+
+    // Out of line, so that the checks after every item stay small where they are inlined.
+    [[noreturn]] Q_NEVER_INLINE void failCbor() const { fail(m_r.lastError().toString()); }
 
     void advance()
     {
@@ -775,7 +777,7 @@ private:
     void expect(bool ok, const char* what)
     {
         check();
-        if (!ok)
+        if (!ok) [[unlikely]]
             fail(what);
     }
 
