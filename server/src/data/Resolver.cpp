@@ -6,6 +6,7 @@
 #include "Sqlite.h"
 
 #include <QRegularExpression>
+#include <deque>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
@@ -245,19 +246,23 @@ private:
         sqlite3_stmt* stmt = nullptr;
         if (const std::optional<Refusal> failed = statement(plan, row.op, fields, stmt))
             return failed;
+        // The row outlives the step; every parameter is bound again for each row of a shape.
         int at = 1;
         for (int f : fields)
-            db::bindValue(stmt, at++, row.values[size_t(f)]);
+            db::bindLastingValue(stmt, at++, row.values[size_t(f)]);
         if (row.op != DeltaOp::Insert) {
-            for (int f : plan.keyFields)
-                db::bindValue(stmt, at++, size_t(f) < row.oldValues.size() ? row.oldValues[size_t(f)] : QVariant());
+            for (int f : plan.keyFields) {
+                if (size_t(f) < row.oldValues.size())
+                    db::bindLastingValue(stmt, at++, row.oldValues[size_t(f)]);
+                else
+                    sqlite3_bind_null(stmt, at++);
+            }
         }
         const int rc = sqlite3_step(stmt);
         std::optional<Refusal> refused;
         if (rc != SQLITE_DONE)
             refused = Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
         if (refused)
             return refused;
         if (row.op != DeltaOp::Insert) {
@@ -279,10 +284,23 @@ private:
         std::vector<int>& key = m_key;
         key.assign(1, int(op));
         key.insert(key.end(), fields.begin(), fields.end());
-        auto& shapes = m_statements[&plan];
+        // Rows of a level mostly share one shape: the last one is checked first.
+        Shapes* level = nullptr;
+        for (Shapes& s : m_statements)
+            if (s.plan == &plan)
+                level = &s;
+        if (!level)
+            level = &m_statements.emplace_back(Shapes{&plan, {}, {}, nullptr});
+        if (level->last && level->lastKey == key) {
+            out = level->last;
+            return std::nullopt;
+        }
+        auto& shapes = level->byKey;
         const auto found = shapes.find(key);
         if (found != shapes.end()) {
             out = found->second.get();
+            level->lastKey = key;
+            level->last = out;
             return std::nullopt;
         }
 
@@ -327,14 +345,22 @@ private:
             return Refusal{refusalMessage(m_db, sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db)};
         out = raw;
         shapes.emplace(key, db::Statement(raw));
+        level->lastKey = key;
+        level->last = raw;
         return std::nullopt;
     }
 
     sqlite3* m_db;
     int m_maxErrors;
     ApplyResult& m_result;
-    // Per level, the statements by operation and written fields.
-    std::map<const LevelPlan*, std::map<std::vector<int>, db::Statement>> m_statements;
+    // Per level, the statements by operation and written fields, and the one used last.
+    struct Shapes {
+        const LevelPlan* plan;
+        std::map<std::vector<int>, db::Statement> byKey;
+        std::vector<int> lastKey;
+        sqlite3_stmt* last;
+    };
+    std::deque<Shapes> m_statements;
     std::vector<int> m_fields;
     std::vector<int> m_key;
 };

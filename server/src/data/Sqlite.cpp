@@ -180,6 +180,17 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
 }
 
+void bindLastingValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && !value.isNull()) {
+        // SQLite reads the UTF-16 in place and converts it as it stores the row.
+        const QString& text = *static_cast<const QString*>(value.constData());
+        sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        return;
+    }
+    bindValue(stmt, index, value);
+}
+
 Transaction::Transaction(sqlite3* db) : m_db(db)
 {
     exec(db, QStringLiteral("BEGIN IMMEDIATE"));

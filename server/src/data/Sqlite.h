@@ -46,6 +46,8 @@ private:
 
 /// Binds a value in the form the database stores it: dates and times as ISO text.
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+/// The same without copying a text: `value` must outlive the statement's next step and reset.
+void bindLastingValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 
 /// A write transaction (BEGIN IMMEDIATE); rolled back unless committed.
 class Transaction {
