@@ -247,6 +247,17 @@ QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
     return result;
 }
 
+std::shared_ptr<void>& Dispatcher::retired()
+{
+    thread_local std::shared_ptr<void> held;
+    return held;
+}
+
+void Dispatcher::releaseRetired()
+{
+    retired().reset();
+}
+
 QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)
 {
     if (session.restricted)
@@ -256,9 +267,12 @@ QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)
     const QCborValue delta = request.value(QLatin1String("delta"));
     if (!delta.isByteArray())
         throw EBadRequest();
+    auto decoded = std::make_shared<mv::data::Delta>(mv::data::decodeDelta(delta.toByteArray()));
     const mv::data::ApplyResult result =
-        m_backend.applyUpdates(session, cls, provider, mv::data::decodeDelta(delta.toByteArray()),
+        m_backend.applyUpdates(session, cls, provider, *decoded,
                                static_cast<int>(request.value(QLatin1String("maxErrors")).toInteger(0)));
+    // Freeing a large tree of rows takes a while; the client need not wait for it.
+    retired() = std::move(decoded);
     return QCborMap{{QStringLiteral("applyResult"), mv::data::encodeApplyResult(result)}};
 }
 

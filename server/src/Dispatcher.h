@@ -30,8 +30,11 @@ public:
 
     /// An error answer for a request id.
     static QCborMap errorAnswer(qint64 id, const QString& message, const QString& errorClass = QStringLiteral("Exception"));
+    /// Frees what the last request on this thread left to free once its answer is out.
+    static void releaseRetired();
 
 private:
+    static std::shared_ptr<void>& retired();
     QCborMap connect(const QCborMap& request, std::shared_ptr<Session>& session);
     QCborMap describe(const QCborMap& request);
     QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);

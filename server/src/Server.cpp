@@ -284,6 +284,7 @@ void Server::Private::serveTcp(Socket socket)
             }
             const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"));
             send(answer);
+            Dispatcher::releaseRetired();
             if (request.value(QLatin1String("op")).toString() == QLatin1String("disconnect"))
                 break;
         }
@@ -380,6 +381,7 @@ void Server::Private::serveHttp(Socket socket)
             }
             sendFrame(answer);
             socket.writeAll(mv::net::http::chunk({}));
+            Dispatcher::releaseRetired();
             if (head.header("Connection").trimmed().toLower() == "close")
                 return;
         }

@@ -1,23 +1,247 @@
 #include "Message.h"
 
+#include "CborCursor.h"
 #include "Exceptions.h"
 
+#include <QCborArray>
 #include <QCborValue>
+#include <QtEndian>
+#include <bit>
+#include <limits>
 
 namespace mv::net {
+namespace {
 
-QByteArray encodeMessage(const QCborMap& message)
-{
-    return QCborValue(message).toCbor();
-}
+// Messages are small maps read and written on every call; Qt's stream reader and writer cost
+// more than such a message's content. The kinds messages carry are read and written here;
+// anything else (tags, other simple values, keys that are not texts) goes through Qt's codec.
 
-QCborMap decodeMessage(const QByteArray& bytes)
+constexpr int MaxMessageDepth = 32;
+
+struct Unsupported {};
+
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : m_out(out) {}
+
+    void head(quint8 major, quint64 value)
+    {
+        const char m = char(major << 5);
+        if (value < 24) {
+            m_out.append(char(m | char(value)));
+        } else if (value <= 0xff) {
+            m_out.append(char(m | 24)).append(char(value));
+        } else if (value <= 0xffff) {
+            char b[3] = {char(m | 25)};
+            qToBigEndian<quint16>(quint16(value), b + 1);
+            m_out.append(b, 3);
+        } else if (value <= 0xffffffffu) {
+            char b[5] = {char(m | 26)};
+            qToBigEndian<quint32>(quint32(value), b + 1);
+            m_out.append(b, 5);
+        } else {
+            char b[9] = {char(m | 27)};
+            qToBigEndian<quint64>(value, b + 1);
+            m_out.append(b, 9);
+        }
+    }
+
+    void text(const QString& s)
+    {
+        const QByteArray utf8 = s.toUtf8();
+        head(3, quint64(utf8.size()));
+        m_out.append(utf8);
+    }
+
+    void value(const QCborValue& v, int depth)
+    {
+        if (depth > MaxMessageDepth)
+            throw Unsupported{};
+        switch (v.type()) {
+        case QCborValue::Integer: {
+            const qint64 i = v.toInteger();
+            i >= 0 ? head(0, quint64(i)) : head(1, quint64(-1 - i));
+            return;
+        }
+        case QCborValue::ByteArray: {
+            const QByteArray b = v.toByteArray();
+            head(2, quint64(b.size()));
+            m_out.append(b);
+            return;
+        }
+        case QCborValue::String: text(v.toString()); return;
+        case QCborValue::Array: {
+            const QCborArray a = v.toArray();
+            head(4, quint64(a.size()));
+            for (const QCborValue& item : a)
+                value(item, depth + 1);
+            return;
+        }
+        case QCborValue::Map: map(v.toMap(), depth + 1); return;
+        case QCborValue::False: m_out.append(char(0xf4)); return;
+        case QCborValue::True: m_out.append(char(0xf5)); return;
+        case QCborValue::Null: m_out.append(char(0xf6)); return;
+        case QCborValue::Undefined: m_out.append(char(0xf7)); return;
+        case QCborValue::Double: {
+            char b[9] = {char(0xfb)};
+            qToBigEndian<quint64>(std::bit_cast<quint64>(v.toDouble()), b + 1);
+            m_out.append(b, 9);
+            return;
+        }
+        default: throw Unsupported{};
+        }
+    }
+
+    void map(const QCborMap& m, int depth)
+    {
+        head(5, quint64(m.size()));
+        for (auto it = m.cbegin(); it != m.cend(); ++it) {
+            const QCborValue key = it.key();
+            if (!key.isString())
+                throw Unsupported{};
+            text(key.toString());
+            value(it.value(), depth);
+        }
+    }
+
+private:
+    QByteArray& m_out;
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : m_c(bytes.constData(), bytes.size()) {}
+
+    QCborMap message()
+    {
+        if (!m_c.isMap())
+            throw Unsupported{};
+        QCborMap out = map(0);
+        if (m_c.lastError() != QCborError::NoError || m_c.hasNext())
+            throw Unsupported{};
+        return out;
+    }
+    qint64 end() const { return m_c.currentOffset(); }
+
+private:
+    QString text()
+    {
+        QByteArrayView view;
+        if (!m_c.isString() || !m_c.readText(view, m_scratch))
+            throw Unsupported{};
+        return QString::fromUtf8(view);
+    }
+
+    QCborMap map(int depth)
+    {
+        if (depth > MaxMessageDepth || !m_c.enterContainer())
+            throw Unsupported{};
+        QCborMap out;
+        while (m_c.hasNext()) {
+            const QString key = text();
+            if (out.contains(key))
+                throw Unsupported{};
+            out.insert(key, value(depth));
+        }
+        if (!m_c.leaveContainer())
+            throw Unsupported{};
+        return out;
+    }
+
+    QCborValue value(int depth)
+    {
+        if (m_c.lastError() != QCborError::NoError)
+            throw Unsupported{};
+        QCborValue v;
+        if (m_c.isUnsignedInteger()) {
+            const quint64 u = m_c.toUnsignedInteger();
+            if (u > quint64(std::numeric_limits<qint64>::max()))
+                throw Unsupported{};
+            v = QCborValue(qint64(u));
+        } else if (m_c.isNegativeInteger()) {
+            const quint64 magnitude = m_c.toNegativeInteger(); // 0 stands for 2^64
+            if (magnitude == 0 || magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
+                throw Unsupported{};
+            v = QCborValue(qint64(-1 - qint64(magnitude - 1)));
+        } else if (m_c.isString()) {
+            return QCborValue(text());
+        } else if (m_c.isByteArray()) {
+            QByteArray bytes;
+            for (auto r = m_c.readByteArray(); r.status != QCborStreamReader::EndOfString; r = m_c.readByteArray()) {
+                if (r.status != QCborStreamReader::Ok)
+                    throw Unsupported{};
+                bytes += r.data;
+            }
+            return QCborValue(bytes);
+        } else if (m_c.isArray()) {
+            if (depth + 1 > MaxMessageDepth || !m_c.enterContainer())
+                throw Unsupported{};
+            QCborArray a;
+            while (m_c.hasNext())
+                a.append(value(depth + 1));
+            if (!m_c.leaveContainer())
+                throw Unsupported{};
+            return a;
+        } else if (m_c.isMap()) {
+            return map(depth + 1);
+        } else if (m_c.isBool()) {
+            v = QCborValue(m_c.toBool());
+        } else if (m_c.isNull()) {
+            v = QCborValue(QCborValue::Null);
+        } else if (m_c.isUndefined()) {
+            v = QCborValue(QCborValue::Undefined);
+        } else if (m_c.isDouble()) {
+            v = QCborValue(m_c.toDouble());
+        } else if (m_c.isFloat()) {
+            v = QCborValue(double(m_c.toFloat()));
+        } else if (m_c.isFloat16()) {
+            v = QCborValue(double(float(m_c.toFloat16())));
+        } else {
+            throw Unsupported{};
+        }
+        if (!m_c.next())
+            throw Unsupported{};
+        return v;
+    }
+
+    mv::data::CborCursor m_c;
+    QByteArray m_scratch;
+};
+
+QCborMap decodeWithQt(const QByteArray& bytes)
 {
     QCborParserError err{};
     const QCborValue v = QCborValue::fromCbor(bytes, &err);
     if (err.error != QCborError::NoError || !v.isMap() || err.offset != bytes.size())
         throw ESocketError(QStringLiteral("Mensagem inválida."));
     return v.toMap();
+}
+
+} // namespace
+
+QByteArray encodeMessage(const QCborMap& message)
+{
+    QByteArray out;
+    out.reserve(256);
+    try {
+        Writer(out).map(message, 0);
+    } catch (const Unsupported&) {
+        return QCborValue(message).toCbor();
+    }
+    return out;
+}
+
+QCborMap decodeMessage(const QByteArray& bytes)
+{
+    try {
+        Reader reader(bytes);
+        QCborMap out = reader.message();
+        if (reader.end() == bytes.size())
+            return out;
+    } catch (const Unsupported&) {
+    }
+    // Whatever the quick reader does not take is judged by Qt's, as before.
+    return decodeWithQt(bytes);
 }
 
 } // namespace mv::net

@@ -7,6 +7,9 @@
 #include "FilterSettings.h"
 #include "FrameCodec.h"
 #include "Message.h"
+
+#include <QCborArray>
+#include <limits>
 #include "Param.h"
 
 #include <QCborMap>
@@ -252,6 +255,30 @@ void TestFrames::messagesMustBeOneMap()
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(QCborValue(5).toCbor()));
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(encodeMessage(m) + "x"));
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(QByteArray("\xbf", 1)));
+
+    // Every kind a message carries, at the edges of the heads: the same bytes as Qt's codec
+    // writes, read back to the same map, also when Qt writes them.
+    QCborArray nested{qint64(0), qint64(23), qint64(24), qint64(255), qint64(256), qint64(65535), qint64(65536),
+                      qint64(4294967296), std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+                      qint64(-1), qint64(-24), qint64(-25), 1.5, -0.0, QCborValue(QCborValue::Null),
+                      QCborValue(QCborValue::Undefined), true, false};
+    const QCborMap all{{QStringLiteral("id"), qint64(7)},
+                       {QStringLiteral("texto"), QStringLiteral("ação ✓ %1").arg(QString(300, QLatin1Char('x')))},
+                       {QStringLiteral("bytes"), QByteArray(70000, '\x01')},
+                       {QStringLiteral("vazio"), QString()},
+                       {QStringLiteral("lista"), nested},
+                       {QStringLiteral("mapa"), QCborMap{{QStringLiteral("a"), QCborMap{{QStringLiteral("b"), 2}}}}}};
+    QCOMPARE(encodeMessage(all), QCborValue(all).toCbor());
+    QCOMPARE(decodeMessage(encodeMessage(all)), all);
+    // What only Qt's reader takes still reads as before (a tag, a key that is a number).
+    QCborMap tagged{{QStringLiteral("t"), QCborValue(QCborKnownTags::DateTimeString, QStringLiteral("2026-01-01"))}};
+    tagged.insert(5, QStringLiteral("cinco"));
+    QCOMPARE(decodeMessage(QCborValue(tagged).toCbor()), tagged);
+    QCOMPARE(decodeMessage(encodeMessage(tagged)), tagged);
+    // A half-read string or a map cut short is refused, not read in part.
+    const QByteArray whole = encodeMessage(all);
+    for (const qsizetype cut : {qsizetype(1), qsizetype(20), whole.size() / 2, whole.size() - 1})
+        QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(whole.left(cut)));
 }
 
 QTEST_APPLESS_MAIN(TestFrames)
