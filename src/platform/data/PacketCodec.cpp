@@ -783,7 +783,8 @@ private:
 
     /// Enters the array the reader stands on; returns how many items to reserve. A declared
     /// length never sizes an allocation beyond what the rest of the input can hold, at
-    /// `itemBytes` bytes at least per item.
+    /// `itemBytes` bytes at least per item, nor beyond MaxReserve items: a decoded item takes
+    /// many times its bytes, so larger lists grow as their items are read.
     std::size_t enterArray(qint64 itemBytes = 1)
     {
         expect(m_r.isArray(), "esperava uma lista");
@@ -791,7 +792,8 @@ private:
         if (m_r.isLengthKnown()) {
             const qint64 left =
                 m_total < 0 ? UnknownSizeReserve : std::max<qint64>(0, m_total - m_r.currentOffset());
-            hint = std::size_t(std::min<quint64>(m_r.length(), quint64(left / std::max<qint64>(1, itemBytes))));
+            hint = std::size_t(std::min<quint64>(
+                {m_r.length(), quint64(left / std::max<qint64>(1, itemBytes)), quint64(MaxReserve)}));
         }
         m_r.enterContainer();
         check();
@@ -1325,6 +1327,7 @@ private:
     }
 
     static constexpr qint64 UnknownSizeReserve = 4096;
+    static constexpr qint64 MaxReserve = 65536;
 
     Cursor& m_r;
     qint64 m_total;
