@@ -1398,9 +1398,10 @@ namespace {
 PacketDef copyOf(const PacketDef& def)
 {
     PacketDef out = def;
-    for (FieldDef& f : out.fields)
-        if (f.nested)
-            f.nested = std::make_shared<PacketDef>(copyOf(*f.nested));
+    // The field list is shared until a nested definition has to be copied.
+    for (qsizetype i = 0; i < out.fields.size(); ++i)
+        if (out.fields.at(i).nested)
+            out.fields[i].nested = std::make_shared<PacketDef>(copyOf(*out.fields.at(i).nested));
     return out;
 }
 } // namespace

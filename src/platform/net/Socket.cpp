@@ -4,17 +4,21 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace mv::net {
 namespace {
+
+constexpr int SpinMicros = 100;
 
 QString errnoText(int err)
 {
@@ -139,23 +143,35 @@ void Socket::fill(bool atMessageStart)
         m_buffer.remove(0, static_cast<qsizetype>(m_pos));
         m_pos = 0;
     }
-    if (!waitFor(m_fd, POLLIN, m_readTimeoutMs))
-        throw ESocketError(QStringLiteral("Tempo de espera esgotado aguardando o servidor."));
     char chunk[65536];
+    // A short answer usually comes within microseconds: looking for it a moment before sleeping
+    // spares the thread a wake-up, which costs more than the answer on many machines.
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicros);
+    bool spinning = true;
+    ssize_t n = 0;
     for (;;) {
-        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR)
+        n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n >= 0)
+            break;
+        const int err = errno;
+        if (err == EINTR)
             continue;
-        if (n < 0)
-            throw ESocketError(QStringLiteral("Falha ao receber: %1").arg(errnoText(errno)));
-        if (n == 0) {
-            if (atMessageStart && m_buffer.isEmpty())
-                throw EConnClosedGracefully(QStringLiteral("Conexão encerrada pelo servidor."));
-            throw ESocketError(QStringLiteral("Conexão interrompida no meio de uma mensagem."));
+        if (err != EAGAIN && err != EWOULDBLOCK)
+            throw ESocketError(QStringLiteral("Falha ao receber: %1").arg(errnoText(err)));
+        if (spinning && std::chrono::steady_clock::now() < spinUntil) {
+            sched_yield(); // the peer may be waiting for this very core
+            continue;
         }
-        m_buffer.append(chunk, n);
-        return;
+        spinning = false;
+        if (!waitFor(m_fd, POLLIN, m_readTimeoutMs))
+            throw ESocketError(QStringLiteral("Tempo de espera esgotado aguardando o servidor."));
     }
+    if (n == 0) {
+        if (atMessageStart && m_buffer.isEmpty())
+            throw EConnClosedGracefully(QStringLiteral("Conexão encerrada pelo servidor."));
+        throw ESocketError(QStringLiteral("Conexão interrompida no meio de uma mensagem."));
+    }
+    m_buffer.append(chunk, n);
 }
 
 QByteArray Socket::readExact(std::size_t n, bool atMessageStart)
