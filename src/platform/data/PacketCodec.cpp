@@ -208,6 +208,19 @@ public:
     }
     void append(const QString& text)
     {
+        // ASCII, most texts of a job shop's rows, goes in without a converted copy.
+        const qsizetype n = text.size();
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        qsizetype ascii = 0;
+        while (ascii < n && units[ascii] < 0x80)
+            ++ascii;
+        if (ascii == n) {
+            head(3, quint64(n));
+            char* at = m_out.room(n);
+            for (qsizetype i = 0; i < n; ++i)
+                at[i] = char(units[i]);
+            return;
+        }
         const QByteArray utf8 = text.toUtf8();
         appendTextString(utf8.constData(), utf8.size());
     }
