@@ -62,6 +62,32 @@ double medianMs(int runs, const std::function<void()>& fn)
     return t[t.size() / 2];
 }
 
+/// Medians of the stack and of its floor measured in turns (each going first every other run),
+/// so that both meet the same machine: a drifting clock or load shifts both, not the ratio.
+std::pair<double, double> pairedMedianMs(int runs, const std::function<void()>& stack,
+                                         const std::function<void()>& floor)
+{
+    std::vector<double> a, b;
+    auto time = [](const std::function<void()>& fn) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            a.push_back(time(stack));
+            b.push_back(time(floor));
+        } else {
+            b.push_back(time(floor));
+            a.push_back(time(stack));
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 void check(int rc, sqlite3* db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -197,42 +223,54 @@ QByteArray csvOf(sqlite3* db, const char* sql)
 }
 
 /// One raw loopback request/response of the given sizes (no framing, no work).
-double rawRoundTripMs(int requestBytes, int answerBytes, int runs)
-{
-    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(lfd, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-    std::thread echo([&] {
-        mv::net::Socket s(::accept(lfd, nullptr, nullptr));
-        const QByteArray answer(answerBytes, 'a');
-        try {
-            for (;;) {
-                s.readExact(std::size_t(requestBytes), true);
-                s.writeAll(answer);
+/// A raw loopback exchange of fixed sizes: one request written, one answer read, against an
+/// echo thread on a socket of the same kind the client uses.
+class RawEcho {
+public:
+    RawEcho(int requestBytes, int answerBytes) : m_request(requestBytes, 'r'), m_answerBytes(answerBytes)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listener, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &len);
+        m_echo = std::thread([this, requestBytes, answerBytes] {
+            mv::net::Socket s(::accept(m_listener, nullptr, nullptr));
+            const QByteArray answer(answerBytes, 'a');
+            try {
+                for (;;) {
+                    s.readExact(std::size_t(requestBytes), true);
+                    s.writeAll(answer);
+                }
+            } catch (const mv::Exception&) {
             }
-        } catch (const mv::Exception&) {
-        }
-    });
-    mv::net::Socket c = mv::net::Socket::connectTo(QStringLiteral("127.0.0.1"), ntohs(a.sin_port), 5000);
-    const QByteArray request(requestBytes, 'r');
-    for (int i = 0; i < 20; ++i) { // warm-up
-        c.writeAll(request);
-        c.readExact(std::size_t(answerBytes));
+        });
+        m_client = mv::net::Socket::connectTo(QStringLiteral("127.0.0.1"), ntohs(a.sin_port), 5000);
+        for (int i = 0; i < 20; ++i) // warm-up
+            exchange();
     }
-    const double ms = medianMs(runs, [&] {
-        c.writeAll(request);
-        c.readExact(std::size_t(answerBytes));
-    });
-    c.close();
-    echo.join();
-    ::close(lfd);
-    return ms;
-}
+    ~RawEcho()
+    {
+        m_client.close();
+        m_echo.join();
+        ::close(m_listener);
+    }
+    void exchange()
+    {
+        m_client.writeAll(m_request);
+        m_client.readExact(std::size_t(m_answerBytes));
+    }
+
+private:
+    int m_listener = -1;
+    QByteArray m_request;
+    int m_answerBytes;
+    std::thread m_echo;
+    mv::net::Socket m_client;
+};
 
 void report(const char* what, double value, double floor, const char* unit, double target)
 {
@@ -319,8 +357,7 @@ int main(int argc, char** argv)
             opened = ds.recordCount();
         };
         openWide();
-        const double openMs = medianMs(7, openWide);
-        const double stepMs = medianMs(7, [&] { stepAll(db, "SELECT * FROM TBENCH"); });
+        const auto [openMs, stepMs] = pairedMedianMs(9, openWide, [&] { stepAll(db, "SELECT * FROM TBENCH"); });
         if (opened != WideRows)
             std::printf("  (opened %d rows, expected %d)\n", opened, WideRows);
         report("open 10,000 x 20 through the stack", openMs, stepMs, "ms", 3.0);
@@ -390,9 +427,6 @@ int main(int argc, char** argv)
         };
         for (int i = 0; i < 50; ++i)
             navigate();
-        const int before = server.log().count(QStringLiteral("getRecords"));
-        const double navMs = medianMs(301, navigate);
-        const int trips = server.log().count(QStringLiteral("getRecords")) - before;
         // Sizes of that exchange on the wire, for the raw floor.
         const mv::net::FrameCodec codec(filters, mv::net::Direction::ClientToServer);
         // The exchange as the client holds the head: the request names it, the answer leaves it out.
@@ -420,21 +454,25 @@ int main(int argc, char** argv)
             QCborMap{{QStringLiteral("id"), 1},
                      {QStringLiteral("result"),
                       QCborMap{{QStringLiteral("packet"), headless}, {QStringLiteral("sameHead"), true}}}}));
-        const double rawMs = rawRoundTripMs(int(reqFrame.size()), int(ansFrame.size()), 301);
-        // The server keeps the statement prepared, so the floor steps a prepared one too.
+        // The floor: a raw exchange of the same sizes, then the server's statement stepped, prepared
+        // once as the server keeps it; taken in turns with the navigations.
+        RawEcho raw(int(reqFrame.size()), int(ansFrame.size()));
         int k2 = 1;
         sqlite3_stmt* byId = nullptr;
         check(sqlite3_prepare_v2(db, "SELECT * FROM TBIG WHERE (TBIG.ID = ?)", -1, &byId, nullptr), db);
-        const double oneStepMs = medianMs(301, [&] {
+        const int before = server.log().count(QStringLiteral("getRecords"));
+        const auto [navMs, floorMs] = pairedMedianMs(301, navigate, [&] {
+            raw.exchange();
             k2 = (k2 + 7919) % BigRows + 1;
             sqlite3_bind_int(byId, 1, k2);
             readRows(byId);
             sqlite3_reset(byId);
         });
+        const int trips = server.log().count(QStringLiteral("getRecords")) - before;
         sqlite3_finalize(byId);
         std::printf("  key navigation: %d round trips for %d navigations; request %lld B, answer %lld B\n", trips, 301,
                     qlonglong(reqFrame.size()), qlonglong(ansFrame.size()));
-        report("key navigation (1 row of 100,000)", navMs, rawMs + oneStepMs, "ms", 3.0);
+        report("key navigation (1 row of 100,000)", navMs, floorMs, "ms", 3.0);
         {
             const double serverMs = medianMs(301, [&] {
                 backend->getRecordsEncoded(benchUser, QStringLiteral("TSMBench"), QStringLiteral("dspTBIG"), byKey, prm,
@@ -494,23 +532,22 @@ int main(int argc, char** argv)
             return delta;
         };
         const int applyBefore = server.log().count(QStringLiteral("applyUpdates"));
+        constexpr int ApplyRuns = 15;
         std::vector<mv::data::Delta> deltas;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < ApplyRuns; ++i)
             deltas.push_back(makeTree(++master));
-        std::size_t next = 0;
-        const double applyMs = medianMs(7, [&] {
-            const mv::data::ApplyResult r = dsp.applyUpdates(QStringLiteral("dspTree"), deltas[next++], 0);
-            if (!r.committed || r.errorCount)
-                std::printf("  apply refused: %s\n", r.errors.empty() ? "" : qPrintable(r.errors[0].message));
-        });
-        const int applyTrips = server.log().count(QStringLiteral("applyUpdates")) - applyBefore;
         sqlite3* floorDb = nullptr;
         sqlite3_open(dir.filePath(QStringLiteral("floor.sqlite")).toUtf8().constData(), &floorDb);
         // The server's own journal settings, so that the floor pays the same commit.
         check(sqlite3_exec(floorDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), floorDb);
         check(sqlite3_exec(floorDb, kTreeTables, nullptr, nullptr, nullptr), floorDb);
         int floorMaster = 0;
-        const double insertMs = medianMs(7, [&] {
+        std::size_t next = 0;
+        const auto [applyMs, insertMs] = pairedMedianMs(ApplyRuns, [&] {
+            const mv::data::ApplyResult r = dsp.applyUpdates(QStringLiteral("dspTree"), deltas[next++], 0);
+            if (!r.committed || r.errorCount)
+                std::printf("  apply refused: %s\n", r.errors.empty() ? "" : qPrintable(r.errors[0].message));
+        }, [&] {
             const int id = ++floorMaster;
             sqlite3_stmt *m = nullptr, *d = nullptr, *p = nullptr;
             sqlite3_exec(floorDb, "BEGIN", nullptr, nullptr, nullptr);
@@ -545,7 +582,8 @@ int main(int argc, char** argv)
             sqlite3_finalize(p);
             sqlite3_exec(floorDb, "COMMIT", nullptr, nullptr, nullptr);
         });
-        std::printf("  apply: %d round trips for 7 applies of 1,101 rows\n", applyTrips);
+        const int applyTrips = server.log().count(QStringLiteral("applyUpdates")) - applyBefore;
+        std::printf("  apply: %d round trips for %d applies of 1,101 rows\n", applyTrips, ApplyRuns);
         report("apply 1 + 100 + 1,000 inserts", applyMs, insertMs, "ms", 3.0);
         {
             srv::Session session;
