@@ -1380,25 +1380,32 @@ void writeParams(QCborStreamWriter& writer, const Params& params) { Writer(write
 
 qint64 setDecodedValueLimit(qint64 limit) { return decodedValueLimit.exchange(limit); }
 
-DataPacket readPacket(QCborStreamReader& reader)
+namespace {
+/// One item read on the caller's stream reader, with a value budget of its own.
+template <typename Read>
+auto readItem(QCborStreamReader& reader, Read read)
 {
     ValueBudget budget;
-    return StreamReader(reader, -1, budget).packet();
+    StreamReader r(reader, -1, budget);
+    return read(r);
+}
+} // namespace
+
+DataPacket readPacket(QCborStreamReader& reader)
+{
+    return readItem(reader, [](StreamReader& r) { return r.packet(); });
 }
 Delta readDelta(QCborStreamReader& reader)
 {
-    ValueBudget budget;
-    return StreamReader(reader, -1, budget).delta();
+    return readItem(reader, [](StreamReader& r) { return r.delta(); });
 }
 ApplyResult readApplyResult(QCborStreamReader& reader)
 {
-    ValueBudget budget;
-    return StreamReader(reader, -1, budget).applyResult();
+    return readItem(reader, [](StreamReader& r) { return r.applyResult(); });
 }
 Params readParams(QCborStreamReader& reader)
 {
-    ValueBudget budget;
-    return StreamReader(reader, -1, budget).params();
+    return readItem(reader, [](StreamReader& r) { return r.params(); });
 }
 
 QByteArray encodePacket(const DataPacket& packet)

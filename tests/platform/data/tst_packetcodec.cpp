@@ -178,6 +178,23 @@ DataPacket nestedPacket()
     return p;
 }
 
+/// A delta updating every field of the packet's first row (with an empty nested list when asked).
+Delta updateOfFirstRow(const DataPacket& p, bool withNested)
+{
+    Delta delta;
+    delta.def = p.def;
+    DeltaRow row;
+    row.ref = 3;
+    row.op = DeltaOp::Update;
+    row.values = p.rows[0].values;
+    row.oldValues = p.rows[0].values;
+    row.changed.assign(row.values.size(), true);
+    if (withNested)
+        row.nested = {{}};
+    delta.rows = {row};
+    return delta;
+}
+
 /// A packet definition nested `depth` levels below the master.
 DataPacket deepPacket(int depth)
 {
@@ -868,15 +885,7 @@ void TestPacketCodec::truncatedAndMutatedInputNeverEscapesTheCodecError()
     }
     const QByteArray packet = encodePacket(p);
 
-    Delta delta;
-    delta.def = p.def;
-    DeltaRow row;
-    row.ref = 3;
-    row.op = DeltaOp::Update;
-    row.values = p.rows[0].values;
-    row.oldValues = p.rows[0].values;
-    row.changed.assign(row.values.size(), true);
-    delta.rows = {row};
+    const Delta delta = updateOfFirstRow(p, false);
     const QByteArray deltaBytes = encodeDelta(delta);
 
     const std::pair<QByteArray, std::function<void(const QByteArray&)>> cases[] = {
@@ -1060,16 +1069,7 @@ void TestPacketCodec::decodersAgreeOverBothReaders()
         for (const QVariant& v : extra)
             r.values.push_back(v);
     }
-    Delta delta;
-    delta.def = p.def;
-    DeltaRow row;
-    row.ref = 3;
-    row.op = DeltaOp::Update;
-    row.values = p.rows[0].values;
-    row.oldValues = p.rows[0].values;
-    row.changed.assign(row.values.size(), true);
-    row.nested = {{}};
-    delta.rows = {row};
+    const Delta delta = updateOfFirstRow(p, true);
 
     // Items of Qt's writer where ours would not write them: chunked strings, half floats,
     // indefinite maps and unknown members with tags inside.
