@@ -2,6 +2,7 @@
 // the floor of the same rows written as CSV and gzipped at level 6. Prints sizes, times and ratios;
 // the in-memory table JSON is measured too, as the alternative wire format.
 
+#include "Deflate.h"
 #include "PacketCodec.h"
 
 #include <QDate>
@@ -127,21 +128,6 @@ QByteArray csvOf(const DataPacket& p)
     return out;
 }
 
-/// zlib at `level`: `gzipWrapper` gives gzip's framing (as `gzip -6`), otherwise zlib's.
-QByteArray deflateBytes(const QByteArray& in, bool gzipWrapper, int level = 6)
-{
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, gzipWrapper ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(in.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray inflateBytes(const QByteArray& in, qsizetype size)
 {
@@ -173,13 +159,13 @@ int main()
     QByteArray csv, csvGz;
     const double csvMs = bestMs([&] {
         csv = csvOf(packet);
-        csvGz = deflateBytes(csv, true);
+        csvGz = bench::deflateBytes(csv, true);
     });
 
     QByteArray cbor, cborZ;
     DataPacket back;
     const double encodeMs = bestMs([&] { cbor = encodePacket(packet); });
-    const double compressMs = bestMs([&] { cborZ = deflateBytes(cbor, false); });
+    const double compressMs = bestMs([&] { cborZ = bench::deflateBytes(cbor, false); });
     QByteArray inflated;
     const double inflateMs = bestMs([&] { inflated = inflateBytes(cborZ, cbor.size()); });
     const double decodeMs = bestMs([&] { back = decodePacket(inflated); });
@@ -189,11 +175,11 @@ int main()
     }
 
     QByteArray cborFast;
-    const double fastMs = bestMs([&] { cborFast = deflateBytes(cbor, false, 1); });
+    const double fastMs = bestMs([&] { cborFast = bench::deflateBytes(cbor, false, 1); });
 
     QByteArray json, jsonZ;
     const double jsonEncodeMs = bestMs([&] { json = encodeMemTable(packet).toUtf8(); });
-    jsonZ = deflateBytes(json, false);
+    jsonZ = bench::deflateBytes(json, false);
     const double jsonDecodeMs = bestMs([&] { back = decodeMemTable(QString::fromUtf8(json)); });
 
     const Delta delta = makeDelta(packet, DeltaRowCount);

@@ -10,6 +10,7 @@
 // that figure, for profiling.
 
 #include "DataService.h"
+#include "Deflate.h"
 #include "DataServiceBackend.h"
 #include "DataSet.h"
 #include "DateTimeValue.h"
@@ -187,20 +188,6 @@ qint64 stepAll(sqlite3* db, const char* sql)
     return sum;
 }
 
-QByteArray gzip6(const QByteArray& in)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(in.size())) + 32), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray csvOf(sqlite3* db, const char* sql)
 {
@@ -612,7 +599,7 @@ int main(int argc, char** argv)
             QCborMap{{QStringLiteral("id"), 1},
                      {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), mv::data::encodePacket(widePacket)}}}}));
         const QByteArray csv = csvOf(db, "SELECT * FROM TBENCH");
-        const QByteArray gz = gzip6(csv);
+        const QByteArray gz = bench::deflateBytes(csv, true);
         std::printf("  CSV %lld B, gzip -6 %lld B\n", qlonglong(csv.size()), qlonglong(gz.size()));
         report("wire bytes of the 10,000-row answer", double(wideFrame.size()) / 1024.0, double(gz.size()) / 1024.0, "KiB", 1.5);
     }
