@@ -53,11 +53,11 @@ PooledConnection* ConnectionPool::open()
 
 ConnectionPool::Lease ConnectionPool::acquire()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     while (m_free.empty()) {
         if (int(m_all.size()) < m_max)
             return Lease(*this, open());
-        m_freed.wait(&m_mutex);
+        m_freed.wait(lock);
     }
     PooledConnection* c = m_free.back();
     m_free.pop_back();
@@ -67,10 +67,10 @@ ConnectionPool::Lease ConnectionPool::acquire()
 void ConnectionPool::giveBack(PooledConnection* c)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_free.push_back(c);
     }
-    m_freed.wakeOne();
+    m_freed.notify_one();
 }
 
 } // namespace srv

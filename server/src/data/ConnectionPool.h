@@ -5,10 +5,10 @@
 #include "PacketReader.h"
 #include "QueryGuard.h"
 
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct sqlite3;
@@ -54,8 +54,8 @@ private:
 
     QString m_path;
     int m_max;
-    QMutex m_mutex;
-    QWaitCondition m_freed;
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
     std::vector<std::unique_ptr<PooledConnection>> m_all;
     std::vector<PooledConnection*> m_free;
 };
