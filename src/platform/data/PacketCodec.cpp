@@ -1,6 +1,7 @@
 #include "PacketCodec.h"
 
 #include "CborCursor.h"
+#include "CborHead.h"
 #include "PacketValues.h"
 
 #include <QCborStreamReader>
@@ -148,6 +149,11 @@ struct Sink {
     void append(char c) { *room(1) = c; }
     void append(const QByteArray& data) { append(data.constData(), data.size()); }
     void append(const Sink& other) { append(other.bytes.constData(), other.used); }
+    void head(quint8 major, quint64 value)
+    {
+        char* at = room(9);
+        used -= 9 - writeCborHead(at, major, value);
+    }
 };
 
 /// CBOR items written straight into a buffer, with QCborStreamWriter's calls: for whole documents
@@ -155,26 +161,7 @@ struct Sink {
 /// value costs more than the values. Floats are written as 64-bit, as QCborStreamWriter does.
 class RawCbor {
 public:
-    void head(quint8 major, quint64 value)
-    {
-        const char m = char(major << 5);
-        if (value < 24) {
-            m_out.append(char(m | char(value)));
-            return;
-        }
-        int size = 8;
-        char code = 27;
-        if (value <= 0xff)
-            size = 1, code = 24;
-        else if (value <= 0xffff)
-            size = 2, code = 25;
-        else if (value <= 0xffffffffu)
-            size = 4, code = 26;
-        char* at = m_out.room(size + 1);
-        at[0] = char(m | code);
-        for (int i = size; i >= 1; --i, value >>= 8)
-            at[i] = char(value & 0xff);
-    }
+    void head(quint8 major, quint64 value) { m_out.head(major, value); }
     void startArray(quint64 count) { head(4, count), m_open.push_back(false); }
     void startArray() { m_out.append(char(0x9f)), m_open.push_back(true); }
     void endArray() { close(); }
@@ -185,15 +172,7 @@ public:
     void append(bool value) { m_out.append(char(value ? 0xf5 : 0xf4)); }
     void append(qint64 value) { value < 0 ? head(1, quint64(-1 - value)) : head(0, quint64(value)); }
     void append(quint64 value) { head(0, value); }
-    void append(double value)
-    {
-        quint64 bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        char* at = m_out.room(9);
-        at[0] = char(0xfb);
-        for (int i = 8; i >= 1; --i, bits >>= 8)
-            at[i] = char(bits & 0xff);
-    }
+    void append(double value) { writeCborDouble(m_out.room(9), value); }
     void appendTextString(const char* utf8, qsizetype size)
     {
         head(3, quint64(size));
@@ -919,36 +898,33 @@ private:
 
     QString text() { return QString::fromUtf8(utf8Text()); }
 
-    QString slowText()
+    /// The chunks of the string the reader stands on, joined; `next` reads one chunk.
+    template <typename Next>
+    auto wholeString(Next next, const char* invalid)
     {
-        expect(m_r.isString(), "esperava um texto");
-        QString result;
-        auto chunk = m_r.readString();
+        auto chunk = next();
+        decltype(chunk.data) result;
         while (chunk.status == QCborStreamReader::Ok) {
             if (result.isEmpty())
                 result = std::move(chunk.data);
             else
                 result += chunk.data;
-            chunk = m_r.readString();
+            chunk = next();
         }
-        expect(chunk.status == QCborStreamReader::EndOfString, "texto inválido");
+        expect(chunk.status == QCborStreamReader::EndOfString, invalid);
         return result;
+    }
+
+    QString slowText()
+    {
+        expect(m_r.isString(), "esperava um texto");
+        return wholeString([this] { return m_r.readString(); }, "texto inválido");
     }
 
     QByteArray bytes()
     {
         expect(m_r.isByteArray(), "esperava bytes");
-        QByteArray result;
-        auto chunk = m_r.readByteArray();
-        while (chunk.status == QCborStreamReader::Ok) {
-            if (result.isEmpty())
-                result = std::move(chunk.data);
-            else
-                result += chunk.data;
-            chunk = m_r.readByteArray();
-        }
-        expect(chunk.status == QCborStreamReader::EndOfString, "bytes inválidos");
-        return result;
+        return wholeString([this] { return m_r.readByteArray(); }, "bytes inválidos");
     }
 
     bool boolean()
@@ -1424,9 +1400,7 @@ PacketDef copyOf(const PacketDef& def)
             out.fields[i].nested = std::make_shared<PacketDef>(copyOf(*out.fields.at(i).nested));
     return out;
 }
-} // namespace
 
-namespace {
 QByteArray digestOf(const char* data, qsizetype size)
 {
     return QCryptographicHash::hash(QByteArrayView(data, size), QCryptographicHash::Sha256).left(16);
@@ -1500,27 +1474,7 @@ struct PacketStreamWriter::Private {
     int depth = 0;                     // nested row lists open
     qint64 rowsInBlock = 0;
 
-    void head(quint8 major, quint64 value)
-    {
-        char buffer[9];
-        const char m = char(major << 5);
-        if (value < 24) {
-            target->append(char(m | char(value)));
-            return;
-        }
-        int size = 8;
-        char code = 27;
-        if (value <= 0xff)
-            size = 1, code = 24;
-        else if (value <= 0xffff)
-            size = 2, code = 25;
-        else if (value <= 0xffffffffu)
-            size = 4, code = 26;
-        buffer[0] = char(m | code);
-        for (int i = size; i >= 1; --i, value >>= 8)
-            buffer[i] = char(value & 0xff);
-        target->append(buffer, size + 1);
-    }
+    void head(quint8 major, quint64 value) { target->head(major, value); }
     void textItem(const char* utf8, qsizetype size)
     {
         head(3, quint64(size));
@@ -1528,16 +1482,7 @@ struct PacketStreamWriter::Private {
     }
     void key(QLatin1StringView name) { textItem(name.data(), name.size()); }
     void integer(qint64 value) { value < 0 ? head(1, quint64(-1 - value)) : head(0, quint64(value)); }
-    void floating(double value)
-    {
-        quint64 bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        char buffer[9];
-        buffer[0] = char(0xfb);
-        for (int i = 8; i >= 1; --i, bits >>= 8)
-            buffer[i] = char(bits & 0xff);
-        target->append(buffer, 9);
-    }
+    void floating(double value) { writeCborDouble(target->room(9), value); }
 };
 
 PacketStreamWriter::PacketStreamWriter(QByteArray& out) : d(std::make_unique<Private>(out)) {}
@@ -1562,20 +1507,17 @@ void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFi
     d->head(5, withHead ? 5 : 3);
     d->key(QLatin1StringView("format"));
     d->key(PacketFormat);
-    if (!withHead) {
-        d->blocks.emplace_back();
-        d->target = &d->blocks.back();
-        return;
+    if (withHead) {
+        d->key(QLatin1StringView("table"));
+        if (def.table.isEmpty()) {
+            d->target->append(char(0xf6));
+        } else {
+            const QByteArray table = def.table.toUtf8();
+            d->textItem(table.constData(), table.size());
+        }
+        d->key(QLatin1StringView("fields"));
+        d->target->append(encodedFields);
     }
-    d->key(QLatin1StringView("table"));
-    if (def.table.isEmpty()) {
-        d->target->append(char(0xf6));
-    } else {
-        const QByteArray table = def.table.toUtf8();
-        d->textItem(table.constData(), table.size());
-    }
-    d->key(QLatin1StringView("fields"));
-    d->target->append(encodedFields);
     d->blocks.emplace_back();
     d->target = &d->blocks.back();
 }

@@ -1,12 +1,11 @@
 #include "Message.h"
 
 #include "CborCursor.h"
+#include "CborHead.h"
 #include "Exceptions.h"
 
 #include <QCborArray>
 #include <QCborValue>
-#include <QtEndian>
-#include <bit>
 #include <limits>
 
 namespace mv::net {
@@ -26,24 +25,8 @@ public:
 
     void head(quint8 major, quint64 value)
     {
-        const char m = char(major << 5);
-        if (value < 24) {
-            m_out.append(char(m | char(value)));
-        } else if (value <= 0xff) {
-            m_out.append(char(m | 24)).append(char(value));
-        } else if (value <= 0xffff) {
-            char b[3] = {char(m | 25)};
-            qToBigEndian<quint16>(quint16(value), b + 1);
-            m_out.append(b, 3);
-        } else if (value <= 0xffffffffu) {
-            char b[5] = {char(m | 26)};
-            qToBigEndian<quint32>(quint32(value), b + 1);
-            m_out.append(b, 5);
-        } else {
-            char b[9] = {char(m | 27)};
-            qToBigEndian<quint64>(value, b + 1);
-            m_out.append(b, 9);
-        }
+        char b[9];
+        m_out.append(b, mv::data::writeCborHead(b, major, value));
     }
 
     void text(const QString& s)
@@ -83,8 +66,8 @@ public:
         case QCborValue::Null: m_out.append(char(0xf6)); return;
         case QCborValue::Undefined: m_out.append(char(0xf7)); return;
         case QCborValue::Double: {
-            char b[9] = {char(0xfb)};
-            qToBigEndian<quint64>(std::bit_cast<quint64>(v.toDouble()), b + 1);
+            char b[9];
+            mv::data::writeCborDouble(b, v.toDouble());
             m_out.append(b, 9);
             return;
         }
