@@ -733,7 +733,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
         }
         // A client that holds this very head is sent the rows alone: a key navigation's answer
         // is then a fraction of its definitions' size.
-        const bool withHead = knownHead.isEmpty() || knownHead != master.headDigest || !headOmitted;
+        const bool withHead = !headOmitted || knownHead != master.headDigest;
         if (headOmitted)
             *headOmitted = !withHead;
         mv::data::PacketStreamWriter out(*encoded);
