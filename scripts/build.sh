@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $ZM_BUILD_DIR) with every core.
+# Configures and builds into build/ (or $ZM_BUILD_DIR) with every core (or $ZM_JOBS).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZM_BUILD_DIR:-$root/build}
@@ -8,4 +8,4 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ZM_BUILD_TYPE:-Release} "${launcher[@]}" "$@"
 fi
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${ZM_JOBS:-$(nproc)}"
