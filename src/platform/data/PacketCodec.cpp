@@ -1203,6 +1203,8 @@ private:
         const int nested = values::nestedCount(def);
         rows.reserve(enterArray(8));
         while (m_r.hasNext()) {
+            // A row costs about four values before it holds any, also when it holds none.
+            spend(4);
             DeltaRow& row = rows.emplace_back();
             bool haveRef = false, haveOp = false;
             readMap([&](QStringView key) {
