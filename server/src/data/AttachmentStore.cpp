@@ -135,23 +135,28 @@ QString cloneAttachment(sqlite3* db, const Schema& schema, const QString& table,
 
 QJsonArray fileArray(const StoredFile& file)
 {
-    // Kept as single-byte text all the way into the array (no UTF-16 copy of four bytes a byte).
-    QByteArray text;
-    text.reserve(file.content.size() * 5);
-    char buf[8];
-    for (qsizetype i = 0; i < file.content.size(); ++i) {
-        if (i)
-            text.append(", ", 2);
-        unsigned v = static_cast<unsigned char>(file.content[i]);
-        int n = 0;
-        if (v >= 100)
-            buf[n++] = char('0' + v / 100);
-        if (v >= 10)
-            buf[n++] = char('0' + (v / 10) % 10);
-        buf[n++] = char('0' + v % 10);
-        text.append(buf, n);
+    // Written once, straight into the text the array keeps (Qt holds it as UTF-16): up to five
+    // characters a byte, so no second copy of it on the way.
+    qsizetype length = file.content.isEmpty() ? 0 : (file.content.size() - 1) * 2;
+    for (const char c : file.content) {
+        const unsigned v = static_cast<unsigned char>(c);
+        length += v >= 100 ? 3 : v >= 10 ? 2 : 1;
     }
-    return QJsonArray{QJsonValue(QLatin1StringView(text)), double(file.content.size()), file.name};
+    QString text(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < file.content.size(); ++i) {
+        if (i) {
+            *out++ = u',';
+            *out++ = u' ';
+        }
+        const unsigned v = static_cast<unsigned char>(file.content[i]);
+        if (v >= 100)
+            *out++ = char16_t(u'0' + v / 100);
+        if (v >= 10)
+            *out++ = char16_t(u'0' + (v / 10) % 10);
+        *out++ = char16_t(u'0' + v % 10);
+    }
+    return QJsonArray{text, double(file.content.size()), file.name};
 }
 
 QString newAttachmentId()

@@ -35,9 +35,10 @@ struct UserRow {
 struct DataLimits {
     PoolLimits pool;
     qint64 maxAnswerBytes = MaxAnswerBytes;  ///< the largest answer of a read
-    /// Attachment bytes that downloads may turn into file arrays at once across the server
-    /// (a file array is up to five times its file); a single larger file still goes alone.
-    qint64 downloadBytesAtOnce = 64ll * 1024 * 1024;
+    /// Attachment bytes that downloads may turn into file arrays at once across the server (a
+    /// file array's text takes about ten bytes of memory a byte of its file, and as much again
+    /// while its answer is encoded); a single larger file still goes alone.
+    qint64 downloadBytesAtOnce = 32ll * 1024 * 1024;
 };
 
 class DataService {

@@ -673,6 +673,7 @@ public:
             else if (key == u"errors") {
                 enterArray();
                 while (m_r.hasNext()) {
+                    spend(4); // as a delta row: an empty map is one byte, its error some forty
                     ApplyError error;
                     readMap([&](QStringView k) {
                         if (k == u"ref")

@@ -165,42 +165,65 @@ private Q_SLOTS:
         QCOMPARE(pesquisa(*service, QString(sql).replace(0, 6, QStringLiteral("SELECT TOP 3"))).rows.size(), size_t(3));
     }
 
-    void emptyDeltaRowsCountAgainstTheBudget()
+    void emptyEntriesCountAgainstTheBudget_data()
     {
-        // Two million rows of nothing, 28 MB of CBOR: each row costs its bookkeeping.
+        QTest::addColumn<bool>("isDelta");
+        QTest::newRow("delta rows") << true;
+        QTest::newRow("apply errors") << false;
+    }
+    void emptyEntriesCountAgainstTheBudget()
+    {
+        // Two million entries of nothing (28 MB and 2 MB of CBOR): each costs its bookkeeping.
+        QFETCH(bool, isDelta);
+        constexpr int entries = 2000000;
         QByteArray bytes;
         {
             QCborStreamWriter w(&bytes);
             w.startMap(4);
             w.append(QLatin1StringView("format"));
-            w.append(QLatin1StringView("mv-delta/1"));
-            w.append(QLatin1StringView("table"));
-            w.append(nullptr);
-            w.append(QLatin1StringView("fields"));
-            w.startArray(0);
-            w.endArray();
-            w.append(QLatin1StringView("rows"));
-            w.startArray(2000000);
-            for (int i = 0; i < 2000000; ++i) {
-                w.startMap(2);
-                w.append(QLatin1StringView("ref"));
-                w.append(0);
-                w.append(QLatin1StringView("op"));
-                w.append(QLatin1StringView("none"));
+            w.append(QLatin1StringView(isDelta ? "mv-delta/1" : "mv-apply/1"));
+            if (isDelta) {
+                w.append(QLatin1StringView("table"));
+                w.append(nullptr);
+                w.append(QLatin1StringView("fields"));
+                w.startArray(0);
+                w.endArray();
+                w.append(QLatin1StringView("rows"));
+            } else {
+                w.append(QLatin1StringView("committed"));
+                w.append(false);
+                w.append(QLatin1StringView("errorCount"));
+                w.append(entries);
+                w.append(QLatin1StringView("errors"));
+            }
+            w.startArray(entries);
+            for (int i = 0; i < entries; ++i) {
+                w.startMap(isDelta ? 2 : 0);
+                if (isDelta) {
+                    w.append(QLatin1StringView("ref"));
+                    w.append(0);
+                    w.append(QLatin1StringView("op"));
+                    w.append(QLatin1StringView("none"));
+                }
                 w.endMap();
             }
             w.endArray();
             w.endMap();
         }
+        const auto decode = [&](const QByteArray& b) {
+            return isDelta ? mv::data::decodeDelta(b).rows.size() : mv::data::decodeApplyResult(b).errors.size();
+        };
         const qint64 previous = mv::data::setDecodedValueLimit(4000000);
-        const QString message = failure([&] { mv::data::decodeDelta(bytes); });
+        const QString message = failure([&] { decode(bytes); });
         mv::data::setDecodedValueLimit(previous);
         QVERIFY2(message.contains(QStringLiteral("documento acima do limite")), qPrintable(message));
-        // A delta of a few such rows still decodes.
-        bytes.clear();
-        mv::data::Delta small;
-        small.rows.resize(3);
-        QCOMPARE(mv::data::decodeDelta(mv::data::encodeDelta(small)).rows.size(), size_t(3));
+        // A few such entries still decode.
+        mv::data::Delta delta;
+        delta.rows.resize(3);
+        mv::data::ApplyResult result;
+        result.errors.resize(3);
+        result.errorCount = 3;
+        QCOMPARE(decode(isDelta ? mv::data::encodeDelta(delta) : mv::data::encodeApplyResult(result)), size_t(3));
     }
 };
 
