@@ -142,6 +142,14 @@ ConnectionPool::Lease ConnectionPool::acquire()
 void ConnectionPool::giveBack(PooledConnection* c)
 {
     c->clientGone = nullptr;
+    // A transaction left open (its rollback stopped by the watch) would lock every writer out.
+    if (!sqlite3_get_autocommit(c->db)) {
+        c->deadline = Clock::time_point::max();
+        const bool stopping = c->stopping.exchange(false);
+        sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        c->stopping = stopping || m_stopping.load();
+        qCWarning(lcPool) << "a transaction left open was rolled back";
+    }
     {
         std::lock_guard lock(m_mutex);
         m_free.push_back(c);
