@@ -56,6 +56,7 @@ void DataSetModel::reset()
             c.name = f->fieldName();
             c.label = f->displayLabel();
             c.visible = f->visible();
+            c.type = int(f->dataType());
             c.alignment = fieldvalue::isNumericType(f->dataType()) ? (Qt::AlignRight | Qt::AlignVCenter)
                                                                      : (Qt::AlignLeft | Qt::AlignVCenter);
             m_columns << c;
@@ -174,6 +175,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     case Qt::DisplayRole: return c.label;
     case FieldNameRole: return c.name;
     case FieldVisibleRole: return c.visible;
+    case FieldTypeRole: return c.type;
     case Qt::TextAlignmentRole: return QVariant::fromValue(c.alignment);
     default: return QVariant();
     }

@@ -19,6 +19,7 @@ public:
     enum Role {
         FieldNameRole = Qt::UserRole + 1, ///< header: the field's name
         FieldVisibleRole,                 ///< header: whether the field is visible
+        FieldTypeRole,                    ///< header: int(FieldType) of the field
         ValueRole,                        ///< cell: the field's value (QVariant, null for null)
         UpdateStatusRole,                 ///< cell: int(UpdateStatus) of the row
     };
@@ -46,6 +47,7 @@ private:
     struct Column {
         QString name;
         QString label;
+        int type = 0;
         bool visible = true;
         Qt::Alignment alignment;
     };
