@@ -69,13 +69,9 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == m_viewport && e->type() == QEvent::Paint) {
-            m_viewport->removeEventFilter(this);
-            const bool r = m_viewport->event(e); // the paint itself counts
-            m_viewport->installEventFilter(this);
+        // The paint runs right after this, inside the same processEvents call that waitForPaint checks.
+        if (o == m_viewport && e->type() == QEvent::Paint)
             m_painted = true;
-            return r;
-        }
         return false;
     }
 
@@ -124,6 +120,34 @@ double gridFirstPaint(DataSource& source, int rowHeight)
     grid.show();
     watch.waitForPaint();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds a page step of a plain QTableView takes over a QStandardItemModel of `rows` rows.
+double floorScrollStep(int rowHeight, int rows)
+{
+    QStandardItemModel model(rows, kColumns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
+                                                         : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(rowHeight);
+    view.resize(screenSize(rowHeight));
+    PaintWatch watch(view.viewport());
+    view.show();
+    watch.waitForPaint();
+    QScrollBar* bar = view.verticalScrollBar();
+    int steps = 0;
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        watch.waitForPaint();
+        ++steps;
+    }
+    return double(t.nsecsElapsed()) / 1e6 / qMax(1, steps);
 }
 
 struct Figures {
@@ -203,6 +227,8 @@ int main(int argc, char** argv)
     std::printf("scroll: %d page steps in %.0f ms (%.2f ms a step); most rows read in one step %d, with %d painted; "
                 "steps reading more than they paint: %d\n",
                 steps, scrollMs, scrollMs / qMax(1, steps), worstRead, worstPainted, over);
+    std::printf("floor scroll: %.2f ms a step (QTableView over a QStandardItemModel of 10,000 rows)\n",
+                floorScrollStep(rowHeight, 10000));
     const bool ok = rf.median <= kLimit && over == 0 && steps > 0;
     std::printf("%s\n", ok ? "within target" : "OVER TARGET");
     return ok ? 0 : 1;

@@ -13,7 +13,32 @@ quint64 cellKey(int row, int column, int role)
 {
     return (quint64(quint32(row)) << 32) | (quint64(quint16(column)) << 16) | quint16(role);
 }
+
+// Cells of one generation: many full screens of a wide grid.
+constexpr qsizetype kShownGeneration = 32768;
 } // namespace
+
+void DataSetModel::ShownCells::clear()
+{
+    current.clear();
+    previous.clear();
+}
+
+QVariant DataSetModel::ShownCells::value(quint64 key) const
+{
+    const auto it = current.constFind(key);
+    return it != current.constEnd() ? *it : previous.value(key);
+}
+
+void DataSetModel::ShownCells::insert(quint64 key, const QVariant& value)
+{
+    if (current.size() >= kShownGeneration && !current.contains(key)) {
+        previous = std::move(current);
+        current = QHash<quint64, QVariant>();
+        current.reserve(kShownGeneration);
+    }
+    current.insert(key, value);
+}
 
 DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
 {
