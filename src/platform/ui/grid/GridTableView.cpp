@@ -43,6 +43,13 @@ public:
     }
 
 protected:
+    // Where the table places its headers, the chooser takes the corner.
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        m_owner->placeChooser();
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         data::DataSet* ds = m_owner->dataSet();
@@ -70,10 +77,6 @@ protected:
                 runGuarded([&] { ds->cancel(); });
                 return;
             }
-        }
-        if (!m_owner->m_optionsBehavior.focusCellOnTab && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-            event->ignore();
-            return;
         }
         QTableView::keyPressEvent(event);
     }
@@ -545,6 +548,8 @@ void GridTableView::setOptionsView(const OptionsView& options)
     m_optionsView = options;
     m_groupBox->setVisible(options.groupByBox);
     m_table->verticalHeader()->setVisible(options.indicator);
+    m_table->verticalHeader()->setMinimumWidth(20);
+    placeChooser();
     m_table->setWordWrap(options.cellAutoHeight);
     if (!options.cellAutoHeight)
         m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
@@ -560,14 +565,23 @@ void GridTableView::setOptionsBehavior(const OptionsBehavior& options)
 void GridTableView::setOptionsCustomize(const OptionsCustomize& options)
 {
     m_optionsCustomize = options;
-    // The chooser sits in the corner above the row indicator, or at the header's left end.
-    m_chooser->setVisible(options.columnsQuickCustomization);
-    m_table->setCornerButtonEnabled(!options.columnsQuickCustomization);
-    if (options.columnsQuickCustomization) {
-        const int hh = m_table->horizontalHeader()->sizeHint().height();
-        m_chooser->setGeometry(m_table->frameWidth(), m_table->frameWidth(), qMax(hh, 18), hh);
-        m_chooser->raise();
-    }
+    placeChooser();
+}
+
+void GridTableView::placeChooser()
+{
+    // The chooser sits in the corner above the row indicator; without the indicator the header's
+    // menu still offers it.
+    if (!m_chooser)
+        return; // the table lays itself out while it is being built
+    const bool shown = m_optionsCustomize.columnsQuickCustomization && m_optionsView.indicator;
+    m_chooser->setVisible(shown);
+    m_table->setCornerButtonEnabled(!shown);
+    if (!shown)
+        return;
+    const int fw = m_table->frameWidth();
+    m_chooser->setGeometry(fw, fw, m_table->verticalHeader()->width(), m_table->horizontalHeader()->height());
+    m_chooser->raise();
 }
 
 // ---- find panel

@@ -157,6 +157,7 @@ private:
     void showCellMenu(const QPoint& pos);
     void showHeaderMenu(const QPoint& pos);
     void focusLeft();
+    void placeChooser();
     QString indicatorOf(int dataRow) const;
 
     GridDataController* m_controller = nullptr;
