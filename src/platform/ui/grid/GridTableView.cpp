@@ -264,7 +264,12 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
 
 GridTableView::~GridTableView()
 {
-    // The table reads the model while it goes; detach first.
+    // Children go after this part of the view: nothing they emit may reach it.
+    m_proxy->disconnect(this);
+    if (m_model)
+        m_model->disconnect(this);
+    if (dataSource())
+        dataSource()->disconnect(this);
     m_table->setModel(nullptr);
 }
 
@@ -287,8 +292,9 @@ void GridTableView::setDataSource(data::DataSource* source)
         connect(m_model, &data::DataSetModel::currentRowChanged, this, &GridTableView::syncFromDataSet);
     m_navigator->setDataSource(source);
     m_controller->setDataSource(source);
+    disconnect(m_stateConnection);
     if (source) {
-        connect(source, &data::DataSource::stateChanged, this, [this] {
+        m_stateConnection = connect(source, &data::DataSource::stateChanged, this, [this] {
             updatePermissions();
             // A new row starts in its first visible column.
             const data::DataSet* ds = dataSet();
@@ -538,8 +544,6 @@ void GridTableView::updatePermissions()
     m_navigator->setButtonAllowed(GridNavigator::Edit, m_optionsData.editing);
     m_navigator->setButtonAllowed(GridNavigator::Delete, m_optionsData.deleting);
     m_navigator->setConfirmDelete(m_optionsData.deletingConfirmation);
-    if (m_model && m_model->rowCount() > 0 && m_model->columnCount() > 0)
-        Q_EMIT m_proxy->dataChanged(m_proxy->index(0, 0), m_proxy->index(0, 0)); // flags are read anew
     m_navigator->refreshState();
 }
 

@@ -179,6 +179,7 @@ private:
     QPointer<QMenu> m_cellMenu;
     bool m_headerMenuEnabled = true;
     bool m_syncing = false;
+    QMetaObject::Connection m_stateConnection;
 };
 
 } // namespace mv
