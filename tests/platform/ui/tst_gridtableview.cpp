@@ -212,6 +212,8 @@ private Q_SLOTS:
         nav->clickButton(17);
         QCOMPARE(clicked.last(), 17);
         QCOMPARE(clicked.size(), 5);
+        QCOMPARE(nav->findChild<QToolButton*>(QStringLiteral("navButton17"))->toolTip(), QString());
+        nav->setShowHints(true); // hints are the buttons' tooltips only while switched on
         QCOMPARE(nav->findChild<QToolButton*>(QStringLiteral("navButton17"))->toolTip(), QStringLiteral("Dois"));
     }
 
