@@ -69,6 +69,14 @@ private Q_SLOTS:
         f.view.tableView()->setCurrentIndex(f.view.proxyModel()->index(1, 1));
         QCOMPARE(f.ds.recNo(), 2);
         QCOMPARE(f.view.navigator()->infoText(), QStringLiteral("2 of 5"));
+        f.ds.insert(); // the new row takes the place of the current one
+        QCOMPARE(f.viewRow(), 1);
+        QCOMPARE(f.view.navigator()->infoText(), QStringLiteral("2 of 6"));
+        f.ds.cancel();
+        QCOMPARE(f.viewRow(), 1);
+        f.ds.remove();
+        QCOMPARE(f.viewRow(), 1);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 3);
     }
 
     void editingGoesThroughTheDataSetAndPostsOnRowLeave()
@@ -138,6 +146,11 @@ private Q_SLOTS:
         f.view.setFindText(QStringLiteral("NOME"));
         QCOMPARE(f.view.viewRowCount(), 9);
         f.view.setFindText(QStringLiteral("nome 1"));
+        QCOMPARE(f.view.viewRowCount(), 1);
+        f.ds.insert(); // the new, empty row shows while it is being typed
+        QCOMPARE(f.view.viewRowCount(), 2);
+        QCOMPARE(f.view.dataRowOfViewRow(f.viewRow()), f.ds.currentDisplayRow());
+        f.ds.cancel();
         QCOMPARE(f.view.viewRowCount(), 1);
         f.view.hideFindPanel(); // closing the panel shows every row again
         QCOMPARE(f.view.viewRowCount(), 9);

@@ -154,6 +154,11 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
         return c && !c->readOnly() && c->options().editing;
     };
     m_proxy->indicatorOf = [this](int dataRow) { return indicatorOf(dataRow); };
+    // A new row is empty: it would never match the find text, yet the user must see it.
+    m_proxy->alwaysShown = [this](int dataRow) {
+        const data::DataSet* ds = dataSet();
+        return ds && ds->state() == data::DataSetState::Insert && dataRow == ds->currentDisplayRow();
+    };
 
     m_table = new Table(this);
     m_table->setObjectName(QStringLiteral("table"));
@@ -215,8 +220,7 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     };
     connect(m_proxy, &QAbstractItemModel::modelReset, this, reread);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, reread);
-    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { m_navigator->refreshState(); });
-    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { m_navigator->refreshState(); });
+
 
     m_chooser = new QToolButton(m_table);
     m_chooser->setObjectName(QStringLiteral("columnChooser"));
@@ -285,16 +289,33 @@ void GridTableView::setDataSource(data::DataSource* source)
     if (m_model && m_model->dataSource() == source)
         return;
     data::DataSetModel* old = m_model;
+    for (const auto& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    // While the model announces inserted or removed rows, the table moves its current index on
+    // its own (to a neighbour of a removed row, say): the dataset's row is the one that counts, so
+    // those moves are ignored and the table follows the dataset once the model is done. The
+    // first pair of slots runs before the model's, the second after.
+    auto begin = [this] { m_syncing = true; };
+    auto end = [this] {
+        m_syncing = false;
+        syncFromDataSet();
+    };
+    if (source)
+        m_sourceConnections << connect(source, &data::DataSource::rowsInserted, this, begin)
+                            << connect(source, &data::DataSource::rowsRemoved, this, begin);
     m_model = source ? new data::DataSetModel(source, this) : nullptr;
+    if (source)
+        m_sourceConnections << connect(source, &data::DataSource::rowsInserted, this, end)
+                            << connect(source, &data::DataSource::rowsRemoved, this, end);
     m_proxy->setSourceModel(m_model);
     delete old;
     if (m_model)
         connect(m_model, &data::DataSetModel::currentRowChanged, this, &GridTableView::syncFromDataSet);
     m_navigator->setDataSource(source);
     m_controller->setDataSource(source);
-    disconnect(m_stateConnection);
     if (source) {
-        m_stateConnection = connect(source, &data::DataSource::stateChanged, this, [this] {
+        m_sourceConnections << connect(source, &data::DataSource::stateChanged, this, [this] {
             updatePermissions();
             // A new row starts in its first visible column.
             const data::DataSet* ds = dataSet();

@@ -179,7 +179,7 @@ private:
     QPointer<QMenu> m_cellMenu;
     bool m_headerMenuEnabled = true;
     bool m_syncing = false;
-    QMetaObject::Connection m_stateConnection;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };
 
 } // namespace mv
