@@ -144,6 +144,7 @@ void TDMApplication::DataModuleCreate()
     mv::ensureIconTheme();
     ImageList16 = new mv::ImageList(QSize(16, 16), mv::ImageList::readTable(QStringLiteral(":/images/imagelist16.txt")), this);
     ImageList16->setObjectName(QStringLiteral("ImageList16"));
+    mv::ImageList::setApplication16(ImageList16);
     ImageList32 = new mv::ImageList(QSize(30, 30), mv::ImageList::readTable(QStringLiteral(":/images/imagelist32.txt")), this);
     ImageList32->setObjectName(QStringLiteral("ImageList32"));
 

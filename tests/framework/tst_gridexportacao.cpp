@@ -1,0 +1,230 @@
+#include "ExportCheck.h"
+#include "Zarvik.Melvane.Grid.Exportacao.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+/// Answers the next file dialog: `step` looks at it and picks; an empty name cancels.
+void answerFileDialog(std::function<QString(QFileDialog&)> step)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, poll] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        const QString name = step(*d);
+        if (name.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        static_cast<QDialog*>(d)->accept(); // the file dialog's own accept, through its public base
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void chooseType(QFileDialog& d, int index1)
+{
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    combo->setCurrentIndex(index1 - 1);
+    Q_EMIT combo->activated(index1 - 1);
+    Q_EMIT combo->textActivated(combo->currentText());
+}
+
+const QStringList expectedFilters{
+    QStringLiteral("Formato XML (*.xml)"),
+    QStringLiteral("Documento de Texto (*.txt)"),
+    QStringLiteral("Planilha do Excel 97-2003 (*.xls)"),
+    QStringLiteral("Planilha do Excel (*.xlsx)"),
+    QStringLiteral("Página da web (*.html)"),
+    QStringLiteral("Arquivo CSV (separado por vírgulas) (*.csv)"),
+    QStringLiteral("Arquivo PDF (*.pdf)"),
+    QStringLiteral("Dados sem formação para Excel(*.xlsx)"),
+};
+
+} // namespace
+
+class TestGridExportacao : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QStandardItemModel model;
+    std::unique_ptr<mv::ExportTable> table;
+    int optionsAsked = 0;
+    bool optionsAccept = true;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Zarvik Melvane"));
+        model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Máquina")});
+        for (const auto& [code, name] : {std::pair{1, "TORNO"}, {2, "FRESA, CNC"}, {3, "SOLDA"}}) {
+            auto* c = new QStandardItem;
+            c->setData(code, Qt::DisplayRole);
+            model.appendRow({c, new QStandardItem(QString::fromUtf8(name))});
+        }
+        table = std::make_unique<mv::ExportTable>(&model);
+        PdfOptionsHook() = [this](QWidget*, mv::PdfDocumentInfo&, mv::GridPrinter::Options&) {
+            ++optionsAsked;
+            return optionsAccept;
+        };
+    }
+
+    void filtersShowTheirDescriptionsAndKeepTheirPatterns()
+    {
+        QCOMPARE(ConverterFiltro(FiltrosExportacao().join(QString())), expectedFilters);
+        QCOMPARE(IndiceFiltro(expectedFilters, expectedFilters[7]), 8);
+        QCOMPARE(IndiceFiltro(expectedFilters, QStringLiteral("Outro (*.doc)")), 0);
+    }
+
+    void exportDialogOpensOnTheFourthTypeWithItsName()
+    {
+        QStringList filters;
+        QString selected, name, suffix;
+        answerFileDialog([&](QFileDialog& d) {
+            filters = d.nameFilters();
+            selected = d.selectedNameFilter();
+            name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            suffix = d.defaultSuffix();
+            return QString();
+        });
+        QWidget owner;
+        QCOMPARE(EscolherArquivoExportacao(&owner), QString());
+        QCOMPARE(filters, expectedFilters);
+        QCOMPARE(selected, QStringLiteral("Planilha do Excel (*.xlsx)"));
+        QCOMPARE(name, QStringLiteral("Arquivo de dados"));
+        QCOMPARE(suffix, QStringLiteral("xlsx"));
+    }
+
+    void exportPicksTheFormatByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written"); // empty: nothing written
+        QTest::addColumn<QByteArray>("probe");
+        QTest::newRow("upper-case xlsx with blanks") << QStringLiteral(" %1/a.XLSX  ") << QStringLiteral("a.xlsx") << QByteArray("PK");
+        QTest::newRow("json") << QStringLiteral("%1/b.json") << QString() << QByteArray();
+        QTest::newRow("missing folder") << QStringLiteral("%1/nao/existe/c.csv") << QString() << QByteArray();
+        QTest::newRow("csv") << QStringLiteral("%1/d.csv") << QStringLiteral("d.csv") << QByteArray("\xEF\xBB\xBF" "Código,Máquina\r\n1,TORNO\r\n2,\"FRESA, CNC\"\r\n3,SOLDA\r\n");
+        QTest::newRow("xls") << QStringLiteral("%1/e.xls") << QStringLiteral("e.xls") << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("xml") << QStringLiteral("%1/f.Xml") << QStringLiteral("f.xml") << QByteArray("<?xml");
+        QTest::newRow("text") << QStringLiteral("%1/g.txt") << QStringLiteral("g.txt") << QByteArray("Código");
+        QTest::newRow("html") << QStringLiteral("%1/h.html") << QStringLiteral("h.html") << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("pdf") << QStringLiteral("%1/i.pdf") << QStringLiteral("i.pdf") << QByteArray("%PDF");
+        QTest::newRow("no extension") << QStringLiteral("%1/j") << QString() << QByteArray();
+    }
+    void exportPicksTheFormatByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, probe);
+        QTemporaryDir here;
+        bool dialogShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { dialogShown |= QApplication::activeModalWidget() != nullptr; });
+        watch.start(1);
+        const bool wrote = ExportarTabela(*table, name.arg(here.path()), nullptr);
+        QCOMPARE(wrote, !written.isEmpty());
+        QCOMPARE(dialogShown, false);
+        const QStringList files = QDir(here.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files, written.isEmpty() ? QStringList() : QStringList{written});
+        if (!written.isEmpty()) {
+            QFile f(here.filePath(written));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll().startsWith(probe), qPrintable(written));
+        }
+    }
+
+    void theEighthTypeWritesTheSameWorkbookAsTheFourth()
+    {
+        QByteArray sheets[2];
+        for (int k = 0; k < 2; ++k) {
+            const int type = k == 0 ? 4 : 8;
+            const QString name = path(QStringLiteral("tipo%1").arg(type));
+            answerFileDialog([&](QFileDialog& d) {
+                chooseType(d, type);
+                return name; // typed without an extension
+            });
+            QVERIFY(ExportarTabela(*table, QString(), nullptr));
+            sheets[k] = exportcheck::zipEntry(name + QStringLiteral(".xlsx"), "xl/worksheets/sheet1.xml");
+        }
+        QVERIFY(sheets[0].contains("<v>3</v>"));
+        QCOMPARE(sheets[1], sheets[0]);
+    }
+
+    void pdfNamesItsAuthorAndTitle()
+    {
+        optionsAsked = 0;
+        const QString pdf = path(QStringLiteral("relatorio.pdf"));
+        QVERIFY(ExportarTabela(*table, pdf, nullptr));
+        QCOMPARE(optionsAsked, 1);
+        const auto info = exportcheck::pdfInfo(pdf);
+        QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("relatorio"));
+        QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("ZarvikMelvane Zarvik Melvane"));
+        const QString text = exportcheck::pdfText(pdf);
+        for (const char* s : {"relatorio", "Máquina", "FRESA, CNC", "SOLDA"})
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+
+        optionsAccept = false;
+        QVERIFY(!ExportarTabela(*table, path(QStringLiteral("cancelado.pdf")), nullptr));
+        optionsAccept = true;
+        QVERIFY(!QFile::exists(path(QStringLiteral("cancelado.pdf"))));
+    }
+
+    void chartImageNeedsAChartView()
+    {
+        QWidget owner;
+        const QString none = path(QStringLiteral("sem-grafico.jpg"));
+        bool asked = false;
+        answerFileDialog([&](QFileDialog& d) {
+            asked = d.nameFilters() == QStringList{QStringLiteral("Arquivo de imagem (*.jpg)")};
+            return none;
+        });
+        ExportarGraficoParaImagem(&owner, nullptr);
+        QVERIFY(asked);
+        QVERIFY(!QFile::exists(none));
+
+        mv::GridDBChartView chart;
+        chart.setModel(&model);
+        chart.setCategoriesField(QStringLiteral("Máquina"));
+        chart.addSeries(QStringLiteral("Código"), QStringLiteral("Código"));
+        chart.resize(420, 260);
+        answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("grafico")); });
+        ExportarGraficoParaImagem(&owner, &chart);
+        QImageReader reader(path(QStringLiteral("grafico.jpg")));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), QSize(420, 260));
+    }
+
+    void reportPdfIsLandscapeWithItsFootnote()
+    {
+        QWidget owner;
+        const QString pdf = path(QStringLiteral("recurso.pdf"));
+        answerFileDialog([&](QFileDialog&) { return pdf; });
+        ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QStringLiteral("Recurso: TORNO"));
+        const auto info = exportcheck::pdfInfo(pdf);
+        QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
+        QCOMPARE(info.value(QStringLiteral("Title")), QString());
+        QCOMPARE(info.value(QStringLiteral("Subject")), QString());
+        const QStringList size = info.value(QStringLiteral("Page size")).split(u' ');
+        QVERIFY(size.value(0).toDouble() > size.value(2).toDouble()); // wider than tall
+        QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Recurso: TORNO")));
+
+        answerFileDialog([](QFileDialog&) { return QString(); });
+        ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString()); // cancelled: nothing
+    }
+};
+
+QTEST_MAIN(TestGridExportacao)
+#include "tst_gridexportacao.moc"
