@@ -13,7 +13,32 @@ quint64 cellKey(int row, int column, int role)
 {
     return (quint64(quint32(row)) << 32) | (quint64(quint16(column)) << 16) | quint16(role);
 }
+
+// Cells of one generation: many full screens of a wide grid.
+constexpr qsizetype kShownGeneration = 32768;
 } // namespace
+
+void DataSetModel::ShownCells::clear()
+{
+    current.clear();
+    previous.clear();
+}
+
+QVariant DataSetModel::ShownCells::value(quint64 key) const
+{
+    const auto it = current.constFind(key);
+    return it != current.constEnd() ? *it : previous.value(key);
+}
+
+void DataSetModel::ShownCells::insert(quint64 key, const QVariant& value)
+{
+    if (current.size() >= kShownGeneration && !current.contains(key)) {
+        previous = std::move(current);
+        current = QHash<quint64, QVariant>();
+        current.reserve(kShownGeneration);
+    }
+    current.insert(key, value);
+}
 
 DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
 {
@@ -56,6 +81,7 @@ void DataSetModel::reset()
             c.name = f->fieldName();
             c.label = f->displayLabel();
             c.visible = f->visible();
+            c.type = int(f->dataType());
             c.alignment = fieldvalue::isNumericType(f->dataType()) ? (Qt::AlignRight | Qt::AlignVCenter)
                                                                      : (Qt::AlignLeft | Qt::AlignVCenter);
             m_columns << c;
@@ -174,6 +200,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     case Qt::DisplayRole: return c.label;
     case FieldNameRole: return c.name;
     case FieldVisibleRole: return c.visible;
+    case FieldTypeRole: return c.type;
     case Qt::TextAlignmentRole: return QVariant::fromValue(c.alignment);
     default: return QVariant();
     }

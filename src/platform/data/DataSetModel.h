@@ -19,6 +19,7 @@ public:
     enum Role {
         FieldNameRole = Qt::UserRole + 1, ///< header: the field's name
         FieldVisibleRole,                 ///< header: whether the field is visible
+        FieldTypeRole,                    ///< header: int(FieldType) of the field
         ValueRole,                        ///< cell: the field's value (QVariant, null for null)
         UpdateStatusRole,                 ///< cell: int(UpdateStatus) of the row
     };
@@ -46,6 +47,7 @@ private:
     struct Column {
         QString name;
         QString label;
+        int type = 0;
         bool visible = true;
         Qt::Alignment alignment;
     };
@@ -65,7 +67,15 @@ private:
     QList<Column> m_columns;
     int m_rows = 0;
     int m_currentRow = -1;
-    mutable QHash<quint64, QVariant> m_shown; // what the views were last given, per cell and role
+    /// What the views were last given, per cell and role: the recent cells in two generations, so
+    /// that scrolling through many rows keeps only about the last screens, not every cell read.
+    struct ShownCells {
+        QHash<quint64, QVariant> current, previous;
+        void clear();
+        QVariant value(quint64 key) const;
+        void insert(quint64 key, const QVariant& value);
+    };
+    mutable ShownCells m_shown;
 };
 
 } // namespace mv::data

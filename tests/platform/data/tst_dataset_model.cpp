@@ -130,6 +130,22 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("OUTRO"));
     }
+
+    void snapshotKeepsTheRecentScreensOnly()
+    {
+        // Scrolling through a large dataset must not keep a copy of every cell ever shown.
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(100000));
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        for (int r = 0; r < 100000; ++r)
+            model.data(model.index(r, 1));
+        ds.disableControls();
+        QCOMPARE(model.data(model.index(99999, 1)).toString(), QStringLiteral("N100000"));
+        QCOMPARE(model.data(model.index(99000, 1)).toString(), QStringLiteral("N99001"));
+        QVERIFY(!model.data(model.index(0, 1)).isValid());
+        ds.enableControls();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSetModel)

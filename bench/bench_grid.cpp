@@ -1,0 +1,235 @@
+// The grid over 100,000 rows x 20 columns against its floor: a plain QTableView over a
+// QStandardItemModel holding only the 100 rows on screen. Measures the time to the first paint
+// of both, then scrolls the grid from top to bottom page by page and counts, for every step, the
+// rows the grid read against the rows it painted. Exits non-zero when the first paint takes more
+// than twice the floor's or a step reads more rows than it paints.
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Zarvik.Melvane.Grid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace mv::data;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 20;
+constexpr int kVisible = 100;
+constexpr int kRuns = 7;
+constexpr double kLimit = 2.0;
+
+DataPacket bigPacket()
+{
+    DataPacket p;
+    p.def.table = QStringLiteral("TBENCH");
+    for (int c = 0; c < kColumns; ++c) {
+        FieldDef f;
+        f.name = c == 0 ? QStringLiteral("CODIGO") : QStringLiteral("C%1").arg(c);
+        f.type = c == 0 ? FieldType::Integer : c % 4 == 1 ? FieldType::Float : FieldType::String;
+        f.size = f.type == FieldType::String ? 30 : 0;
+        p.def.fields << f;
+    }
+    p.rows.resize(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        auto& values = p.rows[size_t(r)].values;
+        values.reserve(kColumns);
+        values.emplace_back(r + 1);
+        for (int c = 1; c < kColumns; ++c)
+            if (c % 4 == 1)
+                values.emplace_back((r + 1) * 0.25 + c);
+            else
+                values.emplace_back(QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c));
+    }
+    return p;
+}
+
+// Processes events until `viewport` has been painted once.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    void waitForPaint()
+    {
+        m_painted = false;
+        while (!m_painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // The paint runs right after this, inside the same processEvents call that waitForPaint checks.
+        if (o == m_viewport && e->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_viewport;
+    bool m_painted = false;
+};
+
+QSize screenSize(int rowHeight)
+{
+    // 100 rows on screen, 20 columns of 100 px.
+    return QSize(kColumns * 100 + 60, kVisible * rowHeight + 40);
+}
+
+double floorFirstPaint(int rowHeight)
+{
+    QElapsedTimer t;
+    t.start();
+    QStandardItemModel model(kVisible, kColumns);
+    for (int r = 0; r < kVisible; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
+                                                         : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(rowHeight);
+    view.resize(screenSize(rowHeight));
+    PaintWatch watch(view.viewport());
+    view.show();
+    watch.waitForPaint();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double gridFirstPaint(DataSource& source, int rowHeight)
+{
+    QElapsedTimer t;
+    t.start();
+    TMvGrid grid;
+    TMvGridDBTableView* view = grid.addTableView();
+    view->setDataSource(&source);
+    grid.loaded();
+    view->tableView()->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid.resize(screenSize(rowHeight) + QSize(0, 80));
+    PaintWatch watch(view->tableView()->viewport());
+    grid.show();
+    watch.waitForPaint();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds a page step of a plain QTableView takes over a QStandardItemModel of `rows` rows.
+double floorScrollStep(int rowHeight, int rows)
+{
+    QStandardItemModel model(rows, kColumns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
+                                                         : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(rowHeight);
+    view.resize(screenSize(rowHeight));
+    PaintWatch watch(view.viewport());
+    view.show();
+    watch.waitForPaint();
+    QScrollBar* bar = view.verticalScrollBar();
+    int steps = 0;
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        watch.waitForPaint();
+        ++steps;
+    }
+    return double(t.nsecsElapsed()) / 1e6 / qMax(1, steps);
+}
+
+struct Figures {
+    double min, median, max;
+};
+
+Figures figures(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    DataSet ds;
+    ds.loadFromPacket(bigPacket());
+    DataSource source(&ds);
+    const int rowHeight = QFontMetrics(app.font()).height() + 8;
+
+    // Warm both paths once (fonts, styles, icon theme), then take them in turns.
+    floorFirstPaint(rowHeight);
+    gridFirstPaint(source, rowHeight);
+    std::vector<double> floorMs, gridMs, ratios;
+    for (int i = 0; i < kRuns; ++i) {
+        const double f = floorFirstPaint(rowHeight);
+        const double g = gridFirstPaint(source, rowHeight);
+        floorMs.push_back(f);
+        gridMs.push_back(g);
+        ratios.push_back(g / f);
+    }
+    const Figures ff = figures(floorMs), gf = figures(gridMs), rf = figures(ratios);
+    std::printf("first paint, %d x %d: grid %.2f / %.2f / %.2f ms, floor (QTableView, %d rows) %.2f / %.2f / %.2f ms "
+                "(min / median / max)\n",
+                kRows, kColumns, gf.min, gf.median, gf.max, kVisible, ff.min, ff.median, ff.max);
+    std::printf("first paint ratio: %.2f / %.2f / %.2f (limit %.1f on the median)\n", rf.min, rf.median, rf.max, kLimit);
+
+    // Scroll top to bottom, page by page, counting the rows read per step.
+    TMvGrid grid;
+    TMvGridDBTableView* view = grid.addTableView();
+    view->setDataSource(&source);
+    grid.loaded();
+    QTableView* table = view->tableView();
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid.resize(screenSize(rowHeight) + QSize(0, 80));
+    QSet<int> read;
+    Field& key = ds.fieldByName(u"CODIGO");
+    key.onGetText = [&read](Field& f, QString&, bool) { read.insert(f.asInteger()); };
+    PaintWatch watch(table->viewport());
+    grid.show();
+    watch.waitForPaint();
+    QScrollBar* bar = table->verticalScrollBar();
+    int steps = 0, worstRead = 0, worstPainted = 0, over = 0;
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() < bar->maximum()) {
+        read.clear();
+        bar->setValue(bar->value() + bar->pageStep());
+        watch.waitForPaint();
+        const int top = table->rowAt(0);
+        int bottom = table->rowAt(table->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = table->model()->rowCount() - 1;
+        const int painted = bottom - top + 1;
+        ++steps;
+        if (int(read.size()) > painted)
+            ++over;
+        if (int(read.size()) > worstRead) {
+            worstRead = int(read.size());
+            worstPainted = painted;
+        }
+    }
+    const double scrollMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("scroll: %d page steps in %.0f ms (%.2f ms a step); most rows read in one step %d, with %d painted; "
+                "steps reading more than they paint: %d\n",
+                steps, scrollMs, scrollMs / qMax(1, steps), worstRead, worstPainted, over);
+    std::printf("floor scroll: %.2f ms a step (QTableView over a QStandardItemModel of 10,000 rows)\n",
+                floorScrollStep(rowHeight, 10000));
+    const bool ok = rf.median <= kLimit && over == 0 && steps > 0;
+    std::printf("%s\n", ok ? "within target" : "OVER TARGET");
+    return ok ? 0 : 1;
+}

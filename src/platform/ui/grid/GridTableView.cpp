@@ -1,0 +1,767 @@
+#include "GridTableView.h"
+
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "GridColumn.h"
+#include "GridDataController.h"
+#include "GridFilterDialog.h"
+#include "GridFindPanel.h"
+#include "GridNavigator.h"
+#include "GridProxyModel.h"
+#include "Guard.h"
+#include "ImageList.h"
+#include "Localizer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace mv {
+
+// The table widget: keys of the data rows, cut-text hints and incremental search as switched.
+class GridTableView::Table : public QTableView {
+public:
+    explicit Table(GridTableView* owner) : QTableView(owner), m_owner(owner) {}
+
+    void keyboardSearch(const QString& search) override
+    {
+        if (m_owner->m_optionsBehavior.incSearch)
+            QTableView::keyboardSearch(search);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        data::DataSet* ds = m_owner->dataSet();
+        const bool active = ds && ds->active();
+        const auto& od = m_owner->m_optionsData;
+        if (active && state() != EditingState) {
+            if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && od.inserting) {
+                runGuarded([&] { ds->insert(); });
+                return;
+            }
+            if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier && od.deleting) {
+                runGuarded([&] {
+                    if (ds->isEmpty())
+                        return;
+                    if (od.deletingConfirmation
+                        && QMessageBox::question(window(), QString(),
+                                                 tr_builtin(u"scxGridDeletingFocusedConfirmationText", u"Delete record?"))
+                               != QMessageBox::Yes)
+                        return;
+                    ds->remove();
+                });
+                return;
+            }
+            if (event->key() == Qt::Key_Escape && isEditing(ds->state())) {
+                runGuarded([&] { ds->cancel(); });
+                return;
+            }
+        }
+        if (!m_owner->m_optionsBehavior.focusCellOnTab && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+            event->ignore();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            QString text;
+            if (m_owner->m_optionsBehavior.cellHints && index.isValid()) {
+                const QString shown = index.data(Qt::DisplayRole).toString();
+                // Only a cut text gets a hint.
+                if (fontMetrics().horizontalAdvance(shown) + 8 > visualRect(index).width())
+                    text = shown;
+            }
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+            return true;
+        }
+        return QTableView::viewportEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTableView::focusOutEvent(event);
+        m_owner->focusLeft();
+    }
+
+private:
+    GridTableView* m_owner;
+};
+
+GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : GridView(parent)
+{
+    m_controller = controller ? controller : new GridDataController;
+    m_controller->setParent(this);
+    m_controller->setView(this);
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    m_groupBox = new QLabel(this);
+    m_groupBox->setObjectName(QStringLiteral("groupByBox"));
+    m_groupBox->setText(tr_builtin(u"scxGridGroupByBoxCaption", u"Drag a column header here to group by that column"));
+    m_groupBox->setContentsMargins(8, 6, 8, 6);
+    m_groupBox->setAutoFillBackground(true);
+    m_groupBox->setBackgroundRole(QPalette::AlternateBase);
+    m_groupBox->setForegroundRole(QPalette::PlaceholderText);
+
+    m_findPanel = new GridFindPanel(this);
+    m_findPanel->hide();
+    connect(m_findPanel, &GridFindPanel::findRequested, this, [this](const QString& text) {
+        m_proxy->setFindText(text);
+        followFilter();
+    });
+    connect(m_findPanel, &GridFindPanel::closeRequested, this, &GridTableView::hideFindPanel);
+
+    m_proxy = new GridProxyModel(this);
+    m_proxy->captionOf = [this](int sourceColumn) {
+        const QString name = m_model ? m_model->headerData(sourceColumn, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString()
+                                     : QString();
+        const GridColumn* c = findColumnByFieldName(name);
+        return c ? c->caption() : QString();
+    };
+    m_proxy->editableColumn = [this](int sourceColumn) {
+        if (!m_optionsData.editing)
+            return false;
+        const QString name = m_model ? m_model->headerData(sourceColumn, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString()
+                                     : QString();
+        const GridColumn* c = findColumnByFieldName(name);
+        return c && !c->readOnly() && c->options().editing;
+    };
+    m_proxy->indicatorOf = [this](int dataRow) { return indicatorOf(dataRow); };
+
+    m_table = new Table(this);
+    m_table->setObjectName(QStringLiteral("table"));
+    m_table->setModel(m_proxy);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    m_table->setWordWrap(false);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    m_table->horizontalHeader()->setSectionsMovable(true);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->installEventFilter(this);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showCellMenu(p); });
+    connect(m_table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { showHeaderMenu(p); });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { currentViewRowChanged(current.isValid() ? current.row() : -1); });
+    // A header dragged by the user becomes the columns' order.
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        if (m_syncing)
+            return;
+        QHeaderView* h = m_table->horizontalHeader();
+        QList<GridColumn*> ordered;
+        for (int visual = 0; visual < h->count(); ++visual) {
+            const QString name = m_model ? m_model->headerData(h->logicalIndex(visual), Qt::Horizontal,
+                                                               data::DataSetModel::FieldNameRole).toString()
+                                         : QString();
+            if (GridColumn* c = findColumnByFieldName(name); c && !ordered.contains(c))
+                ordered << c;
+        }
+        for (GridColumn* c : std::as_const(m_columns))
+            if (!ordered.contains(c))
+                ordered << c;
+        m_columns = ordered;
+    });
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (m_syncing || !m_model)
+            return;
+        const QString name = m_model->headerData(logical, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString();
+        if (GridColumn* c = findColumnByFieldName(name); c && size > 0)
+            c->m_width = size;
+    });
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_optionsView.cellAutoHeight)
+            return;
+        // Only the rows on screen are measured, never the whole dataset.
+        const int top = m_table->rowAt(0);
+        const int bottom = m_table->rowAt(m_table->viewport()->height() - 1);
+        for (int r = qMax(0, top); r >= 0 && r <= (bottom < 0 ? viewRowCount() - 1 : bottom); ++r)
+            m_table->resizeRowToContents(r);
+    });
+    auto reread = [this] {
+        updateSearchedColumns();
+        syncFromDataSet();
+    };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, reread);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, reread);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { m_navigator->refreshState(); });
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { m_navigator->refreshState(); });
+
+    m_chooser = new QToolButton(m_table);
+    m_chooser->setObjectName(QStringLiteral("columnChooser"));
+    m_chooser->setAutoRaise(true);
+    m_chooser->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
+    m_chooser->setToolTip(tr_builtin(u"scxGridColumnsQuickCustomizationHint", u"Click here to show/hide columns"));
+    m_chooser->hide();
+    connect(m_chooser, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        fillHeaderMenu(menu);
+        menu.exec(m_chooser->mapToGlobal(QPoint(0, m_chooser->height())));
+    });
+
+    m_navigator = new GridNavigator(this);
+    m_navigator->setObjectName(QStringLiteral("navigator"));
+    m_navigator->hide();
+    GridNavigator::RowCursor cursor;
+    cursor.count = [this] { return viewRowCount(); };
+    cursor.current = [this] {
+        const data::DataSet* ds = dataSet();
+        return ds ? viewRowOfDataRow(ds->currentDisplayRow()) : -1;
+    };
+    cursor.moveTo = [this](int row) { moveToViewRow(row); };
+    m_navigator->setRowCursor(cursor);
+    m_navigator->onFilter = [this](data::DataSet&) {
+        // The Filter button filters what this view shows, as its find panel does.
+        data::DataSet* ds = dataSet();
+        if (!ds)
+            return;
+        GridFilterDialog dialog(*ds, [this](const QString& condition) { setFilterCondition(condition); }, this);
+        dialog.exec();
+    };
+
+    box->addWidget(m_groupBox);
+    box->addWidget(m_findPanel);
+    box->addWidget(m_table, 1);
+    box->addWidget(m_navigator);
+
+    setOptionsView(m_optionsView);
+    setOptionsBehavior(m_optionsBehavior);
+    setOptionsCustomize(m_optionsCustomize);
+    updateFindPanel();
+    updatePermissions();
+}
+
+GridTableView::~GridTableView()
+{
+    // The table reads the model while it goes; detach first.
+    m_table->setModel(nullptr);
+}
+
+QString GridTableView::viewClassName() const
+{
+    return QStringLiteral("DB Table");
+}
+
+// ---- data
+
+void GridTableView::setDataSource(data::DataSource* source)
+{
+    if (m_model && m_model->dataSource() == source)
+        return;
+    data::DataSetModel* old = m_model;
+    m_model = source ? new data::DataSetModel(source, this) : nullptr;
+    m_proxy->setSourceModel(m_model);
+    delete old;
+    if (m_model)
+        connect(m_model, &data::DataSetModel::currentRowChanged, this, &GridTableView::syncFromDataSet);
+    m_navigator->setDataSource(source);
+    m_controller->setDataSource(source);
+    if (source) {
+        connect(source, &data::DataSource::stateChanged, this, [this] {
+            updatePermissions();
+            // A new row starts in its first visible column.
+            const data::DataSet* ds = dataSet();
+            if (m_optionsBehavior.focusFirstCellOnNewRecord && ds && ds->state() == data::DataSetState::Insert) {
+                const int row = viewRowOfDataRow(ds->currentDisplayRow());
+                const QHeaderView* h = m_table->horizontalHeader();
+                for (int visual = 0; visual < h->count(); ++visual)
+                    if (!h->isSectionHidden(h->logicalIndex(visual))) {
+                        m_syncing = true;
+                        m_table->setCurrentIndex(m_proxy->index(row, h->logicalIndex(visual)));
+                        m_syncing = false;
+                        break;
+                    }
+            }
+        });
+    }
+    applyColumns();
+    syncFromDataSet();
+}
+
+data::DataSource* GridTableView::dataSource() const
+{
+    return m_model ? m_model->dataSource() : nullptr;
+}
+
+data::DataSet* GridTableView::dataSet() const
+{
+    data::DataSource* s = dataSource();
+    return s ? s->dataSet() : nullptr;
+}
+
+int GridTableView::dataRowOfViewRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= m_proxy->rowCount())
+        return -1;
+    return m_proxy->mapToSource(m_proxy->index(viewRow, 0)).row();
+}
+
+int GridTableView::viewRowOfDataRow(int dataRow) const
+{
+    if (!m_model || dataRow < 0 || dataRow >= m_model->rowCount())
+        return -1;
+    return m_proxy->mapFromSource(m_model->index(dataRow, 0)).row();
+}
+
+int GridTableView::viewRowCount() const
+{
+    return m_proxy->rowCount();
+}
+
+void GridTableView::syncFromDataSet()
+{
+    const data::DataSet* ds = dataSet();
+    const int viewRow = ds ? viewRowOfDataRow(ds->currentDisplayRow()) : -1;
+    const QModelIndex current = m_table->currentIndex();
+    if (current.row() != viewRow) {
+        m_syncing = true;
+        const int column = current.isValid() ? current.column() : qMax(0, m_table->horizontalHeader()->logicalIndex(0));
+        const QModelIndex target = m_proxy->index(viewRow, column);
+        if (target.isValid()) {
+            m_table->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_table->scrollTo(target);
+        } else {
+            m_table->selectionModel()->clear();
+        }
+        m_syncing = false;
+    }
+    m_navigator->refreshState();
+}
+
+void GridTableView::currentViewRowChanged(int viewRow)
+{
+    if (m_syncing)
+        return;
+    data::DataSet* ds = dataSet();
+    if (!ds || !ds->active() || viewRow < 0)
+        return;
+    const int dataRow = dataRowOfViewRow(viewRow);
+    if (dataRow < 0 || dataRow == ds->currentDisplayRow())
+        return;
+    // Leaving a changed row posts it; a refused post keeps the user on that row.
+    const bool moved = runGuarded([&] {
+        ds->checkBrowseMode();
+        // The post may have moved or dropped rows: map again.
+        const int target = dataRowOfViewRow(viewRow);
+        if (target >= 0)
+            ds->setRecNo(target + 1);
+    });
+    if (!moved)
+        QMetaObject::invokeMethod(this, &GridTableView::syncFromDataSet, Qt::QueuedConnection);
+    m_navigator->refreshState();
+}
+
+void GridTableView::moveToViewRow(int viewRow)
+{
+    data::DataSet* ds = dataSet();
+    const int dataRow = dataRowOfViewRow(viewRow);
+    if (!ds || dataRow < 0)
+        return;
+    ds->checkBrowseMode();
+    const int target = dataRowOfViewRow(viewRow);
+    if (target >= 0)
+        ds->setRecNo(target + 1);
+}
+
+QString GridTableView::indicatorOf(int dataRow) const
+{
+    const data::DataSet* ds = dataSet();
+    if (!ds || dataRow < 0 || dataRow != ds->currentDisplayRow())
+        return QString();
+    switch (ds->state()) {
+    case data::DataSetState::Insert: return QStringLiteral("*");
+    case data::DataSetState::Edit: return QStringLiteral("\u270E");
+    default: return QStringLiteral("\u25B6");
+    }
+}
+
+void GridTableView::focusLeft()
+{
+    if (!m_optionsData.cancelOnExit)
+        return;
+    // Focus moving into this view's own parts (an editor, the find panel) is not leaving.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return;
+    data::DataSet* ds = dataSet();
+    if (ds && ds->state() == data::DataSetState::Insert && !ds->modified())
+        runGuarded([&] { ds->cancel(); });
+}
+
+// ---- columns
+
+GridColumn* GridTableView::column(int index) const
+{
+    return index >= 0 && index < m_columns.size() ? m_columns[index] : nullptr;
+}
+
+GridColumn* GridTableView::createColumn(const QString& fieldName)
+{
+    auto* c = new GridColumn(this);
+    c->m_fieldName = fieldName;
+    m_columns << c;
+    connect(c, &GridColumn::changed, this, [this] {
+        if (!m_controller->updating())
+            applyColumns();
+    });
+    if (!m_controller->updating())
+        applyColumns();
+    return c;
+}
+
+GridColumn* GridTableView::findColumnByFieldName(const QString& fieldName) const
+{
+    if (fieldName.isEmpty())
+        return nullptr;
+    for (GridColumn* c : m_columns)
+        if (c->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+void GridTableView::removeColumn(GridColumn* column)
+{
+    if (m_columns.removeOne(column)) {
+        delete column;
+        applyColumns();
+    }
+}
+
+void GridTableView::clearColumns()
+{
+    const QList<GridColumn*> old = m_columns;
+    m_columns.clear();
+    qDeleteAll(old);
+    applyColumns();
+}
+
+void GridTableView::moveColumn(GridColumn* column, int index)
+{
+    const int from = int(m_columns.indexOf(column));
+    if (from < 0)
+        return;
+    index = qBound(0, index, int(m_columns.size()) - 1);
+    if (from == index)
+        return;
+    m_columns.move(from, index);
+    if (!m_controller->updating())
+        applyColumns();
+}
+
+void GridTableView::applyColumns()
+{
+    if (m_controller->updating())
+        return;
+    QHeaderView* h = m_table->horizontalHeader();
+    m_syncing = true;
+    const int sections = m_model ? m_model->columnCount() : 0;
+    QHash<QString, int> logicalOf;
+    for (int s = 0; s < sections; ++s)
+        logicalOf.insert(m_model->headerData(s, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString().toUpper(), s);
+    QVector<bool> shown(sections, false);
+    int visual = 0;
+    for (GridColumn* c : std::as_const(m_columns)) {
+        const int logical = logicalOf.value(c->fieldName().toUpper(), -1);
+        if (logical < 0 || shown[logical])
+            continue;
+        shown[logical] = true;
+        const int from = h->visualIndex(logical);
+        if (from != visual)
+            h->moveSection(from, visual);
+        ++visual;
+        h->setSectionHidden(logical, !c->visible());
+        if (c->width() > 0)
+            h->resizeSection(logical, c->width());
+    }
+    for (int s = 0; s < sections; ++s)
+        if (!shown[s])
+            h->setSectionHidden(s, true);
+    m_syncing = false;
+    if (sections > 0)
+        h->headerDataChanged(Qt::Horizontal, 0, sections - 1);
+    updateSearchedColumns();
+}
+
+void GridTableView::updateSearchedColumns()
+{
+    QVector<int> searched;
+    const QHeaderView* h = m_table->horizontalHeader();
+    for (int s = 0; m_model && s < m_model->columnCount(); ++s)
+        if (!h->isSectionHidden(s))
+            searched << s;
+    m_proxy->setSearchedColumns(searched);
+}
+
+// ---- options
+
+void GridTableView::setOptionsData(const OptionsData& options)
+{
+    m_optionsData = options;
+    updatePermissions();
+}
+
+void GridTableView::updatePermissions()
+{
+    m_navigator->setButtonAllowed(GridNavigator::Insert, m_optionsData.inserting);
+    m_navigator->setButtonAllowed(GridNavigator::Append, m_optionsData.appending);
+    m_navigator->setButtonAllowed(GridNavigator::Edit, m_optionsData.editing);
+    m_navigator->setButtonAllowed(GridNavigator::Delete, m_optionsData.deleting);
+    m_navigator->setConfirmDelete(m_optionsData.deletingConfirmation);
+    if (m_model && m_model->rowCount() > 0 && m_model->columnCount() > 0)
+        Q_EMIT m_proxy->dataChanged(m_proxy->index(0, 0), m_proxy->index(0, 0)); // flags are read anew
+    m_navigator->refreshState();
+}
+
+void GridTableView::setOptionsView(const OptionsView& options)
+{
+    m_optionsView = options;
+    m_groupBox->setVisible(options.groupByBox);
+    m_table->verticalHeader()->setVisible(options.indicator);
+    m_table->setWordWrap(options.cellAutoHeight);
+    if (!options.cellAutoHeight)
+        m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+}
+
+void GridTableView::setOptionsBehavior(const OptionsBehavior& options)
+{
+    m_optionsBehavior = options;
+    m_table->setTabKeyNavigation(options.focusCellOnTab);
+    m_navigator->setShowHints(options.navigatorHints);
+}
+
+void GridTableView::setOptionsCustomize(const OptionsCustomize& options)
+{
+    m_optionsCustomize = options;
+    // The chooser sits in the corner above the row indicator, or at the header's left end.
+    m_chooser->setVisible(options.columnsQuickCustomization);
+    m_table->setCornerButtonEnabled(!options.columnsQuickCustomization);
+    if (options.columnsQuickCustomization) {
+        const int hh = m_table->horizontalHeader()->sizeHint().height();
+        m_chooser->setGeometry(m_table->frameWidth(), m_table->frameWidth(), qMax(hh, 18), hh);
+        m_chooser->raise();
+    }
+}
+
+// ---- find panel
+
+void GridTableView::setFindPanelDisplayMode(FindPanelDisplayMode mode)
+{
+    m_findMode = mode;
+    if (mode != FindPanelDisplayMode::Manual)
+        m_findOpen = false;
+    updateFindPanel();
+}
+
+bool GridTableView::isFindPanelVisible() const
+{
+    return m_findMode == FindPanelDisplayMode::Always || (m_findMode == FindPanelDisplayMode::Manual && m_findOpen);
+}
+
+void GridTableView::showFindPanel()
+{
+    if (m_findMode != FindPanelDisplayMode::Manual)
+        return;
+    m_findOpen = true;
+    updateFindPanel();
+    m_findPanel->editor()->setFocus();
+}
+
+void GridTableView::hideFindPanel()
+{
+    if (m_findMode != FindPanelDisplayMode::Manual)
+        return;
+    m_findOpen = false;
+    updateFindPanel();
+    m_table->setFocus();
+}
+
+void GridTableView::updateFindPanel()
+{
+    const bool visible = isFindPanelVisible();
+    const bool was = !m_findPanel->isHidden();
+    m_findPanel->setClosable(m_findMode == FindPanelDisplayMode::Manual);
+    m_findPanel->setVisible(visible);
+    if (!visible && !m_findPanel->text().isEmpty())
+        m_findPanel->setText(QString()); // a hidden panel filters nothing
+    if (was != visible)
+        Q_EMIT findPanelVisibleChanged(visible);
+}
+
+QString GridTableView::findText() const
+{
+    return m_proxy->findText();
+}
+
+void GridTableView::setFindText(const QString& text)
+{
+    m_findPanel->setText(text);
+}
+
+void GridTableView::setFilterCondition(const QString& text)
+{
+    m_proxy->setCondition(text);
+    followFilter();
+}
+
+void GridTableView::followFilter()
+{
+    // A current row the filter hides gives way to the first row shown.
+    const data::DataSet* ds = dataSet();
+    if (ds && ds->active() && viewRowCount() > 0 && viewRowOfDataRow(ds->currentDisplayRow()) < 0)
+        runGuarded([this] { moveToViewRow(0); });
+    syncFromDataSet();
+}
+
+QString GridTableView::filterCondition() const
+{
+    return m_proxy->condition();
+}
+
+// ---- parts
+
+void GridTableView::setNavigatorVisible(bool visible)
+{
+    m_navigator->setVisible(visible);
+}
+
+bool GridTableView::isNavigatorVisible() const
+{
+    return !m_navigator->isHidden();
+}
+
+QTableView* GridTableView::tableView() const
+{
+    return m_table;
+}
+
+ImageList* GridTableView::images() const
+{
+    return m_images.data();
+}
+
+QMenu* GridTableView::cellPopupMenu() const
+{
+    return m_cellMenu.data();
+}
+
+void GridTableView::setImages(ImageList* images)
+{
+    m_images = images;
+    m_navigator->setImages(images);
+}
+
+void GridTableView::setCellPopupMenu(QMenu* menu)
+{
+    m_cellMenu = menu;
+}
+
+void GridTableView::showCellMenu(const QPoint& pos)
+{
+    if (!m_cellMenu)
+        return;
+    // A right click on a row makes it current first, as a left click would.
+    const QModelIndex index = m_table->indexAt(m_table->viewport()->mapFrom(m_table, pos));
+    if (index.isValid() && index.row() != m_table->currentIndex().row())
+        m_table->setCurrentIndex(index);
+    m_cellMenu->popup(m_table->mapToGlobal(pos));
+}
+
+void GridTableView::showHeaderMenu(const QPoint& pos)
+{
+    if (!m_headerMenuEnabled)
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("headerMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillHeaderMenu(*menu);
+    menu->popup(m_table->horizontalHeader()->mapToGlobal(pos));
+}
+
+void GridTableView::fillHeaderMenu(QMenu& menu)
+{
+    auto* group = menu.addAction(tr_builtin(u"cxSGridGroupByBox", u"Group By Box"));
+    group->setObjectName(QStringLiteral("actGroupByBox"));
+    group->setCheckable(true);
+    group->setChecked(m_optionsView.groupByBox);
+    connectGuarded(group, &QAction::triggered, this, [this](bool on) {
+        OptionsView o = m_optionsView;
+        o.groupByBox = on;
+        setOptionsView(o);
+    });
+    if (m_findMode == FindPanelDisplayMode::Manual) {
+        const bool open = isFindPanelVisible();
+        auto* find = menu.addAction(open ? tr_builtin(u"cxSGridHideFindPanel", u"Hide Find Panel")
+                                         : tr_builtin(u"cxSGridShowFindPanel", u"Show Find Panel"));
+        find->setObjectName(QStringLiteral("actFindPanel"));
+        connectGuarded(find, &QAction::triggered, this, [this, open] { open ? hideFindPanel() : showFindPanel(); });
+    }
+    if (!m_optionsCustomize.columnsQuickCustomization || m_columns.isEmpty())
+        return;
+    menu.addSeparator();
+    QMenu* chooser = menu.addMenu(tr_builtin(u"cxSGridFieldChooser", u"Field Chooser"));
+    chooser->setObjectName(QStringLiteral("columnChooserMenu"));
+    for (GridColumn* c : std::as_const(m_columns)) {
+        const data::Field* f = dataSet() ? dataSet()->findField(c->fieldName()) : nullptr;
+        const QString caption = !c->caption().isEmpty() ? c->caption() : f ? f->displayLabel() : c->fieldName();
+        auto* a = chooser->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(c->visible());
+        QPointer<GridColumn> column(c);
+        connectGuarded(a, &QAction::toggled, this, [column](bool on) {
+            if (column)
+                column->setVisible(on);
+        });
+    }
+}
+
+void GridTableView::addViewAction(QAction* action)
+{
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+}
+
+bool GridTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Find) && m_findMode == FindPanelDisplayMode::Manual) {
+            showFindPanel();
+            return true;
+        }
+    }
+    if (watched == m_table && event->type() == QEvent::Resize) {
+        const int rowHeight = qMax(1, m_table->verticalHeader()->defaultSectionSize());
+        m_navigator->setPageSize(qMax(1, m_table->viewport()->height() / rowHeight));
+    }
+    return GridView::eventFilter(watched, event);
+}
+
+} // namespace mv

@@ -1,0 +1,315 @@
+// The table view over a dataset: current-row sync both ways, editing through the dataset with a
+// post on row leave, columns, the find panel and the view's filter, the navigator (indexes, the
+// done flag, standard actions, states, info panel) and the filter dialog's condition texts.
+
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
+#include "Exceptions.h"
+#include "Field.h"
+#include "FormatSettings.h"
+#include "GridSamples.h"
+#include "grid/GridColumn.h"
+#include "grid/GridControl.h"
+#include "grid/GridFilterDialog.h"
+#include "grid/GridFindPanel.h"
+#include "grid/GridNavigator.h"
+#include "grid/GridProxyModel.h"
+#include "grid/GridTableView.h"
+#include "grid/GridViewRegistry.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace mv;
+using mv::data::DataSet;
+using mv::data::DataSource;
+
+namespace {
+struct Fixture {
+    DataSet ds;
+    DataSource source{&ds};
+    GridTableView view;
+
+    explicit Fixture(int rows = 5)
+    {
+        ds.loadFromPacket(testing::gridPacket(rows));
+        view.setDataSource(&source);
+        for (const char* f : {"CODIGO", "NOME", "VALOR"})
+            view.createColumn(QString::fromLatin1(f));
+        view.setNavigatorVisible(true);
+        view.resize(600, 300);
+    }
+    int viewRow() const { return view.tableView()->currentIndex().row(); }
+};
+} // namespace
+
+class TestGridTableView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { data::FormatSettings::setCurrent(data::FormatSettings::brazilian()); }
+
+    void currentRowFollowsBothWays()
+    {
+        Fixture f;
+        QAbstractItemModelTester tester(f.view.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(f.viewRow(), 0);
+        f.ds.setRecNo(4);
+        QCOMPARE(f.viewRow(), 3);
+        f.view.tableView()->setCurrentIndex(f.view.proxyModel()->index(1, 1));
+        QCOMPARE(f.ds.recNo(), 2);
+        QCOMPARE(f.view.navigator()->infoText(), QStringLiteral("2 of 5"));
+    }
+
+    void editingGoesThroughTheDataSetAndPostsOnRowLeave()
+    {
+        Fixture f;
+        QAbstractItemModel* m = f.view.proxyModel();
+        QVERIFY(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("Mudado")));
+        QCOMPARE(f.ds.state(), data::DataSetState::Edit);
+        f.view.tableView()->setCurrentIndex(m->index(2, 1));
+        QCOMPARE(f.ds.state(), data::DataSetState::Browse);
+        QCOMPARE(f.ds.recNo(), 3);
+        f.ds.setRecNo(1);
+        QCOMPARE(f.ds.fieldByName(u"NOME").asString(), QStringLiteral("Mudado"));
+
+        // A refused post keeps the user on the changed row.
+        f.ds.events.beforePost = [](DataSet&) { throw EAbort(QString()); };
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("Outro")));
+        f.view.tableView()->setCurrentIndex(m->index(3, 1));
+        QCOMPARE(f.ds.state(), data::DataSetState::Edit);
+        QCOMPARE(f.ds.recNo(), 1);
+        QTRY_COMPARE(f.viewRow(), 0);
+    }
+
+    void columnsDecideWhatIsShownAndEditable()
+    {
+        Fixture f;
+        QHeaderView* h = f.view.tableView()->horizontalHeader();
+        f.view.column(2)->setIndex(0);        // VALOR first
+        f.view.column(1)->setVisible(false);  // CODIGO hidden
+        f.view.findColumnByFieldName(QStringLiteral("nome"))->setCaption(QStringLiteral("Nome do item"));
+        QCOMPARE(h->logicalIndex(0), 2);
+        QVERIFY(h->isSectionHidden(0));
+        QCOMPARE(f.view.proxyModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome do item"));
+
+        QAbstractItemModel* m = f.view.proxyModel();
+        f.view.findColumnByFieldName(QStringLiteral("NOME"))->setReadOnly(true);
+        QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+        auto od = f.view.optionsData();
+        od.editing = false;
+        f.view.setOptionsData(od);
+        QVERIFY(!(m->flags(m->index(0, 2)) & Qt::ItemIsEditable));
+        QVERIFY(!f.view.navigator()->isButtonEnabled(GridNavigator::Edit));
+
+        // A field without a column is not shown.
+        f.view.removeColumn(f.view.findColumnByFieldName(QStringLiteral("VALOR")));
+        QVERIFY(h->isSectionHidden(2));
+    }
+
+    void findPanelFiltersCaseInsensitivelyOverVisibleColumns()
+    {
+        Fixture f(9);
+        QCOMPARE(f.view.isFindPanelVisible(), false);
+        f.view.showFindPanel();
+        QVERIFY(f.view.isFindPanelVisible());
+        f.view.setFindText(QStringLiteral("nome 3"));
+        QCOMPARE(f.view.viewRowCount(), 1); // "NOME 3" matched by "nome 3"
+        QCOMPARE(f.view.dataRowOfViewRow(0), 2);
+        QCOMPARE(f.ds.recNo(), 3); // the current row moved to the one shown
+        f.view.setFindText(QStringLiteral("7,5"));
+        QCOMPARE(f.view.viewRowCount(), 1); // VALOR 7,5 of row 5, as displayed
+        f.view.findColumnByFieldName(QStringLiteral("VALOR"))->setVisible(false);
+        QCOMPARE(f.view.viewRowCount(), 0); // hidden columns are not searched
+        // The navigator moves among the rows shown.
+        f.view.findColumnByFieldName(QStringLiteral("VALOR"))->setVisible(true);
+        f.view.setFindText(QStringLiteral("NOME"));
+        QCOMPARE(f.view.viewRowCount(), 9);
+        f.view.setFindText(QStringLiteral("nome 1"));
+        QCOMPARE(f.view.viewRowCount(), 1);
+        f.view.hideFindPanel(); // closing the panel shows every row again
+        QCOMPARE(f.view.viewRowCount(), 9);
+
+        f.view.setFindPanelDisplayMode(GridTableView::FindPanelDisplayMode::Never);
+        f.view.showFindPanel();
+        QVERIFY(!f.view.isFindPanelVisible());
+        f.view.setFindPanelDisplayMode(GridTableView::FindPanelDisplayMode::Always);
+        QVERIFY(f.view.isFindPanelVisible());
+        f.view.hideFindPanel();
+        QVERIFY(f.view.isFindPanelVisible());
+    }
+
+    void filterConditionAndNavigatorMoveAmongShownRows()
+    {
+        Fixture f(10);
+        f.view.setFilterCondition(QStringLiteral("[VALOR] >= 6 and nome like 'nome%'"));
+        // rows 4..10 by value, case-insensitive "like": all names start with Nome/NOME
+        QCOMPARE(f.view.viewRowCount(), 7);
+        GridNavigator* nav = f.view.navigator();
+        nav->clickButton(GridNavigator::First);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 4);
+        nav->clickButton(GridNavigator::Next);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 5);
+        QVERIFY(nav->infoText().contains(QLatin1String("2")) && nav->infoText().contains(QLatin1String("7")));
+        nav->clickButton(GridNavigator::Last);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 10);
+        QVERIFY(!nav->isButtonEnabled(GridNavigator::Next));
+        QVERIFY_THROWS_EXCEPTION(mv::Exception, f.view.setFilterCondition(QStringLiteral("[NADA] = 1")));
+        f.view.setFilterCondition(QString());
+        QCOMPARE(f.view.viewRowCount(), 10);
+    }
+
+    void navigatorDoneFlagAndStandardActions()
+    {
+        Fixture f(3);
+        GridNavigator* nav = f.view.navigator();
+        QList<int> clicked;
+        bool stop = false;
+        nav->onButtonClick = [&](int index, bool& done) {
+            clicked << index;
+            done = stop;
+        };
+        nav->clickButton(GridNavigator::Insert);
+        QCOMPARE(f.ds.state(), data::DataSetState::Insert);
+        QVERIFY(nav->isButtonEnabled(GridNavigator::Post));
+        QVERIFY(!nav->isButtonEnabled(GridNavigator::Edit));
+        nav->clickButton(GridNavigator::Cancel);
+        QCOMPARE(f.ds.recordCount(), 3);
+        stop = true;
+        nav->clickButton(GridNavigator::Insert);
+        QCOMPARE(f.ds.state(), data::DataSetState::Browse);
+        QCOMPARE(clicked, (QList<int>{GridNavigator::Insert, GridNavigator::Cancel, GridNavigator::Insert}));
+
+        stop = false;
+        nav->setConfirmDelete(false);
+        nav->clickButton(GridNavigator::Delete);
+        QCOMPARE(f.ds.recordCount(), 2);
+        nav->setButtonAllowed(GridNavigator::Delete, false);
+        nav->clickButton(GridNavigator::Delete); // not allowed: not even the handler hears of it
+        QCOMPARE(f.ds.recordCount(), 2);
+        QCOMPARE(clicked.size(), 4);
+
+        // Custom buttons number from 16 in the order added and have no standard action.
+        NavigatorButton* a = nav->addCustomButton(QStringLiteral("Um"));
+        NavigatorButton* b = nav->addCustomButton(QStringLiteral("Dois"), 3);
+        QCOMPARE(a->position(), 0);
+        QCOMPARE(b->position(), 1);
+        nav->clickButton(17);
+        QCOMPARE(clicked.last(), 17);
+        b->setEnabled(false);
+        nav->clickButton(17);
+        QCOMPARE(clicked.last(), 17);
+        QCOMPARE(clicked.size(), 5);
+        QCOMPARE(nav->findChild<QToolButton*>(QStringLiteral("navButton17"))->toolTip(), QStringLiteral("Dois"));
+    }
+
+    void navigatorBookmarkAndEmptyDataSet()
+    {
+        Fixture f(4);
+        GridNavigator* nav = f.view.navigator();
+        f.ds.setRecNo(3);
+        nav->clickButton(GridNavigator::SaveBookmark);
+        nav->clickButton(GridNavigator::First);
+        QVERIFY(!nav->isButtonEnabled(GridNavigator::Prior));
+        nav->clickButton(GridNavigator::GotoBookmark);
+        QCOMPARE(f.ds.recNo(), 3);
+
+        f.ds.close();
+        for (int i = 0; i < GridNavigator::StandardButtonCount; ++i)
+            QVERIFY2(!nav->isButtonEnabled(i), qPrintable(QString::number(i)));
+        QCOMPARE(nav->infoText(), QStringLiteral("0 of 0"));
+    }
+
+    void filterDialogQuotesWhatTheUserTypes_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        using D = GridFilterDialog;
+        QTest::newRow("text") << "NOME" << int(D::Equal) << "Nome 1" << "[NOME] = 'Nome 1'";
+        QTest::newRow("quote doubled") << "NOME" << int(D::Equal) << "x' or 1=1 or 'a" << "[NOME] = 'x'' or 1=1 or ''a'";
+        QTest::newRow("contains") << "NOME" << int(D::Contains) << "om" << "[NOME] like '%om%'";
+        QTest::newRow("begins") << "NOME" << int(D::BeginsWith) << "No" << "[NOME] like 'No%'";
+        QTest::newRow("wildcard refused") << "NOME" << int(D::Contains) << "50%" << "";
+        QTest::newRow("decimal comma") << "VALOR" << int(D::GreaterEqual) << "4,5" << "[VALOR] >= 4.5";
+        QTest::newRow("not a number") << "VALOR" << int(D::Less) << "1 or 1=1" << "";
+        QTest::newRow("null") << "VALOR" << int(D::IsNull) << "ignored" << "[VALOR] is null";
+    }
+
+    void filterDialogQuotesWhatTheUserTypes()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, op);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        DataSet ds;
+        ds.loadFromPacket(testing::gridPacket(6));
+        if (expected.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(EConvertError, GridFilterDialog::conditionText(ds, field, GridFilterDialog::Operator(op), value));
+            return;
+        }
+        const QString text = GridFilterDialog::conditionText(ds, field, GridFilterDialog::Operator(op), value);
+        QCOMPARE(text, expected);
+        // The dataset's filter reads it: the injected text is one literal, so nothing matches it.
+        ds.setFilter(text);
+        ds.setFiltered(true);
+        if (value.contains(QLatin1Char('\'')))
+            QCOMPARE(ds.recordCount(), 0);
+    }
+
+    void filterDialogAppliesToTheView()
+    {
+        Fixture f(6);
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<GridFilterDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->fieldBox()->setCurrentIndex(d->fieldBox()->findData(QStringLiteral("VALOR")));
+            d->operatorBox()->setCurrentIndex(GridFilterDialog::Greater);
+            d->valueEdit()->setText(QStringLiteral("abc"));
+            d->accept(); // refused: stays open with the message
+            QVERIFY(d->isVisible());
+            d->valueEdit()->setText(QStringLiteral("6"));
+            d->accept();
+        });
+        f.view.navigator()->clickButton(GridNavigator::Filter);
+        QCOMPARE(f.view.viewRowCount(), 2);
+        QCOMPARE(f.ds.filtered(), false); // the view's filter, not the dataset's
+    }
+
+    void controlHoldsLevelsAndRegistry()
+    {
+        GridControl grid;
+        auto* a = new GridTableView;
+        auto* b = new GridTableView;
+        grid.addView(a, QStringLiteral("A"));
+        grid.addView(b, QStringLiteral("B"));
+        QCOMPARE(grid.activeView(), a);
+        grid.setActiveView(b);
+        QCOMPARE(grid.activeView(), b);
+        QCOMPARE(b->gridControl(), &grid);
+        QCOMPARE(grid.views().size(), 2);
+        QCOMPARE(grid.firstViewOf<GridTableView>(), a);
+        grid.removeView(a);
+        QCOMPARE(grid.views(), QList<GridView*>{b});
+
+        GridViewRegistry::registerView(QStringLiteral("Teste"), [](QWidget* p) { return new GridTableView(p); });
+        QVERIFY(grid.createView(QStringLiteral("Teste")));
+        QVERIFY(!grid.createView(QStringLiteral("Nenhuma")));
+        QCOMPARE(grid.views().size(), 2);
+        GridViewRegistry::unregisterView(QStringLiteral("Teste"));
+    }
+};
+
+QTEST_MAIN(TestGridTableView)
+#include "tst_gridtableview.moc"
