@@ -9,6 +9,7 @@
 #include "Skinnable.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Dialogs.h"
+#include "Zarvik.Melvane.Recursos.h"
 #include "Zarvik.Melvane.Versao.h"
 
 #include <QCoreApplication>
@@ -153,6 +154,7 @@ void TDMApplication::DataModuleCreate()
     LayoutSkinLookAndFeel->setSkinName(kSkinInicial);
     LayoutSkinLookAndFeel->setNativeStyle(false);
     LayoutSkinLookAndFeel->setTabContentOffset(QPoint(-7, -7));
+    DefinirRecursosJanelas({ImageList16, ImageList32, LayoutSkinLookAndFeel});
 
     SkinController = new mv::SkinController(this);
     SkinController->setObjectName(QStringLiteral("SkinController"));
