@@ -1,6 +1,12 @@
 #include "Zarvik.Melvane.Grid.Exportacao.h"
 
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
 #include "Exceptions.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "grid/GridControl.h"
+#include "grid/GridTableView.h"
 #include "FullScreenHost.h"
 #include "Localizer.h"
 #include "export/TableWriters.h"
@@ -16,6 +22,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -256,4 +263,37 @@ void ExportarRelatorioParaPDF(QWidget* owner, const mv::ExportTable* tabela, mv:
     o.footnote = pRodape;
     impressora.exportPdf(nome, {QStringLiteral("Zarvik Melvane - Zarvik Software"), QString(), QString(), {}});
     QCoreApplication::processEvents();
+}
+
+mv::ExportTable TabelaDaVisao(const mv::GridTableView& view)
+{
+    mv::ExportTable tabela = mv::ExportTable::fromView(*view.tableView());
+    tabela.setValueRole(mv::data::DataSetModel::ValueRole);
+    return tabela;
+}
+
+void ExportarGradeParaPDF(mv::GridControl& grid, const QString& pTitulo, const QString& pRodape)
+{
+    mv::GridView* ativa = grid.activeView();
+    if (auto* grafico = qobject_cast<mv::GridDBChartView*>(ativa)) {
+        ExportarRelatorioParaPDF(&grid, nullptr, grafico, pTitulo, pRodape);
+    } else if (auto* visao = qobject_cast<mv::GridTableView*>(ativa)) {
+        const mv::ExportTable tabela = TabelaDaVisao(*visao);
+        ExportarRelatorioParaPDF(&grid, &tabela, nullptr, pTitulo, pRodape);
+    }
+}
+
+void SalvarImagemDaGrade(mv::GridControl& grid, int qualidade)
+{
+    ExportarGraficoParaImagem(&grid, grid.firstViewOf<mv::GridDBChartView>(), qualidade);
+}
+
+void InstalarExportacaoDaGrade()
+{
+    TMvGridExtensions& e = TMvGridExtensions::instance();
+    e.Exportar = [](TMvGridDBTableView& view, const QString& arquivo) { ExportarTabela(TabelaDaVisao(view), arquivo, &view); };
+    e.Imprimir = [](TMvGridDBTableView& view) { ImprimirTabela(TabelaDaVisao(view), &view); };
+    e.ExibirEmTelaCheia = [](TMvGrid& grid, QWidget* outro) { ExibirControleEmTelaCheia(&grid, outro); };
+    e.ExportarChartParaImagem = [](TMvGrid& grid) { SalvarImagemDaGrade(grid); };
+    e.ExportarChartParaPDF = [](TMvGrid& grid, const QString& t, const QString& r) { ExportarGradeParaPDF(grid, t, r); };
 }

@@ -13,6 +13,11 @@
 
 class QWidget;
 
+namespace mv {
+class GridControl;
+class GridTableView;
+} // namespace mv
+
 /// The export dialog's eight file types, "Description|pattern|" each, in order.
 const QStringList& FiltrosExportacao();
 
@@ -63,3 +68,16 @@ void ExportarRelatorioParaPDF(QWidget* owner, const mv::ExportTable* tabela, mv:
 
 /// The chart's report printer (the chart's picture at its on-screen proportions).
 mv::GridPrinter ImpressoraGrafico(mv::GridDBChartView* grafico);
+
+/// The table a table view exports: its rows in the view's order, its visible columns in visual
+/// order, typed values from the dataset.
+mv::ExportTable TabelaDaVisao(const mv::GridTableView& view);
+
+/// The grid's report (its active view, table or chart) to a PDF, as ExportarRelatorioParaPDF.
+void ExportarGradeParaPDF(mv::GridControl& grid, const QString& pTitulo, const QString& pRodape);
+/// A JPEG of the grid's first chart view, as ExportarGraficoParaImagem.
+void SalvarImagemDaGrade(mv::GridControl& grid, int qualidade = -1);
+
+/// Gives the grid's export, print, full-screen and chart actions their operations
+/// (TMvGridExtensions). The application module calls it at start-up.
+void InstalarExportacaoDaGrade();

@@ -1,13 +1,25 @@
+#include "DataSet.h"
+#include "DataSource.h"
 #include "ExportCheck.h"
+#include "Exceptions.h"
+#include "FullScreenHost.h"
+#include "GridSamples.h"
+#include "LayoutControl.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "Zarvik.Melvane.Grid.Helper.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +88,7 @@ private Q_SLOTS:
             model.appendRow({c, new QStandardItem(QString::fromUtf8(name))});
         }
         table = std::make_unique<mv::ExportTable>(&model);
+        InstalarExportacaoDaGrade();
         PdfOptionsHook() = [this](QWidget*, mv::PdfDocumentInfo&, mv::GridPrinter::Options&) {
             ++optionsAsked;
             return optionsAccept;
@@ -223,6 +236,108 @@ private Q_SLOTS:
 
         answerFileDialog([](QFileDialog&) { return QString(); });
         ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString()); // cancelled: nothing
+    }
+
+    // ---- the program's grid
+
+    void gridViewExportsWhatItShowsWithTypedValues()
+    {
+        mv::data::DataSet ds;
+        ds.loadFromPacket(mv::testing::gridPacket(3));
+        mv::data::DataSource source(&ds);
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        view->tableView()->setColumnHidden(1, true); // NOME
+        const QString xls = path(QStringLiteral("grade.xls"));
+        view->Exportar(xls);
+        QString error;
+        const auto cells = exportcheck::readXls(xls, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(cells.size(), size_t(4));
+        QCOMPARE(cells[0].size(), size_t(2));
+        QCOMPARE(cells[0][0].toString(), QStringLiteral("CODIGO"));
+        QCOMPARE(cells[0][1].toString(), QStringLiteral("VALOR"));
+        QCOMPARE(cells[2][0].toLongLong(), 2); // numbers stay numbers
+        QCOMPARE(cells[2][1].toDouble(), 3.0);
+    }
+
+    void gridFullScreenRestoresBothControls_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("closed") << false;
+        QTest::newRow("exception inside") << true;
+    }
+    void gridFullScreenRestoresBothControls()
+    {
+        QFETCH(bool, fail);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* lc = new mv::LayoutControl;
+        layout->addWidget(lc);
+        auto* grid = new TMvGrid;
+        mv::LayoutItem* item = lc->root()->addItem(QStringLiteral("Grade"), grid);
+        auto* panel = new QWidget;
+        layout->addWidget(panel);
+        auto* combo = new QComboBox(panel);
+        combo->setGeometry(2, 3, 150, 24);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool together = false;
+        QString title;
+        mv::FullScreenHost::setExecHook([&](QDialog& d) {
+            together = grid->parentWidget() == &d && combo->parentWidget() == &d;
+            title = d.windowTitle();
+            if (fail)
+                throw mv::EConvertError(QStringLiteral("falha"));
+        });
+        if (fail)
+            QVERIFY_THROWS_EXCEPTION(mv::EConvertError, grid->ExibirEmTelaCheia(combo));
+        else
+            grid->ExibirEmTelaCheia(combo);
+        mv::FullScreenHost::setExecHook({});
+        QVERIFY(together);
+        QCOMPARE(title, QStringLiteral("Zarvik Melvane"));
+        QCOMPARE(item->control(), grid);
+        QCOMPARE(combo->parentWidget(), panel);
+        QCOMPARE(combo->geometry(), QRect(2, 3, 150, 24));
+        QVERIFY(grid->isVisible() && combo->isVisible());
+    }
+
+    void gridChartExports()
+    {
+        TMvGrid grid;
+        grid.addTableView();
+        grid.loaded();
+        const QString none = path(QStringLiteral("so-tabela.jpg"));
+        bool asked = false;
+        answerFileDialog([&](QFileDialog&) { asked = true; return none; });
+        grid.ExportarChartParaImagem();
+        QVERIFY(asked);
+        QVERIFY(!QFile::exists(none));
+
+        auto* chart = new mv::GridDBChartView;
+        chart->setModel(&model);
+        chart->addSeries(QStringLiteral("Código"), QStringLiteral("Código"));
+        grid.addView(chart, QStringLiteral("Gráfico"));
+        QCOMPARE(grid.firstDBChartView(), chart);
+        grid.resize(500, 320);
+        grid.setActiveView(chart);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("da-grade.jpg")); });
+        SalvarImagem(&grid);
+        QImageReader reader(path(QStringLiteral("da-grade.jpg")));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), chart->size());
+
+        const QString pdf = path(QStringLiteral("grafico.pdf"));
+        answerFileDialog([&](QFileDialog&) { return pdf; });
+        grid.ExportarChartParaPDF(QString(), QStringLiteral("Grupo recurso: USINAGEM"));
+        QCOMPARE(exportcheck::pdfInfo(pdf).value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
+        QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Grupo recurso: USINAGEM")));
     }
 };
 

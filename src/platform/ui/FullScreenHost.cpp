@@ -1,5 +1,7 @@
 #include "FullScreenHost.h"
 
+#include "LayoutControl.h"
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFormLayout>
@@ -9,17 +11,10 @@
 #include <QStackedLayout>
 
 #include <optional>
-#include <vector>
 
 namespace mv {
 
 namespace {
-
-std::vector<ControlSlotFinder>& finders()
-{
-    static std::vector<ControlSlotFinder> list;
-    return list;
-}
 
 FullScreenHost::ExecHook& execHook()
 {
@@ -28,11 +23,6 @@ FullScreenHost::ExecHook& execHook()
 }
 
 } // namespace
-
-void addControlSlotFinder(ControlSlotFinder finder)
-{
-    finders().push_back(std::move(finder));
-}
 
 struct ControlPlacement::LayoutPlace {
     QPointer<QLayout> layout;
@@ -50,9 +40,11 @@ ControlPlacement::ControlPlacement(QWidget* control) : m_control(control)
     m_hadParent = m_parent != nullptr;
     m_geometry = control->geometry();
     m_hidden = control->isHidden();
-    for (const auto& find : finders())
-        if ((m_slot = find(control)))
-            return;
+    if (LayoutItem* item = LayoutItem::findForControl(control->window(), control)) {
+        m_item = item;
+        m_itemSize = QSize(item->controlWidth(), item->controlHeight());
+        return;
+    }
     QLayout* layout = m_parent ? m_parent->layout() : nullptr;
     // the control may sit in a nested layout of its parent
     std::function<QLayout*(QLayout*)> holder = [&](QLayout* l) -> QLayout* {
@@ -90,8 +82,8 @@ ControlPlacement::~ControlPlacement()
 
 void ControlPlacement::detach()
 {
-    if (m_slot)
-        m_slot->detach();
+    if (m_item)
+        m_item->detachControl();
     else if (m_layout && m_layout->layout)
         m_layout->layout->removeWidget(m_control);
 }
@@ -112,10 +104,9 @@ void ControlPlacement::restore()
         return;
     }
     c->setParent(m_parent);
-    if (m_slot) {
-        m_slot->attach();
-        const QSize s = m_slot->recordedSize();
-        c->resize(s.isValid() ? s : m_geometry.size());
+    if (m_item) {
+        m_item->setControl(c);
+        c->resize(m_itemSize.isValid() ? m_itemSize : m_geometry.size());
     } else if (m_layout && m_layout->layout) {
         LayoutPlace& p = *m_layout;
         if (auto* box = qobject_cast<QBoxLayout*>(p.layout))

@@ -15,27 +15,12 @@ class QLayout;
 
 namespace mv {
 
-/// A place of a control in one of our layout controls (a layout item that can let go of its
-/// control and take it back).
-class ControlSlot {
-public:
-    virtual ~ControlSlot() = default;
-    /// The slot lets go of the control (it is about to be reparented).
-    virtual void detach() = 0;
-    /// The control goes back into the slot.
-    virtual void attach() = 0;
-    /// The control size the slot records for it; invalid when it records none.
-    virtual QSize recordedSize() const { return {}; }
-};
+class LayoutItem;
 
-/// Recognises a control held by a layout control of a higher layer; null when it holds none.
-using ControlSlotFinder = std::function<std::unique_ptr<ControlSlot>(QWidget* control)>;
-/// Adds a finder; the first that recognises a control wins.
-void addControlSlotFinder(ControlSlotFinder finder);
-
-/// Where a control sits (a slot found by a finder, else its parent's Qt layout with the index,
-/// cell, stretch and alignment it has there, else its parent and geometry), and its visibility.
-/// detach() takes it out; restore() (also run by the destructor) puts it back.
+/// Where a control sits (the layout item of its window that holds it, with the size the item
+/// records; else its parent's Qt layout with the index, cell, stretch and alignment it has there;
+/// else its parent and geometry), and its visibility. detach() takes it out; restore() (also run
+/// by the destructor) puts it back.
 class ControlPlacement {
 public:
     explicit ControlPlacement(QWidget* control);
@@ -53,7 +38,8 @@ private:
     QRect m_geometry;
     bool m_hidden = false;
     bool m_hadParent = false;
-    std::unique_ptr<ControlSlot> m_slot;
+    QPointer<LayoutItem> m_item;
+    QSize m_itemSize;
     std::unique_ptr<LayoutPlace> m_layout;
     bool m_restored = false;
 };

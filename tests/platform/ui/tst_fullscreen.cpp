@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "FullScreenHost.h"
+#include "LayoutControl.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -160,6 +161,29 @@ private Q_SLOTS:
         QCOMPARE(combo->parentWidget(), panel);
         QCOMPARE(combo->geometry(), QRect(5, 5, 120, 24));
         QVERIFY(combo->isVisible());
+    }
+
+    void layoutItemGetsItsControlBack_data() { plainPanel_data(); }
+    void layoutItemGetsItsControlBack()
+    {
+        QFETCH(bool, fail);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* lc = new LayoutControl;
+        layout->addWidget(lc);
+        lc->root()->addItem(QStringLiteral("Antes"), new QLabel(QStringLiteral("a")));
+        auto* control = new QLabel(QStringLiteral("grade"));
+        LayoutItem* item = lc->root()->addItem(QStringLiteral("Grade"), control);
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize recorded(item->controlWidth(), item->controlHeight());
+        Seen seen;
+        run(control, nullptr, fail, seen);
+        QCOMPARE(item->control(), control);
+        QCOMPARE(control->parentWidget(), item);
+        QCOMPARE(QSize(item->controlWidth(), item->controlHeight()), recorded);
+        QVERIFY(control->isVisible());
     }
 
     void hiddenControlStaysHidden()

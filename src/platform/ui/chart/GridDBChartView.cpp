@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Guard.h"
+#include "grid/GridViewRegistry.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -27,7 +28,17 @@
 
 namespace mv {
 
-GridDBChartView::GridDBChartView(QWidget* parent) : QWidget(parent)
+namespace {
+const struct Registration {
+    Registration()
+    {
+        GridViewRegistry::registerView(QString::fromLatin1(GridDBChartView::ClassName),
+                                       [](QWidget* parent) { return new GridDBChartView(parent); });
+    }
+} registration;
+} // namespace
+
+GridDBChartView::GridDBChartView(QWidget* parent) : GridView(parent)
 {
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);

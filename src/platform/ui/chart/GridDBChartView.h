@@ -5,12 +5,13 @@
 // display (blanked when crowded) without merging categories: each category keeps its own slot
 // on the axis.
 
+#include "grid/GridView.h"
+
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <vector>
 
 class QPainter;
@@ -24,13 +25,19 @@ QT_END_NAMESPACE
 
 namespace mv {
 
-class GridDBChartView : public QWidget {
+class GridDBChartView : public GridView {
     Q_OBJECT
 public:
     enum class DiagramType { Column, Bar, Line, Area };
 
+    /// The name the class is registered under in GridViewRegistry.
+    static constexpr const char* ClassName = "ZarvikMelvane DB Chart";
+
     explicit GridDBChartView(QWidget* parent = nullptr);
     ~GridDBChartView() override;
+
+    QString viewClassName() const override { return QString::fromLatin1(ClassName); }
+    bool isChartView() const override { return true; }
 
     void setModel(QAbstractItemModel* model);
     QAbstractItemModel* model() const { return m_model; }
