@@ -5,6 +5,7 @@
 #include "FullScreenHost.h"
 #include "GridSamples.h"
 #include "LayoutControl.h"
+#include "Localizer.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.Grid.Helper.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
@@ -18,10 +19,17 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// the program's resources live in a static library
+static void initResources()
+{
+    Q_INIT_RESOURCE(zm_resources);
+}
 
 namespace {
 
@@ -236,6 +244,52 @@ private Q_SLOTS:
 
         answerFileDialog([](QFileDialog&) { return QString(); });
         ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString()); // cancelled: nothing
+    }
+
+    void dialogsSpeakPortuguese()
+    {
+        initResources();
+        mv::Localizer localizer;
+        localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
+        localizer.setLanguageIndex(0);
+        localizer.setActive(true);
+        mv::Localizer::setApplication(&localizer);
+        QStringList labels;
+        answerFileDialog([&](QFileDialog& d) {
+            labels << d.windowTitle();
+            for (auto l : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject})
+                labels << d.labelText(l);
+            return QString();
+        });
+        EscolherArquivoExportacao(nullptr);
+        QCOMPARE(labels, (QStringList{QStringLiteral("Salvar como"), QStringLiteral("Salvar em:"), QStringLiteral("Nome do arquivo:"),
+                                      QStringLiteral("Tipo:"), QStringLiteral("&Salvar"), QStringLiteral("Cancelar")}));
+
+        QStringList texts;
+        QString title;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            title = d->windowTitle();
+            for (QAction* a : d->findChildren<QAction*>())
+                if (!a->isSeparator() && !a->text().isEmpty())
+                    texts << a->text();
+            d->reject();
+        };
+        QTimer::singleShot(0, *poll);
+        ImprimirTabela(*table, nullptr);
+        mv::Localizer::setApplication(nullptr);
+        QCOMPARE(title, QStringLiteral("Visualizar impressão"));
+        QVERIFY(texts.size() >= 14);
+        for (const char* english : {"Next page", "Previous page", "First page", "Last page", "Fit width", "Fit page", "Zoom in",
+                                    "Zoom out", "Portrait", "Landscape", "Show single page", "Show facing pages",
+                                    "Show overview of all pages", "Print", "Page setup"})
+            QVERIFY2(!texts.contains(QLatin1String(english)), english);
+        QVERIFY(texts.contains(QStringLiteral("Próxima página")));
     }
 
     // ---- the program's grid

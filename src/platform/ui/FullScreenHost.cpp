@@ -106,7 +106,12 @@ void ControlPlacement::restore()
     c->setParent(m_parent);
     if (m_item) {
         m_item->setControl(c);
-        c->resize(m_itemSize.isValid() ? m_itemSize : m_geometry.size());
+        // The item keeps the size it recorded before, not the dialog's; its layout places the
+        // control again as it was.
+        if (m_itemSize.isValid())
+            m_item->setControlSize(m_itemSize);
+        if (QLayout* l = m_item->layout())
+            l->activate();
     } else if (m_layout && m_layout->layout) {
         LayoutPlace& p = *m_layout;
         if (auto* box = qobject_cast<QBoxLayout*>(p.layout))

@@ -178,12 +178,14 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize recorded(item->controlWidth(), item->controlHeight());
+        const QRect before = control->geometry();
         Seen seen;
         run(control, nullptr, fail, seen);
         QCOMPARE(item->control(), control);
         QCOMPARE(control->parentWidget(), item);
         QCOMPARE(QSize(item->controlWidth(), item->controlHeight()), recorded);
         QVERIFY(control->isVisible());
+        QTRY_COMPARE(control->geometry(), before);
     }
 
     void hiddenControlStaysHidden()
