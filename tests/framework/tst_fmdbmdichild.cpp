@@ -8,6 +8,7 @@
 #include "TestMainFrame.h"
 #include "UDMClient.h"
 #include "FilterControl.h"
+#include "ImageList.h"
 #include "UFMDBMdiChildConfig.h"
 #include "UFMPesquisaBasica.h"
 #include "UPesquisa.h"
@@ -105,6 +106,7 @@ class TestFMDBMdiChild : public QObject {
     RecordStandIn& server() { return *m_server; }
 
 private Q_SLOTS:
+    void initTestCase() { mv::ensureIconTheme(); }
     void init() { m_server = std::make_unique<RecordStandIn>(); }
     void cleanup() { m_server.reset(); }
 

@@ -1,6 +1,7 @@
 #include "tst_fmdbmdichild.h"
 
 #include "Field.h"
+#include "Zarvik.Melvane.Grid.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Tipos.h"
 
@@ -50,7 +51,12 @@ TFMTurnoTeste::TFMTurnoTeste() : cdsDias(new TMvClientDataSet(this)), edtDescric
                                                                QStringLiteral("grpDados"));
     dados->addItem(QStringLiteral("Descrição*"), edtDescricao, QStringLiteral("lyiDescricao"));
     dados->addItem(QStringLiteral("Controle"), edtControle, QStringLiteral("lyiControle"));
-    LayoutControlGroup_Root->addStretch();
+    grdDias = new TMvGrid;
+    grdDias->setObjectName(QStringLiteral("grdDias"));
+    grdDias->addTableView()->setDataSource(new mv::data::DataSource(cdsDias, this));
+    auto* itemDias = LayoutControlGroup_Root->addItem(QStringLiteral("Dias da semana"), grdDias, QStringLiteral("lyiDias"));
+    itemDias->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    itemDias->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     setWindowTitle(QStringLiteral("Turnos de máquina"));
 }
 

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <memory>
 
+class TMvGrid;
+
 class TFMTurnoTeste : public TFMDBMdiChild {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ public:
     TMvClientDataSet* cdsDias;
     mv::DBEdit* edtDescricao;
     mv::DBEdit* edtControle;
+    TMvGrid* grdDias;
     QString Campos = QStringLiteral("DESCRICAO, CONTROLETURNO");
 
     void CamposPesquisa(QString& pCampos) override { pCampos = Campos; }
