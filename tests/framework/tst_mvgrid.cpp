@@ -17,6 +17,9 @@
 #include "grid/GridNavigator.h"
 #include "grid/GridViewRegistry.h"
 
+#include <QDate>
+#include <QImage>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -523,6 +526,67 @@ private Q_SLOTS:
         l.nav()->clickButton(GridNavigator::Filter);
         QVERIFY(aberto);
         QVERIFY2(faltam.isEmpty(), qPrintable(faltam.join('\n')));
+    }
+
+    void paintsRowsNavigatorAndFindPanel()
+    {
+        // A list of services as a window shows it; ZM_SCREENSHOT names a PNG file to keep.
+        mv::data::DataPacket p;
+        auto def = [](const char* name, FieldType type, int size = 0) {
+            mv::data::FieldDef f;
+            f.name = QString::fromLatin1(name);
+            f.type = type;
+            f.size = size;
+            return f;
+        };
+        p.def.fields = {def("CODIGO", FieldType::Integer), def("CLIENTE", FieldType::String, 40),
+                        def("DESCRICAO", FieldType::String, 60), def("DT_ENTREGA", FieldType::Date),
+                        def("HORAS", FieldType::Float), def("SITUACAO", FieldType::String, 20)};
+        const QStringList clientes = {"Metalúrgica Aravale", "Usinagem Corvel", "Ferramentaria Pinhoá", "Tornearia Quessa",
+                                      "Caldeiraria Ibitu", "Moldes Varanda"};
+        const QStringList pecas = {"Eixo de transmissão", "Flange cega 4\"", "Bucha de bronze", "Molde de injeção",
+                                   "Engrenagem helicoidal", "Suporte soldado", "Matriz de corte"};
+        const QStringList situacoes = {"Em produção", "Aguardando material", "Liberado", "Concluído"};
+        for (int i = 1; i <= 300; ++i) {
+            mv::data::PacketRow r;
+            r.values = {1000 + i, clientes[i % clientes.size()],
+                        QStringLiteral("%1 - lote %2").arg(pecas[(i * 5) % pecas.size()]).arg(i % 17 + 1),
+                        QDate(2026, 12, 1).addDays(i % 45), 2.5 + (i * 37 % 90) / 4.0, situacoes[(i * 3) % situacoes.size()]};
+            p.rows.push_back(r);
+        }
+        mv::ensureIconTheme();
+        mv::ImageList images(QSize(16, 16), mv::ImageList::readTable(QStringLiteral(":/images/imagelist16.txt")));
+        DataSet ds;
+        ds.loadFromPacket(p);
+        for (auto [name, label] : {std::pair{"CODIGO", "Código"}, {"CLIENTE", "Cliente"}, {"DESCRICAO", "Descrição"},
+                                   {"DT_ENTREGA", "Entrega"}, {"HORAS", "Horas"}, {"SITUACAO", "Situação"}})
+            ds.fieldByName(QString::fromLatin1(name)).setDisplayLabel(QString::fromUtf8(label));
+        DataSource source(&ds);
+        TMvGrid grid;
+        TMvGridDBTableView* v = grid.addTableView();
+        v->setDataSource(&source);
+        v->SetImages(&images);
+        grid.loaded();
+        for (auto [field, width] : {std::pair{"CODIGO", 70}, {"CLIENTE", 170}, {"DESCRICAO", 250}, {"DT_ENTREGA", 90},
+                                    {"HORAS", 60}, {"SITUACAO", 150}})
+            v->findColumnByFieldName(QString::fromLatin1(field))->setWidth(width);
+        v->AcoesPadrao()->FActionLocalizar->trigger();
+        ds.setRecNo(4);
+        grid.resize(900, 520);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(v->isFindPanelVisible());
+        QCOMPARE(v->navigator()->infoText(), QStringLiteral("4 de 300"));
+        const QImage shot = grid.grab().toImage();
+        // Rows are painted: the table area is not one flat colour.
+        const QImage table = v->tableView()->viewport()->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < table.height(); y += 3)
+            for (int x = 0; x < table.width(); x += 3)
+                colours << table.pixel(x, y);
+        QVERIFY(colours.size() > 10);
+        if (const QString file = qEnvironmentVariable("ZM_SCREENSHOT"); !file.isEmpty())
+            QVERIFY(shot.save(file));
     }
 
 private:

@@ -21,7 +21,9 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,14 @@ private Q_SLOTS:
         f.view.tableView()->setCurrentIndex(f.view.proxyModel()->index(1, 1));
         QCOMPARE(f.ds.recNo(), 2);
         QCOMPARE(f.view.navigator()->infoText(), QStringLiteral("2 of 5"));
+        f.ds.insert(); // the new row takes the place of the current one
+        QCOMPARE(f.viewRow(), 1);
+        QCOMPARE(f.view.navigator()->infoText(), QStringLiteral("2 of 6"));
+        f.ds.cancel();
+        QCOMPARE(f.viewRow(), 1);
+        f.ds.remove();
+        QCOMPARE(f.viewRow(), 1);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 3);
     }
 
     void editingGoesThroughTheDataSetAndPostsOnRowLeave()
@@ -136,6 +146,11 @@ private Q_SLOTS:
         f.view.setFindText(QStringLiteral("NOME"));
         QCOMPARE(f.view.viewRowCount(), 9);
         f.view.setFindText(QStringLiteral("nome 1"));
+        QCOMPARE(f.view.viewRowCount(), 1);
+        f.ds.insert(); // the new, empty row shows while it is being typed
+        QCOMPARE(f.view.viewRowCount(), 2);
+        QCOMPARE(f.view.dataRowOfViewRow(f.viewRow()), f.ds.currentDisplayRow());
+        f.ds.cancel();
         QCOMPARE(f.view.viewRowCount(), 1);
         f.view.hideFindPanel(); // closing the panel shows every row again
         QCOMPARE(f.view.viewRowCount(), 9);
@@ -210,6 +225,8 @@ private Q_SLOTS:
         nav->clickButton(17);
         QCOMPARE(clicked.last(), 17);
         QCOMPARE(clicked.size(), 5);
+        QCOMPARE(nav->findChild<QToolButton*>(QStringLiteral("navButton17"))->toolTip(), QString());
+        nav->setShowHints(true); // hints are the buttons' tooltips only while switched on
         QCOMPARE(nav->findChild<QToolButton*>(QStringLiteral("navButton17"))->toolTip(), QStringLiteral("Dois"));
     }
 
@@ -285,6 +302,60 @@ private Q_SLOTS:
         f.view.navigator()->clickButton(GridNavigator::Filter);
         QCOMPARE(f.view.viewRowCount(), 2);
         QCOMPARE(f.ds.filtered(), false); // the view's filter, not the dataset's
+    }
+
+    void headerMenuChoosesColumnsAndToggles()
+    {
+        Fixture f;
+        auto oc = f.view.optionsCustomize();
+        oc.columnsQuickCustomization = true;
+        f.view.setOptionsCustomize(oc);
+        QMenu menu;
+        f.view.fillHeaderMenu(menu);
+        auto* chooser = menu.findChild<QMenu*>(QStringLiteral("columnChooserMenu"));
+        QVERIFY(chooser);
+        QCOMPARE(chooser->actions().size(), 3);
+        QAction* nome = chooser->actions().at(1);
+        QCOMPARE(nome->text(), QStringLiteral("NOME"));
+        QVERIFY(nome->isChecked());
+        nome->toggle();
+        QVERIFY(!f.view.column(1)->visible());
+        QVERIFY(f.view.tableView()->horizontalHeader()->isSectionHidden(1));
+        auto* group = menu.findChild<QAction*>(QStringLiteral("actGroupByBox"));
+        const bool before = f.view.optionsView().groupByBox;
+        group->trigger();
+        QCOMPARE(f.view.optionsView().groupByBox, !before);
+        QCOMPARE(f.view.groupByBoxBar()->isHidden(), before);
+        auto* find = menu.findChild<QAction*>(QStringLiteral("actFindPanel"));
+        find->trigger();
+        QVERIFY(f.view.isFindPanelVisible());
+    }
+
+    void leavingTheViewDropsAnUntouchedNewRow()
+    {
+        QWidget window;
+        auto* box = new QVBoxLayout(&window);
+        Fixture f;
+        auto* other = new QLineEdit(&window);
+        box->addWidget(&f.view);
+        box->addWidget(other);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.view.tableView()->setFocus();
+        QTRY_VERIFY(f.view.tableView()->hasFocus());
+        QTest::keyClick(f.view.tableView(), Qt::Key_Insert);
+        QCOMPARE(f.ds.state(), data::DataSetState::Insert);
+        other->setFocus();
+        QTRY_COMPARE(f.ds.state(), data::DataSetState::Browse);
+        QCOMPARE(f.ds.recordCount(), 5);
+        // A new row with a value typed stays for the user.
+        f.view.tableView()->setFocus();
+        QTRY_VERIFY(f.view.tableView()->hasFocus());
+        QTest::keyClick(f.view.tableView(), Qt::Key_Insert);
+        f.ds.fieldByName(u"NOME").setValue(QStringLiteral("novo"));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(f.ds.state(), data::DataSetState::Insert);
     }
 
     void controlHoldsLevelsAndRegistry()

@@ -84,7 +84,7 @@ void NavigatorButton::update()
 {
     m_button->setEnabled(m_enabled);
     m_button->setVisible(m_visible);
-    m_button->setToolTip(m_hint);
+    m_button->setToolTip(m_navigator->showHints() ? m_hint : QString());
     const QIcon icon = m_navigator->images() ? m_navigator->images()->icon(m_imageIndex) : QIcon();
     m_button->setIcon(icon);
     // A button without a picture shows its hint, so that it can still be told apart.
@@ -206,6 +206,8 @@ void GridNavigator::setShowHints(bool show)
     m_showHints = show;
     for (int i = 0; i < StandardButtonCount; ++i)
         m_standard[i]->setToolTip(show ? tr_builtin(kStandard[i].key, kStandard[i].fallback) : QString());
+    for (NavigatorButton* b : std::as_const(m_custom))
+        b->update();
 }
 
 NavigatorButton* GridNavigator::addCustomButton(const QString& hint, int imageIndex)

@@ -88,6 +88,7 @@ public:
     void setPageSize(int rows) { m_pageSize = qMax(1, rows); }
     /// Button tooltips on or off.
     void setShowHints(bool show);
+    bool showHints() const { return m_showHints; }
 
     // Custom buttons
     NavigatorButton* addCustomButton(const QString& hint, int imageIndex = -1);

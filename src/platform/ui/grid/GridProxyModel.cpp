@@ -73,6 +73,8 @@ bool GridProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
 {
     if (m_findText.isEmpty() && m_condition.isEmpty())
         return true;
+    if (alwaysShown && alwaysShown(sourceRow))
+        return true;
     const QAbstractItemModel* m = sourceModel();
     if (!m_condition.isEmpty() && !m_condition.matches(ModelRow(*m, sourceRow)))
         return false;

@@ -29,6 +29,8 @@ public:
     /// Per source column: header caption (empty = the model's) and whether cells may be edited.
     std::function<QString(int sourceColumn)> captionOf;
     std::function<bool(int sourceColumn)> editableColumn;
+    /// A source row shown whatever the find text and condition say (the row being inserted).
+    std::function<bool(int sourceRow)> alwaysShown;
     /// Row indicator text of a source row (vertical header).
     std::function<QString(int sourceRow)> indicatorOf;
 

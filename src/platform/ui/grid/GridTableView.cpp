@@ -43,6 +43,13 @@ public:
     }
 
 protected:
+    // Where the table places its headers, the chooser takes the corner.
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        m_owner->placeChooser();
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         data::DataSet* ds = m_owner->dataSet();
@@ -70,10 +77,6 @@ protected:
                 runGuarded([&] { ds->cancel(); });
                 return;
             }
-        }
-        if (!m_owner->m_optionsBehavior.focusCellOnTab && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-            event->ignore();
-            return;
         }
         QTableView::keyPressEvent(event);
     }
@@ -151,6 +154,11 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
         return c && !c->readOnly() && c->options().editing;
     };
     m_proxy->indicatorOf = [this](int dataRow) { return indicatorOf(dataRow); };
+    // A new row is empty: it would never match the find text, yet the user must see it.
+    m_proxy->alwaysShown = [this](int dataRow) {
+        const data::DataSet* ds = dataSet();
+        return ds && ds->state() == data::DataSetState::Insert && dataRow == ds->currentDisplayRow();
+    };
 
     m_table = new Table(this);
     m_table->setObjectName(QStringLiteral("table"));
@@ -212,8 +220,7 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     };
     connect(m_proxy, &QAbstractItemModel::modelReset, this, reread);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, reread);
-    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, [this] { m_navigator->refreshState(); });
-    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, [this] { m_navigator->refreshState(); });
+
 
     m_chooser = new QToolButton(m_table);
     m_chooser->setObjectName(QStringLiteral("columnChooser"));
@@ -261,7 +268,12 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
 
 GridTableView::~GridTableView()
 {
-    // The table reads the model while it goes; detach first.
+    // Children go after this part of the view: nothing they emit may reach it.
+    m_proxy->disconnect(this);
+    if (m_model)
+        m_model->disconnect(this);
+    if (dataSource())
+        dataSource()->disconnect(this);
     m_table->setModel(nullptr);
 }
 
@@ -277,7 +289,25 @@ void GridTableView::setDataSource(data::DataSource* source)
     if (m_model && m_model->dataSource() == source)
         return;
     data::DataSetModel* old = m_model;
+    for (const auto& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    // While the model announces inserted or removed rows, the table moves its current index on
+    // its own (to a neighbour of a removed row, say): the dataset's row is the one that counts, so
+    // those moves are ignored and the table follows the dataset once the model is done. The
+    // first pair of slots runs before the model's, the second after.
+    auto begin = [this] { m_syncing = true; };
+    auto end = [this] {
+        m_syncing = false;
+        syncFromDataSet();
+    };
+    if (source)
+        m_sourceConnections << connect(source, &data::DataSource::rowsInserted, this, begin)
+                            << connect(source, &data::DataSource::rowsRemoved, this, begin);
     m_model = source ? new data::DataSetModel(source, this) : nullptr;
+    if (source)
+        m_sourceConnections << connect(source, &data::DataSource::rowsInserted, this, end)
+                            << connect(source, &data::DataSource::rowsRemoved, this, end);
     m_proxy->setSourceModel(m_model);
     delete old;
     if (m_model)
@@ -285,7 +315,7 @@ void GridTableView::setDataSource(data::DataSource* source)
     m_navigator->setDataSource(source);
     m_controller->setDataSource(source);
     if (source) {
-        connect(source, &data::DataSource::stateChanged, this, [this] {
+        m_sourceConnections << connect(source, &data::DataSource::stateChanged, this, [this] {
             updatePermissions();
             // A new row starts in its first visible column.
             const data::DataSet* ds = dataSet();
@@ -535,8 +565,6 @@ void GridTableView::updatePermissions()
     m_navigator->setButtonAllowed(GridNavigator::Edit, m_optionsData.editing);
     m_navigator->setButtonAllowed(GridNavigator::Delete, m_optionsData.deleting);
     m_navigator->setConfirmDelete(m_optionsData.deletingConfirmation);
-    if (m_model && m_model->rowCount() > 0 && m_model->columnCount() > 0)
-        Q_EMIT m_proxy->dataChanged(m_proxy->index(0, 0), m_proxy->index(0, 0)); // flags are read anew
     m_navigator->refreshState();
 }
 
@@ -545,6 +573,8 @@ void GridTableView::setOptionsView(const OptionsView& options)
     m_optionsView = options;
     m_groupBox->setVisible(options.groupByBox);
     m_table->verticalHeader()->setVisible(options.indicator);
+    m_table->verticalHeader()->setMinimumWidth(20);
+    placeChooser();
     m_table->setWordWrap(options.cellAutoHeight);
     if (!options.cellAutoHeight)
         m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
@@ -560,14 +590,23 @@ void GridTableView::setOptionsBehavior(const OptionsBehavior& options)
 void GridTableView::setOptionsCustomize(const OptionsCustomize& options)
 {
     m_optionsCustomize = options;
-    // The chooser sits in the corner above the row indicator, or at the header's left end.
-    m_chooser->setVisible(options.columnsQuickCustomization);
-    m_table->setCornerButtonEnabled(!options.columnsQuickCustomization);
-    if (options.columnsQuickCustomization) {
-        const int hh = m_table->horizontalHeader()->sizeHint().height();
-        m_chooser->setGeometry(m_table->frameWidth(), m_table->frameWidth(), qMax(hh, 18), hh);
-        m_chooser->raise();
-    }
+    placeChooser();
+}
+
+void GridTableView::placeChooser()
+{
+    // The chooser sits in the corner above the row indicator; without the indicator the header's
+    // menu still offers it.
+    if (!m_chooser)
+        return; // the table lays itself out while it is being built
+    const bool shown = m_optionsCustomize.columnsQuickCustomization && m_optionsView.indicator;
+    m_chooser->setVisible(shown);
+    m_table->setCornerButtonEnabled(!shown);
+    if (!shown)
+        return;
+    const int fw = m_table->frameWidth();
+    m_chooser->setGeometry(fw, fw, m_table->verticalHeader()->width(), m_table->horizontalHeader()->height());
+    m_chooser->raise();
 }
 
 // ---- find panel

@@ -157,6 +157,7 @@ private:
     void showCellMenu(const QPoint& pos);
     void showHeaderMenu(const QPoint& pos);
     void focusLeft();
+    void placeChooser();
     QString indicatorOf(int dataRow) const;
 
     GridDataController* m_controller = nullptr;
@@ -178,6 +179,7 @@ private:
     QPointer<QMenu> m_cellMenu;
     bool m_headerMenuEnabled = true;
     bool m_syncing = false;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };
 
 } // namespace mv
