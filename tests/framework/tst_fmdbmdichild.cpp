@@ -315,6 +315,24 @@ private Q_SLOTS:
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
     }
 
+    void exclusaoQueFalhaDevolveORegistro()
+    {
+        ScriptedPresenter presenter;
+        ErrorCatcher erros;
+        auto f = abrir();
+        f->Posterior();
+        server().stand().server().stop();
+        DMClient->DSConnection->close();
+        presenter.enqueue(mrYes);
+        f->acnExcluir->trigger();
+        QCOMPARE(erros.messages.size(), 1);
+        // the record is back and nothing is pending: nothing deleted only on this side
+        QCOMPARE(codigo(*f), 3);
+        QCOMPARE(f->cdsCadastro->changeCount(), 0);
+        QCOMPARE(f->cdsDias->recordCount(), 2);
+        QVERIFY(f->acnNovo->isEnabled());
+    }
+
     void duplicarComDetalhes()
     {
         ScriptedPresenter presenter;
