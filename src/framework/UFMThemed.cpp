@@ -1,6 +1,7 @@
 #include "UFMThemed.h"
 
 #include "Skinnable.h"
+#include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.Recursos.h"
 
 #include <QVBoxLayout>
@@ -24,6 +25,12 @@ void TFMThemed::afterConstruction()
     LayoutControl->beginUpdate();
     SelecionarPrimeiraAba();
     LayoutControl->endUpdate();
+    // the grids' navigators take the window's pictures when they have none of their own
+    for (TMvGrid* grade : findChildren<TMvGrid*>()) {
+        const auto visoes = grade->views();
+        if (auto* v = visoes.isEmpty() ? nullptr : qobject_cast<TMvGridDBTableView*>(visoes.first()); v && !v->Images())
+            v->SetImages(recursos.ImageList16);
+    }
     // panels of editors that drop their borders under a skin follow the layout's skin
     const QString skin = recursos.LayoutSkinLookAndFeel ? recursos.LayoutSkinLookAndFeel->skinName() : QString();
     for (QObject* o : findChildren<QObject*>()) {

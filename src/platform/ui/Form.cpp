@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "grid/GridControl.h"
+
 namespace mv {
 
 Form::Form(QWidget* parent) : QDialog(parent) {}
@@ -9,6 +11,9 @@ void Form::construct()
     if (m_constructed)
         return;
     m_constructed = true;
+    // the grids declared are complete before any construction step looks at them
+    for (GridControl* grid : findChildren<GridControl*>())
+        grid->loaded();
     afterConstruction();
 }
 

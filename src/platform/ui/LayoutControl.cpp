@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QStyleOptionFrame>
 #include <QTabWidget>
 
 #include <functional>
@@ -157,12 +156,10 @@ void LayoutGroup::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const int textHeight = m_caption.isEmpty() ? 0 : fontMetrics().height();
-    QStyleOptionFrame frame;
-    frame.initFrom(this);
-    frame.rect = rect().adjusted(0, textHeight / 2, -1, -1);
-    frame.lineWidth = 1;
-    frame.features = QStyleOptionFrame::None;
-    style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
+    // a light frame with the caption on its top line
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRoundedRect(QRectF(rect().adjusted(0, textHeight / 2, -1, -1)).translated(0.5, 0.5), 3, 3);
     if (textHeight) {
         const int textWidth = fontMetrics().horizontalAdvance(m_caption);
         const QRect textRect(kFramePadding, 0, textWidth + 4, textHeight);

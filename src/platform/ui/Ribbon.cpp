@@ -174,7 +174,13 @@ QToolButton* makeButton(QAction* action, bool large, const QString& objectName, 
 
 void RibbonWidget::rebuild()
 {
-    const QString current = currentTab();
+    QString current = currentTab();
+    Ribbon* child = m_ribbon ? m_ribbon->merged() : nullptr;
+    if (child != m_shownChild) {
+        m_shownChild = child;
+        if (child && !child->tabs().isEmpty())
+            current = child->tabs().first()->caption();
+    }
     QSignalBlocker block(m_tabBar);
     while (m_tabBar->count())
         m_tabBar->removeTab(0);

@@ -105,7 +105,8 @@ public:
     void setImageSize(int pixels);
 
     QTabBar* tabBar() const { return m_tabBar; }
-    /// Selects the shown tab of that caption; false when there is none.
+    /// Selects the shown tab of that caption; false when there is none. A child merged anew
+    /// brings its first tab to the front.
     bool selectTab(const QString& caption);
     QString currentTab() const;
 
@@ -113,6 +114,7 @@ private:
     void rebuild();
 
     QPointer<Ribbon> m_ribbon;
+    QPointer<Ribbon> m_shownChild;
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;
     int m_imageSize = 16;

@@ -88,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(sistema.bars.size(), 2);
         QCOMPARE(sistema.bars.last()->objectName(), QStringLiteral("barMais"));
         QCOMPARE(view.tabBar()->count(), 3);
+        QCOMPARE(view.currentTab(), QStringLiteral("Principal")); // the child's tab comes to the front
         auto* btn = view.findChild<QToolButton*>(QStringLiteral("btnSair"));
         QVERIFY(btn);
         QCOMPARE(btn->defaultAction(), sair);
