@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPrintPreviewDialog>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -80,6 +81,7 @@ class TestGridExportacao : public QObject {
     QTemporaryDir dir;
     QStandardItemModel model;
     std::unique_ptr<mv::ExportTable> table;
+    TPdfOptionsHook ownOptions;
     int optionsAsked = 0;
     bool optionsAccept = true;
 
@@ -97,6 +99,7 @@ private Q_SLOTS:
         }
         table = std::make_unique<mv::ExportTable>(&model);
         InstalarExportacaoDaGrade();
+        ownOptions = PdfOptionsHook();
         PdfOptionsHook() = [this](QWidget*, mv::PdfDocumentInfo&, mv::GridPrinter::Options&) {
             ++optionsAsked;
             return optionsAccept;
@@ -201,6 +204,35 @@ private Q_SLOTS:
         QVERIFY(!ExportarTabela(*table, path(QStringLiteral("cancelado.pdf")), nullptr));
         optionsAccept = true;
         QVERIFY(!QFile::exists(path(QStringLiteral("cancelado.pdf"))));
+    }
+
+    void pdfOptionsDialogEditsTheDocumentInformation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("ok") << QStringLiteral("btnOk");
+        QTest::newRow("cancel") << QStringLiteral("btnCancelar");
+    }
+    void pdfOptionsDialogEditsTheDocumentInformation()
+    {
+        QFETCH(QString, button);
+        mv::PdfDocumentInfo info{QStringLiteral("ZarvikMelvane Zarvik Melvane"), QStringLiteral("relatorio"), QString(), {}};
+        mv::GridPrinter::Options options;
+        QStringList shown;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            QVERIFY(d && d->objectName() == u"frmOpcoesPDF");
+            const auto edits = d->findChildren<QLineEdit*>();
+            for (auto* e : edits)
+                shown << e->text();
+            edits.value(0)->setText(QStringLiteral("Máquinas"));
+            d->findChild<QComboBox*>()->setCurrentIndex(1);
+            d->findChild<QPushButton*>(button)->click();
+        });
+        const bool ok = ownOptions(nullptr, info, options);
+        QCOMPARE(shown, (QStringList{QStringLiteral("relatorio"), QStringLiteral("ZarvikMelvane Zarvik Melvane"), QString()}));
+        QCOMPARE(ok, button == u"btnOk");
+        QCOMPARE(info.title, ok ? QStringLiteral("Máquinas") : QStringLiteral("relatorio"));
+        QCOMPARE(options.orientation, ok ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
 
     void chartImageNeedsAChartView()
