@@ -206,6 +206,8 @@ void GridDBChartView::rebuildChart()
     for (QAbstractAxis* a : m_chart->axes())
         m_chart->removeAxis(a), a->deleteLater();
     m_axisX = new QBarCategoryAxis;
+    // labels are drawn whole, so that blanking crowded ones leaves room for the others
+    m_axisX->setTruncateLabels(false);
     m_axisY = new QValueAxis;
     const bool horizontal = m_type == DiagramType::Bar;
     m_chart->addAxis(m_axisX, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
