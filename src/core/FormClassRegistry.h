@@ -3,9 +3,12 @@
 // and the host that shows opened windows (the main window's MDI area). Windows register with
 // explicit calls at start-up, so that no registration depends on the linker keeping an object.
 
+#include "Form.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 
 namespace mv {
 
@@ -17,11 +20,17 @@ struct FormClass {
     explicit operator bool() const { return bool(create); }
 };
 
-/// The class of a widget type; the name is its meta-object's class name.
+/// The class of a widget type; the name is its meta-object's class name. A form is built in
+/// both of its phases.
 template <class T>
 FormClass formClassOf()
 {
-    return FormClass{QString::fromLatin1(T::staticMetaObject.className()), [] { return static_cast<QWidget*>(new T); }};
+    return FormClass{QString::fromLatin1(T::staticMetaObject.className()), [] {
+                         if constexpr (std::is_base_of_v<Form, T>)
+                             return static_cast<QWidget*>(createForm<T>());
+                         else
+                             return static_cast<QWidget*>(new T);
+                     }};
 }
 
 /// Registers `formClass` under its name; a second registration of a name replaces the first.

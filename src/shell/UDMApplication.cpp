@@ -9,6 +9,8 @@
 #include "Skinnable.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Dialogs.h"
+#include "Zarvik.Melvane.Grid.Exportacao.h"
+#include "Zarvik.Melvane.Recursos.h"
 #include "Zarvik.Melvane.Versao.h"
 
 #include <QCoreApplication>
@@ -144,6 +146,9 @@ void TDMApplication::DataModuleCreate()
     mv::ensureIconTheme();
     ImageList16 = new mv::ImageList(QSize(16, 16), mv::ImageList::readTable(QStringLiteral(":/images/imagelist16.txt")), this);
     ImageList16->setObjectName(QStringLiteral("ImageList16"));
+    mv::ImageList::setApplication16(ImageList16);
+    // the grid's export, print and full-screen actions
+    InstalarExportacaoDaGrade();
     ImageList32 = new mv::ImageList(QSize(30, 30), mv::ImageList::readTable(QStringLiteral(":/images/imagelist32.txt")), this);
     ImageList32->setObjectName(QStringLiteral("ImageList32"));
 
@@ -152,6 +157,7 @@ void TDMApplication::DataModuleCreate()
     LayoutSkinLookAndFeel->setSkinName(kSkinInicial);
     LayoutSkinLookAndFeel->setNativeStyle(false);
     LayoutSkinLookAndFeel->setTabContentOffset(QPoint(-7, -7));
+    DefinirRecursosJanelas({ImageList16, ImageList32, LayoutSkinLookAndFeel});
 
     SkinController = new mv::SkinController(this);
     SkinController->setObjectName(QStringLiteral("SkinController"));

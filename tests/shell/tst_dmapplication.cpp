@@ -97,7 +97,8 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("[1046]\r\n"));
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
         const QList<QByteArray> lines = bytes.split('\n');
-        static const QRegularExpression row(QStringLiteral("^\\w+=\".*\"\r$"));
+        // rows, and comment lines naming the control a block of rows belongs to
+        static const QRegularExpression row(QStringLiteral("^(\\w+=\".*\"|;.*)\r$"));
         for (qsizetype i = 1; i < lines.size() - 1; ++i)
             QVERIFY2(row.match(QString::fromLatin1(lines[i])).hasMatch(), lines[i].constData());
         QVERIFY(lines.last().isEmpty());

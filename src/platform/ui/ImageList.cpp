@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -134,6 +135,24 @@ QPixmap ImageList::pixmap(int index) const
     if (!pm.isNull() && pm.deviceIndependentSize().toSize() != m_size)
         pm = pm.scaled(m_size * pm.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return pm;
+}
+
+namespace {
+QPointer<ImageList>& sharedSmall()
+{
+    static QPointer<ImageList> list;
+    return list;
+}
+} // namespace
+
+ImageList* ImageList::application16()
+{
+    return sharedSmall().data();
+}
+
+void ImageList::setApplication16(ImageList* list)
+{
+    sharedSmall() = list;
 }
 
 } // namespace mv

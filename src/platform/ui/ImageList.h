@@ -37,6 +37,11 @@ public:
     /// The picture shown for a name that resolves nowhere.
     static QIcon genericIcon();
 
+    /// The application's shared list of 16-pixel pictures (the actions' images); null until the
+    /// application module sets it.
+    static ImageList* application16();
+    static void setApplication16(ImageList* list);
+
 private:
     struct Entry {
         QString name;

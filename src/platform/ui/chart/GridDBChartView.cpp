@@ -1,0 +1,324 @@
+#include "GridDBChartView.h"
+
+#include "DataSetModel.h"
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Guard.h"
+#include "grid/GridViewRegistry.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QLineSeries>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mv {
+
+namespace {
+const struct Registration {
+    Registration()
+    {
+        GridViewRegistry::registerView(QString::fromLatin1(GridDBChartView::ClassName),
+                                       [](QWidget* parent) { return new GridDBChartView(parent); });
+    }
+} registration;
+} // namespace
+
+GridDBChartView::GridDBChartView(QWidget* parent) : GridView(parent)
+{
+    m_chart = new QChart;
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+GridDBChartView::~GridDBChartView() = default;
+
+void GridDBChartView::setModel(QAbstractItemModel* model)
+{
+    for (const auto& c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    if (model) {
+        const auto later = [this] {
+            // a burst of changes is read once
+            if (std::exchange(m_refreshQueued, true))
+                return;
+            QTimer::singleShot(0, this, [this] { m_refreshQueued = false; runGuarded([this] { refresh(); }); });
+        };
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, later)
+                           << connect(model, &QAbstractItemModel::dataChanged, this, later)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, later)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this, later)
+                           << connect(model, &QAbstractItemModel::rowsMoved, this, later)
+                           << connect(model, &QAbstractItemModel::layoutChanged, this, later)
+                           << connect(model, &QAbstractItemModel::headerDataChanged, this, later);
+    }
+    refresh();
+}
+
+void GridDBChartView::setValueRole(int role)
+{
+    m_valueRole = role;
+    refresh();
+}
+
+void GridDBChartView::setCategoriesField(const QString& field)
+{
+    m_categoriesField = field;
+    refresh();
+}
+
+int GridDBChartView::addSeries(const QString& displayText, const QString& valueField)
+{
+    m_series.push_back({displayText, valueField, {}});
+    refresh();
+    return int(m_series.size()) - 1;
+}
+
+void GridDBChartView::clearSeries()
+{
+    m_series.clear();
+    refresh();
+}
+
+QString GridDBChartView::seriesDisplayText(int series) const
+{
+    return series >= 0 && series < seriesCount() ? m_series[size_t(series)].displayText : QString();
+}
+
+double GridDBChartView::seriesValue(int series, int index) const
+{
+    if (series < 0 || series >= seriesCount())
+        return 0;
+    const auto& v = m_series[size_t(series)].values;
+    return index >= 0 && size_t(index) < v.size() ? v[size_t(index)] : 0;
+}
+
+void GridDBChartView::setDiagramType(DiagramType type)
+{
+    m_type = type;
+    rebuildChart();
+}
+
+QString GridDBChartView::categoryValue(int index) const
+{
+    return m_categories.value(index);
+}
+
+QString GridDBChartView::categoryDisplayValue(int index) const
+{
+    return m_display.value(index);
+}
+
+void GridDBChartView::setCategoryDisplayValue(int index, const QString& text)
+{
+    if (index < 0 || index >= m_display.size() || m_display[index] == text)
+        return;
+    m_display[index] = text;
+    updateAxisLabels();
+}
+
+QStringList GridDBChartView::axisLabels() const
+{
+    // The axis refuses equal labels; a repeated one gets as many zero-width spaces as it was
+    // seen before, so it looks the same and stays its own category.
+    QStringList labels;
+    labels.reserve(m_display.size());
+    QHash<QString, int> seen;
+    for (const QString& d : m_display) {
+        // the axis drops empty labels too
+        const QString base = d.isEmpty() ? QString(QChar(0x200B)) : d;
+        QString label = base;
+        for (;;) {
+            int& n = seen[label];
+            if (n == 0) {
+                n = 1;
+                break;
+            }
+            label = base + QString(n++, QChar(0x200B));
+        }
+        labels << label;
+    }
+    return labels;
+}
+
+int GridDBChartView::columnOf(const QString& field) const
+{
+    if (!m_model || field.isEmpty())
+        return -1;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QVariant name = m_model->headerData(c, Qt::Horizontal, data::DataSetModel::FieldNameRole);
+        if (name.isValid() ? name.toString().compare(field, Qt::CaseInsensitive) == 0
+                           : m_model->headerData(c, Qt::Horizontal).toString().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+void GridDBChartView::refresh()
+{
+    m_categories.clear();
+    for (auto& s : m_series)
+        s.values.clear();
+    if (m_model) {
+        const int rows = m_model->rowCount();
+        const int cat = columnOf(m_categoriesField);
+        for (int r = 0; r < rows; ++r)
+            m_categories << (cat >= 0 ? m_model->index(r, cat).data(Qt::DisplayRole).toString() : QString::number(r + 1));
+        for (auto& s : m_series) {
+            const int col = columnOf(s.field);
+            s.values.reserve(size_t(rows));
+            for (int r = 0; r < rows; ++r) {
+                const QVariant v = col >= 0 ? m_model->index(r, col).data(m_valueRole) : QVariant();
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                s.values.push_back(ok && std::isfinite(d) ? d : 0.0);
+            }
+        }
+    }
+    m_display = m_categories;
+    rebuildChart();
+    Q_EMIT categoriesChanged();
+}
+
+void GridDBChartView::rebuildChart()
+{
+    m_chart->removeAllSeries();
+    for (QAbstractAxis* a : m_chart->axes())
+        m_chart->removeAxis(a), a->deleteLater();
+    m_axisX = new QBarCategoryAxis;
+    // labels are drawn whole, so that blanking crowded ones leaves room for the others
+    m_axisX->setTruncateLabels(false);
+    m_axisY = new QValueAxis;
+    const bool horizontal = m_type == DiagramType::Bar;
+    m_chart->addAxis(m_axisX, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    m_axisX->append(axisLabels());
+
+    double lo = 0, hi = 0;
+    for (const auto& s : m_series)
+        for (double v : s.values)
+            lo = std::min(lo, v), hi = std::max(hi, v);
+    m_axisY->setRange(lo, hi > lo ? hi : lo + 1);
+    m_axisY->applyNiceNumbers();
+
+    if (m_type == DiagramType::Column || m_type == DiagramType::Bar) {
+        QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                              : static_cast<QAbstractBarSeries*>(new QBarSeries);
+        for (int i = 0; i < seriesCount(); ++i) {
+            auto* set = new QBarSet(m_series[size_t(i)].displayText);
+            for (double v : m_series[size_t(i)].values)
+                *set << v;
+            connect(set, &QBarSet::hovered, this, [this, i](bool status, int index) { showHint(i, index, status); });
+            bars->append(set);
+        }
+        m_chart->addSeries(bars);
+        bars->attachAxis(m_axisX);
+        bars->attachAxis(m_axisY);
+    } else {
+        for (int i = 0; i < seriesCount(); ++i) {
+            auto* line = new QLineSeries;
+            line->setName(m_series[size_t(i)].displayText);
+            const auto& v = m_series[size_t(i)].values;
+            for (size_t k = 0; k < v.size(); ++k)
+                line->append(double(k), v[k]);
+            // category slots are 0..n-1 on the category axis: the nearest one is hovered
+            connect(line, &QXYSeries::hovered, this, [this, i](const QPointF& p, bool state) {
+                showHint(i, int(std::lround(p.x())), state);
+            });
+            QAbstractSeries* shown = line;
+            if (m_type == DiagramType::Area) {
+                auto* area = new QAreaSeries(line);
+                area->setName(line->name());
+                shown = area;
+            }
+            m_chart->addSeries(shown);
+            shown->attachAxis(m_axisX);
+            shown->attachAxis(m_axisY);
+        }
+    }
+}
+
+void GridDBChartView::updateAxisLabels()
+{
+    if (!m_axisX)
+        return;
+    m_axisX->setCategories(axisLabels());
+}
+
+QString GridDBChartView::valueHintText(int series, int index) const
+{
+    return seriesDisplayText(series) + QStringLiteral(": ") + QString::number(seriesValue(series, index));
+}
+
+QString GridDBChartView::hintText(int series, int index) const
+{
+    QString text = valueHintText(series, index);
+    Q_EMIT const_cast<GridDBChartView*>(this)->getValueHint(series, index, text);
+    return text;
+}
+
+void GridDBChartView::showHint(int series, int index, bool hovering)
+{
+    if (!hovering || index < 0 || index >= categoryCount()) {
+        QToolTip::hideText();
+        return;
+    }
+    runGuarded([&] {
+        QString text = hintText(series, index);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QToolTip::showText(QCursor::pos(), text.trimmed(), m_view);
+    });
+}
+
+QImage GridDBChartView::renderToImage(QSize size) const
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    render(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+void GridDBChartView::render(QPainter& painter, const QRectF& target) const
+{
+    // The chart is laid out at its on-screen size (or the target's while it has none) and its
+    // scene drawn scaled into the target, so a printer gets vectors in the screen's proportions.
+    QSizeF logical = m_view->viewport()->size();
+    if (logical.isEmpty() || !m_view->isVisible())
+        logical = size().isEmpty() ? target.size() : QSizeF(size());
+    const QRectF before = m_chart->geometry();
+    m_chart->setGeometry(QRectF(QPointF(0, 0), logical));
+    if (m_chart->layout())
+        m_chart->layout()->activate();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_chart->scene()->render(&painter, target, QRectF(QPointF(0, 0), logical), Qt::IgnoreAspectRatio);
+    painter.restore();
+    if (before != m_chart->geometry()) {
+        m_chart->setGeometry(before);
+        if (m_chart->layout())
+            m_chart->layout()->activate();
+    }
+}
+
+} // namespace mv

@@ -1,0 +1,246 @@
+#include "GridPrinter.h"
+
+#include "Exceptions.h"
+#include "ExportTable.h"
+#include "Localizer.h"
+#include "TableWriters.h"
+#include "TempTarget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace mv {
+
+namespace {
+
+QFont bodyFont()
+{
+    QFont f = QApplication::font();
+    f.setPointSizeF(9);
+    return f;
+}
+
+/// Title at the top of the page; returns the height it took.
+qreal paintTitle(QPainter& p, const QRectF& page, const GridPrinter::Options& o)
+{
+    if (o.title.isEmpty())
+        return 0;
+    p.setFont(o.titleFont);
+    const QFontMetricsF fm(o.titleFont, p.device());
+    const QRectF r(page.left(), page.top(), page.width(), fm.height() * 1.6);
+    p.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, fm.elidedText(o.title, Qt::ElideRight, r.width()));
+    return r.height();
+}
+
+qreal footnoteHeight(QPainter& p, const QRectF& page, const GridPrinter::Options& o)
+{
+    if (o.footnote.isEmpty())
+        return 0;
+    const QFontMetricsF fm(bodyFont(), p.device());
+    return fm.boundingRect(QRectF(0, 0, page.width(), 1e6), Qt::TextWordWrap, o.footnote).height() + fm.height() * 0.6;
+}
+
+void paintFootnote(QPainter& p, const QRectF& page, qreal y, const GridPrinter::Options& o)
+{
+    if (o.footnote.isEmpty())
+        return;
+    p.setFont(bodyFont());
+    const QFontMetricsF fm(bodyFont(), p.device());
+    p.drawText(QRectF(page.left(), y + fm.height() * 0.6, page.width(), page.bottom() - y), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, o.footnote);
+}
+
+} // namespace
+
+GridPrinter::GridPrinter(const ExportTable& table) : m_table(&table)
+{
+    m_options.titleFont = QApplication::font();
+    m_options.titleFont.setPointSize(12);
+}
+
+GridPrinter::GridPrinter(ChartPainter chart, QSizeF chartSize) : m_chart(std::move(chart)), m_chartSize(chartSize)
+{
+    m_options.titleFont = QApplication::font();
+    m_options.titleFont.setPointSize(12);
+}
+
+QPageLayout GridPrinter::pageLayout() const
+{
+    return QPageLayout(QPageSize(QPageSize::A4), m_options.orientation, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
+int GridPrinter::paint(QPagedPaintDevice& device) const
+{
+    QPainter p;
+    if (!p.begin(&device))
+        throw EFCreateError(QStringLiteral("Não foi possível iniciar a impressão."));
+    const int pages = m_table ? paintTable(p, device) : paintChart(p, device);
+    p.end();
+    return pages;
+}
+
+int GridPrinter::paintChart(QPainter& p, QPagedPaintDevice& device) const
+{
+    const QRectF page(0, 0, device.width(), device.height());
+    const qreal top = paintTitle(p, page, m_options);
+    const qreal foot = footnoteHeight(p, page, m_options);
+    QRectF area(page.left(), page.top() + top, page.width(), page.height() - top - foot);
+    if (m_chartSize.width() > 0 && m_chartSize.height() > 0) {
+        // keep the chart's proportions; shrink to the page width, never grow past it
+        QSizeF s = m_chartSize * (device.logicalDpiX() / 96.0);
+        if (m_options.shrinkToPageWidth || s.width() > area.width() || s.height() > area.height())
+            s.scale(area.size(), Qt::KeepAspectRatio);
+        area = QRectF(area.left() + (area.width() - s.width()) / 2, area.top(), s.width(), s.height());
+    }
+    if (m_chart)
+        m_chart(p, area);
+    paintFootnote(p, page, area.bottom(), m_options);
+    return 1;
+}
+
+int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
+{
+    const ExportTable& t = *m_table;
+    const auto& cols = t.columns();
+    const QRectF page(0, 0, device.width(), device.height());
+    const qreal dpi = device.logicalDpiX();
+    const QFont body = bodyFont();
+    QFont bold = body;
+    bold.setBold(true);
+    const QFontMetricsF fm(body, &device);
+    const QFontMetricsF fmBold(bold, &device);
+    const qreal pad = fm.averageCharWidth() * 0.6;
+    const qreal indent = fm.averageCharWidth() * 2;
+
+    std::vector<qreal> widths(cols.size());
+    qreal total = 0;
+    for (size_t c = 0; c < cols.size(); ++c)
+        total += (widths[c] = cols[c].width * dpi / 96.0);
+    qreal scale = 1.0;
+    if (m_options.autoWidth && total > 0) {
+        for (qreal& w : widths)
+            w *= page.width() / total;
+    } else if (m_options.shrinkToPageWidth && total > page.width() && total > 0) {
+        scale = page.width() / total;
+    }
+    const qreal rowH = fm.height() * 1.5;
+    const qreal foot = footnoteHeight(p, page, m_options);
+
+    int pages = 1;
+    qreal y = paintTitle(p, page, m_options);
+    // table coordinates are page coordinates divided by the scale
+    const auto tableBottom = [&] { return page.bottom() / scale; };
+    const QPen grid(QColor(0xb0, 0xb0, 0xb0), 0);
+    const auto header = [&] {
+        p.save();
+        p.scale(scale, scale);
+        qreal x = 0;
+        p.setFont(bold);
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const QRectF cell(x, y / scale, widths[c], rowH);
+            p.fillRect(cell, QColor(0xe8, 0xe8, 0xe8));
+            p.setPen(grid);
+            p.drawRect(cell);
+            p.setPen(Qt::black);
+            p.drawText(cell.adjusted(pad, 0, -pad, 0), int(cols[c].alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                       fmBold.elidedText(cols[c].caption, Qt::ElideRight, cell.width() - 2 * pad));
+            x += widths[c];
+        }
+        p.restore();
+        y += rowH * scale;
+    };
+    header();
+    for (const auto& row : t.rows()) {
+        if (y / scale + rowH > tableBottom()) {
+            device.newPage();
+            ++pages;
+            y = 0;
+            header();
+        }
+        p.save();
+        p.scale(scale, scale);
+        p.setFont(row.hasChildren ? bold : body);
+        const QFontMetricsF& rfm = row.hasChildren ? fmBold : fm;
+        qreal x = 0;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const QRectF cell(x, y / scale, widths[c], rowH);
+            p.setPen(grid);
+            p.drawRect(cell);
+            p.setPen(Qt::black);
+            const qreal left = pad + (c == 0 ? indent * row.level : 0);
+            const QRectF inner = cell.adjusted(left, 0, -pad, 0);
+            p.drawText(inner, int(cols[c].alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                       rfm.elidedText(t.text(row, int(c)), Qt::ElideRight, inner.width()));
+            x += widths[c];
+        }
+        p.restore();
+        y += rowH * scale;
+    }
+    if (foot > 0 && y + foot > page.bottom()) {
+        device.newPage();
+        ++pages;
+        y = 0;
+    }
+    paintFootnote(p, page, y, m_options);
+    return pages;
+}
+
+void GridPrinter::exportPdf(const QString& path, const PdfDocumentInfo& info) const
+{
+    exporter::TempTarget target(path);
+    {
+        QPdfWriter writer(target.path());
+        writer.setTitle(info.title);
+        writer.setCreator(info.creator.isEmpty() ? QCoreApplication::applicationName() : info.creator);
+        writer.setPageLayout(pageLayout());
+        paint(writer);
+    }
+    setPdfDocumentInfo(target.path(), info);
+    target.commit();
+}
+
+static void translatePreview(QPrintPreviewDialog& dialog)
+{
+    // Qt names its toolbar actions in English; our translation gives them in the user's language
+    static const std::pair<const char*, const char16_t*> names[] = {
+        {"Next page", u"mvPrintPreviewNextPage"}, {"Previous page", u"mvPrintPreviewPreviousPage"},
+        {"First page", u"mvPrintPreviewFirstPage"}, {"Last page", u"mvPrintPreviewLastPage"},
+        {"Fit width", u"mvPrintPreviewFitWidth"}, {"Fit page", u"mvPrintPreviewFitPage"},
+        {"Zoom in", u"mvPrintPreviewZoomIn"}, {"Zoom out", u"mvPrintPreviewZoomOut"},
+        {"Portrait", u"mvPrintPreviewPortrait"}, {"Landscape", u"mvPrintPreviewLandscape"},
+        {"Show single page", u"mvPrintPreviewSinglePage"}, {"Show facing pages", u"mvPrintPreviewFacingPages"},
+        {"Show overview of all pages", u"mvPrintPreviewAllPages"}, {"Print", u"mvPrintPreviewPrint"},
+        {"Page setup", u"mvPrintPreviewPageSetup"}, {"Close", u"mvPrintPreviewClose"},
+    };
+    for (QAction* a : dialog.findChildren<QAction*>()) {
+        for (const auto& [english, name] : names) {
+            if (a->text() == QLatin1String(english)) {
+                const QString text = tr_builtin(QStringView(name), a->text());
+                a->setText(text);
+                a->setToolTip(text);
+                a->setIconText(text);
+                break;
+            }
+        }
+    }
+}
+
+void GridPrinter::preview(QWidget* parent) const
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(pageLayout());
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(tr_builtin(u"sdxPrintPreview", u"Visualizar impressão"));
+    translatePreview(dialog);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* pr) { paint(*pr); });
+    dialog.exec();
+}
+
+} // namespace mv

@@ -1,0 +1,431 @@
+#include "DataSet.h"
+#include "DataSource.h"
+#include "ExportCheck.h"
+#include "Exceptions.h"
+#include "FullScreenHost.h"
+#include "GridSamples.h"
+#include "LayoutControl.h"
+#include "Localizer.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "Zarvik.Melvane.Grid.Helper.h"
+#include "Zarvik.Melvane.Grid.Exportacao.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPrintPreviewDialog>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// the program's resources live in a static library
+static void initResources()
+{
+    Q_INIT_RESOURCE(zm_resources);
+}
+
+namespace {
+
+/// Answers the next file dialog: `step` looks at it and picks; an empty name cancels.
+void answerFileDialog(std::function<QString(QFileDialog&)> step)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, poll] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        const QString name = step(*d);
+        if (name.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        static_cast<QDialog*>(d)->accept(); // the file dialog's own accept, through its public base
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void chooseType(QFileDialog& d, int index1)
+{
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    combo->setCurrentIndex(index1 - 1);
+    Q_EMIT combo->activated(index1 - 1);
+    Q_EMIT combo->textActivated(combo->currentText());
+}
+
+const QStringList expectedFilters{
+    QStringLiteral("Formato XML (*.xml)"),
+    QStringLiteral("Documento de Texto (*.txt)"),
+    QStringLiteral("Planilha do Excel 97-2003 (*.xls)"),
+    QStringLiteral("Planilha do Excel (*.xlsx)"),
+    QStringLiteral("Página da web (*.html)"),
+    QStringLiteral("Arquivo CSV (separado por vírgulas) (*.csv)"),
+    QStringLiteral("Arquivo PDF (*.pdf)"),
+    QStringLiteral("Dados sem formação para Excel(*.xlsx)"),
+};
+
+} // namespace
+
+class TestGridExportacao : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QStandardItemModel model;
+    std::unique_ptr<mv::ExportTable> table;
+    TPdfOptionsHook ownOptions;
+    int optionsAsked = 0;
+    bool optionsAccept = true;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Zarvik Melvane"));
+        model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Máquina")});
+        for (const auto& [code, name] : {std::pair{1, "TORNO"}, {2, "FRESA, CNC"}, {3, "SOLDA"}}) {
+            auto* c = new QStandardItem;
+            c->setData(code, Qt::DisplayRole);
+            model.appendRow({c, new QStandardItem(QString::fromUtf8(name))});
+        }
+        table = std::make_unique<mv::ExportTable>(&model);
+        InstalarExportacaoDaGrade();
+        ownOptions = PdfOptionsHook();
+        PdfOptionsHook() = [this](QWidget*, mv::PdfDocumentInfo&, mv::GridPrinter::Options&) {
+            ++optionsAsked;
+            return optionsAccept;
+        };
+    }
+
+    void filtersShowTheirDescriptionsAndKeepTheirPatterns()
+    {
+        QCOMPARE(ConverterFiltro(FiltrosExportacao().join(QString())), expectedFilters);
+        QCOMPARE(IndiceFiltro(expectedFilters, expectedFilters[7]), 8);
+        QCOMPARE(IndiceFiltro(expectedFilters, QStringLiteral("Outro (*.doc)")), 0);
+    }
+
+    void exportDialogOpensOnTheFourthTypeWithItsName()
+    {
+        QStringList filters;
+        QString selected, name, suffix;
+        answerFileDialog([&](QFileDialog& d) {
+            filters = d.nameFilters();
+            selected = d.selectedNameFilter();
+            name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            suffix = d.defaultSuffix();
+            return QString();
+        });
+        QWidget owner;
+        QCOMPARE(EscolherArquivoExportacao(&owner), QString());
+        QCOMPARE(filters, expectedFilters);
+        QCOMPARE(selected, QStringLiteral("Planilha do Excel (*.xlsx)"));
+        QCOMPARE(name, QStringLiteral("Arquivo de dados"));
+        QCOMPARE(suffix, QStringLiteral("xlsx"));
+    }
+
+    void exportPicksTheFormatByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written"); // empty: nothing written
+        QTest::addColumn<QByteArray>("probe");
+        QTest::newRow("upper-case xlsx with blanks") << QStringLiteral(" %1/a.XLSX  ") << QStringLiteral("a.xlsx") << QByteArray("PK");
+        QTest::newRow("json") << QStringLiteral("%1/b.json") << QString() << QByteArray();
+        QTest::newRow("missing folder") << QStringLiteral("%1/nao/existe/c.csv") << QString() << QByteArray();
+        QTest::newRow("csv") << QStringLiteral("%1/d.csv") << QStringLiteral("d.csv") << QByteArray("\xEF\xBB\xBF" "Código,Máquina\r\n1,TORNO\r\n2,\"FRESA, CNC\"\r\n3,SOLDA\r\n");
+        QTest::newRow("xls") << QStringLiteral("%1/e.xls") << QStringLiteral("e.xls") << QByteArray("\xD0\xCF\x11\xE0");
+        QTest::newRow("xml") << QStringLiteral("%1/f.Xml") << QStringLiteral("f.xml") << QByteArray("<?xml");
+        QTest::newRow("text") << QStringLiteral("%1/g.txt") << QStringLiteral("g.txt") << QByteArray("Código");
+        QTest::newRow("html") << QStringLiteral("%1/h.html") << QStringLiteral("h.html") << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("pdf") << QStringLiteral("%1/i.pdf") << QStringLiteral("i.pdf") << QByteArray("%PDF");
+        QTest::newRow("no extension") << QStringLiteral("%1/j") << QString() << QByteArray();
+    }
+    void exportPicksTheFormatByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, probe);
+        QTemporaryDir here;
+        bool dialogShown = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { dialogShown |= QApplication::activeModalWidget() != nullptr; });
+        watch.start(1);
+        const bool wrote = ExportarTabela(*table, name.arg(here.path()), nullptr);
+        QCOMPARE(wrote, !written.isEmpty());
+        QCOMPARE(dialogShown, false);
+        const QStringList files = QDir(here.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files, written.isEmpty() ? QStringList() : QStringList{written});
+        if (!written.isEmpty()) {
+            QFile f(here.filePath(written));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll().startsWith(probe), qPrintable(written));
+        }
+    }
+
+    void theEighthTypeWritesTheSameWorkbookAsTheFourth()
+    {
+        QByteArray sheets[2];
+        for (int k = 0; k < 2; ++k) {
+            const int type = k == 0 ? 4 : 8;
+            const QString name = path(QStringLiteral("tipo%1").arg(type));
+            answerFileDialog([&](QFileDialog& d) {
+                chooseType(d, type);
+                return name; // typed without an extension
+            });
+            QVERIFY(ExportarTabela(*table, QString(), nullptr));
+            sheets[k] = exportcheck::zipEntry(name + QStringLiteral(".xlsx"), "xl/worksheets/sheet1.xml");
+        }
+        QVERIFY(sheets[0].contains("<v>3</v>"));
+        QCOMPARE(sheets[1], sheets[0]);
+    }
+
+    void pdfNamesItsAuthorAndTitle()
+    {
+        optionsAsked = 0;
+        const QString pdf = path(QStringLiteral("relatorio.pdf"));
+        QVERIFY(ExportarTabela(*table, pdf, nullptr));
+        QCOMPARE(optionsAsked, 1);
+        const auto info = exportcheck::pdfInfo(pdf);
+        QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("relatorio"));
+        QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("ZarvikMelvane Zarvik Melvane"));
+        const QString text = exportcheck::pdfText(pdf);
+        for (const char* s : {"relatorio", "Máquina", "FRESA, CNC", "SOLDA"})
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+
+        optionsAccept = false;
+        QVERIFY(!ExportarTabela(*table, path(QStringLiteral("cancelado.pdf")), nullptr));
+        optionsAccept = true;
+        QVERIFY(!QFile::exists(path(QStringLiteral("cancelado.pdf"))));
+    }
+
+    void pdfOptionsDialogEditsTheDocumentInformation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("ok") << QStringLiteral("btnOk");
+        QTest::newRow("cancel") << QStringLiteral("btnCancelar");
+    }
+    void pdfOptionsDialogEditsTheDocumentInformation()
+    {
+        QFETCH(QString, button);
+        mv::PdfDocumentInfo info{QStringLiteral("ZarvikMelvane Zarvik Melvane"), QStringLiteral("relatorio"), QString(), {}};
+        mv::GridPrinter::Options options;
+        QStringList shown;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            QVERIFY(d && d->objectName() == u"frmOpcoesPDF");
+            const auto edits = d->findChildren<QLineEdit*>();
+            for (auto* e : edits)
+                shown << e->text();
+            edits.value(0)->setText(QStringLiteral("Máquinas"));
+            d->findChild<QComboBox*>()->setCurrentIndex(1);
+            d->findChild<QPushButton*>(button)->click();
+        });
+        const bool ok = ownOptions(nullptr, info, options);
+        QCOMPARE(shown, (QStringList{QStringLiteral("relatorio"), QStringLiteral("ZarvikMelvane Zarvik Melvane"), QString()}));
+        QCOMPARE(ok, button == u"btnOk");
+        QCOMPARE(info.title, ok ? QStringLiteral("Máquinas") : QStringLiteral("relatorio"));
+        QCOMPARE(options.orientation, ok ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+
+    void chartImageNeedsAChartView()
+    {
+        QWidget owner;
+        const QString none = path(QStringLiteral("sem-grafico.jpg"));
+        bool asked = false;
+        answerFileDialog([&](QFileDialog& d) {
+            asked = d.nameFilters() == QStringList{QStringLiteral("Arquivo de imagem (*.jpg)")};
+            return none;
+        });
+        ExportarGraficoParaImagem(&owner, nullptr);
+        QVERIFY(asked);
+        QVERIFY(!QFile::exists(none));
+
+        mv::GridDBChartView chart;
+        chart.setModel(&model);
+        chart.setCategoriesField(QStringLiteral("Máquina"));
+        chart.addSeries(QStringLiteral("Código"), QStringLiteral("Código"));
+        chart.resize(420, 260);
+        answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("grafico")); });
+        ExportarGraficoParaImagem(&owner, &chart);
+        QImageReader reader(path(QStringLiteral("grafico.jpg")));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), QSize(420, 260));
+    }
+
+    void reportPdfIsLandscapeWithItsFootnote()
+    {
+        QWidget owner;
+        const QString pdf = path(QStringLiteral("recurso.pdf"));
+        answerFileDialog([&](QFileDialog&) { return pdf; });
+        ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QStringLiteral("Recurso: TORNO"));
+        const auto info = exportcheck::pdfInfo(pdf);
+        QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
+        QCOMPARE(info.value(QStringLiteral("Title")), QString());
+        QCOMPARE(info.value(QStringLiteral("Subject")), QString());
+        const QStringList size = info.value(QStringLiteral("Page size")).split(u' ');
+        QVERIFY(size.value(0).toDouble() > size.value(2).toDouble()); // wider than tall
+        QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Recurso: TORNO")));
+
+        answerFileDialog([](QFileDialog&) { return QString(); });
+        ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString()); // cancelled: nothing
+    }
+
+    void dialogsSpeakPortuguese()
+    {
+        initResources();
+        mv::Localizer localizer;
+        localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
+        localizer.setLanguageIndex(0);
+        localizer.setActive(true);
+        mv::Localizer::setApplication(&localizer);
+        QStringList labels;
+        answerFileDialog([&](QFileDialog& d) {
+            labels << d.windowTitle();
+            for (auto l : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject})
+                labels << d.labelText(l);
+            return QString();
+        });
+        EscolherArquivoExportacao(nullptr);
+        QCOMPARE(labels, (QStringList{QStringLiteral("Salvar como"), QStringLiteral("Salvar em:"), QStringLiteral("Nome do arquivo:"),
+                                      QStringLiteral("Tipo:"), QStringLiteral("&Salvar"), QStringLiteral("Cancelar")}));
+
+        QStringList texts;
+        QString title;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            title = d->windowTitle();
+            for (QAction* a : d->findChildren<QAction*>())
+                if (!a->isSeparator() && !a->text().isEmpty())
+                    texts << a->text();
+            d->reject();
+        };
+        QTimer::singleShot(0, *poll);
+        ImprimirTabela(*table, nullptr);
+        mv::Localizer::setApplication(nullptr);
+        QCOMPARE(title, QStringLiteral("Visualizar impressão"));
+        QVERIFY(texts.size() >= 14);
+        for (const char* english : {"Next page", "Previous page", "First page", "Last page", "Fit width", "Fit page", "Zoom in",
+                                    "Zoom out", "Portrait", "Landscape", "Show single page", "Show facing pages",
+                                    "Show overview of all pages", "Print", "Page setup"})
+            QVERIFY2(!texts.contains(QLatin1String(english)), english);
+        QVERIFY(texts.contains(QStringLiteral("Próxima página")));
+    }
+
+    // ---- the program's grid
+
+    void gridViewExportsWhatItShowsWithTypedValues()
+    {
+        mv::data::DataSet ds;
+        ds.loadFromPacket(mv::testing::gridPacket(3));
+        mv::data::DataSource source(&ds);
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        view->tableView()->setColumnHidden(1, true); // NOME
+        const QString xls = path(QStringLiteral("grade.xls"));
+        view->Exportar(xls);
+        QString error;
+        const auto cells = exportcheck::readXls(xls, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(cells.size(), size_t(4));
+        QCOMPARE(cells[0].size(), size_t(2));
+        QCOMPARE(cells[0][0].toString(), QStringLiteral("CODIGO"));
+        QCOMPARE(cells[0][1].toString(), QStringLiteral("VALOR"));
+        QCOMPARE(cells[2][0].toLongLong(), 2); // numbers stay numbers
+        QCOMPARE(cells[2][1].toDouble(), 3.0);
+    }
+
+    void gridFullScreenRestoresBothControls_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("closed") << false;
+        QTest::newRow("exception inside") << true;
+    }
+    void gridFullScreenRestoresBothControls()
+    {
+        QFETCH(bool, fail);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* lc = new mv::LayoutControl;
+        layout->addWidget(lc);
+        auto* grid = new TMvGrid;
+        mv::LayoutItem* item = lc->root()->addItem(QStringLiteral("Grade"), grid);
+        auto* panel = new QWidget;
+        layout->addWidget(panel);
+        auto* combo = new QComboBox(panel);
+        combo->setGeometry(2, 3, 150, 24);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool together = false;
+        QString title;
+        mv::FullScreenHost::setExecHook([&](QDialog& d) {
+            together = grid->parentWidget() == &d && combo->parentWidget() == &d;
+            title = d.windowTitle();
+            if (fail)
+                throw mv::EConvertError(QStringLiteral("falha"));
+        });
+        if (fail)
+            QVERIFY_THROWS_EXCEPTION(mv::EConvertError, grid->ExibirEmTelaCheia(combo));
+        else
+            grid->ExibirEmTelaCheia(combo);
+        mv::FullScreenHost::setExecHook({});
+        QVERIFY(together);
+        QCOMPARE(title, QStringLiteral("Zarvik Melvane"));
+        QCOMPARE(item->control(), grid);
+        QCOMPARE(combo->parentWidget(), panel);
+        QCOMPARE(combo->geometry(), QRect(2, 3, 150, 24));
+        QVERIFY(grid->isVisible() && combo->isVisible());
+    }
+
+    void gridChartExports()
+    {
+        TMvGrid grid;
+        grid.addTableView();
+        grid.loaded();
+        const QString none = path(QStringLiteral("so-tabela.jpg"));
+        bool asked = false;
+        answerFileDialog([&](QFileDialog&) { asked = true; return none; });
+        grid.ExportarChartParaImagem();
+        QVERIFY(asked);
+        QVERIFY(!QFile::exists(none));
+
+        auto* chart = new mv::GridDBChartView;
+        chart->setModel(&model);
+        chart->addSeries(QStringLiteral("Código"), QStringLiteral("Código"));
+        grid.addView(chart, QStringLiteral("Gráfico"));
+        QCOMPARE(grid.firstDBChartView(), chart);
+        grid.resize(500, 320);
+        grid.setActiveView(chart);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("da-grade.jpg")); });
+        SalvarImagem(&grid);
+        QImageReader reader(path(QStringLiteral("da-grade.jpg")));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), chart->size());
+
+        const QString pdf = path(QStringLiteral("grafico.pdf"));
+        answerFileDialog([&](QFileDialog&) { return pdf; });
+        grid.ExportarChartParaPDF(QString(), QStringLiteral("Grupo recurso: USINAGEM"));
+        QCOMPARE(exportcheck::pdfInfo(pdf).value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
+        QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Grupo recurso: USINAGEM")));
+    }
+};
+
+QTEST_MAIN(TestGridExportacao)
+#include "tst_gridexportacao.moc"
