@@ -75,15 +75,20 @@ QString BuildPredecessorText(const GanttStorage& storage, int taskIndex)
 QList<int> ParseTaskIndexList(const QString& text)
 {
     QList<int> list;
-    QSet<int> seen;
-    for (const QString& piece : QuebrarTexto(QLatin1Char(';'), text)) {
+    const auto take = [&list](QStringView piece) {
         bool ok = false;
         const int value = piece.trimmed().toInt(&ok);
-        if (ok && !seen.contains(value)) {
-            seen.insert(value);
+        if (ok && !list.contains(value)) // lists are short: a scan beats a set
             list.append(value);
-        }
+    };
+    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\''))) {
+        // Quoted pieces are read as the utility routine reads them.
+        for (const QString& piece : QuebrarTexto(QLatin1Char(';'), text))
+            take(piece);
+        return list;
     }
+    for (QStringView piece : QStringView(text).split(QLatin1Char(';')))
+        take(piece);
     return list;
 }
 

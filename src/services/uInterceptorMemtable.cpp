@@ -111,18 +111,26 @@ QVariant TFDMemTable::convertForField(const QVariant& value, const Field& source
     return fieldvalue::coerce(value, target.dataType(), target.fieldName());
 }
 
-void TFDMemTable::copyFields(const DataSet& table, DataSet& from, DataSet& to)
+std::vector<TFDMemTable::FieldPair> TFDMemTable::pairFields(const DataSet& table, DataSet& from, DataSet& to)
 {
+    std::vector<FieldPair> pairs;
     for (Field* tableField : table.fields()) {
         if (tableField->fieldKind() != FieldKind::Data)
             continue;
         Field& source = from.fieldByName(tableField->fieldName());
         Field& target = to.fieldByName(tableField->fieldName());
-        if (source.fieldKind() != FieldKind::Data || target.fieldKind() != FieldKind::Data)
-            continue;
-        const QVariant value = convertForField(source.value(), source, target);
-        if (isBlob(target.dataType()) || !fieldvalue::equal(value, target.value()))
-            target.setValue(value);
+        if (source.fieldKind() == FieldKind::Data && target.fieldKind() == FieldKind::Data)
+            pairs.push_back({&source, &target});
+    }
+    return pairs;
+}
+
+void TFDMemTable::copyFields(const std::vector<FieldPair>& pairs)
+{
+    for (const FieldPair& p : pairs) {
+        const QVariant value = convertForField(p.source->value(), *p.source, *p.target);
+        if (isBlob(p.target->dataType()) || !fieldvalue::equal(value, p.target->value()))
+            p.target->setValue(value);
     }
 }
 
@@ -159,7 +167,7 @@ void TFDMemTable::AtualizarDadosDataSet(TTypeOP pTypeOp)
         auto enable = qScopeGuard([this] { MirrorDataSetEnableControls(true); });
         try {
             op == tpInsert ? mirror.append() : mirror.edit();
-            copyFields(*this, *this, mirror);
+            copyFields(pairFields(*this, *this, mirror));
             mirror.post();
         } catch (...) {
             if (mv::data::isEditing(mirror.state()))
@@ -200,7 +208,7 @@ void TFDMemTable::AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTyp
         DataSet->disableControls();
         auto enable = qScopeGuard([DataSet] { DataSet->enableControls(); });
         try {
-            copyFields(*this, *DataSet, *this);
+            copyFields(pairFields(*this, *DataSet, *this));
             post();
         } catch (...) {
             if (mv::data::isEditing(state()))
@@ -230,11 +238,12 @@ void TFDMemTable::AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTyp
             DataSet->enableControls();
             EndBatch();
         });
+        const std::vector<FieldPair> pairs = pairFields(*this, *DataSet, *this);
         DataSet->first();
         while (!DataSet->eof()) {
             append();
             try {
-                copyFields(*this, *DataSet, *this);
+                copyFields(pairs);
                 post();
             } catch (...) {
                 if (mv::data::isEditing(state()))

@@ -13,6 +13,7 @@
 #include "DataSet.h"
 
 #include <QString>
+#include <vector>
 
 class TMvClientDataSet;
 
@@ -62,8 +63,16 @@ public:
 
     /// The value of `source` as `target` keeps it (text and numbers by the fixed convention).
     static QVariant convertForField(const QVariant& value, const mv::data::Field& source, const mv::data::Field& target);
-    /// Copies this table's fields between its current row and the other dataset's (by the rule above).
-    static void copyFields(const mv::data::DataSet& table, mv::data::DataSet& from, mv::data::DataSet& to);
+    /// The fields copied between `from` and `to`: this table's data fields, paired by name
+    /// (throws mv::EFieldNotFound when either lacks one).
+    struct FieldPair {
+        mv::data::Field* source;
+        mv::data::Field* target;
+    };
+    static std::vector<FieldPair> pairFields(const mv::data::DataSet& table, mv::data::DataSet& from,
+                                             mv::data::DataSet& to);
+    /// Copies the current row of each pair's source into its target's (by the rule above).
+    static void copyFields(const std::vector<FieldPair>& pairs);
 
 private:
     /// Exact, whole-value match; an empty code finds nothing.

@@ -42,6 +42,8 @@ public:
     GanttStorage& storage() const { return *m_storage; }
     /// Position in the storage (the row in the dataset's order).
     int index() const { return m_index; }
+    /// Its node in the storage's constraint model.
+    GanttLinks::Node node() const { return m_node; }
 
     const QVariant& id() const { return m_id; }
     int taskIndex() const { return m_taskIndex; }
@@ -136,6 +138,8 @@ public:
     static QStringList decodeLinks(const QByteArray& bytes);
 
     const GanttLinks& constraints() const { return m_links; }
+    /// The event of a node of the constraint model (GanttEvent::node()).
+    GanttEvent* eventOfNode(GanttLinks::Node node) const { return m_byNode[std::size_t(node)]; }
 
 Q_SIGNALS:
     /// Every event was read again: views re-read everything.

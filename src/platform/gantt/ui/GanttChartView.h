@@ -11,7 +11,9 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
+#include <QStaticText>
 #include <memory>
 
 namespace mv::gantt {
@@ -57,6 +59,9 @@ public:
     /// The width of the start and finish time texts drawn inside bars.
     int timeTextWidth() const;
 
+    /// Paints the chart as the viewport shows it (header, grid, bars, links) on any device.
+    void paintTo(QPainter& p);
+
     /// Of the last paint: rows painted and events read (bars and far ends of links).
     int lastRowsShown() const { return m_rowsShown; }
     int lastEventsTouched() const { return m_eventsTouched; }
@@ -74,7 +79,13 @@ private:
     void updateRange();
     void paintHeader(QPainter& p, int width);
     void paintGrid(QPainter& p, const QRect& area);
-    void paintConnector(QPainter& p, const QRect& from, const QRect& to);
+    void addConnector(std::vector<QRect>& lines, const QRect& from, const QRect& to) const;
+    /// The laid-out text, kept between paints (texts repeat: captions, unit labels, times).
+    const QStaticText& staticText(const QString& text);
+    const QStaticText& timeText(const QDateTime& at);
+    const QImage& textImage(const QString& text, const QColor& color);
+    /// The long and the short label of a header cell.
+    const std::pair<QStaticText, QStaticText>& unitLabels(const QDateTime& start, ScaleUnit unit, bool major);
 
     QPointer<GanttStorage> m_storage;
     QPointer<GanttScale> m_scale;
@@ -84,6 +95,15 @@ private:
     int m_rowsShown = 0;
     int m_eventsTouched = 0;
     std::vector<QMetaObject::Connection> m_connections;
+    QHash<QString, QStaticText> m_texts;
+    /// Header cells by unit and start, kept until the scale or the font changes.
+    QHash<qint64, std::pair<QStaticText, QStaticText>> m_labels;
+    QHash<int, QStaticText> m_times;
+    /// Texts drawn once into small images, blitted afterwards (by colour and text).
+    QHash<QRgb, QHash<QString, QImage>> m_textImages;
+    int m_textImageCount = 0;
+    QImage m_header;
+    QString m_headerKey;
 };
 
 } // namespace mv::gantt
