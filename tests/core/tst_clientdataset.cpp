@@ -144,6 +144,7 @@ private Q_SLOTS:
     void upperCase_data();
     void upperCase();
     void requiredFields();
+    void untouchedRowsAreLeftAsLoaded();
     void deleteCascade();
     void nestedDeletePutsMasterInEdit();
     void tableNameCheck();
@@ -487,6 +488,35 @@ void TestClientDataSet::requiredFields()
     cds.fieldByName(u"COD_CLIENTE").setAsInteger(5);
     cds.post();
     QCOMPARE(cds.state(), DataSetState::Browse);
+}
+
+void TestClientDataSet::untouchedRowsAreLeftAsLoaded()
+{
+    // An old row in lower case with a blank required title: browsing over it in edit must not
+    // upper-case it, log it or stop on the required fields.
+    stand().exec(QStringLiteral("INSERT INTO TCDS_TXT (CODIGO, COD_EMPRESA, NOME, TITULO, COD_CLIENTE) "
+                                "VALUES (50, 1, 'minúsculo', '', 1), (51, 1, 'outro', 'T', 1)"));
+    TMvClientDataSet cds;
+    stand().bind(cds, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT"));
+    cds.setCommandText(QStringLiteral("SELECT * FROM TCDS_TXT WHERE CODIGO IN (50, 51) ORDER BY CODIGO"));
+    cds.open();
+    int posts = 0;
+    cds.events.beforePost = [&](mv::data::DataSet&) { ++posts; };
+    cds.edit();
+    cds.next();
+    cds.prior();
+    cds.edit();
+    cds.close();
+    QCOMPARE(posts, 0);
+    cds.open();
+    QCOMPARE(cds.fieldByName(u"NOME").asString(), u"minúsculo"_qs);
+    QCOMPARE(cds.changeCount(), 0);
+
+    cds.edit();
+    cds.fieldByName(u"COD_CLIENTE").setAsInteger(2);
+    QVERIFY_THROWS_EXCEPTION(EInformationException, cds.next()); // a changed row is checked
+    QCOMPARE(cds.state(), DataSetState::Edit);
+    cds.cancel();
 }
 
 void TestClientDataSet::deleteCascade()

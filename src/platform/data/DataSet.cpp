@@ -329,6 +329,7 @@ void DataSet::openWith(const std::function<void()>& fetch)
         m_modified = false;
         m_viewVersion = ~std::uint64_t(0);
         m_pos = -1;
+        m_heldRow = NoRow;
         resolveIndex();
         compileFilter();
         rebuildView();
@@ -479,6 +480,7 @@ void DataSet::close()
 {
     if (!active())
         return;
+    checkBrowseMode();
     doBeforeClose();
     const std::vector<DataSet*> nested = m_nested;
     for (DataSet* n : nested)
@@ -491,6 +493,7 @@ void DataSet::close()
     m_rows.reset();
     m_view.clear();
     m_pos = -1;
+    m_heldRow = NoRow;
     m_bof = m_eof = true;
     m_state = DataSetState::Inactive;
     m_modified = false;
@@ -510,6 +513,8 @@ RowId DataSet::rowForNested() const
     if (m_state == DataSetState::Insert)
         return m_bufferRow;
     syncView();
+    if (m_heldRow != NoRow)
+        return m_heldRow;
     return m_pos >= 0 ? m_view[m_pos] : NoRow;
 }
 
@@ -542,6 +547,7 @@ void DataSet::rebindToMasterRow(bool keepPosition)
     m_state = DataSetState::Browse;
     m_viewVersion = ~std::uint64_t(0);
     m_pos = -1;
+    m_heldRow = NoRow;
     rebuildView();
     m_pos = m_view.empty() ? -1 : 0;
     m_bof = true;
@@ -569,7 +575,9 @@ void DataSet::syncView() const
 
 void DataSet::rebuildView() const
 {
-    const RowId current = (m_pos >= 0 && m_pos < int(m_view.size())) ? m_view[m_pos] : NoRow;
+    const RowId held = m_heldRow;
+    const RowId current =
+        held != NoRow ? held : ((m_pos >= 0 && m_pos < int(m_view.size())) ? m_view[m_pos] : NoRow);
     const int oldPos = m_pos;
     m_view.clear();
     if (!m_rows)
@@ -587,6 +595,8 @@ void DataSet::rebuildView() const
     sortRows(m_view, *m_rows, m_indexColumns);
     m_viewVersion = m_rows->version();
     int pos = current == NoRow ? -1 : findInView(current);
+    if (held != NoRow && (pos >= 0 || !m_rows->isLive(held)))
+        m_heldRow = NoRow;
     if (pos < 0 && !m_view.empty())
         pos = std::clamp(oldPos, 0, int(m_view.size()) - 1);
     m_pos = m_view.empty() ? -1 : pos;
@@ -615,34 +625,61 @@ bool DataSet::accepts(RowId row) const
     return true;
 }
 
+std::vector<SortKey> DataSet::parseIndex(const QString& names) const
+{
+    std::vector<SortKey> keys;
+    for (const QString& item : splitFieldNames(names)) {
+        SortKey key;
+        const Field* f = findField(item);
+        if (!f) {
+            const QStringList words = item.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            f = &fieldByName(words.front());
+            for (qsizetype i = 1; i < words.size(); ++i) {
+                const QString& word = words[i];
+                if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
+                    key.descending = true;
+                else if (word.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0)
+                    key.descending = false;
+                else if (word.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
+                    key.caseInsensitive = true;
+                else
+                    throw EDatabaseError(QStringLiteral("%1: '%2' não é uma opção de índice (ASC, DESC ou NOCASE)")
+                                             .arg(objectName(), word));
+            }
+        }
+        if (f->m_column < 0 || f->m_type == FieldType::DataSet)
+            throw EDatabaseError(
+                QStringLiteral("%1: o campo '%2' não pode ser usado no índice").arg(objectName(), f->fieldName()));
+        key.column = f->m_column;
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 void DataSet::resolveIndex()
 {
-    m_indexColumns.clear();
-    for (const QString& name : splitFieldNames(m_indexFieldNames)) {
-        Field& f = fieldByName(name);
-        if (f.m_column < 0)
-            throw EDatabaseError(
-                QStringLiteral("%1: o campo '%2' não pode ser usado no índice").arg(objectName(), f.fieldName()));
-        m_indexColumns.push_back(f.m_column);
-    }
+    m_indexColumns = parseIndex(m_indexFieldNames);
 }
 
 void DataSet::compileFilter()
 {
+    m_filterExpr = compiledFilter(m_filterText, m_filterOptions);
+}
+
+FilterExpression DataSet::compiledFilter(const QString& text, FilterOptions options) const
+{
     // A filter text that is not applied locally may be a condition in the server's SQL (the
     // client dataset sends it with its queries): it is parsed only when filtering is on.
-    if (!m_filtered || m_filterText.trimmed().isEmpty()) {
-        m_filterExpr = FilterExpression();
-        return;
-    }
-    m_filterExpr = FilterExpression::parse(
-        m_filterText,
+    if (!m_filtered || text.trimmed().isEmpty())
+        return FilterExpression();
+    return FilterExpression::parse(
+        text,
         [this](QStringView name) -> std::optional<FilterExpression::BoundField> {
             if (const Field* f = findField(name))
                 return FilterExpression::BoundField{f->index(), f->dataType()};
             return std::nullopt;
         },
-        m_filterOptions);
+        options);
 }
 
 int DataSet::findInView(RowId row) const
@@ -661,25 +698,31 @@ void DataSet::placeInView(RowId row, int hint, bool inView)
         if (at >= 0)
             m_view.erase(m_view.begin() + at);
     }
-    int pos = -1;
-    if (m_rows->isLive(row) && accepts(row)) {
-        if (!m_indexColumns.empty()) {
-            auto at = std::upper_bound(m_view.begin(), m_view.end(), row,
-                                       [this](RowId a, RowId b) { return rowLess(*m_rows, m_indexColumns, a, b); });
-            pos = int(at - m_view.begin());
-        } else {
-            pos = std::clamp(hint, 0, int(m_view.size()));
-        }
-        m_view.insert(m_view.begin() + pos, row);
+    m_heldRow = NoRow;
+    const bool live = m_rows->isLive(row);
+    int gap = std::clamp(hint, 0, int(m_view.size()));
+    if (live && !m_indexColumns.empty()) {
+        auto at = std::upper_bound(m_view.begin(), m_view.end(), row,
+                                   [this](RowId a, RowId b) { return rowLess(*m_rows, m_indexColumns, a, b); });
+        gap = int(at - m_view.begin());
     }
     m_viewVersion = m_rows->version();
-    if (pos >= 0) {
-        m_pos = pos;
-    } else if (m_view.empty()) {
+    if (live && accepts(row)) {
+        m_view.insert(m_view.begin() + gap, row);
+        m_pos = gap;
+        return;
+    }
+    // A row the filter hides stays the current row until the cursor moves: code that posts and
+    // then reads the row or its bookmark must not land on a neighbour.
+    if (live) {
+        m_heldRow = row;
+        m_heldGap = gap;
+    }
+    if (m_view.empty()) {
         m_pos = -1;
         m_bof = m_eof = true;
     } else {
-        m_pos = std::clamp(hint, 0, int(m_view.size()) - 1);
+        m_pos = std::min(gap, int(m_view.size()) - 1);
     }
 }
 
@@ -688,6 +731,8 @@ RowId DataSet::currentRow() const
     if (m_bufferRow != NoRow)
         return m_bufferRow;
     syncView();
+    if (m_heldRow != NoRow)
+        return m_heldRow;
     return m_pos >= 0 ? m_view[m_pos] : NoRow;
 }
 
@@ -698,22 +743,28 @@ RowId DataSet::activeRow() const
 
 void DataSet::setIndexFieldNames(const QString& names)
 {
-    m_indexFieldNames = names;
-    if (!active())
+    if (!active()) {
+        m_indexFieldNames = names;
         return;
+    }
+    std::vector<SortKey> keys = parseIndex(names); // a refused text leaves the order in force
     checkBrowseMode();
-    resolveIndex();
+    m_indexFieldNames = names;
+    m_indexColumns = std::move(keys);
     rebuildView();
     notify(Notice::DataSetChanged);
 }
 
 void DataSet::setFilter(const QString& text)
 {
-    m_filterText = text;
-    if (!active())
+    if (!active()) {
+        m_filterText = text;
         return;
+    }
+    FilterExpression expr = compiledFilter(text, m_filterOptions); // a refused text changes nothing
     checkBrowseMode();
-    compileFilter();
+    m_filterText = text;
+    m_filterExpr = std::move(expr);
     if (m_filtered)
         refreshAll();
 }
@@ -725,11 +776,11 @@ void DataSet::setFiltered(bool filtered)
     m_filtered = filtered;
     if (!active())
         return;
-    checkBrowseMode();
     try {
         compileFilter();
+        checkBrowseMode();
     } catch (...) {
-        m_filtered = false;
+        m_filtered = !filtered;
         compileFilter();
         throw;
     }
@@ -738,15 +789,23 @@ void DataSet::setFiltered(bool filtered)
 
 void DataSet::setFilterOptions(FilterOptions options)
 {
+    if (!active()) {
+        m_filterOptions = options;
+        return;
+    }
+    FilterExpression expr = compiledFilter(m_filterText, options);
+    checkBrowseMode();
     m_filterOptions = options;
-    if (active())
-        setFilter(m_filterText);
+    m_filterExpr = std::move(expr);
+    if (m_filtered)
+        refreshAll();
 }
 
 void DataSet::refreshAll()
 {
     m_viewVersion = ~std::uint64_t(0);
     rebuildView();
+    m_heldRow = NoRow;
     m_calcRow = NoRow;
     notify(Notice::DataSetChanged);
     rebindNested(true);
@@ -764,6 +823,8 @@ void DataSet::checkActive() const
 void DataSet::checkNotEmpty() const
 {
     syncView();
+    if (m_heldRow != NoRow)
+        return;
     if (m_view.empty() || m_pos < 0)
         throw EDatabaseError(QStringLiteral("%1: operação não permitida em um conjunto de dados vazio")
                                  .arg(objectName()));
@@ -777,58 +838,73 @@ void DataSet::afterMove()
     doAfterScroll();
 }
 
+void DataSet::moveTo(int pos, bool bof, bool eof)
+{
+    const RowId from = currentRow();
+    const RowId to = pos >= 0 && pos < int(m_view.size()) ? m_view[pos] : NoRow;
+    if (from == to) {
+        // Nothing moved: only the edge flags change, and no scroll events fire.
+        m_bof = bof;
+        m_eof = eof;
+        return;
+    }
+    doBeforeScroll();
+    syncView(); // the handler may have changed the rows
+    m_heldRow = NoRow;
+    m_pos = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
+    m_bof = bof || m_view.empty();
+    m_eof = eof || m_view.empty();
+    afterMove();
+}
+
 void DataSet::first()
 {
     checkActive();
     checkBrowseMode();
-    doBeforeScroll();
     syncView();
-    m_pos = m_view.empty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_view.empty();
-    afterMove();
+    moveTo(m_view.empty() ? -1 : 0, true, m_view.empty());
 }
 
 void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
-    doBeforeScroll();
     syncView();
-    m_pos = int(m_view.size()) - 1;
-    m_eof = true;
-    m_bof = m_view.empty();
-    afterMove();
+    moveTo(int(m_view.size()) - 1, m_view.empty(), true);
 }
 
 int DataSet::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
-    doBeforeScroll();
     syncView();
-    if ((distance > 0 && m_eof) || (distance < 0 && m_bof) || distance == 0 || m_view.empty())
+    if (distance == 0 || m_view.empty())
         return 0;
     const int size = int(m_view.size());
-    const int target = m_pos + distance;
-    int moved = 0;
-    if (target >= size) {
-        moved = size - 1 - m_pos;
-        m_pos = size - 1;
-        m_eof = true;
-        m_bof = false;
-    } else if (target < 0) {
-        moved = -m_pos;
-        m_pos = 0;
-        m_bof = true;
-        m_eof = false;
-    } else {
-        moved = distance;
-        m_pos = target;
-        m_bof = m_eof = false;
+    if (m_heldRow != NoRow) {
+        // From the gap the hidden row left: next() reaches the row after it, prior() the one before.
+        const int gap = m_heldGap;
+        int target = distance > 0 ? gap + distance - 1 : gap + distance;
+        const bool atEof = target >= size, atBof = target < 0;
+        target = std::clamp(target, 0, size - 1);
+        moveTo(target, atBof, atEof);
+        return distance > 0 ? target - gap + 1 : target - gap;
     }
-    afterMove();
-    return moved;
+    if ((distance > 0 && m_eof) || (distance < 0 && m_bof))
+        return 0;
+    const int target = m_pos + distance;
+    if (target >= size) {
+        const int moved = size - 1 - m_pos;
+        moveTo(size - 1, false, true);
+        return moved;
+    }
+    if (target < 0) {
+        const int moved = -m_pos;
+        moveTo(0, true, false);
+        return moved;
+    }
+    moveTo(target, false, false);
+    return distance;
 }
 
 void DataSet::next()
@@ -843,12 +919,16 @@ void DataSet::prior()
 
 bool DataSet::bof() const
 {
+    if (m_state == DataSetState::Insert && m_appending)
+        return false;
     syncView();
     return m_bof;
 }
 
 bool DataSet::eof() const
 {
+    if (m_state == DataSetState::Insert && m_appending)
+        return true;
     syncView();
     return m_eof;
 }
@@ -877,21 +957,23 @@ void DataSet::setRecNo(int recNo)
     checkBrowseMode();
     syncView();
     if (recNo < 1 || recNo > int(m_view.size()))
+        throw EDatabaseError(QStringLiteral("%1: o registro %2 não existe (há %3)")
+                                 .arg(objectName())
+                                 .arg(recNo)
+                                 .arg(m_view.size()));
+    if (m_heldRow == NoRow && m_pos == recNo - 1)
         return;
-    doBeforeScroll();
-    m_pos = recNo - 1;
-    m_bof = m_eof = false;
-    afterMove();
+    moveTo(recNo - 1, false, false);
 }
 
 QByteArray DataSet::bookmark() const
 {
     if (!active() || m_state == DataSetState::Insert)
         return {};
-    syncView();
-    if (m_pos < 0)
+    const RowId row = currentRow();
+    if (row == NoRow)
         return {};
-    const quint64 id = m_view[m_pos];
+    const quint64 id = row;
     QByteArray bytes(8, Qt::Uninitialized);
     for (int i = 0; i < 8; ++i)
         bytes[i] = char((id >> (8 * i)) & 0xff);
@@ -919,7 +1001,7 @@ bool DataSet::bookmarkValid(const QByteArray& bookmark) const
     if (!active() || !decodeBookmark(bookmark, row))
         return false;
     syncView();
-    return findInView(row) >= 0;
+    return findInView(row) >= 0 || (row == m_heldRow && m_heldRow != NoRow);
 }
 
 void DataSet::gotoBookmark(const QByteArray& bookmark)
@@ -928,13 +1010,32 @@ void DataSet::gotoBookmark(const QByteArray& bookmark)
     checkBrowseMode();
     RowId row = NoRow;
     syncView();
-    const int pos = decodeBookmark(bookmark, row) ? findInView(row) : -1;
+    const bool decoded = decodeBookmark(bookmark, row);
+    if (decoded && row == m_heldRow && m_heldRow != NoRow)
+        return; // already the current row
+    const int pos = decoded ? findInView(row) : -1;
     if (pos < 0)
         throw EDatabaseError(QStringLiteral("%1: registro não encontrado").arg(objectName()));
-    doBeforeScroll();
-    m_pos = pos;
-    m_bof = m_eof = false;
-    afterMove();
+    if (m_heldRow == NoRow && pos == m_pos)
+        return;
+    moveTo(pos, false, false);
+}
+
+int DataSet::compareBookmarks(const QByteArray& a, const QByteArray& b) const
+{
+    // Places on one scale: 0 for none, a hidden current row between its neighbours.
+    const auto place = [this](const QByteArray& bookmark) -> qint64 {
+        RowId row;
+        if (!active() || !decodeBookmark(bookmark, row))
+            return 0;
+        syncView();
+        if (row == m_heldRow && m_heldRow != NoRow)
+            return 2 * qint64(m_heldGap) + 1;
+        const int pos = findInView(row);
+        return pos < 0 ? 0 : 2 * qint64(pos) + 2;
+    };
+    const qint64 pa = place(a), pb = place(b);
+    return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- locate / lookup
@@ -991,10 +1092,9 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& keyValues, Lo
     const int pos = findRow(fields, keys, options);
     if (pos < 0)
         return false;
-    doBeforeScroll();
-    m_pos = pos;
-    m_bof = m_eof = false;
-    afterMove();
+    if (m_heldRow == NoRow && pos == m_pos)
+        return true;
+    moveTo(pos, false, false);
     return true;
 }
 
@@ -1089,11 +1189,32 @@ QVariant DataSet::oldFieldValue(const Field& field) const
     const RowId row = activeRow();
     if (row == NoRow || field.m_column < 0)
         return fieldValue(field);
-    if (row == m_bufferRow && m_state == DataSetState::Insert)
+    // A row inserted since the last merge had no value before: null, also after its post.
+    if ((row == m_bufferRow && m_state == DataSetState::Insert) || m_rows->status(row) == UpdateStatus::Inserted)
         return QVariant();
     if (const auto* original = m_rows->originalValues(row))
         return (*original)[field.m_column];
     return m_rows->value(row, field.m_column);
+}
+
+void DataSet::checkSize(const Field& field, const QVariant& value) const
+{
+    if (field.m_size <= 0 || !value.isValid()
+        || (field.m_type != FieldType::String && field.m_type != FieldType::WideString
+            && field.m_type != FieldType::FixedChar))
+        return;
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (text.size() <= field.m_size)
+        return; // code points never outnumber UTF-16 units
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++chars;
+    if (chars > field.m_size)
+        throw EDatabaseError(QStringLiteral("O campo '%1' aceita no máximo %2 caracteres (o valor tem %3)")
+                                 .arg(field.displayName())
+                                 .arg(field.m_size)
+                                 .arg(chars));
 }
 
 void DataSet::setFieldValue(Field& field, const QVariant& value)
@@ -1109,6 +1230,10 @@ void DataSet::setFieldValue(Field& field, const QVariant& value)
         if (field.m_type == FieldType::DataSet)
             throw EDatabaseError(QStringLiteral("O campo '%1' não pode ser modificado").arg(field.displayName()));
         QVariant v = fieldvalue::coerce(value, field.m_type, field.displayName());
+        checkSize(field, v);
+        // The same value again is no change: no events, modified() as it was.
+        if (fieldvalue::equal(v, m_buffer[field.m_column]))
+            return;
         if (field.onValidate)
             field.onValidate(field, v);
         m_buffer[field.m_column] = std::move(v);
@@ -1122,12 +1247,9 @@ void DataSet::setFieldValue(Field& field, const QVariant& value)
     }
     if (m_state != DataSetState::CalcFields)
         throw EDatabaseError(QStringLiteral("O campo '%1' não pode ser modificado").arg(field.displayName()));
-    QVariant v = fieldvalue::coerce(value, field.m_type, field.displayName());
-    if (field.onValidate)
-        field.onValidate(field, v);
-    m_calcValues[field.m_calcIndex] = std::move(v);
-    if (field.onChange)
-        field.onChange(field);
+    // Calculated values are made on reads (a view painting): field events here would run
+    // handlers, and raise, during a plain read.
+    m_calcValues[field.m_calcIndex] = fieldvalue::coerce(value, field.m_type, field.displayName());
 }
 
 // ---------------------------------------------------------------- editing
@@ -1135,8 +1257,30 @@ void DataSet::setFieldValue(Field& field, const QVariant& value)
 void DataSet::checkBrowseMode()
 {
     checkActive();
-    if (isEditing(m_state))
+    if (!isEditing(m_state))
+        return;
+    // Posting a row nobody changed would run the post checks on old data and log the row.
+    if (pendingChange())
         post();
+    else
+        cancel();
+}
+
+bool DataSet::pendingChange() const
+{
+    if (m_modified)
+        return true;
+    for (const DataSet* n : m_nested)
+        if (n->active() && isEditing(n->m_state) && n->pendingChange())
+            return true;
+    return false;
+}
+
+void DataSet::markMastersModified()
+{
+    for (DataSet* m = m_master; m; m = m->m_master)
+        if (isEditing(m->m_state))
+            m->m_modified = true;
 }
 
 void DataSet::insert()
@@ -1179,6 +1323,8 @@ void DataSet::beginInsert(bool append)
         }
     }
     m_bufferRow = row;
+    m_heldRow = NoRow;
+    m_appending = append;
     m_state = DataSetState::Insert;
     m_modified = false;
     m_calcRow = NoRow;
@@ -1193,7 +1339,6 @@ void DataSet::beginInsert(bool append)
         discardEdit();
         throw;
     }
-    m_modified = false;
     doAfterInsert();
     doAfterScroll();
 }
@@ -1207,8 +1352,7 @@ void DataSet::edit()
     if (m_master)
         m_master->edit();
     doBeforeEdit();
-    syncView();
-    m_bufferRow = m_view[m_pos];
+    m_bufferRow = currentRow();
     m_buffer = m_rows->values(m_bufferRow);
     m_state = DataSetState::Edit;
     m_modified = false;
@@ -1257,6 +1401,7 @@ void DataSet::post()
     m_bof = m_eof = false;
     if (m_view.empty())
         m_bof = m_eof = true;
+    markMastersModified();
     m_rows->notifyCursors(this);
     if (currentDisplayRow() == oldDisplay && findInView(row) >= 0)
         notify(Notice::RowChanged, oldDisplay);
@@ -1317,10 +1462,13 @@ void DataSet::remove()
         m_bufferRow = NoRow;
     }
     checkNotEmpty();
-    const int pos = m_pos;
-    const RowId row = m_view[pos];
+    const bool held = m_heldRow != NoRow;
+    const int pos = held ? m_heldGap : m_pos;
+    const RowId row = held ? m_heldRow : m_view[pos];
     m_rows->remove(row);
-    m_view.erase(m_view.begin() + pos);
+    if (!held)
+        m_view.erase(m_view.begin() + pos);
+    m_heldRow = NoRow;
     m_viewVersion = m_rows->version();
     if (m_view.empty()) {
         m_pos = -1;
@@ -1333,8 +1481,10 @@ void DataSet::remove()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_calcRow = NoRow;
+    markMastersModified();
     m_rows->notifyCursors(this);
-    notify(Notice::RowsRemoved, pos, 1);
+    if (!held)
+        notify(Notice::RowsRemoved, pos, 1);
     if (wasEditing)
         notify(Notice::StateChanged);
     notify(Notice::Scrolled, currentDisplayRow());
@@ -1372,7 +1522,7 @@ void DataSet::postTree()
         if (n->active())
             n->postTree();
     if (isEditing(m_state))
-        post();
+        checkBrowseMode();
 }
 
 void DataSet::cancelTree()
@@ -1587,7 +1737,7 @@ int DataSet::currentDisplayRow() const
     if (m_state == DataSetState::Insert)
         return m_insertPos;
     syncView();
-    return m_pos;
+    return m_heldRow != NoRow ? -1 : m_pos;
 }
 
 int DataSet::viewRowOf(int displayRow, RowId& row) const

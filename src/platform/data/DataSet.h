@@ -14,6 +14,7 @@
 
 #include "DataPacket.h"
 #include "FilterExpression.h"
+#include "RowOrder.h"
 #include "RowSet.h"
 
 #include <QByteArray>
@@ -117,6 +118,7 @@ public:
     void cloneCursor(DataSet& source);
 
     DataSetState state() const { return m_state; }
+    /// A value of the edit buffer was changed (by OnNewRecord too), or a nested row posted or deleted.
     bool modified() const { return m_modified; }
 
     // Fields.
@@ -127,7 +129,9 @@ public:
     Field& fieldByName(QStringView name) const;
     QList<Field*> fields() const;
 
-    // Navigation over the visible rows. Moves post a pending edit first.
+    // Navigation over the visible rows. Moves leave a pending edit first (checkBrowseMode). A move
+    // that ends where it started (first() on the first row, next() on the last, setRecNo or
+    // locate onto the current row) fires no scroll events.
     void first();
     void prior();
     void next();
@@ -140,6 +144,7 @@ public:
     int recordCount() const;
     /// 1-based position in the view (of the row being inserted, in Insert state); 0 when empty.
     int recNo() const;
+    /// Throws mv::EDatabaseError when recNo is not between 1 and recordCount().
     void setRecNo(int recNo);
 
     /// The current row's id as 8 bytes; empty when there is no current row.
@@ -147,6 +152,9 @@ public:
     bool bookmarkValid(const QByteArray& bookmark) const;
     /// Throws mv::EDatabaseError when the row is not visible.
     void gotoBookmark(const QByteArray& bookmark);
+    /// Orders two bookmarks by their rows' places in this cursor's view: -1, 0 or 1. An empty or
+    /// unknown bookmark comes before every row; two of them are equal.
+    int compareBookmarks(const QByteArray& a, const QByteArray& b) const;
 
     /// Moves to the first visible row whose fields ("A;B") hold the values; false leaves the cursor.
     bool locate(const QString& keyFields, const QVariantList& keyValues, LocateOptions options = {});
@@ -155,12 +163,16 @@ public:
     QVariant lookup(const QString& keyFields, const QVariantList& keyValues, const QString& resultFields);
     QVariant lookup(const QString& keyField, const QVariant& keyValue, const QString& resultFields);
 
-    /// Stable ascending order on "A;B" (nulls first, texts case-sensitive); empty: natural order.
+    /// Stable order on "A;B": each name may be followed by "DESC" (descending, nulls last) or
+    /// "ASC", and by "NOCASE" (texts compared case-insensitively); by default ascending, nulls
+    /// first, texts case-sensitive. Empty: natural order. An unknown or calculated field raises
+    /// mv::EDatabaseError and leaves the previous order in force, property and rows.
     void setIndexFieldNames(const QString& names);
     const QString& indexFieldNames() const { return m_indexFieldNames; }
 
     /// The local filter, in FilterExpression's grammar, applied while filtered() is on. While it
-    /// is off the text is only kept (it may be a server-side condition) and never parsed.
+    /// is off the text is only kept (it may be a server-side condition) and never parsed. A text
+    /// refused while filtering changes nothing: filter() keeps the text in force.
     void setFilter(const QString& text);
     const QString& filter() const { return m_filterText; }
     void setFiltered(bool filtered);
@@ -175,7 +187,9 @@ public:
     void cancel();
     /// Deletes the current row (Delete of the platform).
     void remove();
-    /// Posts a pending edit (nested datasets first).
+    /// Leaves a pending edit or insert: posts it (nested datasets first) when it holds a change,
+    /// cancels it (BeforeCancel, AfterCancel) when nothing was changed. Moves, insert, append and
+    /// close leave an edit this way.
     void checkBrowseMode();
 
     // Change log, over the whole nested tree (a nested dataset acts on its top master).
@@ -261,6 +275,7 @@ private:
     void placeInView(RowId row, int hint, bool inView);
     void resolveIndex();
     void compileFilter();
+    FilterExpression compiledFilter(const QString& text, FilterOptions options) const;
     int findInView(RowId row) const;
     RowId currentRow() const;
     RowId activeRow() const;
@@ -276,12 +291,18 @@ private:
     void checkActive() const;
     void checkNotEmpty() const;
     void checkRequired() const;
+    void checkSize(const Field& field, const QVariant& value) const;
+    bool pendingChange() const;
+    void markMastersModified();
+    std::vector<SortKey> parseIndex(const QString& names) const;
     std::vector<const Field*> resolveKeys(const QString& keyFields, const QVariantList& keyValues,
                                           std::vector<QVariant>& keys) const;
     int findRow(const std::vector<const Field*>& fields, const std::vector<QVariant>& keys, LocateOptions options) const;
 
     // editing
     void beginInsert(bool append);
+    bool canMoveTo(int pos) const;
+    void moveTo(int pos, bool bof, bool eof);
     void discardEdit();
     void postTree();
     void cancelTree();
@@ -328,8 +349,14 @@ private:
     mutable std::uint64_t m_editStamp = 0;
     mutable RowId m_activeOverride = NoRow;
 
+    // A posted row that the filter hides stays current until the cursor moves; m_pos then
+    // stands on the row after the gap it would take (m_heldGap).
+    mutable RowId m_heldRow = NoRow;
+    mutable int m_heldGap = 0;
+    bool m_appending = false;
+
     QString m_indexFieldNames;
-    std::vector<int> m_indexColumns;
+    std::vector<SortKey> m_indexColumns;
     QString m_filterText;
     bool m_filtered = false;
     FilterOptions m_filterOptions;

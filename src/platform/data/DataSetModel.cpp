@@ -206,7 +206,9 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             ds->setRecNo(index.row() + 1);
         }
         ds->edit();
-        if (role == ValueRole)
+        // Typed text follows the format settings; an editor that gives a value (a spin box's
+        // number, a date edit's date) needs no text round trip.
+        if (role == ValueRole || value.metaType().id() != QMetaType::QString)
             field->setValue(value);
         else
             field->setText(value.toString());

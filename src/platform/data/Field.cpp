@@ -110,6 +110,11 @@ void Field::setDisplayFormat(const QString& format)
     m_displayFormat = format;
 }
 
+void Field::setDisplayValues(const QString& values)
+{
+    m_displayValues = values;
+}
+
 void Field::setLookup(const QString& keyFields, DataSet* lookupDataSet, const QString& lookupKeyFields,
                       const QString& lookupResultField)
 {
@@ -196,7 +201,10 @@ QString Field::valueToText(const QVariant& v, bool forDisplay) const
         if (forDisplay && !m_displayFormat.isEmpty())
             return v.toDateTime().toString(fs.qtPattern(m_displayFormat));
         return fs.dateTimeToText(v.toDateTime());
-    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Boolean:
+        if (!m_displayValues.isEmpty())
+            return m_displayValues.section(QLatin1Char(';'), v.toBool() ? 0 : 1, v.toBool() ? 0 : 1);
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Blob:
         return forDisplay ? QStringLiteral("(BLOB)") : QString::fromUtf8(v.toByteArray());
     case FieldType::Graphic:
@@ -217,11 +225,59 @@ void Field::setAsString(const QString& text)
         setValue(text);
         return;
     }
-    if (text.trimmed().isEmpty()) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
         setValue(QVariant());
         return;
     }
-    setValue(text);
+    const auto refuse = [&]() {
+        throw EConvertError(QStringLiteral("'%1' não é um valor válido para o campo '%2'").arg(text, displayName()));
+    };
+    switch (m_type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: {
+        const FormatSettings fs = FormatSettings::current();
+        const auto d = fs.tryTextToFloat(t);
+        if (!d || *d != std::trunc(*d))
+            refuse();
+        if (std::abs(*d) < 9.0e15) {
+            setValue(qlonglong(*d));
+            return;
+        }
+        // Beyond a double's exact integers: read the digits themselves.
+        QString digits = t;
+        digits.remove(fs.thousandSeparator);
+        bool ok = false;
+        const qlonglong n = digits.toLongLong(&ok);
+        if (!ok)
+            refuse();
+        setValue(n);
+        return;
+    }
+    case FieldType::Float:
+    case FieldType::Bcd: {
+        const auto d = FormatSettings::current().tryTextToFloat(t);
+        if (!d)
+            refuse();
+        setValue(*d);
+        return;
+    }
+    case FieldType::Boolean:
+        if (!m_displayValues.isEmpty()) {
+            if (t.compare(m_displayValues.section(QLatin1Char(';'), 0, 0).trimmed(), Qt::CaseInsensitive) == 0) {
+                setValue(true);
+                return;
+            }
+            if (t.compare(m_displayValues.section(QLatin1Char(';'), 1, 1).trimmed(), Qt::CaseInsensitive) == 0) {
+                setValue(false);
+                return;
+            }
+        }
+        setValue(t);
+        return;
+    default: setValue(text); return;
+    }
 }
 
 int Field::asInteger() const

@@ -44,6 +44,8 @@ public:
     /// Column in the rows, -1 for calculated and lookup fields.
     int columnIndex() const { return m_column; }
 
+    /// Text fields (String, WideString, FixedChar): the most characters (code points) a value may
+    /// hold; a longer value is refused at assignment. 0: no limit.
     int size() const { return m_size; }
     void setSize(int size);
     QString displayLabel() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
@@ -58,9 +60,15 @@ public:
     ProviderFlags providerFlags() const { return m_flags; }
     void setProviderFlags(ProviderFlags flags);
     const QString& origin() const { return m_origin; }
-    /// Display format: a float pattern ("0.####", "#,##0.00") or a date/time format ("dd/mm/yyyy hh:nn").
+    /// Display format: a float pattern ("0.####", "#,##0.00", other characters literal as in
+    /// "R$ #,##0.00") or a date/time format ("dd/mm/yyyy hh:nn").
     const QString& displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString& format);
+    /// Boolean fields: the texts of true and false ("Sim;Não"), used for asString, text and
+    /// display text and accepted case-insensitively by setAsString and setText (besides
+    /// true/false/1/0). Empty: "True" and "False".
+    const QString& displayValues() const { return m_displayValues; }
+    void setDisplayValues(const QString& values);
 
     /// Lookup fields: this dataset's key fields ("A;B"), the dataset looked in, its key fields
     /// and the result field.
@@ -75,16 +83,22 @@ public:
     /// bound with DataSet::setDataSetField, or one made on first use).
     DataSet* nestedDataSet();
 
-    // Value of the active row. Setting needs the dataset in edit or insert state (calculated
-    // fields: in the calc-fields event) and runs onValidate, then onChange.
+    // Value of the active row. Setting needs the dataset in edit or insert state and runs
+    // onValidate, then onChange, unless the value (converted to the field's type) equals the
+    // current one: then nothing fires and modified() stays as it was. Calculated and lookup
+    // fields are set only in the calc-fields event, and fire no field events.
     QVariant value() const;
     void setValue(const QVariant& value);
     bool isNull() const { return !value().isValid(); }
     void clear() { setValue(QVariant()); }
-    /// The value before the row's first change (the current value of an unchanged row).
+    /// The value before the row's first change (the current value of an unchanged row); null for
+    /// a row inserted since the last merge of the change log, before and after its post.
     QVariant oldValue() const;
 
     QString asString() const;
+    /// Text as a user types it: numbers, dates and times follow the program-wide FormatSettings
+    /// strictly ("1.234,5" with the Brazilian settings); anything else raises mv::EConvertError
+    /// and leaves the value as it was. Blank text clears a non-text field.
     void setAsString(const QString& text);
     int asInteger() const;
     qint64 asLargeInt() const;
@@ -136,6 +150,7 @@ private:
     ProviderFlags m_flags = pfInUpdate | pfInWhere;
     QString m_displayLabel;
     QString m_displayFormat;
+    QString m_displayValues;
     QString m_origin;
     QString m_keyFields;
     QPointer<DataSet> m_lookupDataSet;

@@ -73,14 +73,11 @@ double toFloat(const QVariant& value, const QString& fieldName)
     case QMetaType::QDateTime: return toDayNumber(stored<QDateTime>(value));
     case QMetaType::QDate: return toDayNumber(stored<QDate>(value));
     case QMetaType::QString: {
-        const QString& text = stored<QString>(value);
-        if (auto d = FormatSettings::current().tryTextToFloat(text))
+        // Between the program's own values text carries numbers in the fixed convention; text a
+        // user typed goes through Field::setAsString and the format settings instead.
+        if (auto d = FormatSettings::tryInternalTextToNumber(stored<QString>(value)))
             return *d;
-        bool ok = false;
-        const double d = text.trimmed().toDouble(&ok);
-        if (!ok)
-            fail(value, fieldName);
-        return d;
+        fail(value, fieldName);
     }
     default: {
         bool ok = false;
@@ -122,7 +119,7 @@ QVariant convert(const QVariant& value, FieldType type, const QString& fieldName
     case FieldType::Memo:
     case FieldType::WideMemo:
         switch (value.metaType().id()) {
-        case QMetaType::Double: return FormatSettings::current().floatToText(stored<double>(value));
+        case QMetaType::Double: return FormatSettings::numberToInternalText(stored<double>(value));
         case QMetaType::QDateTime: return FormatSettings::current().dateTimeToText(stored<QDateTime>(value));
         case QMetaType::QDate: return FormatSettings::current().dateToText(stored<QDate>(value));
         case QMetaType::QTime: return FormatSettings::current().timeToText(stored<QTime>(value));

@@ -21,6 +21,8 @@ FieldType typeOfValue(const QVariant& value);
 
 /// The value converted to the field type's storage; a null or invalid input gives null.
 /// Date-times are kept as naive wall-clock values (timeSpec Qt::UTC, DateTimeValue.h).
+/// Numbers and texts convert through the program's fixed, locale-free convention
+/// (FormatSettings::numberToInternalText); text typed by a user is read by Field::setAsString.
 /// Throws mv::EConvertError (naming `fieldName`) when the value cannot be converted.
 QVariant coerce(const QVariant& value, FieldType type, const QString& fieldName);
 QVariant coerce(QVariant&& value, FieldType type, const QString& fieldName);

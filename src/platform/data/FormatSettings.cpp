@@ -311,6 +311,7 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale)
     QChar timeSep;
     fs.shortDateFormat = fromQtPattern(locale.dateFormat(QLocale::ShortFormat), &dateSep, nullptr);
     fs.longTimeFormat = fromQtPattern(locale.timeFormat(QLocale::LongFormat), nullptr, &timeSep);
+    fs.shortTimeFormat = fromQtPattern(locale.timeFormat(QLocale::ShortFormat), nullptr, nullptr);
     if (!dateSep.isNull())
         fs.dateSeparator = dateSep;
     if (!timeSep.isNull())
@@ -367,6 +368,11 @@ QString FormatSettings::dateToText(QDate date) const
 QString FormatSettings::timeToText(QTime time) const
 {
     return time.isValid() ? nameLocale().toString(time, longTimePattern()) : QString();
+}
+
+QString FormatSettings::shortTimeToText(QTime time) const
+{
+    return time.isValid() ? nameLocale().toString(time, shortTimePattern()) : QString();
 }
 
 QString FormatSettings::dateTimeToText(const QDateTime& value) const
@@ -585,15 +591,56 @@ std::optional<double> FormatSettings::tryTextToFloat(QStringView text) const
         return std::nullopt;
     QString c;
     c.reserve(s.size());
-    for (QChar ch : s) {
-        if (ch == decimalSeparator)
-            c += QLatin1Char('.');
-        else if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('+') || ch == QLatin1Char('-')
-                 || ch == QLatin1Char('e') || ch == QLatin1Char('E'))
+    qsizetype i = 0;
+    if (s[0] == QLatin1Char('+') || s[0] == QLatin1Char('-'))
+        c += s[i++];
+    // Integer part: plain digits, or groups of three after a first group of one to three.
+    int groupDigits = 0;  // digits since the last separator (or the start)
+    bool grouped = false; // a thousand separator was seen
+    int intDigits = 0;
+    const bool sameSeparators = thousandSeparator == decimalSeparator || thousandSeparator.isNull();
+    for (; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        if (ch.isDigit() && ch.unicode() < 128) {
             c += ch;
-        else
-            return std::nullopt; // thousand separators and anything else are refused, never guessed
+            ++groupDigits;
+            ++intDigits;
+        } else if (!sameSeparators && ch == thousandSeparator) {
+            if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3))
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+        } else {
+            break;
+        }
     }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
+    bool fractionDigits = false;
+    if (i < s.size() && s[i] == decimalSeparator) {
+        c += QLatin1Char('.');
+        for (++i; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i) {
+            c += s[i];
+            fractionDigits = true;
+        }
+    }
+    if (intDigits == 0 && !fractionDigits)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        c += QLatin1Char('e');
+        ++i;
+        if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+            c += s[i++];
+        bool expDigits = false;
+        for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i) {
+            c += s[i];
+            expDigits = true;
+        }
+        if (!expDigits)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt; // anything else is refused, never guessed
     bool ok = false;
     const double v = QLocale::c().toDouble(c, &ok);
     if (!ok || !std::isfinite(v))
@@ -606,6 +653,28 @@ double FormatSettings::textToFloat(QStringView text) const
     if (const auto v = tryTextToFloat(text))
         return *v;
     throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido.").arg(text));
+}
+
+QString FormatSettings::numberToInternalText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<double> FormatSettings::tryInternalTextToNumber(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    static const QLocale strictC = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    bool ok = false;
+    const double v = strictC.toDouble(s, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 FormatSettingsNotifier* FormatSettingsNotifier::instance()

@@ -23,6 +23,8 @@ struct FormatSettings {
     QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
     QChar dateSeparator = QLatin1Char('/');
     QString longTimeFormat = QStringLiteral("hh:mm:ss");
+    /// Hours and minutes, for displays that leave the seconds out.
+    QString shortTimeFormat = QStringLiteral("hh:nn");
     QChar timeSeparator = QLatin1Char(':');
     QChar decimalSeparator = QLatin1Char(',');
     QChar thousandSeparator = QLatin1Char('.');
@@ -45,13 +47,20 @@ struct FormatSettings {
     /// the rest of the run (the report generator does this when shown).
     static void forceStandardDateTimeFormats();
 
+    // The program's own convention between text and number values (copies between fields,
+    // keys, parameters): locale-free, "." decimals, no grouping, round-trip exact.
+    static QString numberToInternalText(double value);
+    static std::optional<double> tryInternalTextToNumber(QStringView text);
+
     /// A platform-notation format as a Qt date/time pattern, with this object's separators.
     QString qtPattern(QStringView platformFormat) const;
     QString shortDatePattern() const { return qtPattern(shortDateFormat); }
     QString longTimePattern() const { return qtPattern(longTimeFormat); }
+    QString shortTimePattern() const { return qtPattern(shortTimeFormat); }
 
     QString dateToText(QDate date) const;
     QString timeToText(QTime time) const;
+    QString shortTimeToText(QTime time) const;
     /// Date, a blank and time; the time is left out at midnight (as the platform does).
     QString dateTimeToText(const QDateTime& value) const;
 
@@ -74,8 +83,10 @@ struct FormatSettings {
 
     /// Up to 15 significant digits, decimalSeparator, no thousand separators ("1234,5").
     QString floatToText(double value) const;
-    /// Reads a number written with decimalSeparator (no thousand separators), optional sign
-    /// and exponent, surrounding blanks allowed.
+    /// Reads a number as a user writes it with these settings: optional sign, digits with
+    /// thousandSeparator between groups of three (all groups or none), decimalSeparator, an
+    /// optional exponent, surrounding blanks allowed. Anything else is refused, never guessed:
+    /// with "," decimals "1.234" is 1234 and "1.5" is no number.
     std::optional<double> tryTextToFloat(QStringView text) const;
     double textToFloat(QStringView text) const; ///< throws mv::EConvertError
 };

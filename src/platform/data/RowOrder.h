@@ -1,6 +1,7 @@
 #pragma once
-// The index of a cursor: a stable ascending order of rows on one or more columns, nulls first,
-// texts by UTF-16 code units (case-sensitive).
+// The index of a cursor: a stable order of rows on one or more columns. Ascending puts nulls
+// first, descending reverses it (nulls last); texts compare by UTF-16 code units, or
+// case-insensitively.
 
 #include "RowSet.h"
 
@@ -8,9 +9,19 @@
 
 namespace mv::data {
 
-/// Sorts `rows` (ids of `set`) stably on `columns`.
+struct SortKey {
+    int column = -1;
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+
+/// Sorts `rows` (ids of `set`) stably on `keys`.
+void sortRows(std::vector<RowId>& rows, const RowSet& set, const std::vector<SortKey>& keys);
+/// Does row a come before row b on `keys`?
+bool rowLess(const RowSet& set, const std::vector<SortKey>& keys, RowId a, RowId b);
+
+/// Ascending on `columns`, texts case-sensitive.
 void sortRows(std::vector<RowId>& rows, const RowSet& set, const std::vector<int>& columns);
-/// Does row a come before row b on `columns`?
 bool rowLess(const RowSet& set, const std::vector<int>& columns, RowId a, RowId b);
 
 } // namespace mv::data

@@ -47,8 +47,22 @@ const std::map<QString, std::pair<Step, Step>>& operations()
         {"next at eof", {[](Tree& t) { t.master.open(); t.master.last(); t.master.next(); },
                          [](Tree& t) { t.master.next(); }}},
         {"next while editing", {[](Tree& t) { t.master.open(); t.master.edit(); }, [](Tree& t) { t.master.next(); }}},
+        {"next after a change", {[](Tree& t) { t.master.open(); t.master.edit(); t.master.fieldByName(u"NOME").setValue("Z"); },
+                                 [](Tree& t) { t.master.next(); }}},
         {"insert while editing", {[](Tree& t) { t.master.open(); t.master.edit(); },
                                   [](Tree& t) { t.master.insert(); }}},
+        {"insert after a change", {[](Tree& t) { t.master.open(); t.master.edit(); t.master.fieldByName(u"NOME").setValue("Z"); },
+                                   [](Tree& t) { t.master.insert(); }}},
+        {"close while editing", {[](Tree& t) { t.master.open(); t.master.edit(); }, [](Tree& t) { t.master.close(); }}},
+        {"first on the first row", {[](Tree& t) { t.master.open(); }, [](Tree& t) { t.master.first(); }}},
+        {"last on the last row", {[](Tree& t) { t.master.open(); t.master.last(); }, [](Tree& t) { t.master.last(); }}},
+        {"prior at bof", {[](Tree& t) { t.master.open(); }, [](Tree& t) { t.master.prior(); }}},
+        {"recNo of the current row", {[](Tree& t) { t.master.open(); t.master.next(); },
+                                      [](Tree& t) { t.master.setRecNo(2); }}},
+        {"locate the current row", {[](Tree& t) { t.master.open(); t.master.next(); },
+                                    [](Tree& t) { t.master.locate("CODIGO", 2); }}},
+        {"bookmark of the current row", {[](Tree& t) { t.master.open(); t.master.next(); },
+                                         [](Tree& t) { t.master.gotoBookmark(t.master.bookmark()); }}},
         {"nested edit", {[](Tree& t) { t.master.open(); }, [](Tree& t) { t.items.edit(); }}},
         {"nested insert", {[](Tree& t) { t.master.open(); }, [](Tree& t) { t.items.insert(); }}},
         {"nested delete", {[](Tree& t) { t.master.open(); }, [](Tree& t) { t.items.remove(); }}},
@@ -86,10 +100,23 @@ private Q_SLOTS:
         row("delete", {"m.beforeDelete", "m.beforeScroll", "n.afterScroll", "m.afterDelete", "m.afterScroll"});
         row("delete while inserting", {"m.beforeCancel", "n.afterScroll", "m.afterCancel"});
         row("next", {"m.beforeScroll", "n.afterScroll", "m.afterScroll"});
-        row("next at eof", {"m.beforeScroll"});
-        row("next while editing", {"m.beforePost", "m.afterPost", "m.beforeScroll", "n.afterScroll", "m.afterScroll"});
-        row("insert while editing", {"m.beforePost", "m.afterPost", "m.beforeInsert", "m.beforeScroll",
+        // Nothing moved, nothing scrolls.
+        row("next at eof", {});
+        row("first on the first row", {});
+        row("last on the last row", {});
+        row("prior at bof", {});
+        row("recNo of the current row", {});
+        row("locate the current row", {});
+        row("bookmark of the current row", {});
+        // Leaving a row nobody changed cancels its edit; a changed one is posted.
+        row("next while editing", {"m.beforeCancel", "m.afterCancel", "m.beforeScroll", "n.afterScroll", "m.afterScroll"});
+        row("next after a change", {"m.beforePost", "m.afterPost", "m.beforeScroll", "n.afterScroll", "m.afterScroll"});
+        row("insert while editing", {"m.beforeCancel", "m.afterCancel", "m.beforeInsert", "m.beforeScroll",
                                      "n.afterScroll", "m.onNewRecord", "m.afterInsert", "m.afterScroll"});
+        row("insert after a change", {"m.beforePost", "m.afterPost", "m.beforeInsert", "m.beforeScroll",
+                                      "n.afterScroll", "m.onNewRecord", "m.afterInsert", "m.afterScroll"});
+        row("close while editing", {"m.beforeCancel", "m.afterCancel", "m.beforeClose", "n.beforeClose",
+                                    "n.afterClose", "m.afterClose"});
         row("nested edit", {"m.beforeEdit", "m.afterEdit", "n.beforeEdit", "n.afterEdit"});
         row("nested insert", {"m.beforeEdit", "m.afterEdit", "n.beforeInsert", "n.beforeScroll", "n.onNewRecord",
                               "n.afterInsert", "n.afterScroll"});

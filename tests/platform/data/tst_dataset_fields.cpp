@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "FakeProvider.h"
 #include "Field.h"
+#include "FieldValue.h"
 #include "FormatSettings.h"
 #include "MemTableCodec.h"
 #include "Samples.h"
@@ -77,7 +78,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("text");
         QTest::newRow("float comma") << int(FieldType::Float) << "1234,5" << QVariant(1234.5) << "1234,5";
+        QTest::newRow("float thousands") << int(FieldType::Float) << "1.234" << QVariant(1234.0) << "1234";
+        QTest::newRow("float thousands and decimals") << int(FieldType::Float) << "1.234,56" << QVariant(1234.56)
+                                                     << "1234,56";
         QTest::newRow("integer") << int(FieldType::Integer) << " 42 " << QVariant(42) << "42";
+        QTest::newRow("integer thousands") << int(FieldType::Integer) << "1.234" << QVariant(1234) << "1234";
+        QTest::newRow("large integer thousands") << int(FieldType::LargeInt) << "9.007.199.254.740.993"
+                                                 << QVariant(qlonglong(9007199254740993LL)) << "9007199254740993";
+        QTest::newRow("boolean word") << int(FieldType::Boolean) << "verdadeiro" << QVariant(true) << "True";
         QTest::newRow("date") << int(FieldType::Date) << "05/03/2026" << QVariant(QDate(2026, 3, 5)) << "05/03/2026";
         QTest::newRow("date-time") << int(FieldType::DateTime) << "05/03/2026 14:30:00"
                                    << QVariant(makeDateTime(QDate(2026, 3, 5), QTime(14, 30))) << "05/03/2026 14:30:00";
@@ -99,6 +107,80 @@ private Q_SLOTS:
         f.setText(typed);
         QCOMPARE(f.value(), stored);
         QCOMPARE(f.text(), text);
+    }
+
+    void typedNumbersFollowTheFormatStrictly_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("dot as decimals") << int(FieldType::Float) << "1.5";
+        QTest::newRow("bad grouping") << int(FieldType::Float) << "12.34,5";
+        QTest::newRow("dot decimals after grouping") << int(FieldType::Float) << "1,234.5";
+        QTest::newRow("integer with decimals") << int(FieldType::Integer) << "1,5";
+        QTest::newRow("integer with dot decimals") << int(FieldType::Integer) << "1.5";
+        QTest::newRow("small integer out of range") << int(FieldType::SmallInt) << "40.000";
+        QTest::newRow("letters") << int(FieldType::Bcd) << "12a";
+    }
+
+    void typedNumbersFollowTheFormatStrictly()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        DataSet ds;
+        Field& f = ds.addField("F", FieldType(type));
+        ds.createDataSet();
+        ds.append();
+        f.setValue(7);
+        QVERIFY_THROWS_EXCEPTION(mv::EConvertError, f.setText(typed));
+        QVERIFY_THROWS_EXCEPTION(mv::EConvertError, f.setAsString(typed));
+        QCOMPARE(f.asInteger(), 7);
+    }
+
+    void valuesBetweenFieldsUseOneFixedConvention()
+    {
+        // Text and number columns of one value convert without the user's formats, both ways.
+        DataSet ds;
+        Field& num = ds.addField("NUM", FieldType::Float);
+        Field& txt = ds.addField("TXT", FieldType::String, 30);
+        Field& inteiro = ds.addField("INT", FieldType::Integer);
+        ds.createDataSet();
+        ds.append();
+        num.setValue(1234.5);
+        txt.setValue(num.value());
+        QCOMPARE(txt.asString(), QStringLiteral("1234.5"));
+        num.clear();
+        num.setValue(txt.value());
+        QCOMPARE(num.asFloat(), 1234.5);
+        QCOMPARE(num.asString(), QStringLiteral("1234,5")); // the user's text still has the format
+        num.setValue(0.1 + 0.2);
+        txt.setValue(num.value());
+        QCOMPARE(fieldvalue::coerce(txt.value(), FieldType::Float, "X").toDouble(), 0.1 + 0.2);
+        QVERIFY_THROWS_EXCEPTION(mv::EConvertError, num.setValue(QStringLiteral("1,5")));
+        QVERIFY_THROWS_EXCEPTION(mv::EConvertError, num.setValue(QStringLiteral("1.234,5")));
+        inteiro.setValue(QStringLiteral("1234"));
+        QCOMPARE(inteiro.asInteger(), 1234);
+        QVERIFY_THROWS_EXCEPTION(mv::EConvertError, inteiro.setValue(QStringLiteral("1.234")));
+    }
+
+    void booleanDisplayValues()
+    {
+        DataSet ds;
+        Field& f = ds.addField("ATIVO", FieldType::Boolean);
+        f.setDisplayValues(u"Sim;Não"_qs);
+        ds.createDataSet();
+        ds.append();
+        for (const auto& [typed, value] : {std::pair{u"sim"_qs, true}, std::pair{u"NÃO"_qs, false},
+                                           std::pair{u" Sim "_qs, true}, std::pair{u"não"_qs, false},
+                                           std::pair{u"true"_qs, true}, std::pair{u"0"_qs, false}}) {
+            f.setText(typed);
+            QCOMPARE(f.asBoolean(), value);
+            QCOMPARE(f.text(), value ? u"Sim"_qs : u"Não"_qs);
+            QCOMPARE(f.displayText(), f.text());
+        }
+        QVERIFY_THROWS_EXCEPTION(mv::EConvertError, f.setText("talvez"));
+        QVERIFY(!f.asBoolean());
+        f.clear();
+        QCOMPARE(f.displayText(), QString());
     }
 
     void badTextIsRefusedAndNothingLost()
@@ -135,6 +217,9 @@ private Q_SLOTS:
         status.setValue(1);
         QCOMPARE(qtde.displayText(), QStringLiteral("2,5"));
         QCOMPARE(valor.displayText(), QStringLiteral("1.234.567,50"));
+        valor.setDisplayFormat("R$ #,##0.00");
+        QCOMPARE(valor.displayText(), QStringLiteral("R$ 1.234.567,50"));
+        valor.setDisplayFormat("#,##0.00");
         QCOMPARE(status.displayText(), QStringLiteral("EM ABERTO"));
         QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, status.setValue(9));
         QCOMPARE(status.asInteger(), 1);
@@ -200,6 +285,19 @@ private Q_SLOTS:
         caption.asString();
         QCOMPARE(calls, before); // computed once per row while nothing changes
         QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, caption.setValue("x"));
+
+        // Values made on a read fire no field events: a view painting must not run handlers.
+        int events = 0;
+        caption.onValidate = [&](Field&, const QVariant&) {
+            ++events;
+            throw mv::EDatabaseError("recusado");
+        };
+        caption.onChange = [&](Field&) { ++events; };
+        ds.first();
+        QCOMPARE(caption.asString(), QStringLiteral("1/001 - PECA"));
+        QCOMPARE(ds.displayTextAt(1, caption), QStringLiteral("1/002 - PECA"));
+        QCOMPARE(events, 0);
+        ds.last();
         ds.edit();
         ds.fieldByName(u"SUBTITULO").setValue("EIXO");
         QCOMPARE(caption.asString(), QStringLiteral("1/002 - EIXO"));

@@ -58,13 +58,29 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), 4);
     }
 
-    void badFilterIsRefused()
+    void rejectedFilterChangesNothing_data()
     {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("unknown field") << "NADA = 1";
+        QTest::newRow("double operator") << "CODIGO = = 1";
+        QTest::newRow("dangling and") << "INATIVO = 0 AND";
+    }
+
+    void rejectedFilterChangesNothing()
+    {
+        QFETCH(QString, filter);
         DataSet ds;
         ds.loadFromPacket(sample());
+        ds.setFilter("INATIVO = 0");
         ds.setFiltered(true);
-        QVERIFY_THROWS_EXCEPTION(mv::EFieldNotFound, ds.setFilter("NADA = 1"));
-        QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, ds.setFilter("CODIGO = = 1"));
+        ds.setRecNo(2);
+        QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, ds.setFilter(filter));
+        QCOMPARE(ds.filter(), QStringLiteral("INATIVO = 0"));
+        QCOMPARE(ds.fieldByName(u"CODIGO").asInteger(), 3);
+        QCOMPARE(column(ds, "CODIGO"), (QVariantList{1, 3, 4}));
+        ds.close();
+        ds.loadFromPacket(sample()); // the text in force opens again
+        QCOMPARE(column(ds, "CODIGO"), (QVariantList{1, 3, 4}));
     }
 
     void filterTextKeptUnparsedWhileNotFiltered()
@@ -101,9 +117,16 @@ private Q_SLOTS:
         ds.first();
         ds.edit();
         ds.fieldByName(u"INATIVO").setValue(1);
+        const QByteArray posted = ds.bookmark();
         ds.post();
+        // The posted row stays current (its values, its bookmark) until the cursor moves.
         QCOMPARE(ds.recordCount(), 2);
+        QCOMPARE(ds.fieldByName(u"CODIGO").asInteger(), 1);
+        QCOMPARE(ds.bookmark(), posted);
+        QCOMPARE(ds.updateStatus(), UpdateStatus::Modified);
+        ds.next();
         QCOMPARE(ds.fieldByName(u"CODIGO").asInteger(), 3);
+        QVERIFY(!ds.bookmarkValid(posted));
         ds.append();
         ds.fieldByName(u"CODIGO").setValue(9);
         ds.fieldByName(u"INATIVO").setValue(0);

@@ -101,6 +101,13 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sete"));
         QVERIFY(!model.setData(model.index(0, 2), "sete"));
         QCOMPARE(ds.fieldByName(u"VALOR").asFloat(), 1.5);
+        // Typed numbers follow the format; an editor's number is taken as it is.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("1\\.5"));
+        QVERIFY(!model.setData(model.index(0, 2), "1.5"));
+        QVERIFY(model.setData(model.index(0, 2), "1.234,5"));
+        QCOMPARE(ds.fieldByName(u"VALOR").asFloat(), 1234.5);
+        QVERIFY(model.setData(model.index(0, 2), 2.75));
+        QCOMPARE(ds.fieldByName(u"VALOR").asFloat(), 2.75);
     }
 
     void servesSnapshotWhileControlsDisabled()

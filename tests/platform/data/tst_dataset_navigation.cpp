@@ -137,6 +137,114 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(mv::EFieldNotFound, ds.setIndexFieldNames("NADA"));
     }
 
+    void indexDescendingAndCaseInsensitive_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QVariantList>("order"); // CODIGO
+        QTest::newRow("descending, nulls last") << "NOME DESC" << QVariantList{1, 6, 5, 2, 3, 4};
+        QTest::newRow("case-insensitive, stable") << "NOME NOCASE" << QVariantList{4, 2, 6, 3, 5, 1};
+        QTest::newRow("descending stays stable") << "nome desc nocase" << QVariantList{1, 5, 3, 2, 6, 4};
+        QTest::newRow("mixed keys") << "GRUPO DESC; NOME NOCASE" << QVariantList{4, 6, 1, 2, 3, 5};
+        QTest::newRow("ASC is the default") << "GRUPO ASC;CODIGO DESC" << QVariantList{5, 3, 2, 6, 4, 1};
+    }
+
+    void indexDescendingAndCaseInsensitive()
+    {
+        QFETCH(QString, index);
+        QFETCH(QVariantList, order);
+        DataSet ds;
+        ds.loadFromPacket(people());
+        ds.setIndexFieldNames(index);
+        QCOMPARE(column(ds, "CODIGO"), order);
+        QCOMPARE(ds.indexFieldNames(), index);
+    }
+
+    void postedRowTakesItsPlaceInADescendingIndex()
+    {
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(5));
+        ds.setIndexFieldNames("VALOR DESC");
+        QCOMPARE(column(ds, "CODIGO"), (QVariantList{5, 4, 3, 2, 1}));
+        ds.first();
+        ds.edit();
+        ds.fieldByName(u"VALOR").clear();
+        ds.post();
+        QCOMPARE(ds.recNo(), 5);
+        QCOMPARE(ds.fieldByName(u"CODIGO").asInteger(), 5);
+        QCOMPARE(column(ds, "CODIGO"), (QVariantList{4, 3, 2, 1, 5}));
+    }
+
+    void rejectedIndexChangesNothing_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::newRow("unknown field") << "GRUPO;NADA";
+        QTest::newRow("calculated field") << "CALC";
+        QTest::newRow("unknown option") << "NOME DESCENDING";
+    }
+
+    void rejectedIndexChangesNothing()
+    {
+        QFETCH(QString, index);
+        DataSet ds;
+        ds.addField("CALC", FieldType::String, FieldKind::Calculated, 10);
+        ds.loadFromPacket(people());
+        ds.setIndexFieldNames("GRUPO");
+        QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, ds.setIndexFieldNames(index));
+        QCOMPARE(ds.indexFieldNames(), QStringLiteral("GRUPO"));
+        ds.append();
+        ds.fieldByName(u"CODIGO").setValue(7);
+        ds.fieldByName(u"GRUPO").setValue(1);
+        ds.post();
+        ds.mergeChangeLog();
+        QCOMPARE(column(ds, "CODIGO"), (QVariantList{2, 3, 5, 7, 1, 4, 6}));
+        ds.close();
+        ds.loadFromPacket(people());
+        QCOMPARE(column(ds, "CODIGO"), (QVariantList{2, 3, 5, 1, 4, 6}));
+    }
+
+    void setRecNoOutOfRangeRaises_data()
+    {
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("past the last") << 7;
+        QTest::newRow("far past") << 99;
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -1;
+    }
+
+    void setRecNoOutOfRangeRaises()
+    {
+        QFETCH(int, recNo);
+        DataSet ds;
+        ds.loadFromPacket(people());
+        ds.setRecNo(2);
+        QStringList log;
+        logEvents(ds, log);
+        QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, ds.setRecNo(recNo));
+        QCOMPARE(ds.recNo(), 2);
+        QVERIFY(log.isEmpty());
+    }
+
+    void compareBookmarks()
+    {
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(4));
+        ds.setIndexFieldNames("VALOR DESC");
+        QVERIFY(ds.locate("CODIGO", 1));
+        const QByteArray one = ds.bookmark();
+        QVERIFY(ds.locate("CODIGO", 3));
+        const QByteArray three = ds.bookmark();
+        QCOMPARE(ds.compareBookmarks(one, three), 1); // by place in this cursor's order
+        QCOMPARE(ds.compareBookmarks(three, one), -1);
+        QCOMPARE(ds.compareBookmarks(three, three), 0);
+        QCOMPARE(ds.compareBookmarks(QByteArray(), one), -1);
+        QCOMPARE(ds.compareBookmarks(QByteArray(), QByteArray()), 0);
+        ds.setIndexFieldNames(QString());
+        QCOMPARE(ds.compareBookmarks(one, three), -1);
+        ds.remove(); // row 3
+        QCOMPARE(ds.compareBookmarks(three, one), -1);
+        QCOMPARE(ds.compareBookmarks(three, QByteArray()), 0);
+    }
+
     void postedRowTakesItsPlaceAndCursorFollows()
     {
         DataSet ds;

@@ -46,6 +46,8 @@ void tst_FormatSettings::startsWithBrazilianDefaults()
     QCOMPARE(fs.thousandSeparator, QLatin1Char('.'));
     QCOMPARE(fs.shortDatePattern(), QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(fs.longTimePattern(), QStringLiteral("HH:mm:ss"));
+    QCOMPARE(fs.shortTimeFormat, QStringLiteral("hh:nn"));
+    QCOMPARE(fs.shortTimeToText(QTime(8, 5, 30)), QStringLiteral("08:05"));
 }
 
 void tst_FormatSettings::qtPattern_data()
@@ -188,10 +190,10 @@ void tst_FormatSettings::conversionErrorsNameTheText()
     QVERIFY_THROWS_EXCEPTION(mv::EConvertError, fs.textToTime(u"25:00"));
     QVERIFY_THROWS_EXCEPTION(mv::EConvertError, fs.textToDateTime(u"2026-12-16"));
     try {
-        fs.textToFloat(u"1.234,5");
+        fs.textToFloat(u"1.23,5");
         QFAIL("no error");
     } catch (const mv::EConvertError& e) {
-        QCOMPARE(e.message(), QStringLiteral("'1.234,5' não é um valor numérico válido."));
+        QCOMPARE(e.message(), QStringLiteral("'1.23,5' não é um valor numérico válido."));
     }
     QCOMPARE(fs.textToDate(u"01/02/2026"), QDate(2026, 2, 1));
 }
@@ -230,13 +232,21 @@ void tst_FormatSettings::textToFloat_data()
     QTest::newRow("comma") << "," << "1234,5" << true << 1234.5;
     QTest::newRow("blanks and sign") << "," << " -0,25 " << true << -0.25;
     QTest::newRow("exponent") << "," << "1,5E3" << true << 1500.0;
-    QTest::newRow("thousands refused") << "," << "1.234,5" << false << 0.0;
+    QTest::newRow("thousands") << "," << "1.234,5" << true << 1234.5;
+    QTest::newRow("thousand groups, no decimals") << "," << "1.234" << true << 1234.0;
+    QTest::newRow("two groups, sign") << "," << "-12.345.678" << true << -12345678.0;
+    QTest::newRow("group of two refused") << "," << "12.34" << false << 0.0;
+    QTest::newRow("group of four refused") << "," << "1.2345,6" << false << 0.0;
+    QTest::newRow("leading separator refused") << "," << ".234" << false << 0.0;
+    QTest::newRow("separator after decimals refused") << "," << "1,234.5" << false << 0.0;
+    QTest::newRow("fraction only") << "," << ",5" << true << 0.5;
     QTest::newRow("dot is no decimal here") << "," << "1.5" << false << 0.0;
     QTest::newRow("letters") << "," << "12a" << false << 0.0;
     QTest::newRow("empty") << "," << "" << false << 0.0;
     QTest::newRow("infinity") << "," << "1E999" << false << 0.0;
     QTest::newRow("dot settings") << "." << "1.5" << true << 1.5;
     QTest::newRow("comma refused with dot") << "." << "1,5" << false << 0.0;
+    QTest::newRow("comma thousands with dot") << "." << "1,234.5" << true << 1234.5;
 }
 
 void tst_FormatSettings::textToFloat()
