@@ -395,6 +395,20 @@ void TstGantt::columns()
     QCOMPARE(mv::gantt::colorRefFromColor(QColor(0x11, 0x22, 0x33)), 0x332211);
 
     Five t;
+    // A provider's write: OnSetValue may change the copy, OnChangeColumnValue sees it, the row gets it.
+    TMvSchedulerDataProviderFieldCustom* subtitulo = t.gantt.providers()[1];
+    subtitulo->OnSetValue = [](GanttEvent&, QVariant& value) { value = value.toString().toUpper(); };
+    QStringList changed;
+    t.gantt.OnChangeColumnValue = [&](GanttEvent& e, const QString& field, const QVariant& value) {
+        changed << e.id().toString() + QLatin1Char(':') + field + QLatin1Char('=') + value.toString();
+    };
+    subtitulo->setValue(t.ev(1), QStringLiteral("nova etapa"));
+    QCOMPARE(changed, QStringList{QStringLiteral("B:SUBTITULO=NOVA ETAPA")});
+    QCOMPARE(t.f.table.lookup(QStringLiteral("PRJ_ID"), QStringLiteral("B"), QStringLiteral("SUBTITULO")).toString(),
+             QStringLiteral("NOVA ETAPA"));
+    QCOMPARE(t.ev(1).caption(), QStringLiteral("57/002 - NOVA ETAPA")); // the calculated caption, read again
+    subtitulo->OnGetValue = [](GanttEvent&, QVariant& value) { value = QString(QStringLiteral("[") + value.toString() + QStringLiteral("]")); };
+    QCOMPARE(subtitulo->value(t.ev(1)).toString(), QStringLiteral("[NOVA ETAPA]"));
     t.gantt.ListBrowserNavigator()->updateInfo();
     t.focus(2);
     QCOMPARE(t.gantt.ListBrowserNavigator()->infoText(), QStringLiteral("3 de 5"));
