@@ -82,6 +82,7 @@ void GanttChartView::setShowTimeTexts(bool on)
 void GanttChartView::refresh()
 {
     m_headerKey.clear();
+    m_longLinksDirty = true;
     updateRange();
     viewport()->update();
 }
@@ -450,6 +451,26 @@ void GanttChartView::paintTo(QPainter& p)
                 const QRect from = barRect(at);
                 if (from.isValid())
                     addConnector(lines, from, bar);
+            }
+        }
+        // Links passing through the page with both ends out of view.
+        if (m_longLinksDirty) {
+            m_longLinks.clear();
+            const GanttLinks& model = m_storage->constraints();
+            for (int row = 0; row < m_storage->eventCount(); ++row)
+                for (GanttLinks::Node n : model.successors(m_storage->ordered(row)->node())) {
+                    const int to = m_storage->orderedRow(m_storage->eventOfNode(n));
+                    if (std::abs(to - row) > 16)
+                        m_longLinks.push_back({row, to});
+                }
+            m_longLinksDirty = false;
+        }
+        for (const LongLink& l : m_longLinks) {
+            const int lo = std::min(l.from, l.to), hi = std::max(l.from, l.to);
+            if (lo < first && hi > last) {
+                const QRect from = barRect(l.from), to = barRect(l.to);
+                if (from.isValid() && to.isValid())
+                    addConnector(lines, from, to);
             }
         }
         fillRects(p, lines, LinkColor);

@@ -102,6 +102,12 @@ private:
     /// Texts drawn once into small images, blitted afterwards (by colour and text).
     QHash<QRgb, QHash<QString, QImage>> m_textImages;
     int m_textImageCount = 0;
+    /// Links spanning many rows, so a page between their ends still draws them (rows in task order).
+    struct LongLink {
+        int from, to;
+    };
+    std::vector<LongLink> m_longLinks;
+    bool m_longLinksDirty = true;
     QImage m_header;
     QString m_headerKey;
 };
