@@ -216,6 +216,10 @@ TMvGantt::TMvGantt(QWidget* parent) : mv::gantt::GanttScheduler(parent)
     view->tree()->installEventFilter(this);
     connect(view->tree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { mv::runGuarded([this] { SyncCursorToFocus(); }); });
+    // A reset comes from the dataset itself (inside a delete, an append...): the focus the tree
+    // restores then must not move the dataset's cursor. The tree restores it before this runs.
+    connect(view->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_resetting = true; });
+    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { m_resetting = false; });
 }
 
 TMvGantt::~TMvGantt() = default;
@@ -356,7 +360,7 @@ bool TMvGantt::LocateSelectedTaskIndex()
 void TMvGantt::SyncCursorToFocus()
 {
     // The dataset's current row follows the focused node, so the host's handlers act on it.
-    if (!storage() || !storage()->dataSet())
+    if (m_resetting || !storage() || !storage()->dataSet())
         return;
     DataSet& ds = *storage()->dataSet();
     GanttEvent* event = ganttView()->model()->eventAt(GetTreeList()->currentIndex());

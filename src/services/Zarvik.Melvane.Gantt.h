@@ -190,4 +190,5 @@ private:
     TMvSchedulerDataProviderFieldPredecessor* m_predecessor = nullptr;
     QSet<QByteArray> m_appended;
     QMetaObject::Connection m_reopened;
+    bool m_resetting = false;
 };
