@@ -189,20 +189,6 @@ void GanttChartView::contextMenuEvent(QContextMenuEvent* event)
     event->accept(); // the bars have no popup menu
 }
 
-const QStaticText& GanttChartView::staticText(const QString& text)
-{
-    auto it = m_texts.find(text);
-    if (it == m_texts.end()) {
-        if (m_texts.size() > 8192)
-            m_texts.clear();
-        QStaticText st(text);
-        st.setTextFormat(Qt::PlainText);
-        st.setPerformanceHint(QStaticText::AggressiveCaching);
-        it = m_texts.insert(text, st);
-    }
-    return *it;
-}
-
 const QImage& GanttChartView::textImage(const QString& text, const QColor& color)
 {
     QHash<QString, QImage>& byText = m_textImages[color.rgb()];

@@ -80,8 +80,6 @@ private:
     void paintHeader(QPainter& p, int width);
     void paintGrid(QPainter& p, const QRect& area);
     void addConnector(std::vector<QRect>& lines, const QRect& from, const QRect& to) const;
-    /// The laid-out text, kept between paints (texts repeat: captions, unit labels, times).
-    const QStaticText& staticText(const QString& text);
     const QStaticText& timeText(const QDateTime& at);
     const QImage& textImage(const QString& text, const QColor& color);
     /// The long and the short label of a header cell.
@@ -95,7 +93,6 @@ private:
     int m_rowsShown = 0;
     int m_eventsTouched = 0;
     std::vector<QMetaObject::Connection> m_connections;
-    QHash<QString, QStaticText> m_texts;
     /// Header cells by unit and start, kept until the scale or the font changes.
     QHash<qint64, std::pair<QStaticText, QStaticText>> m_labels;
     QHash<int, QStaticText> m_times;
