@@ -195,8 +195,8 @@ public:
     // Change log, over the whole nested tree (a nested dataset acts on its top master).
     int changeCount() const;
     UpdateStatus updateStatus() const;
-    /// Posts pending edits, sends the delta of the whole tree, reconciles; returns the number of
-    /// refused rows. Rows the server did not apply stay in the change log.
+    /// Leaves pending edits (as checkBrowseMode), sends the delta of the whole tree, reconciles;
+    /// returns the number of refused rows. Rows the server did not apply stay in the change log.
     int applyUpdates(int maxErrors);
     void cancelUpdates();
     /// Undoes the change of the current row.
