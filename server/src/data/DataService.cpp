@@ -7,6 +7,7 @@
 #include "QueryGuard.h"
 #include "Resolver.h"
 #include "Schema.h"
+#include "ServerClasses.h"
 #include "SqlTranslator.h"
 #include "Sqlite.h"
 #include "SystemMethods.h"
@@ -121,6 +122,7 @@ DataService::DataService(const QString& databasePath, const QStringList& scripts
         d->catalogue.loadFrom(lease.db());
     }
     registerSystemProviders(d->providers);
+    registerServerClassProviders(d->providers);
 }
 
 DataService::~DataService() = default;
@@ -237,6 +239,7 @@ qint64 DataService::execute(const Session& session, const QString& serverClass, 
 void DataService::registerMethods(MethodRegistry& registry)
 {
     registerSystemMethods(registry, *d->pool, d->schema);
+    registerServerClassMethods(registry, *d->pool, d->schema);
 }
 
 ProviderRegistry& DataService::providers()
