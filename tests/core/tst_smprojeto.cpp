@@ -113,6 +113,7 @@ private Q_SLOTS:
     void lookupProviders();
     void saveMarksTheStatistics();
     void forcedDeletionsRemoveOnlyOrphans();
+    void deletedOrderThenDeletedService();
     void requestOfADeletedProcess();
     void finishProcess();
     void burndown();
@@ -354,6 +355,41 @@ void TestSMProjeto::forcedDeletionsRemoveOnlyOrphans()
     QCOMPARE(count("TOS_AUX") + count("TPRO_PRO") + count("TOS_AUX_DESENHOS"), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 58")).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM TOS_AUX WHERE COD_OS = 58")).toInt(), 1);
+}
+
+void TestSMProjeto::deletedOrderThenDeletedService()
+{
+    ScriptedPresenter presenter;
+    Tree tree(*m_stand);
+    QVERIFY(tree.os.SelectByInc(57));
+    QVERIFY(tree.etapa.locate(QStringLiteral("CODIGO"), 1));
+    tree.etapa.remove();
+    QCOMPARE(tree.os.applyUpdates(0), 1); // the delete cascade took the completion row along: refused
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM TOS_AUX WHERE COD_OS = 57")).toInt(), 2);
+    tree.os.cancelUpdates();
+
+    // The editor keeps the completion row out of the cascade; then the order goes, and the rows it
+    // never loaded follow through the forced deletions.
+    QVERIFY(tree.etapa.locate(QStringLiteral("CODIGO"), 1));
+    tree.percProjeto.close();
+    tree.etapa.remove();
+    QCOMPARE(tree.os.applyUpdates(0), 0);
+    QCOMPARE(presenter.count(), 1);
+    call(connection(), QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTPRO_PRO"), {{"ACod_OS", 57}, {"ACod_OS_AUX", 1}});
+    call(connection(), QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTServ_Te"), {{"ACod_OS", 57}, {"ACod_OS_AUX", 1}});
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 57")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM TSERV_TE WHERE COD_OS = 57")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM TKPI_OS WHERE COD_OS = 57")).toInt(), 1);
+
+    QVERIFY(tree.os.SelectByInc(57));
+    tree.percProjeto.close();
+    tree.os.remove();
+    QCOMPARE(tree.os.applyUpdates(0), 0);
+    call(connection(), QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTOS_AUX"), {{"ACod_OS", 57}});
+    call(connection(), QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTServ_Te"), {{"ACod_OS", 57}, {"ACod_OS_AUX", 0}});
+    call(connection(), QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTPRO_PRO"), {{"ACod_OS", 57}, {"ACod_OS_AUX", 0}});
+    QCOMPARE(scalar(QStringLiteral("SELECT (SELECT count(*) FROM TOS WHERE CODIGO = 57) + (SELECT count(*) FROM TOS_AUX "
+                                   "WHERE COD_OS = 57) + (SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 57)")).toInt(), 0);
 }
 
 void TestSMProjeto::requestOfADeletedProcess()
