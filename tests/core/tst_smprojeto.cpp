@@ -451,6 +451,19 @@ void TestSMProjeto::burndown()
             QCOMPARE(row.values[2].toDouble(), p.real.toDouble());
     }
 
+    // A late service: entered six days ago, due four days ago, half its hours logged yesterday.
+    m_stand->exec(QStringLiteral(
+        "UPDATE TOS SET DT_ENTRADA = date('now', 'localtime', '-6 days'), DT_PREVISTA = date('now', 'localtime', '-4 days') "
+        "WHERE CODIGO = 58; INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, DATA, TOTAL_HS) "
+        "VALUES (9, 1, 58, 1, '8831', date('now', 'localtime', '-1 days'), 2)"));
+    const auto late = call(connection(), QStringLiteral("TSMProjeto.GetOSBurndown"), {{"pCodEmpresa", 1}, {"pCodOS", 58}});
+    const mv::data::DataPacket lateTable = mv::data::decodeMemTable(late->paramByName(QStringLiteral("pDados")).asString());
+    QCOMPARE(int(lateTable.rows.size()), 6);
+    QCOMPARE(lateTable.rows[2].values[1].toDouble(), 0.0); // due date
+    QCOMPARE(lateTable.rows[5].values[0].toString(), today.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+    QCOMPARE(lateTable.rows[5].values[1].toDouble(), 0.0);
+    QCOMPARE(lateTable.rows[5].values[2].toDouble(), 50.0);
+
     QVERIFY_THROWS_EXCEPTION(mv::ERemoteError,
                              call(connection(), QStringLiteral("TSMProjeto.GetOSBurndown"), {{"pCodEmpresa", 1}, {"pCodOS", 999}}));
 }

@@ -112,7 +112,7 @@ void deleteScoped(sqlite3* db, const QString& sql, qint64 service, qint64 order)
 const QString kOrderScope = QStringLiteral("COD_EMPRESA = ?1 AND COD_OS = ?2 AND (?3 = 0 OR COD_OS_AUX = ?3)");
 
 /// The burndown of a service as an in-memory table: one point per day (or per a few days on long
-/// services) from its entry to its delivery date. "Ideal" falls straight from 100 to 0; "Real" is
+/// services) from its entry to its delivery date, or to its last log when that is later. "Ideal" falls straight from 100 to 0; "Real" is
 /// 100 minus the share of the planned hours (the processes' HR_ESTIMADAS) logged up to that day,
 /// and stays empty for days still to come.
 QString burndown(sqlite3* db, qint64 company, qint64 service)
@@ -148,10 +148,10 @@ QString burndown(sqlite3* db, qint64 company, qint64 service)
         start = worked.first().first;
     if (!start.isValid())
         start = QDate::currentDate();
-    QDate end = delivery.isValid() ? delivery : start;
-    if (end < start)
-        end = worked.isEmpty() ? start : qMax(start, worked.last().first);
-
+    // A late service goes on past its delivery date to its last log, the ideal line at 0 there.
+    const QDate due = delivery.isValid() ? qMax(delivery, start) : start;
+    const QDate end = worked.isEmpty() ? due : qMax(due, worked.last().first);
+    const qint64 idealSpan = start.daysTo(due);
     const qint64 span = start.daysTo(end);
     const qint64 step = qMax<qint64>(1, qCeil(double(span) / 120.0));
     const QDate today = QDate::currentDate();
@@ -173,7 +173,7 @@ QString burndown(sqlite3* db, qint64 company, qint64 service)
         const QDate day = start.addDays(offset);
         while (next < worked.size() && worked[next].first <= day)
             cumulative += worked[next++].second;
-        const double ideal = span == 0 ? 0.0 : 100.0 * double(span - offset) / double(span);
+        const double ideal = idealSpan == 0 ? 0.0 : 100.0 * double(qMax<qint64>(0, idealSpan - offset)) / double(idealSpan);
         QVariant real;
         if (day <= today)
             real = plannedHours > 0 ? round2(qMax(0.0, 100.0 - 100.0 * cumulative / plannedHours)) : 100.0;
