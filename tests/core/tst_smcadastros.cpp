@@ -31,6 +31,7 @@ private Q_SLOTS:
 
     void recordWithDetails_data();
     void recordWithDetails();
+    void stopReasonsNeverReachResourceGroups();
     void employeePasswordOnlyInItsRegister();
     void readOnlyProviders();
 
@@ -118,6 +119,32 @@ void TestSMCadastros::recordWithDetails()
         QCOMPARE(cds.applyUpdates(0), 0);
         QCOMPARE(m_stand->scalar(details).toInt(), 0);
     }
+}
+
+void TestSMCadastros::stopReasonsNeverReachResourceGroups()
+{
+    // Seed: group 1, stop reasons 2 and 3; then a group 4 and a stop reason 5 with a null flag group 6.
+    m_stand->exec(QStringLiteral("INSERT INTO TTP_MAQU (COD_EMPRESA, CODIGO, TIPO, MOTIVO_PARADA) VALUES "
+                                 "(1, 4, 'SOLDA', 0), (1, 5, 'FALTA DE MATERIAL', 1), (1, 6, 'PINTURA', NULL)"));
+    auto provider = testsupport::serverClass(m_stand->connection(), QStringLiteral("TSMMotivoParada"));
+    TMvClientDataSet cds;
+    cds.setRemoteServer(provider.get());
+    cds.setProviderName(QStringLiteral("dspCadastro"));
+    cds.setNomeTabela(QStringLiteral("TTP_MAQU"));
+    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+    cds.setCommandText(QStringLiteral("select * from TTP_MAQU"));
+    cds.setFilterText(QStringLiteral("(coalesce(MOTIVO_PARADA,0)=1)"));
+    QList<int> visited;
+    cds.keyFirst();
+    for (int i = 0; i < 3; ++i) {
+        visited << cds.fieldByName(u"CODIGO").asInteger();
+        cds.keyNext();
+    }
+    QCOMPARE(visited, (QList<int>{2, 3, 5}));
+    QVERIFY(cds.isEmpty()); // past the last stop reason: group 6 is never shown
+    cds.keyLast();
+    cds.keyPrior();
+    QCOMPARE(cds.fieldByName(u"CODIGO").asInteger(), 3);
 }
 
 void TestSMCadastros::employeePasswordOnlyInItsRegister()
