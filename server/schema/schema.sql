@@ -990,4 +990,16 @@ CREATE TABLE TFATOS_RELEVANTES (
   PRIMARY KEY (CODIGO)
 );
 
+-- Read-only views that providers deliver as nested details --------------------------------------
+
+-- The service completion row, repeated under every order of the service editor: the client reads
+-- it and never writes it, so a delta that inserts, changes or deletes one is refused.
+CREATE VIEW TKPI_OS_LEITURA AS SELECT * FROM TKPI_OS;
+CREATE TRIGGER TKPI_OS_LEITURA_INSERT INSTEAD OF INSERT ON TKPI_OS_LEITURA
+BEGIN SELECT RAISE(ABORT, 'O percentual de conclusão do serviço é calculado pelo servidor e não pode ser gravado.'); END;
+CREATE TRIGGER TKPI_OS_LEITURA_UPDATE INSTEAD OF UPDATE ON TKPI_OS_LEITURA
+BEGIN SELECT RAISE(ABORT, 'O percentual de conclusão do serviço é calculado pelo servidor e não pode ser gravado.'); END;
+CREATE TRIGGER TKPI_OS_LEITURA_DELETE INSTEAD OF DELETE ON TKPI_OS_LEITURA
+BEGIN SELECT RAISE(ABORT, 'O percentual de conclusão do serviço é calculado pelo servidor e não pode ser gravado.'); END;
+
 -- The server's own tables (key counters, attachment contents) are in internal.sql.

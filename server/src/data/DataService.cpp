@@ -7,6 +7,7 @@
 #include "QueryGuard.h"
 #include "Resolver.h"
 #include "Schema.h"
+#include "ServerClasses.h"
 #include "SqlTranslator.h"
 #include "Sqlite.h"
 #include "SystemMethods.h"
@@ -125,6 +126,7 @@ DataService::DataService(const QString& databasePath, const QStringList& scripts
     }
     d->pool->setSecrets(d->schema.secretColumns());
     registerSystemProviders(d->providers);
+    registerServerClassProviders(d->providers);
 }
 
 DataService::~DataService() = default;
@@ -242,6 +244,7 @@ qint64 DataService::execute(const Session& session, const QString& serverClass, 
 void DataService::registerMethods(MethodRegistry& registry)
 {
     registerSystemMethods(registry, *d->pool, d->schema, d->providers, d->limits);
+    registerServerClassMethods(registry, *d->pool, d->schema);
 }
 
 ProviderRegistry& DataService::providers()

@@ -1,0 +1,48 @@
+// The simple registers (stop reasons, references, non-conformity groups, employees, the company,
+// product groups) and the settings row the service editor reads: one "dspCadastro" per class,
+// with its nested details. A detail inserted with the master takes its link from the master.
+
+#include "ServerClasses.h"
+
+namespace srv::classes {
+
+namespace {
+QPair<QString, QString> link(const char* detailColumn, const char* masterField = "CODIGO")
+{
+    return {QString::fromLatin1(detailColumn), QString::fromLatin1(masterField)};
+}
+} // namespace
+
+void registerCadastroProviders(ProviderRegistry& registry)
+{
+    // Stop reasons and resource groups share TTP_MAQU; the window's filter keeps it to its kind.
+    registry.add(registerOf("TSMMotivoParada", "dspCadastro", "TTP_MAQU"));
+
+    ProviderDef referencias = registerOf("TSMReferencia", "dspCadastro", "TGRUPO_REFERENCIA");
+    referencias.details = {nested("qryReferencia", "TREFERENCIA", {link("COD_GRUPO_REFERENCIA")})};
+    registry.add(referencias);
+
+    ProviderDef naoConformidade = registerOf("TSMNaoConformidade", "dspCadastro", "TNAO_CONFORMIDADE");
+    naoConformidade.details = {nested("qryNaoConformidade", "TNAO_CONFORMIDADEDET", {link("COD_NAO_CONFORMIDADE")})};
+    registry.add(naoConformidade);
+
+    // The employee's device password is edited in its register, so this provider (and no
+    // generic one) returns it.
+    ProviderDef funcionarios = registerOf("TSMFuncionario", "dspCadastro", "TFUNCION");
+    funcionarios.details = {nested("qryTFUNCION_ANEXO", "TFUNCION_ANEXO", {link("COD_FUNCIONARIO")})};
+    funcionarios.revealedSecrets = {QStringLiteral("TFUNCION.SENHA")};
+    registry.add(funcionarios);
+    registry.add(readOnly("TSMFuncionario", "dspPesquisaTurno", QStringLiteral("SELECT * FROM TTURNOMQ")));
+
+    registry.add(registerOf("TSMEmpresa", "dspCadastro", "TEMPRESA"));
+
+    ProviderDef grupos = registerOf("TSMGrupoProduto", "dspCadastro", "TFAMILIA");
+    grupos.details = {nested("qryGrupo_Familia", "TFAMGRP", {link("COD_FAMILIA")})};
+    registry.add(grupos);
+
+    // The service editor reads the general configuration (additional fields, sequence editing);
+    // the configuration window brings the writes, for administrators.
+    registry.add(readOnly("TSMConfiguracao", "dspCadastro", QStringLiteral("SELECT * FROM TCFG_SER")));
+}
+
+} // namespace srv::classes

@@ -1,0 +1,59 @@
+#pragma once
+// The business server classes the client's windows call (TSMUsuario, TSMGrupoRecurso, TSMProjeto,
+// the simple registers, ...): their providers and methods, registered from here at start-up. Each
+// class has its own file (SMProjeto.cpp, SMUsuario.cpp, ...); docs/protocol.md lists what they do.
+
+#include "MethodRegistry.h"
+#include "ProviderRegistry.h"
+
+#include <QDateTime>
+
+namespace srv {
+
+class ConnectionPool;
+class Schema;
+
+/// The providers of every business class.
+void registerServerClassProviders(ProviderRegistry& registry);
+/// The methods of every business class; the pool and schema must outlive the registry's use.
+void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
+
+namespace classes {
+
+/// The one company every window works in.
+inline constexpr qint64 kCompany = 1;
+
+inline MethodParam in(const char* name, ValueType type = ValueType::String)
+{
+    return MethodParam{QString::fromLatin1(name), type, ParamDir::In};
+}
+inline MethodParam out(const char* name, ValueType type = ValueType::String)
+{
+    return MethodParam{QString::fromLatin1(name), type, ParamDir::Out};
+}
+inline MethodParam result(ValueType type)
+{
+    return MethodParam{QStringLiteral("ReturnParameter"), type, ParamDir::Return};
+}
+
+/// A provider that only reads: no update table, the client's SELECT accepted.
+ProviderDef readOnly(const char* serverClass, const char* name, const QString& sql);
+/// A register's provider over `table` ("SELECT * FROM table"), updates to that table.
+ProviderDef registerOf(const char* serverClass, const char* name, const char* table);
+/// Nested rows of `table` in dataset field `field`, linked by (detail column, master field) pairs.
+DetailDef nested(const char* field, const char* table, QVector<QPair<QString, QString>> link,
+                 QVector<DetailDef> details = {});
+
+/// The server's wall clock as the database stores date-times (naive, second resolution).
+QDateTime now();
+
+// Per class, in their own files.
+void registerUsuarioProviders(ProviderRegistry& registry);
+void registerUsuarioMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerGrupoRecursoMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerCadastroProviders(ProviderRegistry& registry);
+void registerProjetoProviders(ProviderRegistry& registry);
+void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
+
+} // namespace classes
+} // namespace srv
