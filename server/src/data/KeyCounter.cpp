@@ -28,7 +28,7 @@ const QHash<QString, QString>& businessKeys()
     static const QHash<QString, QString> keys = [] {
         QHash<QString, QString> k;
         for (const char* table :
-             {"TOS", "TOS_AUX", "TPRO_PRO", "TPRO_PRO_ANEXOS", "TOS_AUX_DESENHOS", "TOS_AUX_ANEXOS", "TCTRL_PH",
+             {"TOS", "TOS_AUX", "TPRO_PRO_ANEXOS", "TOS_AUX_DESENHOS", "TOS_AUX_ANEXOS", "TCTRL_PH",
               "TAPONTA_ABERTO", "TLISTA_TAREFA", "TTP_MAQU", "TMAQUINA", "TSENSOR", "TTURNOMQ", "TTURNOMQDET",
               "TDIAS_EXCECAO", "TDIAS_EXCECAODET", "TCLIENTE", "TESTADOS", "TPRODUTO", "TFAMILIA", "TFAMGRP", "TFUNCION",
               "TFUNCION_ANEXO", "TEMPRESA", "TDEPARTAMENTO", "CSENHA", "TGRUPO_REFERENCIA", "TREFERENCIA",
@@ -36,6 +36,7 @@ const QHash<QString, QString>& businessKeys()
               "TCFG_FILA_DDO", "TCFG_FATOS_RELEVANTES", "TCFG_PALLIX", "TCFG_PALLIX_MAQUINAS", "TCFG_PALLIX_PALLIXS",
               "TPALLIX", "TFATOS_RELEVANTES"})
             k.insert(QString::fromLatin1(table), QStringLiteral("CODIGO"));
+        k.insert(QStringLiteral("TPRO_PRO"), QStringLiteral("AUT_")); // CODIGO of a process copies it
         k.insert(QStringLiteral("TSERV_TE"), QStringLiteral("AUT_"));
         k.insert(QStringLiteral("TCFG_SER"), QStringLiteral("COD_EMPRESA")); // one row per company
         k.insert(QStringLiteral("TQUERY_GRADE"), QStringLiteral("ID"));      // a text key that holds the number
