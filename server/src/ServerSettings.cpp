@@ -53,6 +53,8 @@ void ServerSettings::loadFile(const QString& path)
     databaseFile = s.value(QStringLiteral("database"), databaseFile).toString();
     idleTimeoutSeconds = s.value(QStringLiteral("idleTimeout"), idleTimeoutSeconds).toInt();
     maxConnections = s.value(QStringLiteral("maxConnections"), maxConnections).toInt();
+    statementTimeoutSeconds = s.value(QStringLiteral("statementTimeout"), statementTimeoutSeconds).toInt();
+    poolWaitSeconds = s.value(QStringLiteral("poolWait"), poolWaitSeconds).toInt();
 }
 
 void ServerSettings::applyArguments(const QStringList& arguments)
@@ -120,6 +122,8 @@ void ServerSettings::validate() const
         throw mv::Exception(QStringLiteral("Nenhuma porta de escuta ativa."));
     if (listenAddress.isNull())
         throw mv::Exception(QStringLiteral("Endereço de escuta inválido."));
+    if (statementTimeoutSeconds < 0 || poolWaitSeconds < 1)
+        throw mv::Exception(QStringLiteral("Tempos inválidos: statementTimeout deve ser 0 ou mais e poolWait 1 ou mais segundos."));
 }
 
 } // namespace srv

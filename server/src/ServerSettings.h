@@ -21,9 +21,12 @@ struct ServerSettings {
     int compressMoreThan = 1024;
     int idleTimeoutSeconds = 300;
     int maxConnections = 64;
+    int statementTimeoutSeconds = 30; ///< the statements of one request; 0: no limit
+    int poolWaitSeconds = 15;         ///< wait for a free database connection, then "Servidor ocupado"
 
     /// Reads an INI file: [server] listen, tcpPort, httpPort, customerKey, transportKey,
-    /// transportKeyFile, database, idleTimeout, maxConnections. Raises mv::Exception when unreadable.
+    /// transportKeyFile, database, idleTimeout, maxConnections, statementTimeout, poolWait. Raises
+    /// mv::Exception when unreadable.
     void loadFile(const QString& path);
     /// Applies options (--settings first, then --listen, --tcp-port, --http-port, --customer-key,
     /// --transport-key-file, --database, --idle-timeout); the environment variable

@@ -673,6 +673,7 @@ public:
             else if (key == u"errors") {
                 enterArray();
                 while (m_r.hasNext()) {
+                    spend(4); // as a delta row: an empty map is one byte, its error some forty
                     ApplyError error;
                     readMap([&](QStringView k) {
                         if (k == u"ref")
@@ -1203,6 +1204,8 @@ private:
         const int nested = values::nestedCount(def);
         rows.reserve(enterArray(8));
         while (m_r.hasNext()) {
+            // A row costs about four values before it holds any, also when it holds none.
+            spend(4);
             DeltaRow& row = rows.emplace_back();
             bool haveRef = false, haveOp = false;
             readMap([&](QStringView key) {
