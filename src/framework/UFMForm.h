@@ -48,7 +48,11 @@ protected:
     /// Whether Esc closes the window with Cancel: only for top-level dialogs.
     virtual bool EscFecha() const;
 
+    /// The window's creation handler, run once every construction step has run.
+    virtual void FormCreate() {}
+
     void afterConstruction() override;
+    void created() override { FormCreate(); }
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -53,9 +53,10 @@ QString estados(TFMDBMdiChild& f)
     return s;
 }
 
-std::unique_ptr<TFMTurnoTeste> abrir()
+template <class T = TFMTurnoTeste>
+std::unique_ptr<T> abrir()
 {
-    std::unique_ptr<TFMTurnoTeste> f(mv::createForm<TFMTurnoTeste>());
+    std::unique_ptr<T> f(mv::createForm<T>());
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->show();
     return f;
@@ -87,6 +88,12 @@ QString ultimoComando(TFMPesquisaBasica& d)
 }
 
 } // namespace
+
+class TFMTurnoSemCodigo : public TFMTurnoTeste {
+    Q_OBJECT
+protected:
+    void FormCreate() override { ExibirCampoCodigoPesquisa = false; }
+};
 
 class TFMConfigTeste : public TFMDBMdiChildConfig {
     Q_OBJECT
@@ -588,15 +595,19 @@ private Q_SLOTS:
 
     void pesquisarNaJanela()
     {
-        auto f = abrir();
+        auto f = abrir<TFMTurnoSemCodigo>();
         NoProximoModal modal;
-        modal([](TFMPesquisaBasica& d) {
+        bool codigoVisivel = true;
+        modal([&](TFMPesquisaBasica& d) {
             d.edtPesquisa->setText(QStringLiteral("d'our"));
             d.acnPesquisar->trigger();
+            // the window's creation handler hid the code column
+            codigoVisivel = d.grdPesquisaDBTableView->column(0)->visible();
             d.acnOk->trigger();
         });
         f->acnPesquisar->trigger();
         QCOMPARE(modal.vistos, 1);
+        QVERIFY(!codigoVisivel);
         QCOMPARE(codigo(*f), 7);
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
         QCOMPARE(estados(*f), QStringLiteral("EEEEddEEEEEE"));

@@ -45,6 +45,7 @@ protected:
         TFMMdiChild::afterConstruction();
         g_passos << QStringLiteral("derivada:") + QString::number(Tabs->itemIndex());
     }
+    void FormCreate() override { g_passos << QStringLiteral("FormCreate"); }
 };
 
 class TFMTitulo : public TFMDialogOkCancel {
@@ -65,9 +66,9 @@ private Q_SLOTS:
     {
         std::unique_ptr<TFMPassos> f(mv::createForm<TFMPassos>());
         // the base steps ran after the descendant's constructor, once, and opened the first tab
-        QCOMPARE(g_passos, (QStringList{QStringLiteral("base:2"), QStringLiteral("derivada:0")}));
+        QCOMPARE(g_passos, (QStringList{QStringLiteral("base:2"), QStringLiteral("derivada:0"), QStringLiteral("FormCreate")}));
         f->construct();
-        QCOMPARE(g_passos.size(), 2);
+        QCOMPARE(g_passos.size(), 3);
         QCOMPARE(f->font().family(), QStringLiteral("Segoe UI"));
         QCOMPARE(f->font().pixelSize(), 13);
         QCOMPARE(f->size(), QSize(800, 625));

@@ -26,7 +26,7 @@ QAction* ActionList::addAction(const QString& objectName, const QString& caption
     if (m_images && imageIndex >= 0)
         action->setIcon(m_images->icon(imageIndex));
     setHandler(action, std::move(handler));
-    connect(action, &QAction::triggered, this, [this, action] { dispatch(action); });
+    connect(action, &QAction::triggered, this, [this, action] { execute(action); });
     m_actions.append(action);
     return action;
 }
@@ -62,11 +62,6 @@ bool ActionList::execute(QAction* action)
     if (guard)
         Q_EMIT executed(action);
     return true;
-}
-
-void ActionList::dispatch(QAction* action)
-{
-    execute(action);
 }
 
 void ActionList::setImages(ImageList* images)

@@ -19,6 +19,8 @@ namespace mv {
 class ActionList : public QObject {
     Q_OBJECT
 public:
+    /// Both suspended states stop every handler and leave the actions' enabled state alone
+    /// (nothing here draws actions disabled on its own).
     enum class State { Normal, Suspended, SuspendedEnabled };
 
     explicit ActionList(QObject* parent = nullptr);
@@ -52,8 +54,6 @@ Q_SIGNALS:
     void executed(QAction* action);
 
 private:
-    void dispatch(QAction* action);
-
     State m_state = State::Normal;
     QPointer<ImageList> m_images;
     QList<QAction*> m_actions;

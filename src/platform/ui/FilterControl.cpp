@@ -113,8 +113,8 @@ QWidget* FilterControl::addRow()
         row->setObjectName(QString());
         Q_EMIT changed();
     });
-    for (QObject* o : {static_cast<QObject*>(field), static_cast<QObject*>(op)})
-        connect(static_cast<QComboBox*>(o), &QComboBox::currentIndexChanged, this, &FilterControl::changed);
+    connect(field, &QComboBox::currentIndexChanged, this, &FilterControl::changed);
+    connect(op, &QComboBox::currentIndexChanged, this, &FilterControl::changed);
     connect(value, &QLineEdit::textChanged, this, &FilterControl::changed);
     Q_EMIT changed();
     return row;

@@ -15,6 +15,7 @@ void Form::construct()
     for (GridControl* grid : findChildren<GridControl*>())
         grid->loaded();
     afterConstruction();
+    created();
 }
 
 void Form::showEvent(QShowEvent* event)

@@ -4,8 +4,9 @@
 //
 // Forms are built in two phases, because a base class's construction step must see what its
 // descendants declared: the constructors (base first) create the components and settings, then
-// afterConstruction() runs the base classes' steps, base first. createForm<T>() runs both; a
-// form created otherwise runs the second phase when first shown.
+// afterConstruction() runs the base classes' steps, base first, and created() the window's own
+// creation handler last. createForm<T>() runs both phases; a form created otherwise runs the
+// second phase when first shown.
 
 #include <QDialog>
 #include <memory>
@@ -25,6 +26,8 @@ public:
 protected:
     /// The construction steps; an override runs the base's first, then its own.
     virtual void afterConstruction() {}
+    /// After every construction step: the window's creation handler.
+    virtual void created() {}
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -61,7 +61,7 @@ RibbonTab* Ribbon::tab(const QString& objectName) const
 
 void Ribbon::merge(Ribbon* child)
 {
-    if (child == m_merged && (child || !m_merged))
+    if (child == m_merged)
         return;
     disconnect(m_mergedChanged);
     disconnect(m_mergedGone);
