@@ -1,6 +1,7 @@
 // The generic record window end to end: a window over a shifts table with nested days, against
 // the stand-in server, driven through its actions as the user would.
 
+#include "Localizer.h"
 #include "tst_fmdbmdichild.h"
 
 #include "Field.h"
@@ -110,10 +111,20 @@ public:
 class TestFMDBMdiChild : public QObject {
     Q_OBJECT
     std::unique_ptr<RecordStandIn> m_server;
+    mv::Localizer m_localizer;
     RecordStandIn& server() { return *m_server; }
 
 private Q_SLOTS:
-    void initTestCase() { mv::ensureIconTheme(); }
+    void initTestCase()
+    {
+        mv::ensureIconTheme();
+        // the component layer's own texts (navigator, menus) in Portuguese, as the program shows them
+        m_localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
+        m_localizer.setLanguageIndex(1);
+        m_localizer.setActive(true);
+        mv::Localizer::setApplication(&m_localizer);
+    }
+    void cleanupTestCase() { mv::Localizer::setApplication(nullptr); }
     void init() { m_server = std::make_unique<RecordStandIn>(); }
     void cleanup() { m_server.reset(); }
 
