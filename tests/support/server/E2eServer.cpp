@@ -1,4 +1,5 @@
 #include "E2eServer.h"
+#include "TestTls.h"
 
 #include "DataService.h"
 #include "DataServiceBackend.h"
@@ -60,6 +61,7 @@ E2eServer::E2eServer()
     s.customerKey = kCustomerKey;
     s.transportKey = kTransportKey;
     s.databaseFile = databaseFile();
+    testsupport::useTestTls(s);
     m_server = std::make_unique<srv::Server>(s, backend);
     m_server->start();
 }

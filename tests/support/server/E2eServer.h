@@ -15,7 +15,7 @@
 namespace e2e {
 
 inline const QString kCustomerKey = QStringLiteral("000.000.001");
-inline const QString kTransportKey = QStringLiteral("Qw3rTy7uIo9pAs2D");
+inline const QString kTransportKey = QStringLiteral("Qw3rTy7uIo9pAs2DfG5hJk8LzX1cVb4N");
 
 using testsupport::passwordDigest;
 
