@@ -620,24 +620,30 @@ int main(int argc, char** argv)
         };
         std::vector<double> plain, full, resumed;
         int resumedCount = 0;
+        // A login after each open brings the session ticket in (it follows the handshake); only
+        // the open is timed.
+        const QCborMap login{{QStringLiteral("op"), QStringLiteral("connect")},
+                             {QStringLiteral("id"), 1},
+                             {QStringLiteral("params"),
+                              QCborMap{{QStringLiteral("UsuarioChave"), kCustomer},
+                                       {QStringLiteral("UsuarioLogin"), QStringLiteral("BENCH")},
+                                       {QStringLiteral("UsuarioSenha"), digest},
+                                       {QStringLiteral("UsuarioVersao"), QStringLiteral("50")}}}};
         for (int i = 0; i < 41; ++i) {
             plain.push_back(timeOne([&] { mv::net::Socket::connectTo(ep.host, ep.port, 5000).close(); }));
             mv::net::TlsClientContext::forgetSessions();
-            full.push_back(timeOne([&] {
+            for (const bool again : {false, true}) {
                 mv::net::TcpTransport t(ep);
-                t.open();
+                (again ? resumed : full).push_back(timeOne([&] { t.open(); }));
+                resumedCount += again && t.resumed() ? 1 : 0;
+                t.exchange(login, {});
                 t.close();
-            }));
-            resumed.push_back(timeOne([&] {
-                mv::net::TcpTransport t(ep);
-                t.open();
-                resumedCount += t.resumed() ? 1 : 0;
-                t.close();
-            }));
+            }
         }
         const auto p = stats(plain), f = stats(full), r = stats(resumed);
-        std::printf("  connect per connection (min / median / max, 41 runs): plain TCP %.3f / %.3f / %.3f ms; "
-                    "TLS full handshake %.3f / %.3f / %.3f ms; TLS resumed %.3f / %.3f / %.3f ms (%d of 41 resumed)\n",
+        std::printf("  connect per connection (min / median / max of 41): plain TCP connect %.3f / %.3f / %.3f ms (floor); "
+                    "TLS connect + handshake + proof, full %.3f / %.3f / %.3f ms, resumed %.3f / %.3f / %.3f ms "
+                    "(%d of 41 resumed)\n",
                     p[0], p[1], p[2], f[0], f[1], f[2], r[0], r[1], r[2], resumedCount);
     }
 
