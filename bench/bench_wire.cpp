@@ -534,7 +534,7 @@ int main(int argc, char** argv)
         sqlite3* floorDb = nullptr;
         sqlite3_open(dir.filePath(QStringLiteral("floor.sqlite")).toUtf8().constData(), &floorDb);
         // The server's own journal settings, so that the floor pays the same commit.
-        check(sqlite3_exec(floorDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), floorDb);
+        check(sqlite3_exec(floorDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), floorDb);
         check(sqlite3_exec(floorDb, kTreeTables, nullptr, nullptr, nullptr), floorDb);
         int floorMaster = 0;
         std::size_t next = 0;

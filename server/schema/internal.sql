@@ -1,5 +1,6 @@
--- The stand-in server's own tables: key counters and attachment contents. Run on every database
--- the server opens, so they exist also where the business schema was created without them.
+-- The stand-in server's own tables: key counters, attachment contents and the marks of secret
+-- columns. Run on every database the server opens, so they exist also where the business schema
+-- was created without them.
 
 -- Key reservations of GetIncremento: one counter per "TABLE[;scope]" and key column.
 CREATE TABLE IF NOT EXISTS TINCREMENTO (
@@ -18,3 +19,19 @@ CREATE TABLE IF NOT EXISTS TANEXO_ARQUIVO (
   DT_CRIACAO DATETIME,
   PRIMARY KEY (NOME_TABELA, GUID_ARQUIVO)
 );
+
+-- Secret columns: every password, key and token column of the schema. Providers read them as
+-- null unless they reveal one, and no method reads them. A table added later lists its own here.
+CREATE TABLE IF NOT EXISTS TZM_COLUNA_SECRETA (
+  TABELA VARCHAR(50) NOT NULL COLLATE UNICASE,
+  COLUNA VARCHAR(50) NOT NULL COLLATE UNICASE,
+  PRIMARY KEY (TABELA, COLUNA)
+);
+INSERT OR IGNORE INTO TZM_COLUNA_SECRETA (TABELA, COLUNA) VALUES
+  ('CSENHA', 'SENHA'),
+  ('CSENHA', 'CHAVE_API'),
+  ('CSENHA', 'CHAVE_BRENTAMOBILE'),
+  ('CSENHA', 'POP_SENHA'),
+  ('CSENHA', 'SMTP_SENHA'),
+  ('TFUNCION', 'SENHA'),
+  ('TOS', 'CHAVE_FOLLOWUP');

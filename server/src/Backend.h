@@ -48,6 +48,8 @@ public:
                            const QString& commandText, const mv::data::Params& params) = 0;
     /// Adds the backend's own methods.
     virtual void registerMethods(MethodRegistry& registry) = 0;
+    /// On: running and later statements stop at once (the server stopping); off: they run again.
+    virtual void stopStatements(bool on) { Q_UNUSED(on) }
 };
 
 } // namespace srv

@@ -9,6 +9,11 @@ DataServiceBackend::DataServiceBackend(const QString& databaseFile)
 {
 }
 
+DataServiceBackend::DataServiceBackend(const QString& databaseFile, const DataLimits& limits)
+    : m_service(std::make_unique<DataService>(databaseFile, QStringList(), limits))
+{
+}
+
 DataServiceBackend::~DataServiceBackend() = default;
 
 std::optional<LoginUser> DataServiceBackend::authenticate(const QString& userName, const QString& passwordDigest)
@@ -51,6 +56,15 @@ qint64 DataServiceBackend::execute(const Session& session, const QString& server
 void DataServiceBackend::registerMethods(MethodRegistry& registry)
 {
     m_service->registerMethods(registry);
+}
+
+} // namespace srv
+
+namespace srv {
+
+void DataServiceBackend::stopStatements(bool on)
+{
+    m_service->stopStatements(on);
 }
 
 } // namespace srv

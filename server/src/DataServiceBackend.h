@@ -8,11 +8,13 @@
 namespace srv {
 
 class DataService;
+struct DataLimits;
 
 class DataServiceBackend : public Backend {
 public:
-    /// Opens (and creates when new) the database file.
+    /// Opens (and creates when new) the database file, with the default limits or these.
     explicit DataServiceBackend(const QString& databaseFile);
+    DataServiceBackend(const QString& databaseFile, const DataLimits& limits);
     ~DataServiceBackend() override;
 
     DataService& service() { return *m_service; }
@@ -30,6 +32,7 @@ public:
     qint64 execute(const Session& session, const QString& serverClass, const QString& provider,
                    const QString& commandText, const mv::data::Params& params) override;
     void registerMethods(MethodRegistry& registry) override;
+    void stopStatements(bool on) override;
 
 private:
     std::unique_ptr<DataService> m_service;

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "ClientWatch.h"
 #include "Dispatcher.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
@@ -259,6 +260,8 @@ void Server::stop()
 {
     if (!d->running.exchange(false))
         return;
+    // Running statements stop now rather than at their deadline; the threads then end at once.
+    d->backend->stopStatements(true);
     const char c = 'x';
     [[maybe_unused]] const auto w = ::write(d->wakeFds[1], &c, 1);
     if (d->acceptThread.joinable())
@@ -281,6 +284,7 @@ void Server::stop()
         if (c.thread.joinable())
             c.thread.join();
     }
+    d->backend->stopStatements(false);
     qCInfo(lcServer) << "stopped";
 }
 
@@ -470,6 +474,8 @@ QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, qu
 
 void Server::Private::serveTcp(Socket& socket, Conn& conn)
 {
+    // A statement of a client that has gone stops.
+    const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
     std::shared_ptr<Session> session;
     auto send = [&](const QCborMap& m) { socket.writeAll(codec.encode(mv::net::encodeMessage(m))); };
@@ -541,6 +547,7 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
 
 void Server::Private::serveHttp(Socket& socket, Conn& conn)
 {
+    const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
     bool proven = false;
     bool connected = false; // one connect per connection

@@ -73,6 +73,8 @@ void ServerSettings::loadFile(const QString& path)
     maxSessions = s.value(QStringLiteral("maxSessions"), maxSessions).toInt();
     sessionRecheckSeconds = s.value(QStringLiteral("sessionRecheckSeconds"), sessionRecheckSeconds).toInt();
     maxDecodingBytes = s.value(QStringLiteral("maxDecodingBytes"), maxDecodingBytes).toLongLong();
+    statementTimeoutSeconds = s.value(QStringLiteral("statementTimeout"), statementTimeoutSeconds).toInt();
+    poolWaitSeconds = s.value(QStringLiteral("poolWait"), poolWaitSeconds).toInt();
 }
 
 void ServerSettings::applyArguments(const QStringList& arguments)
@@ -152,6 +154,8 @@ void ServerSettings::validate() const
         throw mv::Exception(QStringLiteral("Nenhuma porta de escuta ativa."));
     if (listenAddress.isNull())
         throw mv::Exception(QStringLiteral("Endereço de escuta inválido."));
+    if (statementTimeoutSeconds < 0 || poolWaitSeconds < 1)
+        throw mv::Exception(QStringLiteral("Tempos inválidos: statementTimeout deve ser 0 ou mais e poolWait 1 ou mais segundos."));
 }
 
 } // namespace srv

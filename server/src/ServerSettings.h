@@ -23,6 +23,8 @@ struct ServerSettings {
     int compressMoreThan = 1024;
     int idleTimeoutSeconds = 300;      ///< a logged-in connection or HTTP session unused this long ends
     int maxConnections = 64;           ///< logged-in connections at once
+    int statementTimeoutSeconds = 30;  ///< the statements of one request; 0: no limit
+    int poolWaitSeconds = 15;          ///< wait for a free database connection, then "Servidor ocupado"
 
     // Connections not logged in yet: few, short-lived, and few per peer address.
     // (Those in the middle of a handshake and login, younger than a second, are not counted
@@ -53,8 +55,8 @@ struct ServerSettings {
     /// transportKeyFile, certificateFile, privateKeyFile (relative to the file), database,
     /// idleTimeout, maxConnections, maxPendingConnections, maxPendingPerPeer, loginTimeout,
     /// frameTimeout, maxLoginFailuresPerUser, maxLoginFailuresPerPeer, loginLockSeconds,
-    /// loginLogFile, maxSessionsPerUser, maxSessions, maxDecodingBytes. Raises mv::Exception when
-    /// unreadable.
+    /// loginLogFile, maxSessionsPerUser, maxSessions, maxDecodingBytes, sessionRecheckSeconds,
+    /// statementTimeout, poolWait. Raises mv::Exception when unreadable.
     void loadFile(const QString& path);
     /// Applies options (--settings first, then --listen, --tcp-port, --http-port, --customer-key,
     /// --transport-key-file, --certificate, --private-key, --database, --idle-timeout); the environment variable

@@ -10,6 +10,10 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,15 +91,24 @@ void TClientConfig::SaveToFile(const QString& pFileName)
     const QString path = resolve(pFileName);
     if (pFileName.trimmed().isEmpty() && !QDir().mkpath(QFileInfo(path).absolutePath()))
         throw mv::EFCreateError(QStringLiteral("Não é possível criar a pasta \"%1\".").arg(QFileInfo(path).absolutePath()));
+    // It holds the installation's transport key: owner-only before any byte is written. The
+    // atomic writer gives its new copy the permissions of the file it replaces.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    struct stat existing {};
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno == EEXIST && ::stat(native.constData(), &existing) == 0 && (existing.st_mode & 0777) != 0600)
+        ::chmod(native.constData(), S_IRUSR | S_IWUSR); // a file of an earlier version
     TZarvikJSon::ObjectToFile(path, *this);
-    // it holds the installation's transport key
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TClientConfig::LoadFromFile(const QString& pFileName)
 {
     RegisterJSonClass();
-    const QString path = resolve(pFileName);
+    const QString path = pFileName.trimmed().isEmpty()
+                             ? ArquivoConfiguracaoLido(QCoreApplication::applicationFilePath())
+                             : pFileName;
     if (!QFileInfo::exists(path)) {
         SetDefaultValues();
         return;
@@ -156,6 +169,17 @@ QString TClientConfig::ArquivoConfiguracao(const QString& pCaminhoPrograma)
         return QDir(folder).filePath(name);
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return user.isEmpty() ? QDir(folder).filePath(name) : QDir(user).filePath(name);
+}
+
+QString TClientConfig::ArquivoConfiguracaoLido(const QString& pCaminhoPrograma)
+{
+    // What the program wrote last, else the file an installer put beside the program.
+    const QString written = ArquivoConfiguracao(pCaminhoPrograma);
+    if (QFileInfo::exists(written))
+        return written;
+    const QFileInfo program(pCaminhoPrograma);
+    return QDir(program.absolutePath())
+        .filePath((program.suffix().isEmpty() ? program.fileName() : program.completeBaseName()) + QStringLiteral(".cfg"));
 }
 
 QString TClientConfig::resolve(const QString& pFileName) const

@@ -82,6 +82,9 @@ public:
     /// without extension gets ".cfg" added); in the user's configuration folder when the
     /// program's folder is not writable.
     static QString ArquivoConfiguracao(const QString& pCaminhoPrograma);
+    /// The file read for that program: the one written there when it exists, else the file
+    /// beside the program (also in a folder that is not writable).
+    static QString ArquivoConfiguracaoLido(const QString& pCaminhoPrograma);
 
 private:
     struct Blank {};

@@ -9,9 +9,16 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::readAll;
@@ -65,6 +72,8 @@ private Q_SLOTS:
     void readOnlyProgramFolderFallsBack();
     void blankNameUsesTheProgramsFile();
     void unwritableFileRaises();
+    void newFileIsOwnerOnlyFromTheStart();
+    void fileBesideAReadOnlyProgramIsRead();
 
 private:
     QTemporaryDir m_dir;
@@ -288,6 +297,86 @@ void TestClientConfig::unwritableFileRaises()
 {
     TClientConfig c(path("x.cfg"));
     QVERIFY_THROWS_EXCEPTION(mv::EFCreateError, c.SaveToFile(QStringLiteral("/proc/zm-nao/x.cfg")));
+}
+
+void TestClientConfig::newFileIsOwnerOnlyFromTheStart()
+{
+    // With a permissive umask every file made in the folder would be readable by all: the file
+    // must be private when it gets its name, not mended afterwards (its mode never changes).
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("novo.cfg"));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_ATTRIB | IN_CREATE) >= 0);
+    const mode_t previous = umask(0);
+    TClientConfig c(file);
+    c.SetChaveTransporte(QStringLiteral("chave-secreta"));
+    c.SaveToFile(file);
+    c.SaveToFile(file); // replacing keeps it private too
+    umask(previous);
+
+    QStringList attributeChanges;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            // The writer's unnamed copies are nobody else's to open: only the name counts.
+            if ((event->mask & IN_ATTRIB) && event->len && qstrcmp(event->name, "novo.cfg") == 0)
+                attributeChanges << QString::fromLocal8Bit(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    QVERIFY2(attributeChanges.isEmpty(), qPrintable(attributeChanges.join(u' ')));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(TClientConfig(file).ChaveTransporte(), QStringLiteral("chave-secreta"));
+}
+
+void TestClientConfig::fileBesideAReadOnlyProgramIsRead()
+{
+    const QString userFile = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                 .filePath(QStringLiteral("zarvik.cfg"));
+    QFile::remove(userFile);
+    QTemporaryDir install;
+    const QString program = install.filePath(QStringLiteral("zarvik"));
+    const QString beside = install.filePath(QStringLiteral("zarvik.cfg"));
+    {
+        TClientConfig c(beside);
+        c.SetServer(QStringLiteral("servidor-ao-lado"));
+        c.SaveToFile(beside);
+    }
+    // Not writable, also for root: immutable where that is allowed, else without write permission.
+    const QByteArray folder = QFile::encodeName(install.path());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    const bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                           && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable)
+        ::chmod(folder.constData(), 0500);
+    auto restore = qScopeGuard([&] {
+        if (immutable) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+        ::chmod(folder.constData(), 0700);
+        QFile::remove(userFile);
+    });
+    if (QTemporaryFile(install.filePath(QStringLiteral("x-XXXXXX"))).open())
+        QSKIP("the folder cannot be made read-only here");
+
+    QCOMPARE(TClientConfig::ArquivoConfiguracaoLido(program), beside);
+    QCOMPARE(TClientConfig(TClientConfig::ArquivoConfiguracaoLido(program)).Server(), QStringLiteral("servidor-ao-lado"));
+    // Writing goes to the user's folder, and what was written there is read from then on.
+    QCOMPARE(TClientConfig::ArquivoConfiguracao(program), userFile);
+    QVERIFY(QDir().mkpath(QFileInfo(userFile).absolutePath()));
+    TClientConfig changed(beside);
+    changed.SetServer(QStringLiteral("servidor-novo"));
+    changed.SaveToFile(TClientConfig::ArquivoConfiguracao(program));
+    QCOMPARE(TClientConfig::ArquivoConfiguracaoLido(program), userFile);
+    QCOMPARE(TClientConfig(TClientConfig::ArquivoConfiguracaoLido(program)).Server(), QStringLiteral("servidor-novo"));
 }
 
 QTEST_GUILESS_MAIN(TestClientConfig)

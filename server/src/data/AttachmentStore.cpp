@@ -5,8 +5,11 @@
 #include "Sqlite.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QUuid>
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcAttachments, "zm.server.attachments")
 
 namespace srv {
 
@@ -49,7 +52,7 @@ mv::EDatabaseError notFound()
 } // namespace
 
 void storeAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid,
-                     const QString& fileName, const QByteArray& content, const UploadProgress& progress)
+                     const QString& fileName, const QByteArray& content)
 {
     const QString t = checkedTable(schema, table);
     const QString id = checkedGuid(guid);
@@ -57,41 +60,42 @@ void storeAttachment(sqlite3* db, const Schema& schema, const QString& table, co
     if (content.size() > MaxAttachmentBytes)
         throw mv::EDatabaseError(QStringLiteral("O arquivo excede o tamanho máximo de %1 MB.").arg(MaxAttachmentBytes >> 20));
 
+    // The content is all here already: the transaction lasts as long as the write, and the
+    // client hears of the progress only after it.
     db::Transaction transaction(db);
-    db::Statement insert(db, QStringLiteral("INSERT OR REPLACE INTO TANEXO_ARQUIVO (NOME_TABELA, GUID_ARQUIVO, NOME_ARQUIVO, "
-                                            "ARQUIVO, DT_CRIACAO) VALUES (?1, ?2, ?3, zeroblob(?4), ?5)"));
+    db::Statement insert(db, QStringLiteral("INSERT INTO TANEXO_ARQUIVO (NOME_TABELA, GUID_ARQUIVO, NOME_ARQUIVO, "
+                                            "ARQUIVO, DT_CRIACAO) VALUES (?1, ?2, ?3, ?4, ?5)"));
     insert.bind(1, t);
     insert.bind(2, id);
     insert.bind(3, name);
-    insert.bind(4, qlonglong(content.size()));
+    sqlite3_bind_blob64(insert.get(), 4, content.constData(), sqlite3_uint64(content.size()), SQLITE_STATIC);
     insert.bind(5, QDateTime::currentDateTime());
-    insert.step();
-    insert = db::Statement();
-    const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db);
-
-    // The content goes in in steps so the client's progress bar moves; at most ~20 reports.
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(db, "main", "TANEXO_ARQUIVO", "ARQUIVO", rowid, 1, &blob) != SQLITE_OK)
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+        if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw mv::EDatabaseError(QStringLiteral("Já existe um anexo com este identificador; envie o arquivo com um "
+                                                    "identificador novo."));
         db::fail(db, QStringLiteral("Erro ao gravar o anexo"));
-    const qint64 step = qMax<qint64>(64 * 1024, content.size() / 20 + 1);
-    try {
-        qint64 done = 0;
-        while (done < content.size()) {
-            const int n = int(qMin<qint64>(step, content.size() - done));
-            if (sqlite3_blob_write(blob, content.constData() + done, n, int(done)) != SQLITE_OK)
-                db::fail(db, QStringLiteral("Erro ao gravar o anexo"));
-            done += n;
-            if (progress)
-                progress(done);
-        }
-        if (content.isEmpty() && progress)
-            progress(0);
-    } catch (...) {
-        sqlite3_blob_close(blob);
-        throw;
     }
-    sqlite3_blob_close(blob);
+    insert = db::Statement();
     transaction.commit();
+}
+
+void removeAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid)
+{
+    db::Statement remove(db, QStringLiteral("DELETE FROM TANEXO_ARQUIVO WHERE NOME_TABELA = ?1 AND GUID_ARQUIVO = ?2"));
+    remove.bind(1, checkedTable(schema, table));
+    remove.bind(2, checkedGuid(guid));
+    remove.step();
+}
+
+QList<qint64> uploadProgressSteps(qint64 size)
+{
+    QList<qint64> steps;
+    const qint64 step = qMax<qint64>(64 * 1024, size / 20 + 1);
+    for (qint64 done = qMin(step, size); done < size; done += step)
+        steps << done;
+    steps << size;
+    return steps;
 }
 
 StoredFile loadAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid)
@@ -131,27 +135,66 @@ QString cloneAttachment(sqlite3* db, const Schema& schema, const QString& table,
 
 QJsonArray fileArray(const StoredFile& file)
 {
-    QByteArray text;
-    text.reserve(file.content.size() * 5);
-    char buf[8];
-    for (qsizetype i = 0; i < file.content.size(); ++i) {
-        if (i)
-            text.append(", ", 2);
-        unsigned v = static_cast<unsigned char>(file.content[i]);
-        int n = 0;
-        if (v >= 100)
-            buf[n++] = char('0' + v / 100);
-        if (v >= 10)
-            buf[n++] = char('0' + (v / 10) % 10);
-        buf[n++] = char('0' + v % 10);
-        text.append(buf, n);
+    // Written once, straight into the text the array keeps (Qt holds it as UTF-16): up to five
+    // characters a byte, so no second copy of it on the way.
+    qsizetype length = file.content.isEmpty() ? 0 : (file.content.size() - 1) * 2;
+    for (const char c : file.content) {
+        const unsigned v = static_cast<unsigned char>(c);
+        length += v >= 100 ? 3 : v >= 10 ? 2 : 1;
     }
-    return QJsonArray{QString::fromLatin1(text), double(file.content.size()), file.name};
+    QString text(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < file.content.size(); ++i) {
+        if (i) {
+            *out++ = u',';
+            *out++ = u' ';
+        }
+        const unsigned v = static_cast<unsigned char>(file.content[i]);
+        if (v >= 100)
+            *out++ = char16_t(u'0' + v / 100);
+        if (v >= 10)
+            *out++ = char16_t(u'0' + (v / 10) % 10);
+        *out++ = char16_t(u'0' + v % 10);
+    }
+    return QJsonArray{text, double(file.content.size()), file.name};
 }
 
 QString newAttachmentId()
 {
     return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+} // namespace srv
+
+namespace srv {
+
+ByteBudget::Hold::~Hold()
+{
+    if (!m_budget)
+        return;
+    {
+        std::lock_guard lock(m_budget->m_mutex);
+        m_budget->m_used -= m_bytes;
+    }
+    m_budget->m_freed.notify_all();
+}
+
+ByteBudget::Hold ByteBudget::take(qint64 bytes, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    const auto fits = [&] { return m_used == 0 || m_used + bytes <= m_limit; };
+    if (!m_freed.wait_for(lock, timeout, fits)) {
+        qCWarning(lcAttachments) << "download refused:" << m_used << "bytes of file arrays in use";
+        throw mv::EDatabaseError(QStringLiteral("Servidor ocupado, tente novamente em instantes."));
+    }
+    m_used += bytes;
+    return Hold(*this, bytes);
+}
+
+qint64 ByteBudget::inUse() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_used;
 }
 
 } // namespace srv

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QList>
 #include <QString>
-#include <functional>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 struct sqlite3;
 
@@ -21,13 +24,16 @@ struct StoredFile {
     QByteArray content;
 };
 
-/// Bytes written so far; raising from it abandons the upload.
-using UploadProgress = std::function<void(qint64 bytesSoFar)>;
-
-/// Stores (or replaces) a file; the name keeps only its last path part. Throws mv::EDatabaseError
-/// for an unknown table, a malformed identifier, an empty name or a file over the limit.
+/// Stores a new file in its own short transaction; the name keeps only its last path part. An
+/// identifier already stored under that table is refused, never replaced. Throws
+/// mv::EDatabaseError for an unknown table, a malformed or used identifier, an empty name or a
+/// file over the limit.
 void storeAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid,
-                     const QString& fileName, const QByteArray& content, const UploadProgress& progress = {});
+                     const QString& fileName, const QByteArray& content);
+/// Removes a stored file (an upload whose client failed before it heard the end).
+void removeAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);
+/// The progress an upload reports once its file is stored: bytes so far, in at most ~20 steps.
+QList<qint64> uploadProgressSteps(qint64 size);
 StoredFile loadAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);
 /// Copies a stored file under a new identifier, which it returns.
 QString cloneAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);
@@ -37,5 +43,37 @@ QJsonArray fileArray(const StoredFile& file);
 
 /// A new identifier: 32 upper-case hexadecimal digits.
 QString newAttachmentId();
+
+/// Bytes that may be in use at once across threads (the file arrays that downloads build): a
+/// taker waits while others hold too much, up to a timeout; one larger than the whole budget
+/// goes when it is alone.
+class ByteBudget {
+public:
+    explicit ByteBudget(qint64 bytes) : m_limit(bytes) {}
+    /// Held bytes, given back by the destructor.
+    class Hold {
+    public:
+        Hold(ByteBudget& budget, qint64 bytes) : m_budget(&budget), m_bytes(bytes) {}
+        Hold(Hold&& other) noexcept : m_budget(other.m_budget), m_bytes(other.m_bytes) { other.m_budget = nullptr; }
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        Hold& operator=(Hold&&) = delete;
+
+    private:
+        ByteBudget* m_budget;
+        qint64 m_bytes;
+    };
+    /// Raises mv::EDatabaseError "Servidor ocupado, tente novamente em instantes." when the
+    /// bytes are not free within `timeout`.
+    Hold take(qint64 bytes, std::chrono::milliseconds timeout);
+    qint64 inUse() const;
+
+private:
+    qint64 m_limit;
+    qint64 m_used = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_freed;
+};
 
 } // namespace srv

@@ -4,19 +4,68 @@
 #include "Sqlite.h"
 #include "SqliteFunctions.h"
 
+#include <QLoggingCategory>
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcPool, "zm.server.pool")
 
 namespace srv {
 
-ConnectionPool::ConnectionPool(const QString& path, int maxConnections) : m_path(path), m_max(qMax(1, maxConnections))
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// The handler runs every this many virtual-machine steps: a few microseconds of work.
+constexpr int kProgressSteps = 4000;
+constexpr auto kClientCheckEvery = std::chrono::milliseconds(50);
+
+int stopStatement(PooledConnection* c, PooledConnection::Stop why)
 {
+    c->stoppedBy = why;
+    QString text;
+    switch (why) {
+    case PooledConnection::Stop::Deadline:
+        text = QStringLiteral("Consulta cancelada: excedeu o tempo limite de %1 s.").arg(c->timeoutSeconds);
+        qCWarning(lcPool) << "statement stopped at its deadline of" << c->timeoutSeconds << "s";
+        break;
+    case PooledConnection::Stop::ClientGone:
+        text = QStringLiteral("Consulta cancelada: o cliente desconectou.");
+        qCInfo(lcPool) << "statement stopped: its client has gone";
+        break;
+    default:
+        text = QStringLiteral("Consulta cancelada: o servidor está sendo desligado.");
+        break;
+    }
+    db::noteInterrupt(c->db, text);
+    return 1;
+}
+
+int onProgress(void* context)
+{
+    auto* c = static_cast<PooledConnection*>(context);
+    if (c->stopping.load(std::memory_order_relaxed))
+        return stopStatement(c, PooledConnection::Stop::ServerStopping);
+    const Clock::time_point now = Clock::now();
+    if (now >= c->deadline)
+        return stopStatement(c, PooledConnection::Stop::Deadline);
+    if (c->clientGone && now >= c->nextClientCheck) {
+        c->nextClientCheck = now + kClientCheckEvery;
+        if ((*c->clientGone)())
+            return stopStatement(c, PooledConnection::Stop::ClientGone);
+    }
+    return 0;
+}
+} // namespace
+
+ConnectionPool::ConnectionPool(const QString& path, PoolLimits limits) : m_path(path), m_limits(limits)
+{
+    m_limits.maxConnections = qMax(1, m_limits.maxConnections);
     // Memory statistics take a global mutex on every allocation SQLite makes; nothing reads
     // them. Only possible before SQLite's first use in the process, so a refusal is fine.
     static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(memoryStatistics)
     // Every connection to ":memory:" would be a database of its own.
     if (path.isEmpty() || path == QLatin1String(":memory:"))
-        m_max = 1;
+        m_limits.maxConnections = 1;
     m_free.push_back(open());
 }
 
@@ -40,9 +89,16 @@ PooledConnection* ConnectionPool::open()
     try {
         sqlite3_busy_timeout(c->db, 10000);
         sqlite3_extended_result_codes(c->db, 1);
-        db::exec(c->db, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF"));
+        // No text or blob beyond the cap: a nested REPLACE or a zeroblob cannot take the
+        // server's memory; attachments stay well below it.
+        sqlite3_limit(c->db, SQLITE_LIMIT_LENGTH, m_limits.maxValueBytes);
+        // An acknowledged commit survives a power failure.
+        db::exec(c->db, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF"));
         sql::registerFunctions(c->db);
         c->guard.install(c->db);
+        c->guard.setSecrets(m_secrets);
+        c->stopping = m_stopping.load();
+        sqlite3_progress_handler(c->db, kProgressSteps, onProgress, c.get());
     } catch (...) {
         sqlite3_close_v2(c->db);
         throw;
@@ -51,26 +107,70 @@ PooledConnection* ConnectionPool::open()
     return m_all.back().get();
 }
 
+void ConnectionPool::arm(PooledConnection* c)
+{
+    const Clock::time_point now = Clock::now();
+    c->timeoutSeconds = int((m_limits.statementTimeout.count() + 999) / 1000);
+    c->deadline = m_limits.statementTimeout.count() > 0 ? now + m_limits.statementTimeout : Clock::time_point::max();
+    c->clientGone = ClientWatch::current();
+    c->nextClientCheck = now + kClientCheckEvery;
+    c->stoppedBy = PooledConnection::Stop::None;
+}
+
 ConnectionPool::Lease ConnectionPool::acquire()
 {
     std::unique_lock lock(m_mutex);
+    const Clock::time_point until = Clock::now() + m_limits.acquireTimeout;
     while (m_free.empty()) {
-        if (int(m_all.size()) < m_max)
-            return Lease(*this, open());
-        m_freed.wait(lock);
+        if (int(m_all.size()) < m_limits.maxConnections) {
+            PooledConnection* c = open();
+            arm(c);
+            return Lease(*this, c);
+        }
+        if (m_freed.wait_until(lock, until) == std::cv_status::timeout && m_free.empty()) {
+            qCWarning(lcPool) << "request refused: no database connection free within"
+                              << m_limits.acquireTimeout.count() << "ms";
+            throw mv::EDatabaseError(QStringLiteral("Servidor ocupado, tente novamente em instantes."));
+        }
     }
     PooledConnection* c = m_free.back();
     m_free.pop_back();
+    arm(c);
     return Lease(*this, c);
 }
 
 void ConnectionPool::giveBack(PooledConnection* c)
 {
+    c->clientGone = nullptr;
+    // A transaction left open (its rollback stopped by the watch) would lock every writer out.
+    if (!sqlite3_get_autocommit(c->db)) {
+        c->deadline = Clock::time_point::max();
+        const bool stopping = c->stopping.exchange(false);
+        sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        c->stopping = stopping || m_stopping.load();
+        qCWarning(lcPool) << "a transaction left open was rolled back";
+    }
     {
         std::lock_guard lock(m_mutex);
         m_free.push_back(c);
     }
     m_freed.notify_one();
+}
+
+void ConnectionPool::setStopping(bool stopping)
+{
+    std::lock_guard lock(m_mutex);
+    m_stopping = stopping;
+    for (auto& c : m_all)
+        c->stopping = stopping;
+}
+
+void ConnectionPool::setSecrets(const QStringList& columns)
+{
+    std::lock_guard lock(m_mutex);
+    m_secrets = columns;
+    for (auto& c : m_all)
+        c->guard.setSecrets(columns);
 }
 
 } // namespace srv

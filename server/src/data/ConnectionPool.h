@@ -1,12 +1,17 @@
 #pragma once
-// A small pool of SQLite connections to one database file (WAL, busy timeout, the SQL bridge's
-// functions and the guard's authorizer on each). A connection serves one thread at a time.
+// A small pool of SQLite connections to one database file (WAL with synchronous=FULL, busy
+// timeout, a cap on the length of any value, the SQL bridge's functions, the guard's authorizer
+// and a watch on running statements on each). A connection serves one thread at a time.
 
+#include "ClientWatch.h"
 #include "PacketReader.h"
 #include "QueryGuard.h"
 
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,16 +20,36 @@ struct sqlite3;
 
 namespace srv {
 
+/// The pool's budgets (server settings; docs/protocol.md).
+struct PoolLimits {
+    int maxConnections = 16;
+    /// How long a request waits for a free connection before "Servidor ocupado...".
+    std::chrono::milliseconds acquireTimeout{15000};
+    /// How long the statements of one request may run; 0: without limit.
+    std::chrono::milliseconds statementTimeout{30000};
+    /// SQLITE_LIMIT_LENGTH: the longest text or blob any statement may make, in bytes.
+    int maxValueBytes = 40 * 1024 * 1024;
+};
+
 struct PooledConnection {
     sqlite3* db = nullptr;
     QueryGuard guard;
     ReadCache reads;       ///< prepared reads of this connection
+
+    // The watch of the progress handler while a lease holds the connection.
+    enum class Stop { None, Deadline, ClientGone, ServerStopping };
+    std::chrono::steady_clock::time_point deadline{};   ///< max(): none
+    const std::function<bool()>* clientGone = nullptr;
+    std::chrono::steady_clock::time_point nextClientCheck{};
+    std::atomic<bool> stopping{false};
+    Stop stoppedBy = Stop::None;
+    int timeoutSeconds = 0;
 };
 
 class ConnectionPool {
 public:
     /// Opens the first connection at once (creating the file); throws mv::EDatabaseError.
-    explicit ConnectionPool(const QString& path, int maxConnections = 16);
+    explicit ConnectionPool(const QString& path, PoolLimits limits = {});
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -45,15 +70,27 @@ public:
         PooledConnection* m_conn;
     };
 
-    /// Waits for a free connection when all are in use.
+    /// Waits for a free connection when all are in use, up to the acquire timeout; then raises
+    /// mv::EDatabaseError "Servidor ocupado, tente novamente em instantes.". The statements run
+    /// under the lease stop at the statement deadline, when this thread's client has gone
+    /// (ClientWatch) or while the pool is stopping.
     Lease acquire();
+
+    /// On: stops every running statement and every one started from now on (the server
+    /// stopping); off: statements run again.
+    void setStopping(bool stopping);
+    /// The schema's secret columns, for the guard of every connection.
+    void setSecrets(const QStringList& columns);
 
 private:
     PooledConnection* open();
+    void arm(PooledConnection* c);
     void giveBack(PooledConnection* c);
 
     QString m_path;
-    int m_max;
+    PoolLimits m_limits;
+    QStringList m_secrets;
+    std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<PooledConnection>> m_all;

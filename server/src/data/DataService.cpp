@@ -58,6 +58,7 @@ mv::EDatabaseError accessDenied(const Session& session)
 
 struct DataService::Private {
     QString path;
+    DataLimits limits;
     std::unique_ptr<ConnectionPool> pool;
     Schema schema;
     sql::SchemaCatalogue catalogue;   // column kinds for the translator
@@ -95,10 +96,12 @@ struct DataService::Private {
     }
 };
 
-DataService::DataService(const QString& databasePath, const QStringList& scripts) : d(std::make_unique<Private>())
+DataService::DataService(const QString& databasePath, const QStringList& scripts, DataLimits limits)
+    : d(std::make_unique<Private>())
 {
     d->path = databasePath;
-    d->pool = std::make_unique<ConnectionPool>(databasePath);
+    d->limits = limits;
+    d->pool = std::make_unique<ConnectionPool>(databasePath, limits.pool);
     {
         auto lease = d->pool->acquire();
         db::Statement count(lease.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
@@ -120,6 +123,7 @@ DataService::DataService(const QString& databasePath, const QStringList& scripts
         d->schema.load(lease.db());
         d->catalogue.loadFrom(lease.db());
     }
+    d->pool->setSecrets(d->schema.secretColumns());
     registerSystemProviders(d->providers);
 }
 
@@ -193,6 +197,7 @@ void DataService::readRecords(const Session& session, const QString& serverClass
     }
     auto lease = d->pool->acquire();
     PacketReader reader(lease.db(), lease.guard(), d->schema, def, session, &lease.reads());
+    reader.setAnswerLimit(d->limits.maxAnswerBytes);
     read(reader, sql);
 }
 
@@ -236,12 +241,17 @@ qint64 DataService::execute(const Session& session, const QString& serverClass, 
 
 void DataService::registerMethods(MethodRegistry& registry)
 {
-    registerSystemMethods(registry, *d->pool, d->schema);
+    registerSystemMethods(registry, *d->pool, d->schema, d->providers, d->limits);
 }
 
 ProviderRegistry& DataService::providers()
 {
     return d->providers;
+}
+
+void DataService::stopStatements(bool on)
+{
+    d->pool->setStopping(on);
 }
 
 } // namespace srv

@@ -4,7 +4,9 @@
 // system methods. Thread-safe: every connection thread calls it directly; each call borrows a
 // database connection of its own from a small pool.
 
+#include "ConnectionPool.h"
 #include "DataPacket.h"
+#include "PacketReader.h"
 #include "Session.h"
 
 #include <QString>
@@ -16,7 +18,6 @@
 namespace srv {
 
 class MethodRegistry;
-class PacketReader;
 class ProviderRegistry;
 
 /// The CSENHA row essentials the login check needs.
@@ -30,12 +31,22 @@ struct UserRow {
     bool restricted() const { return !hasAccess || inactive; }
 };
 
+/// The data side's budgets and deadlines (server settings with these defaults; docs/protocol.md).
+struct DataLimits {
+    PoolLimits pool;
+    qint64 maxAnswerBytes = MaxAnswerBytes;  ///< the largest answer of a read
+    /// Attachment bytes that downloads may turn into file arrays at once across the server (a
+    /// file array's text takes about ten bytes of memory a byte of its file, and as much again
+    /// while its answer is encoded); a single larger file still goes alone.
+    qint64 downloadBytesAtOnce = 32ll * 1024 * 1024;
+};
+
 class DataService {
 public:
     /// Opens `databasePath`, creating it when it holds no tables by running `scripts` (SQL files,
     /// in order); an empty list runs the built-in schema (business schema, internal tables, seed
     /// rows). Registers the built-in providers. Throws mv::EDatabaseError when it cannot.
-    explicit DataService(const QString& databasePath, const QStringList& scripts = {});
+    explicit DataService(const QString& databasePath, const QStringList& scripts = {}, DataLimits limits = {});
     ~DataService();
     DataService(const DataService&) = delete;
     DataService& operator=(const DataService&) = delete;
@@ -72,6 +83,10 @@ public:
 
     /// The provider declarations; add to them before the server accepts connections.
     ProviderRegistry& providers();
+
+    /// On: stops every running statement and every one started later (Server::stop); off:
+    /// statements run again.
+    void stopStatements(bool on);
 
 private:
     void readRecords(const Session& session, const QString& serverClass, const QString& provider,

@@ -355,7 +355,34 @@ QString detailSql(const DetailDef& d, const TableInfo& table)
 
 class Builder {
 public:
-    Builder(sqlite3* db, QueryGuard& guard, const Schema& schema) : m_db(db), m_guard(guard), m_schema(schema) {}
+    Builder(sqlite3* db, QueryGuard& guard, const Schema& schema, qint64 answerLimit)
+        : m_db(db), m_guard(guard), m_schema(schema), m_answerLimit(answerLimit), m_answerLeft(answerLimit)
+    {
+    }
+
+    /// Counts a row's values against the answer's limit before they are taken: each value as
+    /// its largest fixed-size encoding (a date as text), and texts and blobs by their length too.
+    static qint64 rowCost(int columns) { return 9 + 32 * qint64(columns); }
+    void charge(sqlite3_stmt* stmt, int columns)
+    {
+        qint64 bytes = rowCost(columns);
+        for (int i = 0; i < columns; ++i) {
+            const int storage = sqlite3_column_type(stmt, i);
+            if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
+                bytes += sqlite3_column_bytes(stmt, i);
+        }
+        charge(bytes);
+    }
+    void charge(qint64 bytes)
+    {
+        m_answerLeft -= bytes;
+        if (m_answerLeft < 0) {
+            qCWarning(lcPackets) << "read stopped: its answer passed" << m_answerLimit << "bytes";
+            throw mv::EDatabaseError(QStringLiteral("O resultado da consulta excede o limite de %1 MB de uma resposta; "
+                                                    "restrinja a consulta.")
+                                         .arg(m_answerLimit >> 20));
+        }
+    }
 
     void addDetails(Level& level, const QVector<DetailDef>& details)
     {
@@ -389,6 +416,7 @@ public:
     {
         PacketRow row;
         sqlite3_stmt* stmt = level.stmt.get();
+        charge(stmt, level.dataColumns);
         row.values.reserve(level.def.fields.size());
         for (int i = 0; i < level.dataColumns; ++i)
             row.values.push_back(readValue(stmt, i, level.def.fields[i].type));
@@ -421,6 +449,7 @@ public:
     void writeRow(Level& level, mv::data::PacketStreamWriter& out)
     {
         sqlite3_stmt* stmt = level.stmt.get();
+        charge(rowCost(level.dataColumns));
         out.beginRow(level.def);
         for (int i = 0; i < level.dataColumns; ++i)
             writeValue(stmt, i, level.def.fields[i], out);
@@ -445,13 +474,15 @@ public:
         out.endRow();
     }
 
-    static void writeValue(sqlite3_stmt* stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
+    void writeValue(sqlite3_stmt* stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
     {
         const int storage = sqlite3_column_type(stmt, col);
         if (storage == SQLITE_NULL) {
             out.null();
             return;
         }
+        if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
+            charge(sqlite3_column_bytes(stmt, col));
         switch (field.type) {
         case FieldType::SmallInt:
         case FieldType::Integer:
@@ -566,6 +597,8 @@ private:
     sqlite3* m_db;
     QueryGuard& m_guard;
     const Schema& m_schema;
+    qint64 m_answerLimit;
+    qint64 m_answerLeft;
 };
 
 /// Every statement of the tree back to its start, so none holds a read open.
@@ -704,7 +737,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
 
     // The guard's policy is the provider's, so the provider and the text decide the statement.
     const QString key = m_provider.serverClass + QLatin1Char('.') + m_provider.name + QLatin1Char('\n') + sql;
-    Builder builder(m_db, m_guard, m_schema);
+    Builder builder(m_db, m_guard, m_schema, m_answerLimit);
     ReadCache::Entry* cached = m_cache ? m_cache->find(key) : nullptr;
     std::unique_ptr<ReadCache::Entry> fresh;
     if (!cached) {

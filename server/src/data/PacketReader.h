@@ -39,6 +39,10 @@ private:
     QHash<QString, std::shared_ptr<Entry>> m_entries;
 };
 
+/// The largest answer a read may make (its values as the packet carries them, estimated from
+/// above): it stays inside the transport's frame limit with room for the message around it.
+inline constexpr qint64 MaxAnswerBytes = 224ll * 1024 * 1024;
+
 class PacketReader {
 public:
     /// `cache` may be null: every read then prepares its statements afresh.
@@ -53,6 +57,8 @@ public:
     /// `knownHead` (PacketCodec.h) is written without it, and `headOmitted` says so.
     QByteArray readEncoded(const QString& clientSql, const mv::data::Params& params, int packetRecords,
                            const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
+    /// A read whose answer would pass `bytes` stops with mv::EDatabaseError.
+    void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
 
 private:
     mv::data::DataPacket run(const QString& clientSql, const mv::data::Params& params, int packetRecords,
@@ -64,6 +70,7 @@ private:
     const ProviderDef& m_provider;
     const Session& m_session;
     ReadCache* m_cache;
+    qint64 m_answerLimit = MaxAnswerBytes;
 };
 
 /// Binds the statement's named and positional parameters: the session's user for

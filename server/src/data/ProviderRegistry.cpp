@@ -30,14 +30,12 @@ QStringList ProviderRegistry::names() const
     return out;
 }
 
-const QStringList& secretColumns()
+QList<const ProviderDef*> ProviderRegistry::definitions() const
 {
-    // Any table's CHAVE_API, POP_SENHA and SMTP_SENHA; SENHA of the user and employee tables.
-    static const QStringList columns = {
-        QStringLiteral("CSENHA.SENHA"),  QStringLiteral("TFUNCION.SENHA"), QStringLiteral("*.CHAVE_API"),
-        QStringLiteral("*.POP_SENHA"),   QStringLiteral("*.SMTP_SENHA"),
-    };
-    return columns;
+    QList<const ProviderDef*> out;
+    for (const ProviderDef& d : m_defs)
+        out << &d;
+    return out;
 }
 
 } // namespace srv

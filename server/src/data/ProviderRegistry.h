@@ -38,7 +38,8 @@ struct ProviderDef {
     /// What execute() may change, as "UPDATE TABLE.COLUMN", "INSERT TABLE" or "DELETE TABLE";
     /// empty: the provider executes nothing.
     QStringList commands;
-    /// Secret columns ("TABLE.COLUMN") this provider returns; every other secret reads as null.
+    /// Secret columns ("TABLE.COLUMN", marked in the schema) this provider returns; every other
+    /// secret reads as null.
     QStringList revealedSecrets;
     /// Usable by a restricted session (a user without access or inactive).
     bool allowRestricted = false;
@@ -51,13 +52,11 @@ public:
     /// Case-insensitive lookup; nullptr when unknown.
     const ProviderDef* find(const QString& serverClass, const QString& provider) const;
     QStringList names() const;               ///< "Class.provider", sorted
+    QList<const ProviderDef*> definitions() const;
 
 private:
     QHash<QString, ProviderDef> m_defs;      // upper-cased "CLASS.PROVIDER"
 };
-
-/// Columns that hold secrets: they read as null through providers unless revealed.
-const QStringList& secretColumns();
 
 /// Registers the providers of the system classes (TSMSistema, TSMUsuario).
 void registerSystemProviders(ProviderRegistry& registry);

@@ -1,7 +1,7 @@
 #include "QueryGuard.h"
 
 #include "Exceptions.h"
-#include "ProviderRegistry.h"
+#include "Sqlite.h"
 
 #include <sqlite3.h>
 
@@ -16,18 +16,6 @@ int authorizer(void* self, int action, const char* a, const char* b, const char*
 QString upper(const char* text)
 {
     return QString::fromUtf8(text ? text : "").toUpper();
-}
-
-bool isSecret(const QString& table, const QString& column)
-{
-    for (const QString& s : secretColumns()) {
-        const qsizetype dot = s.indexOf(QLatin1Char('.'));
-        const QStringView t = QStringView(s).left(dot);
-        const QStringView c = QStringView(s).mid(dot + 1);
-        if (c == column && (t == QLatin1String("*") || t == table))
-            return true;
-    }
-    return false;
 }
 
 const char* actionName(int action)
@@ -88,6 +76,11 @@ void QueryGuard::install(sqlite3* db)
     sqlite3_set_authorizer(db, authorizer, this);
 }
 
+void QueryGuard::setSecrets(const QStringList& columns)
+{
+    m_secrets = QSet<QString>(columns.begin(), columns.end());
+}
+
 QueryGuard::Scope::Scope(QueryGuard& guard, GuardPolicy policy) : m_guard(guard), m_saved(std::move(guard.m_policy))
 {
     m_guard.m_policy = std::move(policy);
@@ -121,8 +114,11 @@ int QueryGuard::authorize(int action, const char* a, const char* b, const char* 
         const QString column = upper(b);
         if (table.startsWith(QLatin1String("SQLITE_")) || table.startsWith(QLatin1String("PRAGMA_")))
             return deny(QStringLiteral("leitura de ") + QString::fromUtf8(a));
-        if (isSecret(table, column) && !m_policy.revealed.contains(table + QLatin1Char('.') + column))
-            return SQLITE_IGNORE;
+        if (!m_secrets.isEmpty()) {
+            const QString name = table + QLatin1Char('.') + column;
+            if (m_secrets.contains(name) && !m_policy.revealed.contains(name))
+                return SQLITE_IGNORE;
+        }
         return SQLITE_OK;
     }
     case SQLITE_FUNCTION: {
@@ -176,6 +172,8 @@ sqlite3_stmt* QueryGuard::prepare(sqlite3* db, const QString& sql)
         if (sqlite3_errcode(db) == SQLITE_AUTH)
             return refuse(QStringLiteral("Comando recusado: operação não permitida (%1).")
                               .arg(m_denied.isEmpty() ? QStringLiteral("acesso negado") : m_denied));
+        if (const QString interrupted = db::knownErrorText(db); !interrupted.isEmpty())
+            return refuse(interrupted);
         return refuse(QStringLiteral("Erro no comando SQL: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     };
 

@@ -4,6 +4,7 @@
 // columns read as null. It works through SQLite's authorizer, installed once per connection;
 // the server's own statements run under the trusted policy.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,8 @@ class QueryGuard {
 public:
     /// Installs the authorizer on `db`; the guard must outlive the connection's use.
     void install(sqlite3* db);
+    /// The schema's secret columns, "TABLE.COLUMN" upper case (Schema::secretColumns()).
+    void setSecrets(const QStringList& columns);
 
     /// Sets a policy for the lifetime of the scope (statements are prepared and stepped inside it).
     class Scope {
@@ -47,6 +50,7 @@ public:
 
 private:
     GuardPolicy m_policy;
+    QSet<QString> m_secrets;
     QString m_denied;      // what the authorizer refused last, for the message
 };
 

@@ -188,13 +188,21 @@ public:
                 m_result.errorCount = int(m_result.errors.size());
                 if (m_maxErrors == 0 || (m_maxErrors > 0 && m_result.errorCount > m_maxErrors))
                     return false;
+                // A trigger's RAISE(ROLLBACK) and some I/O and memory errors end the whole
+                // transaction: later rows would then commit on their own.
+                if (transactionLost())
+                    return false;
                 savepoint->rollback();
+                if (transactionLost())
+                    return false;
             } else if (savepoint) {
                 savepoint->release();
             }
         }
         return true;
     }
+
+    bool transactionLost() const { return sqlite3_get_autocommit(m_db) != 0; }
 
 private:
     /// The nested rows of `source`, with `master` (the row as written) giving their link fields.
@@ -369,6 +377,8 @@ private:
 
 QString refusalMessage(sqlite3* db, int code)
 {
+    if (const QString interrupted = db::knownErrorText(db); !interrupted.isEmpty())
+        return interrupted;
     const QString raw = QString::fromUtf8(sqlite3_errmsg(db));
     static const QRegularExpression failed(QStringLiteral("^(?:UNIQUE|NOT NULL|CHECK) constraint failed: (.*)$"));
     const QRegularExpressionMatch m = failed.match(raw);
@@ -402,7 +412,7 @@ ApplyResult Resolver::apply(const Delta& delta, int maxErrors)
     ApplyResult result;
     db::Transaction transaction(m_db);
     Applier applier(m_db, maxErrors, result);
-    if (!applier.level(*plan, delta.rows, nullptr)) {
+    if (!applier.level(*plan, delta.rows, nullptr) || sqlite3_get_autocommit(m_db)) {
         transaction.rollback();
         result.committed = false;
         return result;

@@ -47,6 +47,31 @@ void Schema::load(sqlite3* db)
             info.primaryKey << k.second;
         m_tables.insert(name.toUpper(), info);
     }
+    if (!m_tables.contains(QStringLiteral("TZM_COLUNA_SECRETA")))
+        return;
+    db::Statement marks(db, QStringLiteral("SELECT TABELA, COLUNA FROM TZM_COLUNA_SECRETA"));
+    while (marks.step()) {
+        const auto it = m_tables.find(marks.column(0).toString().toUpper());
+        if (it == m_tables.end())
+            continue;
+        for (ColumnInfo& c : it->columns) {
+            if (c.name.compare(marks.column(1).toString(), Qt::CaseInsensitive) == 0)
+                c.secret = true;
+        }
+    }
+}
+
+QStringList Schema::secretColumns() const
+{
+    QStringList out;
+    for (const TableInfo& t : m_tables) {
+        for (const ColumnInfo& c : t.columns) {
+            if (c.secret)
+                out << (t.name + QLatin1Char('.') + c.name).toUpper();
+        }
+    }
+    out.sort();
+    return out;
 }
 
 const TableInfo* Schema::table(QStringView name) const

@@ -19,6 +19,7 @@ struct ColumnInfo {
     bool notNull = false;
     bool hasDefault = false;
     int primaryKeyIndex = 0; ///< 1-based position in the primary key; 0 when not in it
+    bool secret = false;     ///< marked in TZM_COLUNA_SECRETA (a password, key or token)
 };
 
 struct TableInfo {
@@ -34,6 +35,8 @@ public:
     /// Reads every table of `db`; throws mv::EDatabaseError.
     void load(sqlite3* db);
     const TableInfo* table(QStringView name) const;   ///< case-insensitive; nullptr when absent
+    /// The marked columns that exist, as "TABLE.COLUMN" upper case, sorted.
+    QStringList secretColumns() const;
 
 private:
     QHash<QString, TableInfo> m_tables; // upper-cased name

@@ -5,13 +5,42 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace srv::db {
 
+namespace {
+// Interruptions are rare: one lock on their path costs nothing on the others.
+std::mutex g_interruptsMutex;
+QHash<sqlite3*, QString> g_interrupts;
+} // namespace
+
+void noteInterrupt(sqlite3* db, const QString& text)
+{
+    std::lock_guard lock(g_interruptsMutex);
+    g_interrupts.insert(db, text);
+}
+
+QString knownErrorText(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_TOOBIG)
+        return QStringLiteral("Comando recusado: um valor excede o tamanho máximo de %1 MB.")
+            .arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20);
+    if (code != SQLITE_INTERRUPT)
+        return {};
+    std::lock_guard lock(g_interruptsMutex);
+    return g_interrupts.value(db, QStringLiteral("Consulta cancelada."));
+}
+
 void fail(sqlite3* db, const QString& what)
 {
+    const QString interrupted = knownErrorText(db);
+    if (!interrupted.isEmpty())
+        throw mv::EDatabaseError(interrupted);
     throw mv::EDatabaseError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
@@ -21,7 +50,8 @@ void exec(sqlite3* db, const QString& sql)
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
-        throw mv::EDatabaseError(QStringLiteral("Erro no banco de dados: ") + message);
+        const QString interrupted = knownErrorText(db);
+        throw mv::EDatabaseError(!interrupted.isEmpty() ? interrupted : QStringLiteral("Erro no banco de dados: ") + message);
     }
 }
 

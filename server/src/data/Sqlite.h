@@ -12,8 +12,15 @@ struct sqlite3_stmt;
 
 namespace srv::db {
 
-/// Raises mv::EDatabaseError with `what` and the connection's last error.
+/// Raises mv::EDatabaseError with `what` and the connection's last error; a statement the
+/// connection's watch interrupted raises the watch's own text instead.
 [[noreturn]] void fail(sqlite3* db, const QString& what);
+
+/// Records why the running statement of `db` is being interrupted (its error text).
+void noteInterrupt(sqlite3* db, const QString& text);
+/// The connection's last error in the server's words when it is one of its limits: an
+/// interruption (the text noted for it) or a value over the length limit; else empty.
+QString knownErrorText(sqlite3* db);
 
 /// Runs one or more statements of the server's own (no parameters, no rows).
 void exec(sqlite3* db, const QString& sql);

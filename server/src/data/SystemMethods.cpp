@@ -2,6 +2,7 @@
 
 #include "AttachmentStore.h"
 #include "ConnectionPool.h"
+#include "DataService.h"
 #include "KeyCounter.h"
 #include "MethodRegistry.h"
 
@@ -21,15 +22,17 @@ MethodParam result(ValueType type)
 }
 } // namespace
 
-void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema)
+void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema,
+                           const ProviderRegistry& providers, const DataLimits& limits)
 {
     registry.add(QStringLiteral("TSMSistema.KeepAlive"), {}, [](CallContext&) {}, true);
 
     registry.add(QStringLiteral("TSMSistema.GetIncremento"),
                  {in("pNomeTabela"), in("pNomeCampoInc"), result(ValueType::Integer)},
-                 [&pool, &schema](CallContext& call) {
+                 [&pool, &schema, &providers](CallContext& call) {
                      auto lease = pool.acquire();
-                     call.setReturn(qlonglong(reserveKey(lease.db(), schema, call.text(QStringLiteral("pNomeTabela")),
+                     call.setReturn(qlonglong(reserveKey(lease.db(), lease.guard(), schema, providers,
+                                                         call.text(QStringLiteral("pNomeTabela")),
                                                          call.text(QStringLiteral("pNomeCampoInc")))));
                  });
 
@@ -37,27 +40,40 @@ void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const
                  {in("pNomeTabela"), in("pGuidArquivo"), in("pNomeArquivo"), in("pCallback", ValueType::Callback),
                   in("pArquivo", ValueType::Stream)},
                  [&pool, &schema](CallContext& call) {
-                     const QString callbackParam = QStringLiteral("pCallback");
-                     UploadProgress progress;
-                     if (call.hasCallback(callbackParam)) {
-                         progress = [&call, &callbackParam](qint64 bytes) {
-                             call.callback(callbackParam, QJsonObject{{QStringLiteral("recebidos"), double(bytes)}});
-                         };
+                     const QByteArray content = call.stream(QStringLiteral("pArquivo"));
+                     const QString table = call.text(QStringLiteral("pNomeTabela"));
+                     const QString guid = call.text(QStringLiteral("pGuidArquivo"));
+                     {
+                         auto lease = pool.acquire();
+                         storeAttachment(lease.db(), schema, table, guid, call.text(QStringLiteral("pNomeArquivo")), content);
                      }
-                     auto lease = pool.acquire();
-                     storeAttachment(lease.db(), schema, call.text(QStringLiteral("pNomeTabela")),
-                                     call.text(QStringLiteral("pGuidArquivo")), call.text(QStringLiteral("pNomeArquivo")),
-                                     call.stream(QStringLiteral("pArquivo")), progress);
+                     // Committed and the connection given back: the client's callbacks hold nothing.
+                     const QString callbackParam = QStringLiteral("pCallback");
+                     if (!call.hasCallback(callbackParam))
+                         return;
+                     try {
+                         for (const qint64 bytes : uploadProgressSteps(content.size()))
+                             call.callback(callbackParam, QJsonObject{{QStringLiteral("recebidos"), double(bytes)}});
+                     } catch (...) {
+                         // The client drops its row when the upload fails: the file goes with it.
+                         auto lease = pool.acquire();
+                         removeAttachment(lease.db(), schema, table, guid);
+                         throw;
+                     }
                  });
 
+    // A file array takes up to five bytes of text a byte (and its copies on the way out): the
+    // downloads that build one at once share a budget.
+    auto downloads = std::make_shared<ByteBudget>(limits.downloadBytesAtOnce);
     registry.add(QStringLiteral("TSMSistema.DownloadAnexo"), {in("pNomeTabela"), in("pGuidArquivo"), result(ValueType::Json)},
-                 [&pool, &schema](CallContext& call) {
+                 [&pool, &schema, &limits, downloads](CallContext& call) {
                      StoredFile file;
                      {
                          auto lease = pool.acquire();
                          file = loadAttachment(lease.db(), schema, call.text(QStringLiteral("pNomeTabela")),
                                                call.text(QStringLiteral("pGuidArquivo")));
                      }
+                     const ByteBudget::Hold hold = downloads->take(file.content.size(), limits.pool.acquireTimeout);
                      call.setReturn(QVariant::fromValue(QJsonValue(fileArray(file))));
                  });
 

@@ -6,9 +6,12 @@ namespace srv {
 
 class ConnectionPool;
 class MethodRegistry;
+class ProviderRegistry;
 class Schema;
+struct DataLimits;
 
-/// The pool and schema must outlive the registry's use.
-void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
+/// The pool, schema, providers and limits must outlive the registry's use.
+void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema,
+                           const ProviderRegistry& providers, const DataLimits& limits);
 
 } // namespace srv

@@ -675,6 +675,7 @@ public:
             else if (key == u"errors") {
                 enterArray();
                 while (m_r.hasNext()) {
+                    spend(4); // as a delta row: an empty map is one byte, its error some forty
                     ApplyError error;
                     readMap([&](QStringView k) {
                         if (k == u"ref")
@@ -1193,6 +1194,8 @@ private:
         const int nested = values::nestedCount(def);
         rows.reserve(enterArray(8));
         while (m_r.hasNext()) {
+            // A row costs about four values before it holds any, also when it holds none.
+            spend(4);
             DeltaRow& row = rows.emplace_back();
             bool haveRef = false, haveOp = false;
             readMap([&](QStringView key) {

@@ -20,9 +20,10 @@ class QCborStreamWriter;
 
 namespace mv::data {
 
-/// Values (row cells and list entries, nulls included; a row of no fields counts as one) that one
-/// decoded packet, delta or parameter list may hold: beyond it the document is refused, since a
-/// one-byte null takes some 32 bytes once decoded.
+/// Values (row cells and list entries, nulls included; a row of no fields counts as one, a delta
+/// row or an apply error four more) that one decoded packet, delta, apply result or parameter
+/// list may hold: beyond it the document is refused, since a one-byte null takes some 32 bytes
+/// once decoded.
 constexpr qint64 MaxDecodedValues = 16777216;
 /// For tests: sets that limit for every decoder from now on and gives the previous one.
 qint64 setDecodedValueLimit(qint64 limit);

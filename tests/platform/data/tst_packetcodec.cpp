@@ -1162,8 +1162,9 @@ void TestPacketCodec::decodedValuesAreCapped_data()
     update.oldValues.resize(3);
     update.changed.assign(3, true);
     delta.rows = {update, update};
-    QTest::newRow("delta values and old within") << 12 << encodeDelta(delta) << true << QString();
-    QTest::newRow("delta values and old over") << 11 << encodeDelta(delta) << true << QStringLiteral("acima do limite de 11 valores");
+    // Each delta row costs four besides its values and old values.
+    QTest::newRow("delta rows, values and old within") << 20 << encodeDelta(delta) << true << QString();
+    QTest::newRow("delta rows, values and old over") << 19 << encodeDelta(delta) << true << QStringLiteral("acima do limite de 19 valores");
 }
 
 void TestPacketCodec::decodedValuesAreCapped()

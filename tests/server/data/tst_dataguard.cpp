@@ -4,9 +4,11 @@
 #include "DataService.h"
 #include "Exceptions.h"
 #include "QueryGuard.h"
+#include "Schema.h"
 #include "SqliteFunctions.h"
 #include "TestDatabase.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -177,6 +179,46 @@ private Q_SLOTS:
         const QString digest = test::passwordDigest(QString::fromLatin1(test::Joao.password));
         QCOMPARE(pesquisa(QStringLiteral("SELECT CODIGO FROM CSENHA WHERE SENHA = '%1'").arg(digest), m_joao).rows.size(), size_t(0));
         QCOMPARE(pesquisa(QStringLiteral("SELECT CODIGO FROM CSENHA WHERE SENHA LIKE 'A%'"), m_joao).rows.size(), size_t(0));
+    }
+
+    void everySecretColumnOfTheSchemaIsHidden()
+    {
+        // The rule as the authorizer applies it, column by column over the whole schema: exactly
+        // the marked columns, and every column whose name says password, key or token among them.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(m_db.path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        Schema schema;
+        schema.load(db);
+        QueryGuard guard;
+        guard.setSecrets(schema.secretColumns());
+        GuardPolicy read;
+        read.mode = GuardPolicy::Mode::Read;
+        const QueryGuard::Scope scope(guard, read);
+
+        QStringList hidden, looksSecret;
+        sqlite3_stmt* columns = nullptr;
+        sqlite3_prepare_v2(db, "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table' "
+                               "ORDER BY 1, 2", -1, &columns, nullptr);
+        while (sqlite3_step(columns) == SQLITE_ROW) {
+            const char* table = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+            const char* column = reinterpret_cast<const char*>(sqlite3_column_text(columns, 1));
+            const QString name = QString::fromUtf8(table) + QLatin1Char('.') + QString::fromUtf8(column);
+            if (guard.authorize(SQLITE_READ, table, column, "main", nullptr) == SQLITE_IGNORE)
+                hidden << name;
+            // A flag about passwords (TROCA_SENHA_LOGIN) or a setting's name (TINI.CHAVE) is no secret.
+            static const QRegularExpression words(QStringLiteral("SENHA|CHAVE|TOKEN|SECRET|PASSWORD|APIKEY|HASH"));
+            if (words.match(QString::fromUtf8(column)).hasMatch() && name != QLatin1String("CSENHA.TROCA_SENHA_LOGIN")
+                && name != QLatin1String("TINI.CHAVE"))
+                looksSecret << name;
+        }
+        sqlite3_finalize(columns);
+        sqlite3_close(db);
+        QCOMPARE(hidden, (QStringList{QStringLiteral("CSENHA.CHAVE_API"), QStringLiteral("CSENHA.CHAVE_BRENTAMOBILE"),
+                                      QStringLiteral("CSENHA.SENHA"), QStringLiteral("TFUNCION.SENHA"),
+                                      QStringLiteral("TOS.CHAVE_FOLLOWUP")}));
+        QCOMPARE(looksSecret, hidden);
+        // Marked, not matched by name: a column of the same name elsewhere reads normally.
+        QCOMPARE(guard.authorize(SQLITE_READ, "TZM_TESTE_MESTRE", "SENHA", "main", nullptr), SQLITE_OK);
     }
 
     void executeOnlyDeclaredCommands_data()

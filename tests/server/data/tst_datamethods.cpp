@@ -9,8 +9,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -142,6 +146,35 @@ private Q_SLOTS:
         QCOMPARE(m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TOS'")).toInt(), 1);
     }
 
+    void incrementOnlyOfGeneratedKeys_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("secret column") << "CSENHA" << "CHAVE_API";
+        QTest::newRow("password digest") << "CSENHA" << "SENHA";
+        QTest::newRow("integer column that is no key") << "CSENHA" << "COD_DEPARTAMENTO";
+        QTest::newRow("key of a table without generated keys") << "TKPI" << "ANO";
+        QTest::newRow("text key of a provider's table") << "TINI" << "CHAVE";
+    }
+    void incrementOnlyOfGeneratedKeys()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        m_db.exec(QStringLiteral("UPDATE CSENHA SET CHAVE_API = '41', COD_DEPARTAMENTO = 7"));
+        try {
+            increment(table, column);
+            QFAIL("counted");
+        } catch (const mv::EDatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("O campo %1 da tabela %2 não é um código gerado pelo servidor.").arg(column, table));
+        }
+        QCOMPARE(m_db.scalar(QStringLiteral("SELECT count(*) FROM TINCREMENTO WHERE TABELA = '%1' AND CAMPO = '%2'")
+                                 .arg(table, column))
+                     .toInt(),
+                 0);
+        // The keys the client does generate still count.
+        QVERIFY(increment(QStringLiteral("CSENHA"), QStringLiteral("CODIGO")) > 9004);
+    }
+
     void incrementUnderConcurrency()
     {
         const qint64 start = increment(QStringLiteral("TZM_TESTE_ITEM"), QStringLiteral("CODIGO"));
@@ -198,6 +231,76 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(file), content);
     }
 
+    void uploadNeverReplacesAFile()
+    {
+        const QString guid = QStringLiteral("33333333333333333333333333333333");
+        upload(kTable, guid, QStringLiteral("primeiro.txt"), QByteArray("original"));
+        try {
+            upload(kTable, guid.toLower(), QStringLiteral("outro.txt"), QByteArray("substituto"));
+            QFAIL("replaced");
+        } catch (const mv::EDatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Já existe um anexo com este identificador; envie o arquivo com um "
+                                                 "identificador novo."));
+        }
+        const QJsonArray file = download(kTable, guid);
+        QCOMPARE(bytesOf(file), QByteArray("original"));
+        QCOMPARE(file.at(2).toString(), QStringLiteral("primeiro.txt"));
+    }
+
+    void slowUploadBesideAnotherWrite()
+    {
+        // The client takes its time over the progress reports; another user's write meanwhile
+        // must not wait for it (nor fail with "database is locked").
+        std::atomic<bool> reporting = false;
+        std::thread slow([&] {
+            upload(kTable, QStringLiteral("44444444444444444444444444444444"), QStringLiteral("lento.bin"),
+                   QByteArray(256 * 1024, 'x'), [&](const QString&, const QJsonValue&) {
+                       if (!reporting.exchange(true))
+                           QThread::msleep(1500);
+                       return QJsonValue(true);
+                   });
+        });
+        QElapsedTimer waited;
+        while (!reporting && waited.elapsed() < 5000)
+            QThread::msleep(5);
+        QVERIFY(reporting);
+        QElapsedTimer timer;
+        timer.start();
+        increment(QStringLiteral("TZM_TESTE_MESTRE"), QStringLiteral("CODIGO"));
+        const qint64 elapsed = timer.elapsed();
+        slow.join();
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(bytesOf(download(kTable, QStringLiteral("44444444444444444444444444444444"))).size(), 256 * 1024);
+    }
+
+    void downloadsShareABudget()
+    {
+        ByteBudget budget(100);
+        {
+            const ByteBudget::Hold first = budget.take(60, std::chrono::milliseconds(10));
+            QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, budget.take(50, std::chrono::milliseconds(50)));
+            const ByteBudget::Hold second = budget.take(40, std::chrono::milliseconds(10));
+            QCOMPARE(budget.inUse(), qint64(100));
+        }
+        QCOMPARE(budget.inUse(), qint64(0));
+        // A file larger than the whole budget goes alone, and others wait for it.
+        std::optional<ByteBudget::Hold> large(budget.take(150, std::chrono::milliseconds(10)));
+        std::thread later([&] { QThread::msleep(100); large.reset(); });
+        QElapsedTimer timer;
+        timer.start();
+        const ByteBudget::Hold small = budget.take(1, std::chrono::milliseconds(5000));
+        QVERIFY(timer.elapsed() >= 80);
+        later.join();
+        try {
+            ByteBudget busy(10);
+            const ByteBudget::Hold held = busy.take(10, std::chrono::milliseconds(10));
+            busy.take(1, std::chrono::milliseconds(10));
+            QFAIL("taken");
+        } catch (const mv::EDatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Servidor ocupado, tente novamente em instantes."));
+        }
+    }
+
     void fileArrayForm_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -209,7 +312,8 @@ private Q_SLOTS:
     void fileArrayForm()
     {
         QFETCH(QByteArray, content);
-        const QString guid = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + QString::number(content.size());
+        static int files = 0;
+        const QString guid = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA") + QString::number(++files);
         upload(QStringLiteral("TPRO_PRO_ANEXOS"), guid, QStringLiteral("a.txt"), content);
         const QJsonArray file = download(QStringLiteral("TPRO_PRO_ANEXOS"), guid);
         QFETCH(QString, text);

@@ -227,6 +227,31 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("TZM_TESTE_MESTRE WHERE CODIGO = 71")), 0);
     }
 
+    void triggerRollbackStopsTheApply_data()
+    {
+        QTest::addColumn<int>("maxErrors");
+        QTest::newRow("every refusal reported") << -1;
+        QTest::newRow("some refusals allowed") << 5;
+    }
+    void triggerRollbackStopsTheApply()
+    {
+        // RAISE(ROLLBACK) ends SQLite's whole transaction: rows after it must not commit on their own.
+        QFETCH(int, maxErrors);
+        m_db->exec(QStringLiteral("CREATE TRIGGER TZM_TESTE_DESFAZ BEFORE INSERT ON TZM_TESTE_ITEM WHEN NEW.DESCRICAO = 'DESFAZ' "
+                                  "BEGIN SELECT RAISE(ROLLBACK, 'tudo desfeito'); END"));
+        DeltaRow master = row(m_master, 1, DeltaOp::Insert, {{"COD_EMPRESA", 1}, {"CODIGO", 90}, {"NOME", "ANTES"}});
+        master.nested[0].push_back(row(m_item, 2, DeltaOp::Insert, {{"CODIGO", 1}, {"DESCRICAO", "DESFAZ"}}));
+        const ApplyResult r = apply({master,
+                                     row(m_master, 3, DeltaOp::Insert, {{"COD_EMPRESA", 1}, {"CODIGO", 91}, {"NOME", "DEPOIS"}}),
+                                     row(m_master, 4, DeltaOp::Update, {{"NOME", "MUDOU"}}, masterKey(3))},
+                                    maxErrors);
+        QVERIFY(!r.committed);
+        QCOMPARE(r.errorCount, 1);
+        QCOMPARE(r.errors[0].ref, std::uint64_t(2));
+        QCOMPARE(r.errors[0].message, QStringLiteral("tudo desfeito"));
+        QCOMPARE(count(QStringLiteral("TZM_TESTE_MESTRE WHERE CODIGO IN (90, 91) OR NOME = 'MUDOU'")), 0);
+    }
+
     void fieldsOutsideTheTableAreNotWritten()
     {
         // A joined or calculated field, or one naming a column of another table, is skipped.

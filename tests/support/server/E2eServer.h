@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace e2e {
@@ -22,6 +23,8 @@ using testsupport::passwordDigest;
 class E2eServer {
 public:
     E2eServer();
+    /// A server on settings the caller adjusts first (ports, keys, certificate already set).
+    explicit E2eServer(const std::function<void(srv::ServerSettings&)>& adjust);
     ~E2eServer();
 
     srv::Server& server() { return *m_server; }

@@ -27,7 +27,7 @@ sqlite3* database()
         if (sqlite3_open(":memory:", &d) != SQLITE_OK)
             std::abort();
         srv::sql::registerFunctions(d);
-        const QDir dir(QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../../../server/schema")));
+        const QDir dir(QStringLiteral(ZM_SOURCE_DIR "/server/schema"));
         srv::sql::executeScriptFile(d, dir.filePath(QStringLiteral("schema.sql")));
         srv::sql::executeScriptFile(d, dir.filePath(QStringLiteral("internal.sql")));
         srv::sql::executeScriptFile(d, dir.filePath(QStringLiteral("seed.sql")));

@@ -11,8 +11,7 @@
 
 QString SqlTestDb::schemaDir()
 {
-    // tests/support/server/sql -> server/schema
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../../../server/schema"));
+    return QStringLiteral(ZM_SOURCE_DIR "/server/schema");
 }
 
 SqlTestDb::SqlTestDb(bool withDemo)
