@@ -287,6 +287,7 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
                                      {QStringLiteral("arg"), QCborValue::fromJsonValue(arg)}});
     });
     entry->handler(ctx);
+    retired() = ctx.takeKept(); // freed once the answer is out
 
     QCborArray outs;
     for (const auto& [decl, value] : ctx.outputs())

@@ -433,7 +433,9 @@ void TZarvikJSon::JSonFileToFile(const QJsonArray& pJSonFile, const QString& pDe
     const QString fileName = pFileName.isEmpty() ? NomeArquivoSeguro(name.toString()) : pFileName;
     if (!QDir().mkpath(pDestDir))
         throw mv::EFCreateError(QStringLiteral("Não é possível criar a pasta \"%1\".").arg(pDestDir));
-    writeWholeFile(QDir(pDestDir).filePath(fileName), bytes);
+    // Joined by hand: QDir::filePath takes a name beginning with ':' for a resource path and
+    // would write it outside the folder.
+    writeWholeFile(QDir(pDestDir).absolutePath() + QLatin1Char('/') + fileName, bytes);
 }
 
 QString TZarvikJSon::NomeArquivoSeguro(const QString& pNome)

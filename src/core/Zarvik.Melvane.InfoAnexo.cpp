@@ -280,7 +280,8 @@ QString TMvInfoAnexo::AbrirAnexo(bool pAbrirAnexo)
         return {};
     try {
         const QString pasta = PastaAnexos();
-        const QString caminho = QDir(pasta).filePath(TZarvikJSon::NomeArquivoSeguro(nome));
+        // Joined by hand: QDir::filePath would take a name beginning with ':' for a resource.
+        const QString caminho = QDir(pasta).absolutePath() + QLatin1Char('/') + TZarvikJSon::NomeArquivoSeguro(nome);
         baixar(pasta, QFileInfo(caminho).fileName());
         if (pAbrirAnexo) {
             const TAbridorArquivo& abrir = abridor();

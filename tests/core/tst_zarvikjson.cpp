@@ -184,6 +184,7 @@ void TestZarvikJSon::fileArrayNameIsMadeSafe_data()
     QTest::newRow("windows folders") << "..\\..\\x" << "x";
     QTest::newRow("absolute path") << "/etc/passwd" << "passwd";
     QTest::newRow("control characters") << QStringLiteral("a\u0001b\nc.txt") << "abc.txt";
+    QTest::newRow("resource-like name") << ":x.bin" << ":x.bin";
     QTest::newRow("dot dot") << ".." << "";
     QTest::newRow("trailing slash") << "pasta/" << "";
     QTest::newRow("empty") << "" << "";

@@ -73,7 +73,9 @@ void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const
                          file = loadAttachment(lease.db(), schema, call.text(QStringLiteral("pNomeTabela")),
                                                call.text(QStringLiteral("pGuidArquivo")));
                      }
-                     const ByteBudget::Hold hold = downloads->take(file.content.size(), limits.pool.acquireTimeout);
+                     // Held until the answer, whose encoding is as large again, has been sent.
+                     call.keepUntilAnswered(std::make_shared<ByteBudget::Hold>(
+                         downloads->take(file.content.size(), limits.pool.acquireTimeout)));
                      call.setReturn(QVariant::fromValue(QJsonValue(fileArray(file))));
                  });
 

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace srv {
 
@@ -55,6 +56,11 @@ public:
     /// What goes back: ReturnParameter and the outputs set, in signature order.
     QVector<QPair<MethodParam, MethodValue>> outputs() const;
 
+    /// Keeps `held` (a share of a budget) until the answer has been sent, not only until the
+    /// method returns; without a transport, as long as the context.
+    void keepUntilAnswered(std::shared_ptr<void> held) { m_kept = std::move(held); }
+    std::shared_ptr<void> takeKept() { return std::move(m_kept); }
+
 private:
     const MethodParam* findParam(const QString& name) const;
 
@@ -63,6 +69,7 @@ private:
     QHash<QString, MethodValue> m_inputs;  // keyed by upper-cased name
     QHash<QString, MethodValue> m_outputs; // keyed by upper-cased name
     CallbackInvoker m_invoker;
+    std::shared_ptr<void> m_kept;
 };
 
 } // namespace srv
