@@ -98,7 +98,6 @@ BIO_METHOD* socketMethod()
 // Client sessions to resume, by server and trust.
 std::mutex g_sessionMutex;
 std::map<std::string, SSL_SESSION*> g_sessions;
-int g_keyIndex = -1;
 
 void freeKey(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
 {
