@@ -166,7 +166,7 @@ struct Server::Private {
           sessions(SessionManager::Limits{
               std::chrono::seconds(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds : 300),
               settings.maxSessionsPerUser, settings.maxSessions}),
-          decoding(std::max<qint64>(settings.maxDecodingBytes, 2 * qint64(FrameCodec::MaxFrame) / 8))
+          decoding(std::max<qint64>(settings.maxDecodingBytes, 1))
     {
         filters.transportKey = settings.transportKey;
         filters.compressMoreThan = settings.compressMoreThan;
