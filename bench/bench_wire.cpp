@@ -23,6 +23,8 @@
 #include "Server.h"
 #include "Socket.h"
 #include "SqlConnection.h"
+#include "TcpTransport.h"
+#include "Tls.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -33,6 +35,7 @@
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <netinet/in.h>
@@ -47,7 +50,7 @@ namespace {
 
 constexpr int WideRows = 10000;
 constexpr int BigRows = 100000;
-const QString kKey = QStringLiteral("Bench0Key1234567");
+const QString kKey = QStringLiteral("Bench0Key1234567-h8Tq2Lw9Zr4Xn6Vc");
 const QString kCustomer = QStringLiteral("000.000.001");
 
 double medianMs(int runs, const std::function<void()>& fn)
@@ -313,19 +316,24 @@ int main(int argc, char** argv)
     settings.customerKey = kCustomer;
     settings.transportKey = kKey;
     settings.databaseFile = dbFile;
+    settings.certificateFile = dir.filePath(QStringLiteral("server.crt"));
+    settings.privateKeyFile = dir.filePath(QStringLiteral("server.key"));
+    mv::net::makeSelfSignedCertificate(settings.certificateFile, settings.privateKeyFile, QStringLiteral("bench"));
     srv::Server server(settings, backend);
     server.start();
+    const mv::net::TlsTrust trust{server.certificateFingerprint(), {}};
 
     mv::net::SqlConnection conn;
     conn.params() = mv::net::SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"),
                                                         server.tcpPort(), kKey, kCustomer, QStringLiteral("BENCH"),
                                                         digest, 50);
+    conn.setServerTrust(trust);
     conn.open();
     mv::net::ProviderConnection dsp;
     dsp.setServerClassName(QStringLiteral("TSMBench"));
     dsp.setConnection(&conn);
 
-    std::printf("bench_wire: client -> TCP loopback (zlib + ChaCha20-Poly1305) -> stand-in server -> SQLite\n");
+    std::printf("bench_wire: client -> TCP loopback (TLS 1.3 + zlib) -> stand-in server -> SQLite\n");
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     mv::net::FilterSettings filters;
     filters.transportKey = kKey;
@@ -592,6 +600,53 @@ int main(int argc, char** argv)
     }
 
     // 4. wire bytes of the 10,000-row answer.
+    // The cost of a TLS connection (connect, handshake, proof of the transport key) next to a
+    // plain TCP connect to the same port, with min, median and max of several runs.
+    if (wanted("handshake")) {
+        mv::net::Endpoint ep;
+        ep.host = QStringLiteral("127.0.0.1");
+        ep.port = server.tcpPort();
+        ep.filters = filters;
+        ep.trust = trust;
+        auto stats = [](std::vector<double> t) {
+            std::sort(t.begin(), t.end());
+            return std::array<double, 3>{t.front(), t[t.size() / 2], t.back()};
+        };
+        auto timeOne = [](const std::function<void()>& fn) {
+            QElapsedTimer timer;
+            timer.start();
+            fn();
+            return double(timer.nsecsElapsed()) / 1e6;
+        };
+        std::vector<double> plain, full, resumed;
+        int resumedCount = 0;
+        // A login after each open brings the session ticket in (it follows the handshake); only
+        // the open is timed.
+        const QCborMap login{{QStringLiteral("op"), QStringLiteral("connect")},
+                             {QStringLiteral("id"), 1},
+                             {QStringLiteral("params"),
+                              QCborMap{{QStringLiteral("UsuarioChave"), kCustomer},
+                                       {QStringLiteral("UsuarioLogin"), QStringLiteral("BENCH")},
+                                       {QStringLiteral("UsuarioSenha"), digest},
+                                       {QStringLiteral("UsuarioVersao"), QStringLiteral("50")}}}};
+        for (int i = 0; i < 41; ++i) {
+            plain.push_back(timeOne([&] { mv::net::Socket::connectTo(ep.host, ep.port, 5000).close(); }));
+            mv::net::TlsClientContext::forgetSessions();
+            for (const bool again : {false, true}) {
+                mv::net::TcpTransport t(ep);
+                (again ? resumed : full).push_back(timeOne([&] { t.open(); }));
+                resumedCount += again && t.resumed() ? 1 : 0;
+                t.exchange(login, {});
+                t.close();
+            }
+        }
+        const auto p = stats(plain), f = stats(full), r = stats(resumed);
+        std::printf("  connect per connection (min / median / max of 41): plain TCP connect %.3f / %.3f / %.3f ms (floor); "
+                    "TLS connect + handshake + proof, full %.3f / %.3f / %.3f ms, resumed %.3f / %.3f / %.3f ms "
+                    "(%d of 41 resumed)\n",
+                    p[0], p[1], p[2], f[0], f[1], f[2], r[0], r[1], r[2], resumedCount);
+    }
+
     if (wanted("bytes")) {
         const mv::data::DataPacket widePacket = dsp.getRecords(QStringLiteral("dspTBENCH"), {}, {}, -1);
         const mv::net::FrameCodec serverCodec(filters, mv::net::Direction::ServerToClient);

@@ -2,9 +2,11 @@
 """The installation's local settings for the run command, kept outside the repository.
 
   localsetup.py init DIR                 creates what is missing in DIR: the server's settings
-                                         (server.ini: customer key, ports, database file), the
-                                         transport key file and the administrator's first
-                                         password; prints "new" when it made the password
+                                         (server.ini: customer key, ports, database file,
+                                         certificate), the transport key file, a self-signed
+                                         certificate for the installation (openssl) and the
+                                         administrator's first password; prints "new" when it
+                                         made the password
   localsetup.py value DIR NAME           prints one [server] setting of DIR/server.ini
   localsetup.py client-config ...        writes the client's configuration file (see --help)
 
@@ -17,6 +19,7 @@ import configparser
 import json
 import os
 import secrets
+import subprocess
 import sys
 import tempfile
 
@@ -36,6 +39,8 @@ SERVER_INI = "server.ini"
 TRANSPORT_KEY = "transport.key"
 ADMIN_PASSWORD = "admin-password"
 DATABASE = "demo.sqlite"
+CERTIFICATE = "server.crt"
+PRIVATE_KEY = "server.key"
 
 
 def scramble(text, seed=None):
@@ -90,6 +95,37 @@ def read_server_ini(folder):
     return ini
 
 
+def make_certificate(folder):
+    """A self-signed certificate for the installation (P-256, ten years), unless it has one; an
+    installation may put its own CA's certificate and key in these two files instead."""
+    certificate = os.path.join(folder, CERTIFICATE)
+    key = os.path.join(folder, PRIVATE_KEY)
+    if os.path.exists(certificate) and os.path.exists(key):
+        return
+    old = os.umask(0o077)
+    try:
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-nodes", "-days", "3650", "-subj", "/CN=zm-server", "-keyout", key + ".tmp",
+                        "-out", certificate + ".tmp",
+                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1",
+                        "-addext", "basicConstraints=critical,CA:FALSE"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except (OSError, subprocess.CalledProcessError) as e:
+        raise SystemExit("localsetup: não foi possível criar o certificado com openssl: %s" % e)
+    finally:
+        os.umask(old)
+    os.chmod(key + ".tmp", 0o600)
+    os.replace(key + ".tmp", key)
+    os.replace(certificate + ".tmp", certificate)
+
+
+def fingerprint(certificate):
+    """The SHA-256 fingerprint of a PEM certificate, as the client keeps it (AB:CD:...)."""
+    out = subprocess.run(["openssl", "x509", "-noout", "-fingerprint", "-sha256", "-in", certificate],
+                         check=True, capture_output=True, text=True).stdout.strip()
+    return out.split("=", 1)[1].upper()
+
+
 def init(folder):
     os.makedirs(folder, mode=0o700, exist_ok=True)
     os.chmod(folder, 0o700)
@@ -102,8 +138,24 @@ def init(folder):
                 "httpPort=21180\n"
                 "customerKey=%s\n"
                 "transportKeyFile=%s\n"
-                "database=%s\n") % (customer_key, TRANSPORT_KEY, os.path.join(folder, DATABASE))
+                "certificateFile=%s\n"
+                "privateKeyFile=%s\n"
+                "database=%s\n") % (customer_key, TRANSPORT_KEY, CERTIFICATE, PRIVATE_KEY,
+                                     os.path.join(folder, DATABASE))
         create_private(os.path.join(folder, SERVER_INI), text.encode("utf-8"))
+    else:
+        # Settings made before the transport ran over TLS get the certificate's lines.
+        ini = read_server_ini(folder)
+        missing = [(name, file) for name, file in (("certificateFile", CERTIFICATE), ("privateKeyFile", PRIVATE_KEY))
+                   if not ini.has_option("server", name)]
+        if missing:
+            with open(os.path.join(folder, SERVER_INI), encoding="utf-8") as f:
+                text = f.read()
+            if not text.endswith("\n"):
+                text += "\n"
+            text += "".join("%s=%s\n" % pair for pair in missing)
+            write_private(os.path.join(folder, SERVER_INI), text.encode("utf-8"))
+    make_certificate(folder)
     # The first password exists only together with a database made for it.
     if not os.path.exists(os.path.join(folder, DATABASE)):
         password = "".join(secrets.choice(PASSWORD_ALPHABET) for _ in range(12))
@@ -151,6 +203,8 @@ def client_config(args):
         "FPort": args.port,
         "FChave": args.customer_key,
         "FChaveTransporte": scramble(transport_key),
+        "FCertificadoServidor": fingerprint(args.certificate),
+        "FArquivoCA": "",
     }
     text = json.dumps({"type": CLIENT_CONFIG_CLASS, "id": 1, "fields": fields}, ensure_ascii=False,
                       separators=(",", ":"))
@@ -178,6 +232,7 @@ def main(argv):
     p.add_argument("--customer-key", required=True)
     p.add_argument("--user", required=True)
     p.add_argument("--transport-key-file", required=True)
+    p.add_argument("--certificate", required=True, help="o certificado do servidor (PEM), para a impressão digital")
     args = parser.parse_args(argv)
     if args.command == "init":
         init(os.path.abspath(args.folder))

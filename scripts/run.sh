@@ -5,7 +5,8 @@
 #   bash scripts/run.sh [--check] [--no-build] [program options...]
 #
 # First run: creates the local settings in ${XDG_DATA_HOME:-~/.local/share}/zarvik-melvane/
-# (customer key, transport key, the demo database with the administrator's first password) and
+# (customer key, transport key, a self-signed TLS certificate whose fingerprint the client's
+# configuration keeps, the demo database with the administrator's first password) and
 # prints the login data once. --check does everything but open the program: a client logs in as
 # the administrator, then the server stops. --no-build skips setup and build.
 # Environment: ZM_BUILD_DIR, ZM_TCP_PORT / ZM_HTTP_PORT (instead of the settings' ports),
@@ -132,7 +133,8 @@ fi
 target=(--program "$build/src/ZarvikMelvane")
 [ -n "${ZM_CLIENT_CONFIG:-}" ] && target=(--file "$ZM_CLIENT_CONFIG")
 client_config=$(setup client-config "${target[@]}" --server 127.0.0.1 --protocol tcp/ip --port "$tcp_port" \
-  --customer-key "$customer_key" --user ADMIN --transport-key-file "$local_dir/transport.key")
+  --customer-key "$customer_key" --user ADMIN --transport-key-file "$local_dir/transport.key" \
+  --certificate "$local_dir/server.crt")
 say "configuração do cliente: $client_config"
 
 if [ $check -eq 1 ]; then

@@ -7,6 +7,7 @@
 #include <QCborArray>
 #include <QLoggingCategory>
 #include <cxxabi.h>
+#include <openssl/crypto.h>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -61,12 +62,58 @@ QString accessDenied(const Session& s)
     return QStringLiteral("Acesso negado para o usuário %1.").arg(s.userName);
 }
 
+QString loginLogPath(const ServerSettings& s)
+{
+    if (!s.loginLogFile.isEmpty())
+        return s.loginLogFile;
+    if (s.databaseFile.isEmpty() || s.databaseFile == QLatin1String(":memory:"))
+        return {};
+    return s.databaseFile + QStringLiteral(".logins.log");
+}
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    const QByteArray x = a.trimmed().toUpper().toUtf8();
+    const QByteArray y = b.trimmed().toUpper().toUtf8();
+    return x.size() == y.size() && CRYPTO_memcmp(x.constData(), y.constData(), std::size_t(x.size())) == 0;
+}
+
 } // namespace
 
 Dispatcher::Dispatcher(const ServerSettings& settings, Backend& backend, const MethodRegistry& methods,
                        SessionManager& sessions, RequestLog& log)
-    : m_settings(settings), m_backend(backend), m_methods(methods), m_sessions(sessions), m_log(log)
+    : m_settings(settings), m_backend(backend), m_methods(methods), m_sessions(sessions), m_log(log),
+      m_throttle(LoginThrottle::Limits{settings.maxLoginFailuresPerUser, settings.maxLoginFailuresPerPeer,
+                                       std::chrono::seconds(settings.loginLockSeconds)},
+                 loginLogPath(settings))
 {
+}
+
+QString Dispatcher::internalErrorText()
+{
+    return QStringLiteral("Erro interno do servidor: a operação não foi concluída. Se persistir, informe o administrador.");
+}
+
+bool Dispatcher::stillValid(Session& session)
+{
+    const quint64 writes = m_writes.load();
+    const qint64 now = nowMs();
+    if (session.check->generation.load() == writes
+        && now - session.check->atMs.load() < qint64(m_settings.sessionRecheckSeconds) * 1000)
+        return true;
+    const std::optional<LoginUser> user = m_backend.authenticate(session.userName, QString::fromLatin1(session.passwordDigest));
+    if (!user || user->code != session.userCode || user->administrator != session.administrator
+        || user->restricted != session.restricted)
+        return false;
+    session.check->generation = writes;
+    session.check->atMs = now;
+    return true;
 }
 
 QCborMap Dispatcher::errorAnswer(qint64 id, const QString& message, const QString& errorClass)
@@ -77,7 +124,7 @@ QCborMap Dispatcher::errorAnswer(qint64 id, const QString& message, const QStrin
 }
 
 QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& session,
-                            const CallbackSender& sendCallback, const QString& transport)
+                            const CallbackSender& sendCallback, const QString& transport, const QString& peer)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
     RequestLogEntry entry;
@@ -94,22 +141,32 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
     QCborMap result;
     try {
         if (entry.op == QLatin1String("connect")) {
-            result = connect(request, session);
+            result = connect(request, session, transport, peer);
         } else if (entry.op == QLatin1String("disconnect")) {
             if (session)
                 m_sessions.remove(session->id);
             session.reset();
         } else if (!session) {
             throw mv::Exception(QStringLiteral("Conexão não autenticada."));
+        } else if (!stillValid(*session)) {
+            qCInfo(lcDispatch) << "session ended: the user's row changed" << session->userName;
+            m_sessions.remove(session->id);
+            session.reset();
+            throw mv::Exception(QStringLiteral("Sessão encerrada: os dados de acesso do usuário mudaram. Conecte novamente."));
         } else if (entry.op == QLatin1String("describe")) {
             result = describe(request);
         } else if (entry.op == QLatin1String("call")) {
+            // A method may change users; a keep-alive changes nothing.
+            if (!entry.target.endsWith(QLatin1String(".KeepAlive"), Qt::CaseInsensitive))
+                ++m_writes;
             result = call(request, *session, sendCallback);
         } else if (entry.op == QLatin1String("getRecords")) {
             result = getRecords(request, *session);
         } else if (entry.op == QLatin1String("applyUpdates")) {
+            ++m_writes;
             result = applyUpdates(request, *session);
         } else if (entry.op == QLatin1String("execute")) {
+            ++m_writes;
             result = execute(request, *session);
         } else {
             throw EBadRequest();
@@ -121,44 +178,60 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
         m_log.add(entry);
         return errorAnswer(id, e.message(), className(e));
     } catch (const std::exception& e) {
-        qCWarning(lcDispatch) << "request failed:" << entry.op << entry.target << e.what();
+        // The text may tell what only the server should know; the client hears that it failed.
+        qCWarning(lcDispatch) << "request failed:" << entry.op << entry.target << className(e) << e.what();
         entry.user = session ? session->userName : QString();
         entry.ok = false;
         entry.error = QString::fromLocal8Bit(e.what());
         m_log.add(entry);
-        return errorAnswer(id, QStringLiteral("Erro interno do servidor: %1").arg(entry.error));
+        return errorAnswer(id, internalErrorText());
     }
     entry.user = session ? session->userName : QString();
     m_log.add(entry);
     return QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
 }
 
-QCborMap Dispatcher::connect(const QCborMap& request, std::shared_ptr<Session>& session)
+QCborMap Dispatcher::connect(const QCborMap& request, std::shared_ptr<Session>& session, const QString& transport,
+                             const QString& peer)
 {
+    if (session)
+        throw mv::Exception(QStringLiteral("Conexão já autenticada: conecte novamente em outra conexão."));
     const QCborMap params = request.value(QLatin1String("params")).toMap();
     const QString key = params.value(QLatin1String("UsuarioChave")).toString();
-    const QString user = params.value(QLatin1String("UsuarioLogin")).toString();
-    const QString digest = params.value(QLatin1String("UsuarioSenha")).toString();
-    if (session) {
-        m_sessions.remove(session->id);
-        session.reset();
-    }
-    // One text for every cause, so that a refusal does not tell which key was wrong.
+    const QString user = params.value(QLatin1String("UsuarioLogin")).toString().left(256);
+    QString digest = params.value(QLatin1String("UsuarioSenha")).toString().left(256);
+    // One text for every cause, so that a refusal does not tell which key was wrong; and the
+    // same work for every one of them (the user's row is always looked up), so that neither
+    // does its time.
     const QString refusal = QStringLiteral("Usuário %1: chave, usuário ou senha inválidos.").arg(user);
-    if (key.trimmed().isEmpty() || key.trimmed().compare(m_settings.customerKey.trimmed(), Qt::CaseInsensitive) != 0)
-        throw mv::Exception(refusal);
-    if (user.trimmed().isEmpty() || digest.isEmpty())
-        throw mv::Exception(refusal);
+    const bool allowed = m_throttle.allowed(user, peer);
     const std::optional<LoginUser> found = m_backend.authenticate(user, digest);
-    if (!found)
+    const bool keyOk = !key.trimmed().isEmpty() && sameText(key, m_settings.customerKey);
+    const bool ok = found && keyOk && !user.trimmed().isEmpty() && !digest.isEmpty();
+    if (!allowed) {
+        m_throttle.recordLocked(user, peer);
+        digest.fill(QLatin1Char('\0'));
+        throw mv::Exception(QStringLiteral("Usuário %1: acesso bloqueado temporariamente depois de tentativas "
+                                           "inválidas. Tente novamente mais tarde.")
+                                .arg(user));
+    }
+    m_throttle.record(user, peer, ok);
+    if (!ok) {
+        digest.fill(QLatin1Char('\0'));
         throw mv::Exception(refusal);
+    }
     Session s;
+    s.http = transport == QLatin1String("http");
+    s.passwordDigest = digest.toLatin1();
+    digest.fill(QLatin1Char('\0'));
     s.userName = user;
     s.userCode = found->code;
     s.administrator = found->administrator;
     s.restricted = found->restricted;
     s.clientVersion = params.value(QLatin1String("UsuarioVersao")).toString();
     session = m_sessions.create(std::move(s));
+    session->check->generation = m_writes.load();
+    session->check->atMs = nowMs();
     qCInfo(lcDispatch) << "login" << user << (session->restricted ? "(restricted)" : "");
     return QCborMap{{QStringLiteral("session"), session->id}, {QStringLiteral("restricted"), session->restricted}};
 }

@@ -4,6 +4,7 @@
 // restricted sessions is checked here.
 
 #include "Backend.h"
+#include "LoginThrottle.h"
 #include "MethodRegistry.h"
 #include "RequestLog.h"
 #include "ServerSettings.h"
@@ -24,9 +25,14 @@ public:
     Dispatcher(const ServerSettings& settings, Backend& backend, const MethodRegistry& methods,
                SessionManager& sessions, RequestLog& log);
 
-    /// `session` is the connection's session; connect sets it, disconnect clears it.
+    /// `session` is the connection's session; connect sets it, disconnect clears it. `peer` is
+    /// the client's address (for the login throttle). A session whose user's row no longer lets
+    /// it in (inactive, access, password) is ended.
     QCborMap handle(const QCborMap& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
-                    const QString& transport);
+                    const QString& transport, const QString& peer = QString());
+
+    /// The answer to an internal failure; the failure itself is only logged.
+    static QString internalErrorText();
 
     /// An error answer for a request id.
     static QCborMap errorAnswer(qint64 id, const QString& message, const QString& errorClass = QStringLiteral("Exception"));
@@ -35,7 +41,11 @@ public:
 
 private:
     static std::shared_ptr<void>& retired();
-    QCborMap connect(const QCborMap& request, std::shared_ptr<Session>& session);
+    QCborMap connect(const QCborMap& request, std::shared_ptr<Session>& session, const QString& transport,
+                     const QString& peer);
+    /// Whether the session's user still logs in as the session did; checked again after any
+    /// write through the server, and every few seconds for changes made outside it.
+    bool stillValid(Session& session);
     QCborMap describe(const QCborMap& request);
     QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
     QCborMap getRecords(const QCborMap& request, Session& session);
@@ -47,6 +57,8 @@ private:
     const MethodRegistry& m_methods;
     SessionManager& m_sessions;
     RequestLog& m_log;
+    LoginThrottle m_throttle;
+    std::atomic<quint64> m_writes{1};
 };
 
 } // namespace srv

@@ -8,10 +8,17 @@
 #include "Message.h"
 #include "SessionManager.h"
 #include "Socket.h"
+#include "TcpTransport.h"
+#include "Tls.h"
+#include "WorkerPool.h"
 
 #include <QCborValue>
+#include <QtEndian>
 #include <QLoggingCategory>
 #include <arpa/inet.h>
+#include <condition_variable>
+#include <map>
+#include <openssl/crypto.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -72,6 +79,56 @@ int listenOn(const QHostAddress& address, quint16 port, quint16& bound)
     return fd;
 }
 
+QString peerOf(int fd)
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+        return QStringLiteral("?");
+    char text[INET6_ADDRSTRLEN] = {};
+    if (ss.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&ss)->sin6_addr, text, sizeof text);
+    else
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&ss)->sin_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+/// Bytes of large frames being read and unpacked at once, across the server.
+class ByteBudget {
+public:
+    explicit ByteBudget(qint64 total) : m_total(total) {}
+    /// False when the bytes did not free up in time.
+    bool acquire(qint64 n, std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        n = std::min(n, m_total);
+        if (!m_freed.wait_for(lock, wait, [&] { return m_used + n <= m_total; }))
+            return false;
+        m_used += n;
+        return true;
+    }
+    void release(qint64 n)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_used -= std::min(n, m_total);
+        }
+        m_freed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    qint64 m_total;
+    qint64 m_used = 0;
+};
+
+constexpr quint32 kLargeFrame = 1024 * 1024;
+constexpr auto kPendingGrace = std::chrono::seconds(1);
+
+const QString kProofRefused = QStringLiteral("Conexão recusada: a chave de transporte não confere.");
+const QString kBusy = QStringLiteral("Servidor ocupado, tente novamente em instantes.");
+
 } // namespace
 
 struct Server::Private {
@@ -82,6 +139,8 @@ struct Server::Private {
     SessionManager sessions;
     std::unique_ptr<Dispatcher> dispatcher;
     mv::net::FilterSettings filters;
+    std::unique_ptr<mv::net::TlsServerContext> tls;
+    ByteBudget decoding;
 
     std::atomic<bool> running{false};
     int tcpFd = -1;
@@ -92,16 +151,22 @@ struct Server::Private {
     std::thread acceptThread;
 
     struct Conn {
-        int fd;
+        int fd = -1;
+        QString peer;
+        std::chrono::steady_clock::time_point accepted;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<bool> loggedIn{false};
     };
     std::mutex connMutex;
     std::list<Conn> conns;
 
     Private(ServerSettings s, std::shared_ptr<Backend> b)
         : settings(std::move(s)), backend(std::move(b)),
-          sessions(std::chrono::seconds(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds : 300))
+          sessions(SessionManager::Limits{
+              std::chrono::seconds(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds : 300),
+              settings.maxSessionsPerUser, settings.maxSessions}),
+          decoding(std::max<qint64>(settings.maxDecodingBytes, 1))
     {
         filters.transportKey = settings.transportKey;
         filters.compressMoreThan = settings.compressMoreThan;
@@ -109,8 +174,19 @@ struct Server::Private {
 
     void acceptLoop();
     void reapLocked();
-    void serveTcp(Socket socket);
-    void serveHttp(Socket socket);
+    /// Room for a new connection from that peer: drops the oldest one not logged in when they
+    /// are too many; false when the peer has too many not logged in.
+    bool admitLocked(const QString& peer);
+    int loggedInLocked() const;
+    void serve(Conn& c, bool http);
+    void serveTcp(Socket& socket, Conn& conn);
+    void serveHttp(Socket& socket, Conn& conn);
+    void becomeLoggedIn(Socket& socket, Conn& conn);
+    /// A frame read under the budget of large frames; maxLength caps it packed and unpacked.
+    QByteArray readFrame(const FrameCodec& codec, Socket& socket, quint32 maxLength);
+    QByteArray readBody(const FrameCodec& codec, Socket& socket, quint32 len, quint32 maxLength);
+    /// Whether a login may take one more logged-in slot.
+    bool roomToLogIn();
 };
 
 Server::Server(ServerSettings settings, std::shared_ptr<Backend> backend)
@@ -136,12 +212,31 @@ quint16 Server::tcpPort() const { return d->tcpPort; }
 quint16 Server::httpPort() const { return d->httpPort; }
 int Server::sessionCount() const { return d->sessions.count(); }
 
+QString Server::certificateFingerprint() const
+{
+    return d->tls ? d->tls->fingerprint() : QString();
+}
+
+int Server::pendingConnections() const
+{
+    std::lock_guard lock(d->connMutex);
+    int n = 0;
+    for (const Private::Conn& c : d->conns)
+        n += !c.done && !c.loggedIn ? 1 : 0;
+    return n;
+}
+
 void Server::start()
 {
     if (d->running)
         return;
     if (d->settings.transportKey.isEmpty())
         throw mv::Exception(QStringLiteral("Chave de transporte não configurada."));
+    mv::net::requireStrongTransportKey(d->settings.transportKey);
+    // Made once: every handshake shares the certificate, the key and the ticket keys.
+    if (!d->tls)
+        d->tls = std::make_unique<mv::net::TlsServerContext>(d->settings.certificateFile, d->settings.privateKeyFile);
+    mv::WorkerPool::shared(); // the workers exist before the load comes
     if (d->settings.tcpEnabled)
         d->tcpFd = listenOn(d->settings.listenAddress, d->settings.tcpPort, d->tcpPort);
     try {
@@ -158,7 +253,7 @@ void Server::start()
     d->running = true;
     d->acceptThread = std::thread([p = d.get()] { p->acceptLoop(); });
     qCInfo(lcServer).noquote() << "listening on" << d->settings.listenAddress.toString() << "tcp" << d->tcpPort
-                               << "http" << d->httpPort;
+                               << "http" << d->httpPort << "certificate" << d->tls->fingerprint();
 }
 
 void Server::stop()
@@ -214,6 +309,52 @@ void Server::Private::reapLocked()
     }
 }
 
+int Server::Private::loggedInLocked() const
+{
+    int n = 0;
+    for (const Conn& c : conns)
+        n += !c.done && c.loggedIn ? 1 : 0;
+    return n;
+}
+
+bool Server::Private::admitLocked(const QString& peer)
+{
+    // A connection in the middle of its handshake and login holds its slot for milliseconds:
+    // only those that have held one for longer count against the peer or are dropped for room,
+    // so that a burst of clients logging in at once is never turned away.
+    const auto now = std::chrono::steady_clock::now();
+    int pending = 0;
+    int lingeringFromPeer = 0;
+    Conn* oldest = nullptr;
+    for (Conn& c : conns) {
+        if (c.done || c.loggedIn || c.accepted == std::chrono::steady_clock::time_point::max())
+            continue;
+        ++pending;
+        const bool lingering = now - c.accepted > kPendingGrace;
+        lingeringFromPeer += lingering && c.peer == peer ? 1 : 0;
+        if (lingering && (!oldest || c.accepted < oldest->accepted))
+            oldest = &c;
+    }
+    if (settings.maxPendingPerPeer > 0 && lingeringFromPeer >= settings.maxPendingPerPeer)
+        return false;
+    if (settings.maxPendingConnections > 0 && pending >= settings.maxPendingConnections) {
+        if (!oldest)
+            return false;
+        // The oldest has had the longest to log in: it makes room, so that sockets that only
+        // hold a slot can never keep a new client out.
+        qCInfo(lcServer).noquote() << "dropping the oldest connection not logged in, from" << oldest->peer;
+        ::shutdown(oldest->fd, SHUT_RDWR);
+        oldest->accepted = std::chrono::steady_clock::time_point::max(); // dropped once
+    }
+    return true;
+}
+
+bool Server::Private::roomToLogIn()
+{
+    std::lock_guard lock(connMutex);
+    return settings.maxConnections <= 0 || loggedInLocked() < settings.maxConnections;
+}
+
 void Server::Private::acceptLoop()
 {
     while (running) {
@@ -223,6 +364,8 @@ void Server::Private::acceptLoop()
             break;
         if (!running || (fds[0].revents & POLLIN))
             break;
+        // Idle HTTP sessions go here, not on a request's way.
+        sessions.expire();
         for (int i = 1; i < 3; ++i) {
             if (!(fds[i].revents & POLLIN))
                 continue;
@@ -231,43 +374,129 @@ void Server::Private::acceptLoop()
                 continue;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            const QString peer = peerOf(fd);
             std::lock_guard lock(connMutex);
             reapLocked();
-            if (static_cast<int>(conns.size()) >= settings.maxConnections) {
-                qCWarning(lcServer) << "connection refused: too many connections";
+            if (!admitLocked(peer)) {
+                qCWarning(lcServer).noquote() << "connection refused: too many connections not logged in, from" << peer;
                 ::close(fd);
                 continue;
             }
             Conn& c = conns.emplace_back();
             c.fd = fd;
+            c.peer = peer;
+            c.accepted = std::chrono::steady_clock::now();
             const bool http = i == 2;
-            c.thread = std::thread([this, fd, http, &c] {
-                Socket socket(fd);
-                socket.setReadTimeout(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds * 1000 : 0);
-                try {
-                    if (http)
-                        serveHttp(std::move(socket));
-                    else
-                        serveTcp(std::move(socket));
-                } catch (const std::exception& e) {
-                    qCWarning(lcServer) << "connection ended:" << e.what();
-                }
-                c.done = true;
-            });
+            try {
+                c.thread = std::thread([this, http, &c] { serve(c, http); });
+            } catch (const std::exception& e) {
+                // No thread to serve it (memory pressure): the socket is closed, the server goes on.
+                qCWarning(lcServer) << "connection refused: cannot start its thread:" << e.what();
+                ::close(fd);
+                conns.pop_back();
+            }
         }
     }
 }
 
-void Server::Private::serveTcp(Socket socket)
+void Server::Private::serve(Conn& c, bool http)
+{
+    try {
+        Socket socket(c.fd);
+        const int loginMs = std::max(1, settings.loginTimeoutSeconds) * 1000;
+        socket.setReadTimeout(loginMs);
+        socket.setMessageDeadline(loginMs);
+        socket.setHardDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(loginMs));
+        try {
+            socket.startServerTls(*tls, loginMs);
+            if (http)
+                serveHttp(socket, c);
+            else
+                serveTcp(socket, c);
+        } catch (const mv::ENetworkError& e) {
+            qCInfo(lcServer).noquote() << (http ? "http" : "tcp") << "connection from" << c.peer
+                                       << "closed:" << e.message();
+        }
+        // The descriptor is the socket's: closing it here keeps it from being reused while the
+        // server still knows it as this connection's.
+        socket.close();
+    } catch (const std::exception& e) {
+        qCWarning(lcServer) << "connection ended:" << e.what();
+    }
+    c.done = true;
+}
+
+void Server::Private::becomeLoggedIn(Socket& socket, Conn& conn)
+{
+    if (conn.loggedIn)
+        return;
+    socket.setHardDeadline({});
+    socket.setReadTimeout(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds * 1000 : 0);
+    socket.setMessageDeadline(settings.frameTimeoutSeconds > 0 ? settings.frameTimeoutSeconds * 1000 : 0);
+    std::lock_guard lock(connMutex);
+    conn.loggedIn = true;
+}
+
+QByteArray Server::Private::readFrame(const FrameCodec& codec, Socket& socket, quint32 maxLength)
+{
+    return readBody(codec, socket, FrameCodec::bodyLength(socket.readExact(4, true), maxLength), maxLength);
+}
+
+QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, quint32 len, quint32 maxLength)
+{
+    if (len < kLargeFrame)
+        return codec.decodeBody(socket.readExact(len), maxLength);
+    // Large frames wait for their share of the budget: many of them at once must not take the
+    // server's memory.
+    const auto wait = std::chrono::seconds(std::max(1, settings.frameTimeoutSeconds));
+    if (!decoding.acquire(len, wait))
+        throw mv::ESocketError(kBusy);
+    qint64 held = len;
+    try {
+        QByteArray body = socket.readExact(len);
+        if (body.size() >= 5 && (quint8(body[0]) & FrameCodec::Compressed)) {
+            const qint64 unpacked = qFromBigEndian<quint32>(body.constData() + 1);
+            if (unpacked <= qint64(maxLength)) {
+                if (!decoding.acquire(unpacked, wait))
+                    throw mv::ESocketError(kBusy);
+                held += unpacked;
+            }
+        }
+        QByteArray message = codec.decodeBody(body, maxLength);
+        body = QByteArray();
+        decoding.release(held);
+        return message;
+    } catch (...) {
+        decoding.release(held);
+        throw;
+    }
+}
+
+void Server::Private::serveTcp(Socket& socket, Conn& conn)
 {
     // A statement of a client that has gone stops.
     const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
     std::shared_ptr<Session> session;
     auto send = [&](const QCborMap& m) { socket.writeAll(codec.encode(mv::net::encodeMessage(m))); };
+
+    // The proof of the transport key comes first; nothing else is read without it.
+    {
+        QByteArray got = socket.readExact(36, true);
+        QByteArray want = mv::net::transportProof(socket.tls(), filters.transportKey);
+        const bool ok = got.startsWith(QByteArray(mv::net::TcpTransport::ProofTag, 4))
+                        && CRYPTO_memcmp(got.constData() + 4, want.constData(), 32) == 0;
+        got.fill('\0');
+        want.fill('\0');
+        if (!ok) {
+            qCWarning(lcServer).noquote() << "tcp connection from" << conn.peer << "refused: no proof of the transport key";
+            send(Dispatcher::errorAnswer(-1, kProofRefused));
+            return;
+        }
+    }
     auto sendCallback = [&](const QCborMap& cb) -> QJsonValue {
         send(QCborMap{{QStringLiteral("cb"), cb}});
-        const QCborMap answer = mv::net::decodeMessage(codec.read(socket));
+        const QCborMap answer = mv::net::decodeMessage(readFrame(codec, socket, FrameCodec::MaxFrame));
         const QCborMap r = answer.value(QLatin1String("cbResult")).toMap();
         if (r.contains(QLatin1String("error")))
             throw mv::Exception(r.value(QLatin1String("error")).toString());
@@ -277,123 +506,184 @@ void Server::Private::serveTcp(Socket socket)
         for (;;) {
             QByteArray bytes;
             try {
-                bytes = codec.read(socket, session ? FrameCodec::MaxFrame : FrameCodec::MaxLoginFrame);
+                bytes = readFrame(codec, socket, session ? FrameCodec::MaxFrame : FrameCodec::MaxLoginFrame);
             } catch (const mv::EConnClosedGracefully&) {
                 break;
             }
             QCborMap request;
             try {
-                request = mv::net::decodeMessage(bytes);
+                request = mv::net::decodeMessage(bytes, session ? mv::net::MaxMessageItems
+                                                                : mv::net::MaxLoginMessageItems);
             } catch (const mv::ENetworkError& e) {
                 send(Dispatcher::errorAnswer(-1, e.message()));
+                if (!session)
+                    break; // a connection that cannot even log in gets one answer
                 continue;
             }
-            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"));
+            bytes.fill('\0'); // it may hold a login
+            bytes = QByteArray();
+            const bool connecting = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
+            if (connecting && !session && !roomToLogIn()) {
+                send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
+                break;
+            }
+            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer);
             send(answer);
             Dispatcher::releaseRetired();
-            if (request.value(QLatin1String("op")).toString() == QLatin1String("disconnect"))
+            if (!session && connecting)
+                break; // a refused login ends the connection: one connect per connection
+            if (session)
+                becomeLoggedIn(socket, conn);
+            if (request.value(QLatin1String("op")).toString() == QLatin1String("disconnect") || !session)
                 break;
         }
     } catch (const mv::ENetworkError& e) {
-        // A refused frame (wrong key, tampering, over the cap) or a broken socket ends the connection.
-        qCInfo(lcServer) << "tcp connection closed:" << e.message();
+        // A refused frame (over the cap, malformed, too slow) or a broken socket ends the connection.
+        qCInfo(lcServer).noquote() << "tcp connection from" << conn.peer << "closed:" << e.message();
     }
     if (session)
         sessions.remove(session->id);
 }
 
-void Server::Private::serveHttp(Socket socket)
+void Server::Private::serveHttp(Socket& socket, Conn& conn)
 {
     const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
-    auto plainAnswer = [&](const char* status) {
-        const QByteArray text(status);
-        socket.writeAll("HTTP/1.1 " + text + "\r\nContent-Type: text/plain\r\nContent-Length: "
-                        + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
+    bool proven = false;
+    bool connected = false; // one connect per connection
+    // A refused request is always answered; the connection then closes, after the client had a
+    // moment to read the answer instead of a reset.
+    auto refuse = [&](const char* status, const QString& why) {
+        const QByteArray text = why.toUtf8() + '\n';
+        socket.writeAll("HTTP/1.1 " + QByteArray(status) + "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                        "Content-Length: " + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
+        qCInfo(lcServer).noquote() << "http request from" << conn.peer << "refused:" << status << why;
     };
-    try {
-        for (;;) {
-            mv::net::http::Head head;
-            try {
-                head = mv::net::http::readHead(socket);
-            } catch (const mv::EConnClosedGracefully&) {
-                return;
-            } catch (const mv::ENetworkError&) {
-                plainAnswer("400 Bad Request");
-                return;
-            }
-            const QList<QByteArray> start = head.startLine.split(' ');
-            if (start.size() != 3 || !start[2].startsWith("HTTP/1.")) {
-                plainAnswer("400 Bad Request");
-                return;
-            }
-            if (start[1] != "/zm/rpc") {
-                plainAnswer("404 Not Found");
-                return;
-            }
-            if (start[0] != "POST") {
-                plainAnswer("405 Method Not Allowed");
-                return;
-            }
-            qint64 length = -1;
-            try {
-                length = head.contentLength();
-            } catch (const mv::ENetworkError&) {
-            }
-            // Until a session is known only a login-sized request is read.
-            const QString token = QString::fromLatin1(head.header("X-ZM-Session"));
-            const bool known = !token.isEmpty() && sessions.find(token);
-            const qint64 cap = known ? qint64(FrameCodec::MaxFrame) : qint64(FrameCodec::MaxLoginFrame);
-            if (length < 5 || length > cap + 4) {
-                plainAnswer("400 Bad Request");
-                return;
-            }
-            const QByteArray body = socket.readExact(static_cast<std::size_t>(length));
-            if (FrameCodec::bodyLength(body.left(4)) != static_cast<quint32>(length - 4)) {
-                plainAnswer("400 Bad Request");
-                return;
-            }
-            // A frame that fails authentication closes the connection without an answer.
-            const QByteArray message = codec.decodeBody(body.mid(4));
-
-            bool headSent = false;
-            auto sendFrame = [&](const QCborMap& m) {
-                QByteArray out;
-                if (!headSent) {
-                    out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
-                    headSent = true;
-                }
-                out += mv::net::http::chunk(codec.encode(mv::net::encodeMessage(m)));
-                socket.writeAll(out);
-            };
-            auto sendCallback = [&](const QCborMap& cb) -> QJsonValue {
-                sendFrame(QCborMap{{QStringLiteral("cb"), cb}});
-                return QJsonValue(true);
-            };
-
-            QCborMap answer;
-            try {
-                const QCborMap request = mv::net::decodeMessage(message);
-                const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
-                const QString op = request.value(QLatin1String("op")).toString();
-                std::shared_ptr<Session> session;
-                if (op != QLatin1String("connect") && !token.isEmpty())
-                    session = sessions.find(token);
-                if (op != QLatin1String("connect") && !token.isEmpty() && !session)
-                    answer = Dispatcher::errorAnswer(id, QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
-                else
-                    answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"));
-            } catch (const mv::ENetworkError& e) {
-                answer = Dispatcher::errorAnswer(-1, e.message());
-            }
-            sendFrame(answer);
-            socket.writeAll(mv::net::http::chunk({}));
-            Dispatcher::releaseRetired();
-            if (head.header("Connection").trimmed().toLower() == "close")
-                return;
+    for (;;) {
+        mv::net::http::Head head;
+        try {
+            head = mv::net::http::readHead(socket);
+        } catch (const mv::EConnClosedGracefully&) {
+            return;
+        } catch (const mv::ENetworkError& e) {
+            refuse("400 Bad Request", e.message());
+            return;
         }
-    } catch (const mv::ENetworkError& e) {
-        qCInfo(lcServer) << "http connection closed:" << e.message();
+        const QList<QByteArray> start = head.startLine.split(' ');
+        if (start.size() != 3 || !start[2].startsWith("HTTP/1.")) {
+            refuse("400 Bad Request", QStringLiteral("Requisição HTTP inválida."));
+            return;
+        }
+        if (start[1] != "/zm/rpc") {
+            refuse("404 Not Found", QStringLiteral("Recurso não encontrado."));
+            return;
+        }
+        if (start[0] != "POST") {
+            refuse("405 Method Not Allowed", QStringLiteral("Use POST."));
+            return;
+        }
+        if (!proven) {
+            QByteArray got = QByteArray::fromHex(head.header("X-ZM-Proof").trimmed());
+            QByteArray want = mv::net::transportProof(socket.tls(), filters.transportKey);
+            proven = got.size() == 32 && CRYPTO_memcmp(got.constData(), want.constData(), 32) == 0;
+            got.fill('\0');
+            want.fill('\0');
+            if (!proven) {
+                refuse("403 Forbidden", kProofRefused);
+                return;
+            }
+        }
+        if (!head.header("Transfer-Encoding").isEmpty()) {
+            refuse("400 Bad Request", QStringLiteral("Corpo em blocos não é aceito: informe Content-Length."));
+            return;
+        }
+        qint64 length = -1;
+        try {
+            length = head.contentLength();
+        } catch (const mv::ENetworkError& e) {
+            refuse("400 Bad Request", e.message());
+            return;
+        }
+        // Until a session is known only a login-sized request is read.
+        const QString token = QString::fromLatin1(head.header("X-ZM-Session").left(64));
+        std::shared_ptr<Session> known = token.isEmpty() ? nullptr : sessions.find(token);
+        const qint64 cap = known ? qint64(FrameCodec::MaxFrame) : qint64(FrameCodec::MaxLoginFrame);
+        if (length < 0) {
+            refuse("400 Bad Request", QStringLiteral("Informe Content-Length."));
+            return;
+        }
+        if (length < 6 || length > cap + 4) {
+            refuse("400 Bad Request", QStringLiteral("Tamanho da requisição fora do limite."));
+            return;
+        }
+        QByteArray message;
+        try {
+            const QByteArray lengthField = socket.readExact(4);
+            if (FrameCodec::bodyLength(lengthField, quint32(cap)) != quint64(length - 4)) {
+                refuse("400 Bad Request", QStringLiteral("O quadro não confere com Content-Length."));
+                return;
+            }
+            message = readBody(codec, socket, quint32(length - 4), quint32(cap));
+        } catch (const mv::EConnClosedGracefully&) {
+            return;
+        } catch (const mv::ENetworkError& e) {
+            refuse("400 Bad Request", e.message());
+            return;
+        }
+
+        bool headSent = false;
+        auto sendFrame = [&](const QCborMap& m) {
+            QByteArray out;
+            if (!headSent) {
+                out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+                headSent = true;
+            }
+            out += mv::net::http::chunk(codec.encode(mv::net::encodeMessage(m)));
+            socket.writeAll(out);
+        };
+        auto sendCallback = [&](const QCborMap& cb) -> QJsonValue {
+            sendFrame(QCborMap{{QStringLiteral("cb"), cb}});
+            return QJsonValue(true);
+        };
+
+        QCborMap answer;
+        try {
+            const QCborMap request = mv::net::decodeMessage(message, known ? mv::net::MaxMessageItems
+                                                                            : mv::net::MaxLoginMessageItems);
+            message.fill('\0');
+            const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
+            const QString op = request.value(QLatin1String("op")).toString();
+            std::shared_ptr<Session> session;
+            if (op == QLatin1String("connect")) {
+                if (connected) {
+                    answer = Dispatcher::errorAnswer(id, QStringLiteral("Conexão já autenticada: conecte novamente em outra conexão."));
+                } else if (!roomToLogIn()) {
+                    answer = Dispatcher::errorAnswer(id, kBusy);
+                } else {
+                    connected = true;
+                    // The client's previous session ends with its new login.
+                    if (known && known->http)
+                        sessions.remove(known->id);
+                    answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer);
+                }
+            } else if (!token.isEmpty() && !known) {
+                answer = Dispatcher::errorAnswer(id, QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
+            } else {
+                session = known;
+                answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer);
+            }
+            if (session)
+                becomeLoggedIn(socket, conn);
+        } catch (const mv::ENetworkError& e) {
+            answer = Dispatcher::errorAnswer(-1, e.message());
+        }
+        sendFrame(answer);
+        socket.writeAll(mv::net::http::chunk({}));
+        Dispatcher::releaseRetired();
+        if (head.header("Connection").trimmed().toLower() == "close")
+            return;
+        if (!conn.loggedIn && connected)
+            return; // a refused login ends the connection
     }
 }
 

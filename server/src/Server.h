@@ -36,6 +36,10 @@ public:
     quint16 tcpPort() const;
     quint16 httpPort() const;
     int sessionCount() const;
+    /// Connections not logged in yet.
+    int pendingConnections() const;
+    /// The SHA-256 fingerprint of the certificate the server presents (after start()).
+    QString certificateFingerprint() const;
     /// Cuts every open client connection at once (the listeners stay).
     void dropConnections();
 

@@ -1,6 +1,7 @@
 #include "ServerSettings.h"
 
 #include "Exceptions.h"
+#include "Tls.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -50,9 +51,28 @@ void ServerSettings::loadFile(const QString& path)
             keyFile = QFileInfo(path).absoluteDir().filePath(keyFile);
         transportKey = readKeyFile(keyFile);
     }
+    const auto besideFile = [&](const QString& name) {
+        return QFileInfo(name).isRelative() ? QFileInfo(path).absoluteDir().filePath(name) : name;
+    };
+    if (s.contains(QStringLiteral("certificateFile")))
+        certificateFile = besideFile(s.value(QStringLiteral("certificateFile")).toString());
+    if (s.contains(QStringLiteral("privateKeyFile")))
+        privateKeyFile = besideFile(s.value(QStringLiteral("privateKeyFile")).toString());
     databaseFile = s.value(QStringLiteral("database"), databaseFile).toString();
     idleTimeoutSeconds = s.value(QStringLiteral("idleTimeout"), idleTimeoutSeconds).toInt();
     maxConnections = s.value(QStringLiteral("maxConnections"), maxConnections).toInt();
+    maxPendingConnections = s.value(QStringLiteral("maxPendingConnections"), maxPendingConnections).toInt();
+    maxPendingPerPeer = s.value(QStringLiteral("maxPendingPerPeer"), maxPendingPerPeer).toInt();
+    loginTimeoutSeconds = s.value(QStringLiteral("loginTimeout"), loginTimeoutSeconds).toInt();
+    frameTimeoutSeconds = s.value(QStringLiteral("frameTimeout"), frameTimeoutSeconds).toInt();
+    maxLoginFailuresPerUser = s.value(QStringLiteral("maxLoginFailuresPerUser"), maxLoginFailuresPerUser).toInt();
+    maxLoginFailuresPerPeer = s.value(QStringLiteral("maxLoginFailuresPerPeer"), maxLoginFailuresPerPeer).toInt();
+    loginLockSeconds = s.value(QStringLiteral("loginLockSeconds"), loginLockSeconds).toInt();
+    loginLogFile = s.value(QStringLiteral("loginLogFile"), loginLogFile).toString();
+    maxSessionsPerUser = s.value(QStringLiteral("maxSessionsPerUser"), maxSessionsPerUser).toInt();
+    maxSessions = s.value(QStringLiteral("maxSessions"), maxSessions).toInt();
+    sessionRecheckSeconds = s.value(QStringLiteral("sessionRecheckSeconds"), sessionRecheckSeconds).toInt();
+    maxDecodingBytes = s.value(QStringLiteral("maxDecodingBytes"), maxDecodingBytes).toLongLong();
     statementTimeoutSeconds = s.value(QStringLiteral("statementTimeout"), statementTimeoutSeconds).toInt();
     poolWaitSeconds = s.value(QStringLiteral("poolWait"), poolWaitSeconds).toInt();
 }
@@ -74,10 +94,14 @@ void ServerSettings::applyArguments(const QStringList& arguments)
                                     QStringLiteral("key"));
     const QCommandLineOption tkOpt(QStringLiteral("transport-key-file"),
                                    QStringLiteral("Arquivo com a chave de transporte."), QStringLiteral("file"));
+    const QCommandLineOption certOpt(QStringLiteral("certificate"), QStringLiteral("Certificado TLS (PEM)."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption pkOpt(QStringLiteral("private-key"), QStringLiteral("Chave privada do certificado (PEM)."),
+                                   QStringLiteral("file"));
     const QCommandLineOption dbOpt(QStringLiteral("database"), QStringLiteral("Arquivo SQLite."), QStringLiteral("file"));
     const QCommandLineOption idleOpt(QStringLiteral("idle-timeout"), QStringLiteral("Segundos sem uso de uma sessão."),
                                      QStringLiteral("seconds"));
-    p.addOptions({settingsOpt, listenOpt, tcpOpt, httpOpt, keyOpt, tkOpt, dbOpt, idleOpt});
+    p.addOptions({settingsOpt, listenOpt, tcpOpt, httpOpt, keyOpt, tkOpt, certOpt, pkOpt, dbOpt, idleOpt});
     if (!p.parse(arguments))
         throw mv::Exception(p.errorText());
     if (p.isSet(QStringLiteral("help")))
@@ -103,6 +127,10 @@ void ServerSettings::applyArguments(const QStringList& arguments)
         transportKey = readKeyFile(p.value(tkOpt));
     if (transportKey.isEmpty())
         transportKey = qEnvironmentVariable("ZM_TRANSPORT_KEY");
+    if (p.isSet(certOpt))
+        certificateFile = p.value(certOpt);
+    if (p.isSet(pkOpt))
+        privateKeyFile = p.value(pkOpt);
     if (p.isSet(dbOpt))
         databaseFile = p.value(dbOpt);
     if (p.isSet(idleOpt))
@@ -114,6 +142,10 @@ void ServerSettings::validate() const
     if (transportKey.isEmpty())
         throw mv::Exception(QStringLiteral("Chave de transporte não configurada (transportKeyFile, "
                                            "--transport-key-file ou ZM_TRANSPORT_KEY)."));
+    mv::net::requireStrongTransportKey(transportKey);
+    if (certificateFile.isEmpty() || privateKeyFile.isEmpty())
+        throw mv::Exception(QStringLiteral("Certificado TLS do servidor não configurado (certificateFile e "
+                                           "privateKeyFile, ou --certificate e --private-key)."));
     if (customerKey.isEmpty())
         throw mv::Exception(QStringLiteral("Chave do cliente não configurada (customerKey ou --customer-key)."));
     if (databaseFile.isEmpty())

@@ -16,20 +16,50 @@ struct ServerSettings {
     bool tcpEnabled = true;
     bool httpEnabled = true;
     QString customerKey;         ///< compared with UsuarioChave
-    QString transportKey;        ///< the PC1 filter's key; required
+    QString transportKey;        ///< the PC1 filter's key; required, at least 128 bits of randomness
+    QString certificateFile;     ///< PEM: the server's certificate (and its chain); required
+    QString privateKeyFile;      ///< PEM: its private key; required
     QString databaseFile;
     int compressMoreThan = 1024;
-    int idleTimeoutSeconds = 300;
-    int maxConnections = 64;
-    int statementTimeoutSeconds = 30; ///< the statements of one request; 0: no limit
-    int poolWaitSeconds = 15;         ///< wait for a free database connection, then "Servidor ocupado"
+    int idleTimeoutSeconds = 300;      ///< a logged-in connection or HTTP session unused this long ends
+    int maxConnections = 64;           ///< logged-in connections at once
+    int statementTimeoutSeconds = 30;  ///< the statements of one request; 0: no limit
+    int poolWaitSeconds = 15;          ///< wait for a free database connection, then "Servidor ocupado"
+
+    // Connections not logged in yet: few, short-lived, and few per peer address.
+    // (Those in the middle of a handshake and login, younger than a second, are not counted
+    // against the peer nor dropped.)
+    int maxPendingConnections = 64;    ///< beyond it the oldest one not logged in is dropped
+    int maxPendingPerPeer = 16;        ///< beyond it a new connection from that address is refused
+    int loginTimeoutSeconds = 10;      ///< TLS handshake, proof and the login request, all within it
+    int frameTimeoutSeconds = 120;     ///< a frame or HTTP request, once begun, arrives whole within it
+
+    // Login throttle.
+    int maxLoginFailuresPerUser = 5;   ///< failures in a row before the user name is locked
+    int maxLoginFailuresPerPeer = 20;  ///< failures in a row before the address is locked
+    int loginLockSeconds = 300;
+    QString loginLogFile;              ///< one line per login attempt; empty: beside the database
+
+    /// A session checks its user's row again after any write through the server, and at least
+    /// this often for changes made outside it.
+    int sessionRecheckSeconds = 5;
+
+    // HTTP sessions.
+    int maxSessionsPerUser = 64;       ///< beyond it the user's least recently used session ends
+    int maxSessions = 4096;            ///< beyond it a new login is refused
+
+    /// A frame being decoded holds its packed and unpacked bytes; large frames share this.
+    qint64 maxDecodingBytes = 1024ll * 1024 * 1024;
 
     /// Reads an INI file: [server] listen, tcpPort, httpPort, customerKey, transportKey,
-    /// transportKeyFile, database, idleTimeout, maxConnections, statementTimeout, poolWait. Raises
-    /// mv::Exception when unreadable.
+    /// transportKeyFile, certificateFile, privateKeyFile (relative to the file), database,
+    /// idleTimeout, maxConnections, maxPendingConnections, maxPendingPerPeer, loginTimeout,
+    /// frameTimeout, maxLoginFailuresPerUser, maxLoginFailuresPerPeer, loginLockSeconds,
+    /// loginLogFile, maxSessionsPerUser, maxSessions, maxDecodingBytes, sessionRecheckSeconds,
+    /// statementTimeout, poolWait. Raises mv::Exception when unreadable.
     void loadFile(const QString& path);
     /// Applies options (--settings first, then --listen, --tcp-port, --http-port, --customer-key,
-    /// --transport-key-file, --database, --idle-timeout); the environment variable
+    /// --transport-key-file, --certificate, --private-key, --database, --idle-timeout); the environment variable
     /// ZM_TRANSPORT_KEY sets the transport key when no option or file did. Raises mv::Exception.
     void applyArguments(const QStringList& arguments);
     /// Raises mv::Exception naming the first missing or invalid setting.

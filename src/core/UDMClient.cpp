@@ -208,6 +208,7 @@ void TDMClient::DSConnectionBeforeConnect()
                                                  FChave, FUsuario, digest, ZM_BUILD_NUMBER);
     apagar(chaveTransporte);
     apagar(digest);
+    DSConnection->setServerTrust(mv::net::TlsTrust{config.CertificadoServidor(), config.ArquivoCA()});
     DSConnection->setKeepConnection(true);
 }
 

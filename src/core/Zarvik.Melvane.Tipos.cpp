@@ -82,6 +82,8 @@ void TClientConfig::SetDefaultValues()
     SetUserName(QString());
     SetPassword(QString());
     SetChaveTransporte(installationTransportKey());
+    SetCertificadoServidor(qEnvironmentVariable("ZM_SERVER_FINGERPRINT"));
+    SetArquivoCA(qEnvironmentVariable("ZM_SERVER_CA_FILE"));
 }
 
 void TClientConfig::SaveToFile(const QString& pFileName)
@@ -124,6 +126,12 @@ void TClientConfig::LoadFromFile(const QString& pFileName)
         SetChaveTransporte(stored->ChaveTransporte());
         if (ChaveTransporte().isEmpty())
             SetChaveTransporte(installationTransportKey());
+        SetCertificadoServidor(stored->CertificadoServidor());
+        SetArquivoCA(stored->ArquivoCA());
+        if (CertificadoServidor().trimmed().isEmpty() && ArquivoCA().trimmed().isEmpty()) {
+            SetCertificadoServidor(qEnvironmentVariable("ZM_SERVER_FINGERPRINT"));
+            SetArquivoCA(qEnvironmentVariable("ZM_SERVER_CA_FILE"));
+        }
     } catch (const mv::Exception& e) {
         // The file is only ever written by the program: whatever else is there counts as none.
         qCWarning(lcConfig) << "Arquivo de configuração ignorado:" << path << e.message();
@@ -138,6 +146,8 @@ void TClientConfig::DefineFields(TJSonFields& fields)
     fields.field(QStringLiteral("FPort"), FPort);
     fields.field(QStringLiteral("FChave"), FChave);
     fields.field(QStringLiteral("FChaveTransporte"), FChaveTransporte);
+    fields.field(QStringLiteral("FCertificadoServidor"), FCertificadoServidor);
+    fields.field(QStringLiteral("FArquivoCA"), FArquivoCA);
 }
 
 void TClientConfig::RegisterJSonClass()

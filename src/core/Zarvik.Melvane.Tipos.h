@@ -55,9 +55,18 @@ public:
     /// password; when the file has none, the installation's default applies.
     QString ChaveTransporte() const;
     void SetChaveTransporte(const QString& value);
+    /// The SHA-256 fingerprint of the server's certificate, kept beside the server's address;
+    /// when the file has none, the installation's (ZM_SERVER_FINGERPRINT).
+    QString CertificadoServidor() const { return FCertificadoServidor; }
+    void SetCertificadoServidor(const QString& value) { FCertificadoServidor = value; }
+    /// A CA file that signs the server's certificate, instead of or besides the fingerprint
+    /// (ZM_SERVER_CA_FILE when the file has none).
+    QString ArquivoCA() const { return FArquivoCA; }
+    void SetArquivoCA(const QString& value) { FArquivoCA = value; }
 
     /// "tcp/ip", the installation's server (ZM_SERVER, else "localhost"), port 211, the
-    /// installation's transport key (ZM_TRANSPORT_KEY, else none), everything else empty.
+    /// installation's transport key (ZM_TRANSPORT_KEY, else none) and server certificate
+    /// (ZM_SERVER_FINGERPRINT, ZM_SERVER_CA_FILE), everything else empty.
     void SetDefaultValues() override;
     /// Replaces the file; EFCreateError when it cannot be written.
     void SaveToFile(const QString& pFileName) override;
@@ -86,4 +95,6 @@ private:
     int FPort = 0;
     QString FChave;
     QString FChaveTransporte;
+    QString FCertificadoServidor;
+    QString FArquivoCA;
 };

@@ -33,7 +33,7 @@
 namespace {
 
 const QString kCustomerKey = StandInServer::kCustomerKey;
-const QString kTransportKey = QStringLiteral("Hq7Lm2Xc9Vb4Nz6K");
+const QString kTransportKey = QStringLiteral("Hq7Lm2Xc9Vb4Nz6KpR3sT8wY5uE1oA0i");
 // MD5 of "ABC", the upper-cased "abc"
 const QString kDigestAbc = QStringLiteral("902FBDD2B1DF0C4F70B4A5D23525E932");
 
@@ -279,7 +279,7 @@ void TestDMClient::parametrosDaConexao()
         QStringLiteral("HostName=127.0.0.1"),
         QStringLiteral("CommunicationProtocol=tcp/ip"),
         QStringLiteral("Port=%1").arg(m_standIn->port()),
-        QStringLiteral(R"(Filters={"PC1":{"Key":"Hq7Lm2Xc9Vb4Nz6K"},"ZLibCompression":{"CompressMoreThan":"1024"}})"),
+        QStringLiteral(R"(Filters={"PC1":{"Key":"Hq7Lm2Xc9Vb4Nz6KpR3sT8wY5uE1oA0i"},"ZLibCompression":{"CompressMoreThan":"1024"}})"),
         QStringLiteral("UsuarioChave=000.000.001"),
         QStringLiteral("UsuarioLogin=JOAO"),
         QStringLiteral("UsuarioSenha=") + kDigestAbc,

@@ -8,6 +8,7 @@
 #include "FreePort.h"
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
+#include "Tls.h"
 #include "SqlConnection.h"
 #include "TestFiles.h"
 #include "Zarvik.Melvane.Funcoes.h"
@@ -96,6 +97,10 @@ void TestRunScript::loginWithGeneratedSettings()
     connection.params() = mv::net::SqlConnection::buildParams(config.Server(), config.Protocol(), config.Port(),
                                                               config.ChaveTransporte(), config.Chave(),
                                                               config.UserName(), GerarMD5(password.toUpper()), 50);
+    // Trusted by the fingerprint the run command wrote into the client's file, and nothing else.
+    QCOMPARE(config.CertificadoServidor(),
+             mv::net::certificateFingerprint(QDir(settings).filePath(QStringLiteral("server.crt"))));
+    connection.setServerTrust({config.CertificadoServidor(), config.ArquivoCA()});
     try {
         connection.open();
     } catch (const mv::Exception& e) {
@@ -170,7 +175,7 @@ void TestRunScript::checkCreatesTheInstallationOnceAndLogsIn()
     QVERIFY(first.out.contains(QStringLiteral("Usuário: ADMIN")));
     QVERIFY(first.err.contains(QStringLiteral("verificação concluída")));
     QCOMPARE(modeOf(local), ownerOnly(true));
-    for (const char* secret : {"transport.key", "server.ini", "admin-password", "demo.sqlite"})
+    for (const char* secret : {"transport.key", "server.ini", "admin-password", "demo.sqlite", "server.key"})
         QCOMPARE(modeOf(local + QLatin1Char('/') + QLatin1String(secret)), ownerOnly(false));
     QCOMPARE(modeOf(home.filePath(QStringLiteral("ZarvikMelvane.cfg"))), ownerOnly(false));
     const QByteArray key = readAll(local + QStringLiteral("/transport.key")).trimmed();
@@ -220,13 +225,16 @@ void TestRunScript::configWriterMatchesTheProgram()
     keyFile.write(transportKey.toUtf8() + '\n');
     keyFile.close();
     const QString cfg = dir.filePath(QStringLiteral("sub/ZarvikMelvane.cfg"));
+    mv::net::makeSelfSignedCertificate(dir.filePath(QStringLiteral("server.crt")), dir.filePath(QStringLiteral("server.key")),
+                                       QStringLiteral("zm-test"));
 
     QProcess p;
     p.start(QStringLiteral("python3"),
             {repositoryFile(QStringLiteral("scripts/localsetup.py")), QStringLiteral("client-config"),
              QStringLiteral("--file"), cfg, QStringLiteral("--protocol"), protocol, QStringLiteral("--port"),
              QStringLiteral("21100"), QStringLiteral("--customer-key"), QStringLiteral("123.456.789"),
-             QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--transport-key-file"), keyFile.fileName()});
+             QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--transport-key-file"), keyFile.fileName(),
+             QStringLiteral("--certificate"), dir.filePath(QStringLiteral("server.crt"))});
     QVERIFY(p.waitForFinished(30000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 
@@ -239,6 +247,7 @@ void TestRunScript::configWriterMatchesTheProgram()
     QCOMPARE(config.UserName(), QStringLiteral("ADMIN"));
     QCOMPARE(config.Password(), QString());
     QCOMPARE(config.ChaveTransporte(), transportKey);
+    QCOMPARE(config.CertificadoServidor(), mv::net::certificateFingerprint(dir.filePath(QStringLiteral("server.crt"))));
     QCOMPARE(modeOf(cfg), ownerOnly(false));
 }
 

@@ -2,20 +2,31 @@
 // HTTP, each reserving keys, applying nested inserts, updates and deletes, and reading its rows
 // back for a while. No call may fail, no row may be refused, and every acknowledged change must
 // be in the database at the end. ZM_LOAD_SECONDS and ZM_LOAD_CONNECTIONS set the run (5 s and 50
-// connections by default; docs/performance.md has the full run).
+// connections by default; docs/performance.md has the full run). The soak runs the same work while
+// hostile clients hammer the server: sockets that idle or trickle, frames that bomb, runaway
+// queries given up on, and login guesses; every legitimate request must still be answered.
 
 #include "E2eServer.h"
 #include "Exceptions.h"
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
 #include "SqlConnection.h"
+#include "TcpTransport.h"
+#include "Tls.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QLoggingCategory>
 #include <QTest>
 #include <algorithm>
 #include <barrier>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -307,14 +318,14 @@ private Q_SLOTS:
     // The per-request debug lines of tens of thousands of calls would be most of the run.
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("zm.*.debug=false")); }
     void concurrentConnectionsLoseNothing();
+    void hostileClientsBesideLegitimateOnes();
 };
 
-void TestServerLoad::concurrentConnectionsLoseNothing()
+/// Runs `connections` workers for `seconds` (and the hostile clients beside them, when given),
+/// then checks every result and the database.
+void runLoad(e2e::E2eServer& server, int connections, int seconds, const char* label,
+             const std::function<void()>& hostileStart = {}, const std::function<QString()>& hostileStop = {})
 {
-    const int seconds = settingFromEnvironment("ZM_LOAD_SECONDS", 5, 1, 600);
-    const int connections = settingFromEnvironment("ZM_LOAD_CONNECTIONS", 50, 1, 60);
-    e2e::E2eServer server;
-
     const QDeadlineTimer deadline(std::chrono::seconds(seconds) + std::chrono::seconds(1));
     std::barrier<> start(connections);
     std::vector<Outcome> outcomes(static_cast<std::size_t>(connections));
@@ -328,9 +339,12 @@ void TestServerLoad::concurrentConnectionsLoseNothing()
             outcomes[std::size_t(i)] = worker.run(start);
         });
     }
+    if (hostileStart)
+        hostileStart();
     for (std::thread& t : threads)
         t.join();
     const double elapsed = double(wall.elapsed()) / 1000.0;
+    const QString hostile = hostileStop ? hostileStop() : QString();
 
     Outcome all;
     for (Outcome& o : outcomes) {
@@ -344,11 +358,11 @@ void TestServerLoad::concurrentConnectionsLoseNothing()
     }
     std::sort(all.latenciesUs.begin(), all.latenciesUs.end());
     const qint64 calls = qint64(all.latenciesUs.size());
-    qInfo("load: %d connections, %.1f s: %lld reads, %lld applies, %lld key reservations; %.0f calls/s; "
-          "latency p50 %.1f ms, p99 %.1f ms, max %.1f ms",
-          connections, elapsed, all.reads, all.applies, all.reservations, double(calls) / elapsed,
+    qInfo("%s: %d connections, %.1f s: %lld reads, %lld applies, %lld key reservations; %.0f calls/s; "
+          "latency p50 %.1f ms, p99 %.1f ms, max %.1f ms%s",
+          label, connections, elapsed, all.reads, all.applies, all.reservations, double(calls) / elapsed,
           double(percentile(all.latenciesUs, 0.50)) / 1000.0, double(percentile(all.latenciesUs, 0.99)) / 1000.0,
-          all.latenciesUs.empty() ? 0.0 : double(all.latenciesUs.back()) / 1000.0);
+          all.latenciesUs.empty() ? 0.0 : double(all.latenciesUs.back()) / 1000.0, qPrintable(hostile));
 
     if (!all.failures.isEmpty())
         QFAIL(qPrintable(all.failures.mid(0, 10).join(QLatin1Char('\n'))));
@@ -376,6 +390,183 @@ void TestServerLoad::concurrentConnectionsLoseNothing()
                                           "AS d WHERE d.ID_M = dd.ID_M AND d.ID = dd.ID_D)"))
                  .toLongLong(),
              qint64(0));
+}
+
+void TestServerLoad::concurrentConnectionsLoseNothing()
+{
+    e2e::E2eServer server;
+    runLoad(server, settingFromEnvironment("ZM_LOAD_CONNECTIONS", 50, 1, 60),
+            settingFromEnvironment("ZM_LOAD_SECONDS", 5, 1, 600), "load");
+}
+
+namespace {
+
+/// Hostile clients, each kind on its own thread until stopped; counts what they did.
+class Hostiles {
+public:
+    explicit Hostiles(e2e::E2eServer& server) : m_server(server) {}
+
+    void start()
+    {
+        m_threads.emplace_back([this] { idleSockets(); });
+        m_threads.emplace_back([this] { trickle(); });
+        m_threads.emplace_back([this] { bombs(); });
+        for (int i = 0; i < 3; ++i)
+            m_threads.emplace_back([this] { runaways(); });
+        m_threads.emplace_back([this] { guesses(); });
+    }
+    QString stop()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+        return QStringLiteral("; beside them: %1 idle sockets, %2 trickling, %3 bombs, %4 runaway queries given up, "
+                              "%5 login guesses")
+            .arg(m_idle.load())
+            .arg(m_trickled.load())
+            .arg(m_bombs.load())
+            .arg(m_runaways.load())
+            .arg(m_guesses.load());
+    }
+
+private:
+    int rawConnect(quint16 port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    mv::net::Socket tlsWithProof(quint16 port)
+    {
+        const mv::net::TlsTrust trust = mv::net::TlsTrust::fromEnvironment();
+        mv::net::Socket s = mv::net::Socket::connectTo(QStringLiteral("127.0.0.1"), port, 5000);
+        s.setReadTimeout(5000);
+        s.startClientTls(mv::net::TlsClientContext::forTrust(trust), trust, QStringLiteral("127.0.0.1"), port, 5000);
+        s.writeAll(QByteArray(mv::net::TcpTransport::ProofTag, 4) + mv::net::transportProof(s.tls(), e2e::kTransportKey));
+        return s;
+    }
+    // Sockets that connect and say nothing, kept at 24 and replaced as the server drops them.
+    void idleSockets()
+    {
+        std::deque<int> open;
+        while (!m_stop) {
+            while (open.size() < 24) {
+                const int fd = rawConnect(m_server.port(QStringLiteral("tcp/ip")));
+                if (fd < 0)
+                    break;
+                open.push_back(fd);
+                ++m_idle;
+            }
+            QThread::msleep(200);
+            char c;
+            for (auto it = open.begin(); it != open.end();) {
+                if (::recv(*it, &c, 1, MSG_DONTWAIT) == 0) {
+                    ::close(*it);
+                    it = open.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (int fd : open)
+            ::close(fd);
+    }
+    // A login frame one byte every 100 ms.
+    void trickle()
+    {
+        while (!m_stop) {
+            try {
+                mv::net::Socket s = tlsWithProof(m_server.port(QStringLiteral("tcp/ip")));
+                ++m_trickled;
+                for (int i = 0; i < 200 && !m_stop; ++i) {
+                    s.writeAll(QByteArray(1, char(i == 3 ? 0x40 : 0)));
+                    QThread::msleep(100);
+                }
+            } catch (const mv::Exception&) {
+            }
+        }
+    }
+    // 12 MiB of nulls packed into a login-sized frame, again and again.
+    void bombs()
+    {
+        mv::net::FilterSettings f;
+        f.compressMoreThan = 0;
+        const QByteArray bomb =
+            mv::net::FrameCodec(f, mv::net::Direction::ClientToServer).encode(QByteArray(12 << 20, char(0xf6)));
+        while (!m_stop) {
+            try {
+                mv::net::Socket s = tlsWithProof(m_server.port(QStringLiteral("tcp/ip")));
+                s.writeAll(bomb);
+                ++m_bombs;
+                s.readExact(1, true);
+            } catch (const mv::Exception&) {
+            }
+        }
+    }
+    // A logged-in user's query of billions of rows, given up on after half a second.
+    void runaways()
+    {
+        while (!m_stop) {
+            try {
+                mv::net::SqlConnection c;
+                c.params() = m_server.params(QStringLiteral("tcp/ip"));
+                c.setReadTimeoutMs(500);
+                mv::net::ProviderConnection pesquisa;
+                pesquisa.setServerClassName(QStringLiteral("TSMSistema"));
+                pesquisa.setConnection(&c);
+                pesquisa.getRecords(QStringLiteral("dspPesquisa"),
+                                    QStringLiteral("SELECT count(*) AS N FROM TZM_GRANDE a, TZM_GRANDE b, TZM_GRANDE c"),
+                                    {}, -1);
+            } catch (const mv::Exception&) {
+                ++m_runaways;
+            }
+        }
+    }
+    // Wrong passwords for a user name of its own, as fast as the server lets it.
+    void guesses()
+    {
+        while (!m_stop) {
+            mv::net::SqlConnection c;
+            c.params() = m_server.params(QStringLiteral("tcp/ip"), QStringLiteral("INTRUSO"),
+                                         QStringLiteral("tentativa%1").arg(m_guesses.load()));
+            try {
+                c.open();
+            } catch (const mv::Exception&) {
+            }
+            ++m_guesses;
+        }
+    }
+
+    e2e::E2eServer& m_server;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+    std::atomic<int> m_idle{0}, m_trickled{0}, m_bombs{0}, m_runaways{0}, m_guesses{0};
+};
+
+} // namespace
+
+void TestServerLoad::hostileClientsBesideLegitimateOnes()
+{
+    // Every client here shares one address: the limits per address would turn the legitimate
+    // ones away with the hostile ones, so they are off; the rest stand.
+    e2e::E2eServer server([](srv::ServerSettings& s) {
+        s.maxPendingPerPeer = 0;
+        s.maxLoginFailuresPerPeer = 0;
+    });
+    server.exec(QStringLiteral("CREATE TABLE TZM_GRANDE (N INTEGER);"
+                               "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000) "
+                               "INSERT INTO TZM_GRANDE SELECT n FROM c;"));
+    Hostiles hostiles(server);
+    runLoad(server, settingFromEnvironment("ZM_SOAK_CONNECTIONS", 20, 1, 60),
+            settingFromEnvironment("ZM_SOAK_SECONDS", 5, 1, 600), "soak", [&] { hostiles.start(); },
+            [&] { return hostiles.stop(); });
 }
 
 QTEST_GUILESS_MAIN(TestServerLoad)

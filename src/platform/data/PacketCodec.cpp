@@ -1,5 +1,7 @@
 #include "PacketCodec.h"
 
+#include "WorkerPool.h"
+
 #include "CborCursor.h"
 #include "CborHead.h"
 #include "PacketValues.h"
@@ -1160,23 +1162,11 @@ private:
             std::move(part.begin(), part.end(), std::back_inserter(rows));
     }
 
-    /// fn(0..count-1) on a few threads; fn must not throw.
+    /// fn(0..count-1) on the worker pool; fn must not throw.
     template <typename Fn>
     static void inParallel(std::size_t count, Fn fn)
     {
-        static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t workers = std::min<std::size_t>({count, cores, 8});
-        std::atomic<std::size_t> next{0};
-        auto run = [&] {
-            for (std::size_t i = next++; i < count; i = next++)
-                fn(i);
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t w = 1; w < workers; ++w)
-            threads.emplace_back(run);
-        run();
-        for (std::thread& t : threads)
-            t.join();
+        mv::WorkerPool::shared().forEach(count, [&](std::size_t i) { fn(i); });
     }
 
     void valueList(const PacketDef& def, std::vector<QVariant>& list)

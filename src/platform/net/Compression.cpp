@@ -1,11 +1,12 @@
 #include "Compression.h"
 
 #include "Exceptions.h"
+#include "WorkerPool.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <limits>
 #include <vector>
 #include <zlib.h>
 
@@ -83,23 +84,11 @@ bool inflateChunk(const char* packed, quint32 packedSize, char* out, quint32 siz
     return inflate(&i.z, Z_FINISH) == Z_STREAM_END && i.z.total_out == size && i.z.total_in == packedSize;
 }
 
-/// Runs fn(0..count-1) on at most a few threads; fn must not throw.
+/// Runs fn(0..count-1) on the worker pool; fn must not throw.
 template <typename Fn>
 void forEachPiece(quint32 count, Fn fn)
 {
-    static const quint32 cores = std::max(1u, std::thread::hardware_concurrency());
-    const quint32 workers = std::min<quint32>({count, cores, 8u});
-    std::atomic<quint32> next{0};
-    auto run = [&] {
-        for (quint32 i = next++; i < count; i = next++)
-            fn(i);
-    };
-    std::vector<std::thread> threads;
-    for (quint32 w = 1; w < workers; ++w)
-        threads.emplace_back(run);
-    run();
-    for (std::thread& t : threads)
-        t.join();
+    mv::WorkerPool::shared().forEach(count, [&](std::size_t i) { fn(quint32(i)); });
 }
 
 ESocketError broken()
@@ -108,8 +97,11 @@ ESocketError broken()
 }
 } // namespace
 
-QByteArray deflatePayload(const QByteArray& plain)
+QByteArray deflatePayload(const QByteArray& plain, quint64 maxSize)
 {
+    // Checked before any work, in 64 bits: the receiver refuses what is over the same limit.
+    if (quint64(plain.size()) > maxSize || quint64(plain.size()) > std::numeric_limits<quint32>::max())
+        throw ENetworkError(QStringLiteral("Mensagem acima do tamanho máximo de %1 MiB.").arg(maxSize / (1024 * 1024)));
     const auto total = static_cast<quint32>(plain.size());
     const quint32 chunks = std::max<quint32>(1, (total + kChunk - 1) / kChunk);
     std::vector<QByteArray> packed(chunks);

@@ -7,10 +7,11 @@
 namespace mv::net {
 
 struct FilterSettings {
-    QString transportKey;      ///< empty: no cipher filter
+    QString transportKey;      ///< the PC1 filter's key; empty: no PC1 filter
     int compressMoreThan = -1; ///< negative: no compression filter
 
-    bool encrypts() const { return !transportKey.isEmpty(); }
+    /// The connection proves the transport key (always, when the PC1 filter is on).
+    bool provesKey() const { return !transportKey.isEmpty(); }
 
     /// Parses the Filters text; raises mv::Exception for text that is not such an object.
     static FilterSettings fromFiltersText(const QString& text);

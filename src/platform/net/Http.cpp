@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 
+#include <algorithm>
+
 namespace mv::net::http {
 
 QByteArray Head::header(const QByteArray& name) const
@@ -20,20 +22,34 @@ bool Head::chunked() const
 
 qint64 Head::contentLength() const
 {
-    const QByteArray v = header("Content-Length").trimmed();
-    if (v.isEmpty())
-        return -1;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (!ok || n < 0)
-        throw ESocketError(QStringLiteral("Cabeçalho Content-Length inválido."));
-    return n;
+    // Every Content-Length (also a list in one header) must be the same plain number: two
+    // readers of the message must never find two different bodies in it.
+    qint64 found = -1;
+    for (const auto& [k, v] : headers) {
+        if (k.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& part : v.split(',')) {
+            const QByteArray digits = part.trimmed();
+            if (digits.isEmpty() || digits.size() > 18)
+                throw ESocketError(QStringLiteral("Cabeçalho Content-Length inválido."));
+            for (const char c : digits) {
+                if (c < '0' || c > '9')
+                    throw ESocketError(QStringLiteral("Cabeçalho Content-Length inválido."));
+            }
+            const qint64 n = digits.toLongLong();
+            if (found >= 0 && n != found)
+                throw ESocketError(QStringLiteral("Cabeçalhos Content-Length em conflito."));
+            found = n;
+        }
+    }
+    return found;
 }
 
 Head readHead(Socket& socket)
 {
     Head head;
     std::size_t used = 0;
+    socket.beginMessage();
     head.startLine = socket.readLine(MaxHeadBytes);
     used += static_cast<std::size_t>(head.startLine.size()) + 2;
     for (;;) {
@@ -44,7 +60,7 @@ Head readHead(Socket& socket)
         if (line.isEmpty())
             break;
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
+        if (colon <= 0 || head.headers.size() >= MaxHeaders)
             throw ESocketError(QStringLiteral("Cabeçalho HTTP inválido."));
         head.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
@@ -59,7 +75,8 @@ bool ChunkedReader::nextChunk()
     const qsizetype semi = line.indexOf(';');
     bool ok = false;
     const qulonglong size = (semi >= 0 ? line.left(semi) : line).trimmed().toULongLong(&ok, 16);
-    if (!ok)
+    // No chunk of ours is larger than a frame.
+    if (!ok || size > qulonglong(1) << 31)
         throw ESocketError(QStringLiteral("Bloco HTTP inválido."));
     if (size == 0) {
         // trailers up to the empty line
@@ -103,8 +120,12 @@ void ChunkedReader::drain()
 {
     while (!m_done) {
         if (m_left > 0) {
-            m_socket.readExact(m_left);
-            m_left = 0;
+            // In pieces: what is skipped is never held whole.
+            while (m_left > 0) {
+                const std::size_t take = std::min<std::size_t>(m_left, 64 * 1024);
+                m_socket.readExact(take);
+                m_left -= take;
+            }
             if (m_socket.readExact(2) != "\r\n")
                 throw ESocketError(QStringLiteral("Bloco HTTP inválido."));
         }
@@ -125,9 +146,11 @@ QByteArray FixedReader::readExact(std::size_t n, bool atMessageStart)
 
 void FixedReader::drain()
 {
-    if (m_left > 0)
-        m_socket.readExact(m_left);
-    m_left = 0;
+    while (m_left > 0) {
+        const std::size_t take = std::min<std::size_t>(m_left, 64 * 1024);
+        m_socket.readExact(take);
+        m_left -= take;
+    }
 }
 
 QByteArray chunk(const QByteArray& data)

@@ -12,6 +12,7 @@
 namespace mv::net::http {
 
 constexpr std::size_t MaxHeadBytes = 16 * 1024;
+constexpr qsizetype MaxHeaders = 100;
 
 struct Head {
     QByteArray startLine;
@@ -20,11 +21,12 @@ struct Head {
     /// The value of a header by case-insensitive name; empty when absent.
     QByteArray header(const QByteArray& name) const;
     bool chunked() const;
-    /// -1 when absent; ESocketError when malformed.
+    /// -1 when absent; ESocketError when malformed or when two of them differ.
     qint64 contentLength() const;
 };
 
-/// Reads the start line and the headers; ESocketError over MaxHeadBytes or when malformed.
+/// Reads the start line and the headers (a new message for the socket's deadline); ESocketError
+/// over MaxHeadBytes or MaxHeaders, or when malformed.
 /// EConnClosedGracefully when the peer closed before the first byte.
 Head readHead(Socket& socket);
 

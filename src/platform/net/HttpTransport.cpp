@@ -8,6 +8,12 @@
 
 namespace mv::net {
 
+void HttpTransport::open()
+{
+    SocketTransport::open();
+    m_proofSent = false;
+}
+
 void HttpTransport::close()
 {
     SocketTransport::close();
@@ -18,15 +24,28 @@ QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler&
 {
     if (!m_socket.isOpen())
         open();
-    const QByteArray frame = m_codec.encode(encodeMessage(request));
+    QByteArray message = encodeMessage(request);
+    QByteArray frame = m_codec.encode(message);
     QByteArray head = "POST /zm/rpc HTTP/1.1\r\nHost: " + m_endpoint.host.toUtf8() + ':'
                       + QByteArray::number(m_endpoint.port)
                       + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                       + QByteArray::number(frame.size()) + "\r\n";
     if (!m_session.isEmpty())
         head += "X-ZM-Session: " + m_session.toUtf8() + "\r\n";
+    if (!m_proofSent) {
+        const QByteArray p = proof();
+        if (!p.isEmpty())
+            head += "X-ZM-Proof: " + p.toHex() + "\r\n";
+        m_proofSent = true;
+    }
     head += "\r\n";
-    m_socket.writeAll(head + frame);
+    QByteArray out = head + frame;
+    m_socket.writeAll(out);
+    if (request.value(QLatin1String("op")).toString() == QLatin1String("connect")) {
+        // The login's digest goes no further than the socket.
+        for (QByteArray* b : {&message, &frame, &out})
+            b->fill('\0');
+    }
     try {
         QCborMap answer = readAnswer(onCallback);
         if (answer.value(QLatin1String("id")).toInteger(-2) != request.value(QLatin1String("id")).toInteger(-1))
@@ -46,8 +65,18 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
     if (status.size() < 2 || !status[0].startsWith("HTTP/1."))
         throw EHTTPProtocolPeer(QStringLiteral("Resposta HTTP inválida."));
     const bool closeAfter = head.header("Connection").trimmed().toLower() == "close";
-    if (status[1] != "200")
-        throw EHTTPProtocolPeer(QStringLiteral("HTTP %1").arg(QString::fromLatin1(head.startLine.mid(9))));
+    if (status[1] != "200") {
+        // The server's short text says why, in Portuguese.
+        QString why;
+        const qint64 length = head.contentLength();
+        if (length > 0 && length <= 4096 && head.header("Content-Type").startsWith("text/plain")) {
+            http::FixedReader body(m_socket, static_cast<std::size_t>(length));
+            why = QString::fromUtf8(body.readExact(std::size_t(length))).trimmed();
+        }
+        m_socket.close();
+        const QString status = QStringLiteral("HTTP %1").arg(QString::fromLatin1(head.startLine.mid(9)));
+        throw EHTTPProtocolPeer(why.isEmpty() ? status : status + QStringLiteral(": ") + why);
+    }
 
     auto readFrom = [&](auto& body) {
         for (;;) {

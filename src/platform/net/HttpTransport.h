@@ -1,7 +1,8 @@
 #pragma once
 // One POST /zm/rpc per request on a persistent HTTP/1.1 connection; the answer's body streams
 // the callback frames, then the answer frame. A failure of the exchange itself raises
-// EHTTPProtocolPeer.
+// EHTTPProtocolPeer. The first request of a connection carries the proof of the transport key
+// (X-ZM-Proof, hex).
 
 #include "SocketTransport.h"
 
@@ -10,6 +11,7 @@ namespace mv::net {
 class HttpTransport : public SocketTransport {
 public:
     using SocketTransport::SocketTransport;
+    void open() override;
     void close() override;
     QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) override;
     bool answersCallbacks() const override { return false; }
@@ -19,6 +21,7 @@ private:
     QCborMap readAnswer(const CallbackHandler& onCallback);
 
     QString m_session;
+    bool m_proofSent = false;
 };
 
 } // namespace mv::net

@@ -191,6 +191,65 @@ private:
     QByteArray m_scratch;
 };
 
+struct Invalid {};
+struct OverBudget {};
+
+/// Walks the message without building anything: counts its items against the budget and
+/// refuses containers that announce more items than the bytes left could hold (Qt's reader
+/// reserves room for what a container announces).
+class Scanner {
+public:
+    Scanner(const QByteArray& bytes, qint64 maxItems)
+        : m_c(bytes.constData(), bytes.size()), m_size(bytes.size()), m_max(maxItems)
+    {
+    }
+
+    void run()
+    {
+        if (!m_c.isMap())
+            throw Invalid{};
+        item(0);
+    }
+
+private:
+    void item(int depth)
+    {
+        for (;;) {
+            if (m_c.lastError() != QCborError::NoError)
+                throw Invalid{};
+            if (++m_items > m_max)
+                throw OverBudget{};
+            if (!m_c.isTag())
+                break;
+            if (!m_c.next())
+                throw Invalid{};
+        }
+        if (m_c.isArray() || m_c.isMap()) {
+            if (depth >= MaxMessageDepth)
+                throw Invalid{};
+            if (m_c.isLengthKnown()) {
+                const quint64 left = quint64(m_size - m_c.currentOffset());
+                if (m_c.length() > left / (m_c.isMap() ? 2 : 1))
+                    throw Invalid{};
+            }
+            if (!m_c.enterContainer())
+                throw Invalid{};
+            while (m_c.hasNext())
+                item(depth + 1);
+            if (m_c.lastError() != QCborError::NoError || !m_c.leaveContainer())
+                throw Invalid{};
+            return;
+        }
+        if (!m_c.next())
+            throw Invalid{};
+    }
+
+    mv::data::CborCursor m_c;
+    qint64 m_size;
+    qint64 m_max;
+    qint64 m_items = 0;
+};
+
 QCborMap decodeWithQt(const QByteArray& bytes)
 {
     QCborParserError err{};
@@ -214,8 +273,15 @@ QByteArray encodeMessage(const QCborMap& message)
     return out;
 }
 
-QCborMap decodeMessage(const QByteArray& bytes)
+QCborMap decodeMessage(const QByteArray& bytes, qint64 maxItems)
 {
+    try {
+        Scanner(bytes, maxItems).run();
+    } catch (const Invalid&) {
+        throw ESocketError(QStringLiteral("Mensagem inválida."));
+    } catch (const OverBudget&) {
+        throw ESocketError(QStringLiteral("Mensagem recusada: mais valores do que o servidor aceita."));
+    }
     try {
         Reader reader(bytes);
         QCborMap out = reader.message();

@@ -1,15 +1,20 @@
 #include "Socket.h"
 
 #include "Exceptions.h"
+#include "Tls.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -38,6 +43,22 @@ bool waitFor(int fd, short events, int timeoutMs)
     }
 }
 
+QString tlsErrorText()
+{
+    const unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    if (e == 0)
+        return errnoText(errno ? errno : ECONNRESET);
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    return QString::fromLatin1(buf);
+}
+
+ESocketError timedOut()
+{
+    return ESocketError(QStringLiteral("Tempo de espera esgotado aguardando o servidor."));
+}
+
 } // namespace
 
 Socket::~Socket()
@@ -46,24 +67,115 @@ Socket::~Socket()
 }
 
 Socket::Socket(Socket&& other) noexcept
-    : m_fd(other.m_fd), m_readTimeoutMs(other.m_readTimeoutMs), m_buffer(std::move(other.m_buffer)), m_pos(other.m_pos)
 {
-    other.m_fd = -1;
-    other.m_pos = 0;
+    *this = std::move(other);
 }
 
 Socket& Socket::operator=(Socket&& other) noexcept
 {
     if (this != &other) {
         close();
-        m_fd = other.m_fd;
+        m_fd = std::exchange(other.m_fd, -1);
+        m_ssl = std::exchange(other.m_ssl, nullptr);
+        m_tlsFailed = other.m_tlsFailed;
         m_readTimeoutMs = other.m_readTimeoutMs;
+        m_messageDeadlineMs = other.m_messageDeadlineMs;
+        m_deadline = other.m_deadline;
+        m_deadlineArmed = other.m_deadlineArmed;
+        m_hardDeadline = other.m_hardDeadline;
         m_buffer = std::move(other.m_buffer);
-        m_pos = other.m_pos;
-        other.m_fd = -1;
-        other.m_pos = 0;
+        m_pos = std::exchange(other.m_pos, 0);
     }
     return *this;
+}
+
+int Socket::waitBudget() const
+{
+    int budget = m_readTimeoutMs;
+    const auto now = std::chrono::steady_clock::now();
+    auto cut = [&](std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        if (left <= 0)
+            throw ESocketError(QStringLiteral("Tempo esgotado: a mensagem não chegou inteira a tempo."));
+        const int l = int(std::min<long long>(left, 1 << 30));
+        budget = budget > 0 ? std::min(budget, l) : l;
+    };
+    if (m_deadlineArmed && m_messageDeadlineMs > 0)
+        cut(m_deadline);
+    if (m_hardDeadline != std::chrono::steady_clock::time_point{})
+        cut(m_hardDeadline);
+    return budget;
+}
+
+void Socket::beginMessage()
+{
+    m_deadlineArmed = false;
+    if (m_pos < static_cast<std::size_t>(m_buffer.size()) && m_messageDeadlineMs > 0) {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageDeadlineMs);
+        m_deadlineArmed = true;
+    }
+}
+
+void Socket::handshake(bool client, int timeoutMs)
+{
+    const int flags = ::fcntl(m_fd, F_GETFL, 0);
+    ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK);
+    if (!attachSocket(m_ssl, m_fd))
+        throw ESocketError(QStringLiteral("Falha ao preparar o TLS."));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 1 << 30);
+    for (;;) {
+        ERR_clear_error();
+        const int r = client ? SSL_connect(m_ssl) : SSL_accept(m_ssl);
+        if (r == 1)
+            return;
+        const int e = SSL_get_error(m_ssl, r);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if ((e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) && left > 0) {
+            if (!waitFor(m_fd, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, int(std::max<long long>(1, left))))
+                throw ESocketError(QStringLiteral("Tempo esgotado na negociação TLS."));
+            continue;
+        }
+        if (left <= 0)
+            throw ESocketError(QStringLiteral("Tempo esgotado na negociação TLS."));
+        const QString why = tlsErrorText();
+        freeTls();
+        throw ESocketError(QStringLiteral("Falha na negociação TLS: %1").arg(why));
+    }
+}
+
+void Socket::startClientTls(const TlsClientContext& context, const TlsTrust& trust, const QString& host, quint16 port,
+                            int timeoutMs)
+{
+    freeTls();
+    m_ssl = context.newConnection(host, port, trust);
+    handshake(true, timeoutMs);
+    try {
+        TlsClientContext::checkServer(m_ssl, trust);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Socket::startServerTls(const TlsServerContext& context, int timeoutMs)
+{
+    freeTls();
+    m_ssl = context.newConnection();
+    handshake(false, timeoutMs);
+}
+
+bool Socket::tlsResumed() const
+{
+    return m_ssl && SSL_session_reused(m_ssl) == 1;
+}
+
+void Socket::freeTls()
+{
+    m_tlsFailed = false;
+    if (m_ssl) {
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
 }
 
 Socket Socket::connectTo(const QString& host, quint16 port, int timeoutMs)
@@ -123,6 +235,24 @@ void Socket::writeAll(const QByteArray& bytes)
         throw ESocketError(QStringLiteral("Conexão fechada."));
     const char* p = bytes.constData();
     std::size_t left = static_cast<std::size_t>(bytes.size());
+    while (m_ssl && left > 0) {
+        ERR_clear_error();
+        const int n = SSL_write(m_ssl, p, int(std::min<std::size_t>(left, 1u << 30)));
+        if (n > 0) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        const int e = SSL_get_error(m_ssl, n);
+        if (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) {
+            // A peer that stops reading must not hold this thread forever.
+            if (!waitFor(m_fd, e == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, m_readTimeoutMs))
+                throw ESocketError(QStringLiteral("Tempo de espera esgotado ao enviar."));
+            continue;
+        }
+        m_tlsFailed = true;
+        throw ESocketError(QStringLiteral("Falha ao enviar: %1").arg(tlsErrorText()));
+    }
     while (left > 0) {
         const ssize_t n = ::send(m_fd, p, left, MSG_NOSIGNAL);
         if (n < 0) {
@@ -149,7 +279,36 @@ void Socket::fill(bool atMessageStart)
     const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicros);
     bool spinning = true;
     ssize_t n = 0;
-    for (;;) {
+    while (m_ssl) {
+        ERR_clear_error();
+        const int r = SSL_read(m_ssl, chunk, int(sizeof chunk));
+        if (r > 0) {
+            n = r;
+            break;
+        }
+        const int e = SSL_get_error(m_ssl, r);
+        if (e == SSL_ERROR_ZERO_RETURN) {
+            n = 0;
+            break;
+        }
+        if (e == SSL_ERROR_WANT_WRITE) {
+            if (!waitFor(m_fd, POLLOUT, waitBudget()))
+                throw timedOut();
+            continue;
+        }
+        if (e != SSL_ERROR_WANT_READ) {
+            m_tlsFailed = true;
+            throw ESocketError(QStringLiteral("Falha ao receber: %1").arg(tlsErrorText()));
+        }
+        if (spinning && std::chrono::steady_clock::now() < spinUntil) {
+            sched_yield();
+            continue;
+        }
+        spinning = false;
+        if (!waitFor(m_fd, POLLIN, waitBudget()))
+            throw timedOut();
+    }
+    for (; !m_ssl;) {
         n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n >= 0)
             break;
@@ -163,8 +322,8 @@ void Socket::fill(bool atMessageStart)
             continue;
         }
         spinning = false;
-        if (!waitFor(m_fd, POLLIN, m_readTimeoutMs))
-            throw ESocketError(QStringLiteral("Tempo de espera esgotado aguardando o servidor."));
+        if (!waitFor(m_fd, POLLIN, waitBudget()))
+            throw timedOut();
     }
     if (n == 0) {
         if (atMessageStart && m_buffer.isEmpty())
@@ -172,10 +331,16 @@ void Socket::fill(bool atMessageStart)
         throw ESocketError(QStringLiteral("Conexão interrompida no meio de uma mensagem."));
     }
     m_buffer.append(chunk, n);
+    if (!m_deadlineArmed && m_messageDeadlineMs > 0) {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageDeadlineMs);
+        m_deadlineArmed = true;
+    }
 }
 
 QByteArray Socket::readExact(std::size_t n, bool atMessageStart)
 {
+    if (atMessageStart)
+        beginMessage();
     bool first = true;
     while (static_cast<std::size_t>(m_buffer.size()) - m_pos < n) {
         fill(atMessageStart && first);
@@ -217,6 +382,12 @@ bool Socket::peerClosed()
     if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
         return true;
     char c;
+    if (m_ssl) {
+        // Records that carry no data (a session ticket) are taken in passing.
+        ERR_clear_error();
+        const int r = SSL_peek(m_ssl, &c, 1);
+        return r > 0 || SSL_get_error(m_ssl, r) != SSL_ERROR_WANT_READ;
+    }
     const ssize_t n = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
 }
@@ -229,6 +400,14 @@ void Socket::shutdown()
 
 void Socket::close()
 {
+    if (m_ssl) {
+        // A best-effort close_notify: the socket is non-blocking, nothing waits for it.
+        if (!m_tlsFailed && SSL_is_init_finished(m_ssl) && !(SSL_get_shutdown(m_ssl) & SSL_SENT_SHUTDOWN))
+            SSL_shutdown(m_ssl);
+        ERR_clear_error();
+        freeTls();
+    }
+    m_deadlineArmed = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -118,6 +118,7 @@ void SqlConnection::openLocked()
         endpoint.port = static_cast<quint16>(port);
     }
     endpoint.filters = FilterSettings::fromFiltersText(paramValue(QStringLiteral("Filters")));
+    endpoint.trust = m_trust;
     endpoint.connectTimeoutMs = m_connectTimeoutMs;
     endpoint.readTimeoutMs = m_readTimeoutMs;
 
@@ -131,6 +132,7 @@ void SqlConnection::openLocked()
     QCborMap answer;
     try {
         transport->open();
+        transport->setSessionToken(m_sessionToken);
         answer = transport->exchange(request, [](const QCborMap& cb) {
             return QCborMap{{QStringLiteral("id"), cb.value(QLatin1String("id"))}, {QStringLiteral("value"), true}};
         });
@@ -144,7 +146,8 @@ void SqlConnection::openLocked()
         throw ERemoteError(errorMessage(answer));
     }
     const QCborMap result = answer.value(QLatin1String("result")).toMap();
-    transport->setSessionToken(result.value(QLatin1String("session")).toString());
+    m_sessionToken = result.value(QLatin1String("session")).toString();
+    transport->setSessionToken(m_sessionToken);
     m_restricted = result.value(QLatin1String("restricted")).toBool();
     m_transport = std::move(transport);
     m_signatures.clear();

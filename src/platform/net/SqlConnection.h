@@ -56,6 +56,11 @@ public:
     /// The value of a parameter line, by case-insensitive name.
     QString paramValue(const QString& name) const;
 
+    /// Whom to trust as the server (read when the connection opens); empty: the installation's
+    /// default from the environment.
+    const TlsTrust& serverTrust() const { return m_trust; }
+    void setServerTrust(const TlsTrust& trust) { m_trust = trust; }
+
     int connectTimeoutMs() const { return m_connectTimeoutMs; }
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
     int readTimeoutMs() const { return m_readTimeoutMs; }
@@ -97,6 +102,7 @@ private:
     bool m_loginPrompt = false;
     bool m_keepConnection = true;
     QStringList m_params;
+    TlsTrust m_trust;
     int m_connectTimeoutMs = 10000;
     int m_readTimeoutMs = 300000;
     Event m_beforeConnect;
@@ -109,6 +115,7 @@ private:
     std::atomic<bool> m_busy{false};
     std::unique_ptr<Transport> m_transport;
     qint64 m_nextId = 0;
+    QString m_sessionToken; // the last connect's: a new connect ends it on the server
     bool m_restricted = false;
     QHash<QString, MethodSignature> m_signatures;
 };

@@ -7,10 +7,29 @@
 
 namespace mv::net {
 
+void TcpTransport::open()
+{
+    SocketTransport::open();
+    QByteArray p = proof();
+    if (!p.isEmpty()) {
+        QByteArray out = QByteArray(ProofTag, 4) + p;
+        m_socket.writeAll(out);
+        out.fill('\0');
+        p.fill('\0');
+    }
+}
+
 QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
-    m_socket.writeAll(m_codec.encode(encodeMessage(request)));
+    QByteArray message = encodeMessage(request);
+    QByteArray frame = m_codec.encode(message);
+    m_socket.writeAll(frame);
+    if (request.value(QLatin1String("op")).toString() == QLatin1String("connect")) {
+        // The login's digest goes no further than the socket.
+        message.fill('\0');
+        frame.fill('\0');
+    }
     for (;;) {
         QCborMap msg = decodeMessage(m_codec.read(m_socket));
         if (msg.contains(QLatin1String("cb"))) {
@@ -18,6 +37,9 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
             m_socket.writeAll(m_codec.encode(encodeMessage(QCborMap{{QStringLiteral("cbResult"), reply}})));
             continue;
         }
+        // The server refused the connection or the frame before reading a request: it says why.
+        if (msg.contains(QLatin1String("error")) && msg.value(QLatin1String("id")).toInteger(-2) == -1)
+            throw ESocketError(msg.value(QLatin1String("error")).toMap().value(QLatin1String("message")).toString());
         if (msg.value(QLatin1String("id")).toInteger(-2) != id)
             throw ESocketError(QStringLiteral("Resposta do servidor fora de ordem."));
         return msg;

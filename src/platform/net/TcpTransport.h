@@ -1,5 +1,6 @@
 #pragma once
-// Frames both ways on one socket; callbacks are answered on the same socket.
+// Frames both ways on one TLS connection, after the proof of the transport key; callbacks are
+// answered on the same connection.
 
 #include "SocketTransport.h"
 
@@ -8,8 +9,12 @@ namespace mv::net {
 class TcpTransport : public SocketTransport {
 public:
     using SocketTransport::SocketTransport;
+    /// Also sends the proof of the transport key: "PC1", 1, then its 32 bytes.
+    void open() override;
     QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) override;
     bool answersCallbacks() const override { return true; }
+
+    static constexpr char ProofTag[4] = {'P', 'C', '1', 1};
 };
 
 } // namespace mv::net

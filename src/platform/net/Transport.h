@@ -4,6 +4,7 @@
 // network family.
 
 #include "FilterSettings.h"
+#include "Tls.h"
 
 #include <QCborMap>
 #include <QString>
@@ -18,6 +19,8 @@ struct Endpoint {
     int connectTimeoutMs = 10000;
     int readTimeoutMs = 300000;
     FilterSettings filters;
+    /// Whom to trust as the server; empty: the installation's default (TlsTrust::fromEnvironment).
+    TlsTrust trust;
 };
 
 class Transport {

@@ -94,6 +94,7 @@ public:
             f.compressMoreThan = 1024;
             const FrameCodec codec(f, Direction::ServerToClient);
             try {
+                testsupport::acceptTls(s);
                 const QCborMap req = decodeMessage(codec.read(s));
                 s.writeAll(codec.encode(encodeMessage(QCborMap{
                     {QStringLiteral("id"), req.value(QLatin1String("id"))},
@@ -542,8 +543,14 @@ void TestConnection::wrongTransportKey()
     Events ev;
     ev.attach(c);
     c.params() = m_server->params(protocol, QStringLiteral("JOAO"), QStringLiteral("SENHA1"),
-                                  testsupport::kCustomerKey, QStringLiteral("OutraChave123456"));
-    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, c.open());
+                                  testsupport::kCustomerKey, QStringLiteral("OutraChave123456-Yq8Rt2Lp5Wz9Kd3M"));
+    try {
+        c.open();
+        QFAIL("opened");
+    } catch (const mv::ENetworkError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("chave de transporte não confere")), qPrintable(e.message()));
+    }
+    QCOMPARE(m_server->server().log().count(QStringLiteral("connect")), 0);
     QVERIFY(!c.connected());
     QCOMPARE(ev.after, 0);
     QCOMPARE(m_server->server().sessionCount(), 0);
@@ -554,7 +561,7 @@ void TestConnection::brokenFramesFromPeer_data()
     QTest::addColumn<int>("fault");
     QTest::newRow("closed before answering") << 0;
     QTest::newRow("truncated frame") << 1;
-    QTest::newRow("tampered frame") << 2;
+    QTest::newRow("tampered record") << 2;
     QTest::newRow("length over the cap") << 3;
     QTest::newRow("answer that is not a map") << 4;
     QTest::newRow("no answer within the read timeout") << 5;
@@ -574,9 +581,13 @@ void TestConnection::brokenFramesFromPeer()
         case 1:
             bad.chop(5);
             break;
-        case 2:
-            bad[bad.size() - 20] = char(bad[bad.size() - 20] ^ 1);
-            break;
+        case 2: {
+            // A record that is not the peer's: TLS refuses it.
+            QByteArray record("\x17\x03\x03\x00\x30", 5);
+            record += QByteArray(48, 'x');
+            [[maybe_unused]] const auto sent = ::send(s.fd(), record.constData(), size_t(record.size()), MSG_NOSIGNAL);
+            return;
+        }
         case 3:
             bad = QByteArray("\x7f\xff\xff\xff\x02", 5);
             break;
@@ -622,6 +633,7 @@ void TestConnection::httpStatusIsAProtocolError()
         Socket s(::accept(fd, nullptr, nullptr));
         s.setReadTimeout(5000);
         try {
+            testsupport::acceptTls(s, false);
             mv::net::http::readHead(s);
             s.writeAll("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
         } catch (const mv::Exception&) {
@@ -718,19 +730,18 @@ void TestConnection::idleSessionExpires()
 void TestConnection::unauthenticatedPeerIsLimited()
 {
     // Over TCP: a 1 MiB frame before connect is refused by closing the socket.
-    Socket tcp = Socket::connectTo(QStringLiteral("127.0.0.1"), m_server->server().tcpPort(), 5000);
-    tcp.setReadTimeout(5000);
+    Socket tcp = testsupport::connectTls(m_server->server().tcpPort());
     QByteArray header(5, '\0');
     qToBigEndian<quint32>(1u << 20, header.data());
     tcp.writeAll(header + QByteArray(1000, 'x'));
     QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, tcp.readExact(1, true));
     // Over HTTP: the same body without a session is a bad request.
-    Socket web = Socket::connectTo(QStringLiteral("127.0.0.1"), m_server->server().httpPort(), 5000);
-    web.setReadTimeout(5000);
-    web.writeAll("POST /zm/rpc HTTP/1.1\r\nHost: x\r\nContent-Length: 1048580\r\n\r\n");
+    QByteArray proof;
+    Socket web = testsupport::connectTls(m_server->server().httpPort(), false, testsupport::kTransportKey, &proof);
+    web.writeAll("POST /zm/rpc HTTP/1.1\r\nHost: x\r\nX-ZM-Proof: " + proof.toHex()
+                 + "\r\nContent-Length: 1048580\r\n\r\n");
     QCOMPARE(mv::net::http::readHead(web).startLine, QByteArray("HTTP/1.1 400 Bad Request"));
-    Socket lost = Socket::connectTo(QStringLiteral("127.0.0.1"), m_server->server().httpPort(), 5000);
-    lost.setReadTimeout(5000);
+    Socket lost = testsupport::connectTls(m_server->server().httpPort(), false);
     lost.writeAll("GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
     QCOMPARE(mv::net::http::readHead(lost).startLine, QByteArray("HTTP/1.1 404 Not Found"));
     QCOMPARE(m_server->server().sessionCount(), 0);

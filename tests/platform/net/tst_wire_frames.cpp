@@ -1,5 +1,5 @@
-// Frames and filters: compression threshold, the authenticated cipher, refusal of tampered,
-// reflected, oversized and malformed frames, and the Filters text of the connection parameters.
+// Frames and filters: compression threshold, refusal of oversized, bombing and malformed frames
+// and messages, and the Filters text of the connection parameters.
 
 #include "Compression.h"
 #include "DateTimeValue.h"
@@ -7,12 +7,14 @@
 #include "FilterSettings.h"
 #include "FrameCodec.h"
 #include "Message.h"
+#include "TestServer.h"
 
 #include <QCborArray>
 #include <limits>
 #include "Param.h"
 
 #include <QCborMap>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -22,11 +24,10 @@
 using namespace mv::net;
 
 namespace {
-FilterSettings filters(bool encrypt, int compressMoreThan = 1024)
+FilterSettings filters(int compressMoreThan = 1024)
 {
     FilterSettings f;
-    if (encrypt)
-        f.transportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cW");
+    f.transportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cWv3Nf8Hs1Yd6Bg0Je");
     f.compressMoreThan = compressMoreThan;
     return f;
 }
@@ -51,11 +52,10 @@ private Q_SLOTS:
     void roundTripAndFlags_data();
     void roundTripAndFlags();
     void randomBytesSurvive();
-    void tamperedFramesAreRefused_data();
-    void tamperedFramesAreRefused();
-    void wrongKeyAndReflectionAreRefused();
-    void cipherSettingMustMatch();
+    void unknownFlagsAreRefused();
     void limits();
+    void bombsStopAtTheReadCap();
+    void messageBudget();
     void brokenCompressedPayloads();
     void filtersText();
     void filtersParsing();
@@ -66,33 +66,24 @@ private Q_SLOTS:
 void TestFrames::roundTripAndFlags_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("encrypt");
     QTest::addColumn<bool>("compressed");
-    for (bool enc : {false, true}) {
-        const char* e = enc ? "cipher" : "plain";
-        QTest::addRow("%s empty", e) << 0 << enc << false;
-        QTest::addRow("%s 1024 stays uncompressed", e) << 1024 << enc << false;
-        QTest::addRow("%s 1025 is compressed", e) << 1025 << enc << true;
-        QTest::addRow("%s 1 MiB", e) << (1 << 20) << enc << true;
-        QTest::addRow("%s 3 MiB + 1, pieces packed apart", e) << (3 << 20) + 1 << enc << true;
-    }
+    QTest::addRow("empty") << 0 << false;
+    QTest::addRow("1024 stays uncompressed") << 1024 << false;
+    QTest::addRow("1025 is compressed") << 1025 << true;
+    QTest::addRow("1 MiB") << (1 << 20) << true;
+    QTest::addRow("3 MiB + 1, pieces packed apart") << (3 << 20) + 1 << true;
 }
 
 void TestFrames::roundTripAndFlags()
 {
     QFETCH(int, size);
-    QFETCH(bool, encrypt);
     QFETCH(bool, compressed);
-    const FrameCodec client(filters(encrypt), Direction::ClientToServer);
-    const FrameCodec server(filters(encrypt), Direction::ServerToClient);
+    const FrameCodec client(filters(), Direction::ClientToServer);
+    const FrameCodec server(filters(), Direction::ServerToClient);
     const QByteArray message = text(size);
     const QByteArray frame = client.encode(message);
-    const quint8 flags = FrameCodec::flagsOf(frame);
-    QCOMPARE(bool(flags & FrameCodec::Compressed), compressed);
-    QCOMPARE(bool(flags & FrameCodec::Encrypted), encrypt);
+    QCOMPARE(bool(FrameCodec::flagsOf(frame) & FrameCodec::Compressed), compressed);
     QCOMPARE(decode(server, frame), message);
-    if (encrypt && size > 0)
-        QVERIFY(!frame.contains(message.left(32)));
     if (compressed)
         QVERIFY(frame.size() < size / 2);
 }
@@ -104,58 +95,56 @@ void TestFrames::randomBytesSurvive()
     QRandomGenerator gen(42);
     for (char& c : noise)
         c = static_cast<char>(gen.bounded(256));
-    const FrameCodec client(filters(true), Direction::ClientToServer);
-    const FrameCodec server(filters(true), Direction::ServerToClient);
+    const FrameCodec client(filters(), Direction::ClientToServer);
+    const FrameCodec server(filters(), Direction::ServerToClient);
     QCOMPARE(decode(server, client.encode(noise)), noise);
-    // Two frames of the same message differ: a fresh nonce each time.
-    QVERIFY(client.encode(noise) != client.encode(noise));
 }
 
-void TestFrames::tamperedFramesAreRefused_data()
+void TestFrames::unknownFlagsAreRefused()
 {
-    QTest::addColumn<int>("offset"); // from the start of the frame; negative from the end
-    QTest::addRow("flags byte") << 4;
-    QTest::addRow("nonce") << 6;
-    QTest::addRow("ciphertext") << 30;
-    QTest::addRow("tag") << -3;
+    const FrameCodec codec(filters(), Direction::ServerToClient);
+    QByteArray f = codec.encode("x");
+    // 2 was our own cipher's flag: TLS carries the frames now, a frame claiming it is refused.
+    for (const char flags : {char(0x80), char(0x02)}) {
+        f[4] = flags;
+        QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(codec, f));
+    }
 }
 
-void TestFrames::tamperedFramesAreRefused()
+void TestFrames::bombsStopAtTheReadCap()
 {
-    QFETCH(int, offset);
-    const FrameCodec client(filters(true), Direction::ClientToServer);
-    const FrameCodec server(filters(true), Direction::ServerToClient);
-    QByteArray frame = client.encode(text(2000));
-    const int at = offset >= 0 ? offset : int(frame.size()) + offset;
-    frame[at] = static_cast<char>(frame[at] ^ (offset == 4 ? 0x01 : 0x40));
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(server, frame));
+    // 40 MiB of zeros packed as tightly as zlib can: a login-sized frame, refused before inflating.
+    const FrameCodec codec(filters(), Direction::ClientToServer);
+    const QByteArray bomb = testsupport::zipBombFrame(40 << 20, '\0');
+    QVERIFY(bomb.size() < int(FrameCodec::MaxLoginFrame));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, codec.decodeBody(bomb.mid(4), FrameCodec::MaxLoginFrame));
+    QVERIFY(t.elapsed() < 50);
+    QCOMPARE(codec.decodeBody(bomb.mid(4)).size(), 40 << 20); // a logged-in peer's cap allows it
+    // The sender checks the size before packing, against the same kind of limit.
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, deflatePayload(text(2000), 1999));
 }
 
-void TestFrames::wrongKeyAndReflectionAreRefused()
+void TestFrames::messageBudget()
 {
-    const FrameCodec client(filters(true), Direction::ClientToServer);
-    FilterSettings other = filters(true);
-    other.transportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cX");
-    const FrameCodec wrongServer(other, Direction::ServerToClient);
-    const QByteArray frame = client.encode("{}");
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(wrongServer, frame));
-    // A client frame sent back to the client (same key, other direction) does not pass.
-    const FrameCodec otherClient(filters(true), Direction::ClientToServer);
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(otherClient, frame));
-}
-
-void TestFrames::cipherSettingMustMatch()
-{
-    const FrameCodec plain(filters(false), Direction::ClientToServer);
-    const FrameCodec secure(filters(true), Direction::ServerToClient);
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(secure, plain.encode("x")));
-    const FrameCodec secureClient(filters(true), Direction::ClientToServer);
-    const FrameCodec plainServer(filters(false), Direction::ServerToClient);
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(plainServer, secureClient.encode("x")));
-    // Unknown flag bits.
-    QByteArray f = plain.encode("x");
-    f[4] = char(0x80);
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decode(FrameCodec(filters(false), Direction::ServerToClient), f));
+    // A map of 300 small texts: within the general budget, over the login one.
+    QCborMap wide;
+    for (int i = 0; i < 300; ++i)
+        wide.insert(QString::number(i), i);
+    const QByteArray bytes = encodeMessage(wide);
+    QCOMPARE(decodeMessage(bytes).size(), 300);
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(bytes, MaxLoginMessageItems));
+    // 48 million one-byte items (what a 65 KB frame inflated to): refused by the login budget
+    // before anything is built.
+    QByteArray nulls("\xa1\x61x\x9a\x02\xdc\x6c\x00", 8);
+    nulls += QByteArray(48'000'000, char(0xf6));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(nulls, MaxLoginMessageItems));
+    // Containers announcing more than the rest of the input can hold, whatever the budget.
+    for (const QByteArray& liar : {QByteArray("\xa1\x61x\x9b\x00\x00\x00\x01\x00\x00\x00\x00", 12),
+                                   QByteArray("\xa1\x61x\xba\x10\x00\x00\x00\xf6", 9),
+                                   QByteArray("\xba\xff\xff\xff\xff", 5)})
+        QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(liar));
 }
 
 void TestFrames::limits()
@@ -168,7 +157,7 @@ void TestFrames::limits()
     qToBigEndian<quint32>(FrameCodec::MaxFrame, header.data());
     QCOMPARE(FrameCodec::bodyLength(header), FrameCodec::MaxFrame);
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec::bodyLength(QByteArray(3, '\0')));
-    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec(filters(false), Direction::ServerToClient).decodeBody({}));
+    QVERIFY_THROWS_EXCEPTION(mv::ESocketError, FrameCodec(filters(), Direction::ServerToClient).decodeBody({}));
 }
 
 void TestFrames::brokenCompressedPayloads()
@@ -209,12 +198,12 @@ void TestFrames::filtersText()
 void TestFrames::filtersParsing()
 {
     const FilterSettings none = FilterSettings::fromFiltersText(QString());
-    QVERIFY(!none.encrypts());
+    QVERIFY(!none.provesKey());
     QCOMPARE(none.compressMoreThan, -1);
     const FilterSettings zipOnly =
         FilterSettings::fromFiltersText(QStringLiteral(R"({"ZLibCompression":{"CompressMoreThan":"2048"}})"));
     QCOMPARE(zipOnly.compressMoreThan, 2048);
-    QVERIFY(!zipOnly.encrypts());
+    QVERIFY(!zipOnly.provesKey());
     QVERIFY_THROWS_EXCEPTION(mv::Exception, FilterSettings::fromFiltersText(QStringLiteral("{nope")));
     QVERIFY_THROWS_EXCEPTION(mv::Exception, FilterSettings::fromFiltersText(QStringLiteral(R"({"PC1":{"Key":""}})")));
 }

@@ -1,4 +1,5 @@
 #include "StandInServer.h"
+#include "../server/TestTls.h"
 
 #include "DataService.h"
 #include "DataServiceBackend.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QString kTransportKey = QStringLiteral("standIn-Chave-16");
+const QString kTransportKey = QStringLiteral("standIn-Chave-Forte-9x7Q2mL4vR8k");
 const QString kUser = QStringLiteral("JOAO");
 const QString kPassword = QStringLiteral("segredo");
 
@@ -37,6 +38,7 @@ void StandInServer::start(const QString& tablesSql, const Setup& setup)
     s.customerKey = kCustomerKey;
     s.transportKey = m_transportKey;
     s.databaseFile = db();
+    testsupport::useTestTls(s);
     m_server = std::make_unique<srv::Server>(s, backend(data));
     if (setup)
         setup(data->service().providers(), m_server->methods());

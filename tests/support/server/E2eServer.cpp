@@ -1,4 +1,5 @@
 #include "E2eServer.h"
+#include "TestTls.h"
 
 #include "DataService.h"
 #include "DataServiceBackend.h"
@@ -8,7 +9,9 @@
 
 namespace e2e {
 
-E2eServer::E2eServer()
+E2eServer::E2eServer() : E2eServer([](srv::ServerSettings&) {}) {}
+
+E2eServer::E2eServer(const std::function<void(srv::ServerSettings&)>& adjust)
 {
     // A first open creates the built-in schema; the test tables and users go in before the
     // served instance reads the catalogue.
@@ -60,6 +63,8 @@ E2eServer::E2eServer()
     s.customerKey = kCustomerKey;
     s.transportKey = kTransportKey;
     s.databaseFile = databaseFile();
+    testsupport::useTestTls(s);
+    adjust(s);
     m_server = std::make_unique<srv::Server>(s, backend);
     m_server->start();
 }

@@ -10,18 +10,21 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace e2e {
 
 inline const QString kCustomerKey = QStringLiteral("000.000.001");
-inline const QString kTransportKey = QStringLiteral("Qw3rTy7uIo9pAs2D");
+inline const QString kTransportKey = QStringLiteral("Qw3rTy7uIo9pAs2DfG5hJk8LzX1cVb4N");
 
 using testsupport::passwordDigest;
 
 class E2eServer {
 public:
     E2eServer();
+    /// A server on settings the caller adjusts first (ports, keys, certificate already set).
+    explicit E2eServer(const std::function<void(srv::ServerSettings&)>& adjust);
     ~E2eServer();
 
     srv::Server& server() { return *m_server; }

@@ -1,13 +1,19 @@
 #include "TestServer.h"
+#include "../../server/TestTls.h"
 
 #include "Exceptions.h"
+#include "FrameCodec.h"
+#include "Tls.h"
 #include "MethodRegistry.h"
 #include "PacketCodec.h"
 #include "SqlConnection.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
+#include <QtEndian>
+#include <algorithm>
 #include <thread>
+#include <zlib.h>
 
 namespace testsupport {
 
@@ -31,6 +37,11 @@ std::optional<srv::LoginUser> FakeBackend::authenticate(const QString& userName,
     static const User users[] = {{"JOAO", "SENHA1", {1, false, false}},
                                  {"ADMIN", "ADM", {2, true, false}},
                                  {"INATIVO", "X", {3, false, true}}};
+    if (userName.compare(QLatin1String("JOAO"), Qt::CaseInsensitive) == 0 && joaoChange != 0) {
+        if (joaoChange == 1 || digest.compare(passwordDigest(QStringLiteral("SENHA1")), Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return srv::LoginUser{1, false, true};
+    }
     for (const User& u : users) {
         if (userName.compare(QLatin1String(u.name), Qt::CaseInsensitive) == 0
             && digest.compare(passwordDigest(QString::fromLatin1(u.password)), Qt::CaseInsensitive) == 0)
@@ -147,20 +158,72 @@ void FakeBackend::registerMethods(srv::MethodRegistry& registry)
     });
 }
 
-TestServer::TestServer(int idleTimeoutSeconds) : m_backend(std::make_shared<FakeBackend>())
+TestServer::TestServer(int idleTimeoutSeconds)
+    : TestServer([idleTimeoutSeconds](srv::ServerSettings& s) { s.idleTimeoutSeconds = idleTimeoutSeconds; })
+{
+}
+
+TestServer::TestServer(const std::function<void(srv::ServerSettings&)>& adjust) : m_backend(std::make_shared<FakeBackend>())
 {
     srv::ServerSettings s;
-    s.idleTimeoutSeconds = idleTimeoutSeconds;
     s.tcpPort = 0;
     s.httpPort = 0;
     s.customerKey = kCustomerKey;
     s.transportKey = kTransportKey;
     s.databaseFile = QStringLiteral(":memory:");
+    testsupport::useTestTls(s);
+    adjust(s);
     m_server = std::make_unique<srv::Server>(s, m_backend);
     m_server->start();
 }
 
 TestServer::~TestServer() = default;
+
+QByteArray zipBombFrame(quint32 size, char byte)
+{
+    const QByteArray piece(64 * 1024, byte);
+    QByteArray payload(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(size, payload.data());
+    for (quint32 at = 0; at < size; at += quint32(piece.size())) {
+        const quint32 n = std::min<quint32>(quint32(piece.size()), size - at);
+        uLongf packedSize = compressBound(n);
+        QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(piece.constData()),
+                  n, 9);
+        QByteArray length(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(packedSize), length.data());
+        payload += length + packed.left(qsizetype(packedSize));
+    }
+    QByteArray frame(5, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(payload.size() + 1), frame.data());
+    frame[4] = char(mv::net::FrameCodec::Compressed);
+    return frame + payload;
+}
+
+void acceptTls(mv::net::Socket& socket, bool tcp)
+{
+    static const mv::net::TlsServerContext context(testTls().certificate, testTls().privateKey);
+    socket.startServerTls(context, 5000);
+    if (tcp) {
+        const QByteArray got = socket.readExact(36, true);
+        if (got.mid(4) != mv::net::transportProof(socket.tls(), kTransportKey))
+            throw mv::ESocketError(QStringLiteral("sem prova da chave de transporte"));
+    }
+}
+
+mv::net::Socket connectTls(quint16 port, bool tcp, const QString& transportKey, QByteArray* proof)
+{
+    const mv::net::TlsTrust trust{testTls().fingerprint, {}};
+    mv::net::Socket s = mv::net::Socket::connectTo(QStringLiteral("127.0.0.1"), port, 5000);
+    s.setReadTimeout(10000);
+    s.startClientTls(mv::net::TlsClientContext::forTrust(trust), trust, QStringLiteral("127.0.0.1"), port, 5000);
+    const QByteArray p = transportKey.isEmpty() ? QByteArray() : mv::net::transportProof(s.tls(), transportKey);
+    if (tcp && !p.isEmpty())
+        s.writeAll(QByteArray("PC1\x01", 4) + p);
+    if (proof)
+        *proof = p;
+    return s;
+}
 
 quint16 TestServer::port(const QString& protocol) const
 {

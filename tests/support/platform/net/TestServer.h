@@ -5,15 +5,17 @@
 
 #include "Backend.h"
 #include "Server.h"
+#include "Socket.h"
 
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
 
 inline const QString kCustomerKey = QStringLiteral("000.000.001");
-inline const QString kTransportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cW");
+inline const QString kTransportKey = QStringLiteral("Tk7pQ2rXa9LmZ4cWv3Nf8Hs1Yd6Bg0Je");
 
 /// MD5 of the upper-cased password as 32 upper-case hex digits.
 QString passwordDigest(const QString& password);
@@ -21,6 +23,8 @@ QString passwordDigest(const QString& password);
 class FakeBackend : public srv::Backend {
 public:
     std::atomic<int> counter{0};
+    /// JOAO's row as the server would find it now: 0 as created, 1 with a new password, 2 inactive.
+    std::atomic<int> joaoChange{0};
     std::atomic<int> started{0};
 
     std::optional<srv::LoginUser> authenticate(const QString& userName, const QString& passwordDigest) override;
@@ -39,9 +43,23 @@ public:
     void registerMethods(srv::MethodRegistry& registry) override;
 };
 
+/// The server's side of a scripted peer's connection: TLS with the tests' certificate, then (TCP)
+/// the client's proof of the transport key, checked.
+void acceptTls(mv::net::Socket& socket, bool tcp = true);
+/// A raw client connection to a port of ours: TLS checked against the tests' certificate, and
+/// over TCP the proof of `transportKey` (none when empty). Returns the proof for HTTP's header.
+mv::net::Socket connectTls(quint16 port, bool tcp = true, const QString& transportKey = kTransportKey,
+                           QByteArray* proof = nullptr);
+
+/// A whole frame (length, flags, payload) whose compressed payload inflates to `size` copies of
+/// `byte`, packed as tightly as zlib can: what an attacker would send.
+QByteArray zipBombFrame(quint32 size, char byte);
+
 class TestServer {
 public:
     explicit TestServer(int idleTimeoutSeconds = 300);
+    /// A server on settings the caller adjusts first (ports, keys and certificate already set).
+    explicit TestServer(const std::function<void(srv::ServerSettings&)>& adjust);
     ~TestServer();
 
     srv::Server& server() { return *m_server; }
