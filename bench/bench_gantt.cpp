@@ -128,19 +128,25 @@ QString predecessorText(int i)
     return QString::number(i - 1);
 }
 
-int paintBenchmark(bool& ok)
+/// Declares the order columns (no calculated ones) on `ds`, opens it and fills `n` orders.
+void openOrders(DataSet& ds, int n, bool textQuantity)
 {
-    const int n = 5000;
-    DataSet ds;
     declare(ds, false);
     ds.createDataSet();
     ds.disableControls();
     for (int i = 0; i < n; ++i) {
         ds.append();
-        fillOrder(ds, i, true);
+        fillOrder(ds, i, textQuantity);
         ds.post();
     }
     ds.enableControls();
+}
+
+int paintBenchmark(bool& ok)
+{
+    const int n = 5000;
+    DataSet ds;
+    openOrders(ds, n, true);
     mv::data::DataSource source(&ds);
     mv::gantt::GanttStorage storage;
     storage.setFieldMap(fieldMap());
@@ -306,15 +312,7 @@ int mirrorBenchmark(bool& ok)
     const int n = 2000;
     TMvClientDataSet mirror;
     mirror.setNomeTabela(QStringLiteral("TOS_AUX"));
-    declare(mirror, false);
-    mirror.createDataSet();
-    mirror.disableControls();
-    for (int i = 0; i < n; ++i) {
-        mirror.append();
-        fillOrder(mirror, i, false);
-        mirror.post();
-    }
-    mirror.enableControls();
+    openOrders(mirror, n, false);
     TFDMemTable table;
     declare(table, true);
     table.createDataSet();
