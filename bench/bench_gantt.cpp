@@ -12,6 +12,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "Figures.h"
 #include "GanttChartView.h"
 #include "GanttRowController.h"
 #include "GanttScale.h"
@@ -28,20 +29,13 @@
 #include <cstdio>
 #include <deque>
 
+using bench::Figures;
+using bench::figures;
 using mv::data::DataSet;
 using mv::data::FieldKind;
 using mv::data::FieldType;
 
 namespace {
-
-struct Stats {
-    double min, median, max;
-};
-Stats stats(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
 
 struct Column {
     const char* name;
@@ -134,19 +128,25 @@ QString predecessorText(int i)
     return QString::number(i - 1);
 }
 
-int paintBenchmark(bool& ok)
+/// Declares the order columns (no calculated ones) on `ds`, opens it and fills `n` orders.
+void openOrders(DataSet& ds, int n, bool textQuantity)
 {
-    const int n = 5000;
-    DataSet ds;
     declare(ds, false);
     ds.createDataSet();
     ds.disableControls();
     for (int i = 0; i < n; ++i) {
         ds.append();
-        fillOrder(ds, i, true);
+        fillOrder(ds, i, textQuantity);
         ds.post();
     }
     ds.enableControls();
+}
+
+int paintBenchmark(bool& ok)
+{
+    const int n = 5000;
+    DataSet ds;
+    openOrders(ds, n, true);
     mv::data::DataSource source(&ds);
     mv::gantt::GanttStorage storage;
     storage.setFieldMap(fieldMap());
@@ -221,8 +221,8 @@ int paintBenchmark(bool& ok)
         for (std::size_t i = 0; i < ratios.size(); ++i)
             if (ratios[i] > 3)
                 std::printf("  page %zu: %.3f ms vs %.3f ms\n", i, oursMs[i], floorMs[i]);
-    const Stats s = stats(ratios);
-    std::printf("paint per page %.3f ms vs floor %.3f ms (medians)\n", stats(oursMs).median, stats(floorMs).median);
+    const Figures s = figures(ratios);
+    std::printf("paint per page %.3f ms vs floor %.3f ms (medians)\n", figures(oursMs).median, figures(floorMs).median);
     std::printf("paint %d orders, %d links, %zu pages of %d rows: page ratio min %.2f median %.2f max %.2f (target <= 3)\n",
                 n, links, ratios.size(), pageRows, s.min, s.median, s.max);
     std::printf("      rows shown per page at most %d, events read per page at most %d (target <= 2x shown)\n", maxShown,
@@ -297,7 +297,7 @@ int linksBenchmark(bool& ok)
     write.start();
     storage.endUpdate();
     const double writeMs = double(write.nsecsElapsed()) / 1e6;
-    const Stats r = stats(ratios), o = stats(ours), f = stats(floors);
+    const Figures r = figures(ratios), o = figures(ours), f = figures(floors);
     std::printf("links %d rows, %d links: %.2f ms vs Kahn floor %.2f ms (medians); ratio min %.2f median %.2f max %.2f "
                 "(target <= 3)\n",
                 n, storage.totalLinkCount(), o.median, f.median, r.min, r.median, r.max);
@@ -312,15 +312,7 @@ int mirrorBenchmark(bool& ok)
     const int n = 2000;
     TMvClientDataSet mirror;
     mirror.setNomeTabela(QStringLiteral("TOS_AUX"));
-    declare(mirror, false);
-    mirror.createDataSet();
-    mirror.disableControls();
-    for (int i = 0; i < n; ++i) {
-        mirror.append();
-        fillOrder(mirror, i, false);
-        mirror.post();
-    }
-    mirror.enableControls();
+    openOrders(mirror, n, false);
     TFDMemTable table;
     declare(table, true);
     table.createDataSet();
@@ -354,7 +346,7 @@ int mirrorBenchmark(bool& ok)
     }
     if (table.recordCount() != n)
         std::printf("reload lost rows: %d\n", table.recordCount());
-    const Stats s = stats(ratios);
+    const Figures s = figures(ratios);
     std::printf("mirror reload %d rows x 28 columns: ratio min %.2f median %.2f max %.2f (target <= 2)\n", n, s.min,
                 s.median, s.max);
     if (s.median > 2.0)

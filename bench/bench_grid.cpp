@@ -7,6 +7,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "Figures.h"
 #include "Zarvik.Melvane.Grid.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <vector>
 
 using namespace mv::data;
+using bench::Figures;
+using bench::figures;
 
 namespace {
 
@@ -86,23 +89,32 @@ QSize screenSize(int rowHeight)
     return QSize(kColumns * 100 + 60, kVisible * rowHeight + 40);
 }
 
+// The floor: a plain QTableView over a QStandardItemModel of `rows` rows, shown (not yet painted).
+struct FloorTable {
+    QStandardItemModel model;
+    QTableView view;
+    PaintWatch watch;
+
+    FloorTable(int rowHeight, int rows) : model(rows, kColumns), watch(view.viewport())
+    {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
+                                                             : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
+        view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(rowHeight);
+        view.resize(screenSize(rowHeight));
+        view.show();
+    }
+};
+
 double floorFirstPaint(int rowHeight)
 {
     QElapsedTimer t;
     t.start();
-    QStandardItemModel model(kVisible, kColumns);
-    for (int r = 0; r < kVisible; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
-                                                         : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
-    QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(rowHeight);
-    view.resize(screenSize(rowHeight));
-    PaintWatch watch(view.viewport());
-    view.show();
-    watch.waitForPaint();
+    FloorTable floor(rowHeight, kVisible);
+    floor.watch.waitForPaint();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -125,20 +137,10 @@ double gridFirstPaint(DataSource& source, int rowHeight)
 // Milliseconds a page step of a plain QTableView takes over a QStandardItemModel of `rows` rows.
 double floorScrollStep(int rowHeight, int rows)
 {
-    QStandardItemModel model(rows, kColumns);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
-                                                         : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
-    QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(rowHeight);
-    view.resize(screenSize(rowHeight));
-    PaintWatch watch(view.viewport());
-    view.show();
+    FloorTable floor(rowHeight, rows);
+    PaintWatch& watch = floor.watch;
     watch.waitForPaint();
-    QScrollBar* bar = view.verticalScrollBar();
+    QScrollBar* bar = floor.view.verticalScrollBar();
     int steps = 0;
     QElapsedTimer t;
     t.start();
@@ -148,16 +150,6 @@ double floorScrollStep(int rowHeight, int rows)
         ++steps;
     }
     return double(t.nsecsElapsed()) / 1e6 / qMax(1, steps);
-}
-
-struct Figures {
-    double min, median, max;
-};
-
-Figures figures(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 } // namespace

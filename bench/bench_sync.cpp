@@ -4,6 +4,8 @@
 // Prints min, median and max per commit and the ratio of the medians; a FULL commit's median over
 // its target makes the benchmark exit non-zero.
 
+#include "Figures.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,6 +14,9 @@
 #include <cstdlib>
 #include <sqlite3.h>
 #include <vector>
+
+using bench::Figures;
+using bench::figures;
 
 namespace {
 
@@ -41,16 +46,6 @@ double run(sqlite3* db, sqlite3_stmt* insert)
         exec(db, "COMMIT");
     }
     return double(t.nsecsElapsed()) / 1e6 / kCommits;
-}
-
-struct Figures {
-    double min, median, max;
-};
-
-Figures figures(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 } // namespace

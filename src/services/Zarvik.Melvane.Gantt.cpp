@@ -417,21 +417,7 @@ void TMvGantt::DeleteSelectedEvent()
 void TMvGantt::DeleteTask(DataSet& ds)
 {
     const int index = GetSelectedTaskIndex();
-    const int row = GetTreeList()->currentIndex().row();
-    auto refresh = qScopeGuard([this, row] {
-        ganttView()->chart()->viewport()->update();
-        GetTreeList()->focusRow(std::min(row, GetTreeList()->model()->rowCount() - 1));
-    });
-    if (!LocateTaskIndex(ds, index))
-        throw mv::Exception(QStringLiteral("Error trying to delete event! Task index %1 not found!").arg(index));
-    bool canDelete = true;
-    if (OnDeleteEvent)
-        OnDeleteEvent(ds, canDelete);
-    if (!canDelete)
-        return;
-    m_appended.remove(ds.bookmark());
-    ds.remove();
-    RecalculateTaskIndexes(index);
+    DeleteLocatedTask(ds, index, [&] { return LocateTaskIndex(ds, index); });
 }
 
 void TMvGantt::DeleteEventAndRecalculateIndexes(GanttEvent* AEvent)
@@ -439,13 +425,17 @@ void TMvGantt::DeleteEventAndRecalculateIndexes(GanttEvent* AEvent)
     if (!AEvent)
         return;
     DataSet& ds = GetDataSet();
-    const int index = AEvent->taskIndex();
+    DeleteLocatedTask(ds, AEvent->taskIndex(), [&] { return ds.locate(GetDBStorage().fieldMap().id, AEvent->id()); });
+}
+
+void TMvGantt::DeleteLocatedTask(DataSet& ds, int index, const std::function<bool()>& locate)
+{
     const int row = GetTreeList()->currentIndex().row();
     auto refresh = qScopeGuard([this, row] {
         ganttView()->chart()->viewport()->update();
         GetTreeList()->focusRow(std::min(row, GetTreeList()->model()->rowCount() - 1));
     });
-    if (!ds.locate(GetDBStorage().fieldMap().id, AEvent->id()))
+    if (!locate())
         throw mv::Exception(QStringLiteral("Error trying to delete event! Task index %1 not found!").arg(index));
     bool canDelete = true;
     if (OnDeleteEvent)

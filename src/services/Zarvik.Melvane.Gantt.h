@@ -178,6 +178,9 @@ private:
     void CreateColumns();
     void AppendTask(mv::data::DataSet& DataSet);
     void DeleteTask(mv::data::DataSet& DataSet);
+    /// Deletes the row `locate` moves `ds` to (task `index`, named in the error when it finds none),
+    /// unless OnDeleteEvent refuses, and renumbers the tasks after it.
+    void DeleteLocatedTask(mv::data::DataSet& ds, int index, const std::function<bool()>& locate);
     void MoveTaskToIndex(int AFromIndex, int ATargetIndex);
     bool LocateTaskIndex(mv::data::DataSet& ds, int taskIndex);
     void FocusEventWithId(const QVariant& id);

@@ -89,6 +89,21 @@ double numberFromText(const QString& text, const QString& fieldName)
         throw mv::EConvertError(QStringLiteral("'%1' não é um número válido para o campo %2").arg(text, fieldName));
     return value;
 }
+
+// Runs `change` on the row being edited in `ds` and posts it; when either throws, the edit is
+// cancelled so that no half-copied row stays open.
+template <typename F>
+void postOrCancel(DataSet& ds, F&& change)
+{
+    try {
+        change();
+        ds.post();
+    } catch (...) {
+        if (mv::data::isEditing(ds.state()))
+            ds.cancel();
+        throw;
+    }
+}
 } // namespace
 
 QVariant TFDMemTable::convertForField(const QVariant& value, const Field& source, const Field& target)
@@ -165,15 +180,10 @@ void TFDMemTable::AtualizarDadosDataSet(TTypeOP pTypeOp)
     if (op == tpInsert || op == tpEdit) {
         MirrorDataSetEnableControls(false);
         auto enable = qScopeGuard([this] { MirrorDataSetEnableControls(true); });
-        try {
+        postOrCancel(mirror, [&] {
             op == tpInsert ? mirror.append() : mirror.edit();
             copyFields(pairFields(*this, *this, mirror));
-            mirror.post();
-        } catch (...) {
-            if (mv::data::isEditing(mirror.state()))
-                mirror.cancel();
-            throw;
-        }
+        });
     } else if (op == tpDelete) {
         MirrorDataSetEnableControls(false);
         auto enable = qScopeGuard([this] { MirrorDataSetEnableControls(true); });
@@ -207,14 +217,7 @@ void TFDMemTable::AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTyp
         insert ? append() : edit();
         DataSet->disableControls();
         auto enable = qScopeGuard([DataSet] { DataSet->enableControls(); });
-        try {
-            copyFields(pairFields(*this, *DataSet, *this));
-            post();
-        } catch (...) {
-            if (mv::data::isEditing(state()))
-                cancel();
-            throw;
-        }
+        postOrCancel(*this, [&] { copyFields(pairFields(*this, *DataSet, *this)); });
     };
     switch (op) {
     case tpInsert:
@@ -242,14 +245,7 @@ void TFDMemTable::AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTyp
         DataSet->first();
         while (!DataSet->eof()) {
             append();
-            try {
-                copyFields(pairs);
-                post();
-            } catch (...) {
-                if (mv::data::isEditing(state()))
-                    cancel();
-                throw;
-            }
+            postOrCancel(*this, [&] { copyFields(pairs); });
             DataSet->next();
         }
         first();

@@ -3,6 +3,7 @@
 // against the stand-in server's attachment methods.
 
 #include "Exceptions.h"
+#include "FailureOf.h"
 #include "Field.h"
 #include "StandInServer.h"
 #include "TestFiles.h"
@@ -24,6 +25,7 @@
 using mv::data::DataSetState;
 
 using testing::contentOf;
+using testing::failureOf;
 using testing::writeFile;
 
 namespace {
@@ -102,16 +104,6 @@ int modeOf(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-QString failureOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const mv::Exception& e) {
-        return e.message();
-    }
-    return {};
 }
 
 } // namespace

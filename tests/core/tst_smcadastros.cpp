@@ -20,6 +20,15 @@ void fill(TMvClientDataSet& cds, const QStringList& values)
         cds.fieldByName(pair.section(QLatin1Char('='), 0, 0)).setAsString(pair.section(QLatin1Char('='), 1));
 }
 
+/// Binds `cds` to the register provider "dspCadastro" of `serverClass`, NomeTabela `table`, key CODIGO.
+void bindRegister(TMvClientDataSet& cds, mv::net::ProviderConnection& serverClass, const QString& table)
+{
+    cds.setRemoteServer(&serverClass);
+    cds.setProviderName(QStringLiteral("dspCadastro"));
+    cds.setNomeTabela(table);
+    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+}
+
 } // namespace
 
 class TestSMCadastros : public QObject {
@@ -81,10 +90,7 @@ void TestSMCadastros::recordWithDetails()
     auto provider = testsupport::serverClass(m_stand->connection(), serverClass);
     TMvClientDataSet cds, detail;
     cds.setObjectName(QStringLiteral("cdsCadastro"));
-    cds.setRemoteServer(provider.get());
-    cds.setProviderName(QStringLiteral("dspCadastro"));
-    cds.setNomeTabela(table);
-    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+    bindRegister(cds, *provider, table);
     if (!detailField.isEmpty())
         StandInServer::bindNested(detail, QStringLiteral("cdsDetalhe"), cds, detailField, detailTable);
     cds.setCommandText(QStringLiteral("SELECT * FROM ") + table);
@@ -128,10 +134,7 @@ void TestSMCadastros::stopReasonsNeverReachResourceGroups()
                                  "(1, 4, 'SOLDA', 0), (1, 5, 'FALTA DE MATERIAL', 1), (1, 6, 'PINTURA', NULL)"));
     auto provider = testsupport::serverClass(m_stand->connection(), QStringLiteral("TSMMotivoParada"));
     TMvClientDataSet cds;
-    cds.setRemoteServer(provider.get());
-    cds.setProviderName(QStringLiteral("dspCadastro"));
-    cds.setNomeTabela(QStringLiteral("TTP_MAQU"));
-    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+    bindRegister(cds, *provider, QStringLiteral("TTP_MAQU"));
     cds.setCommandText(QStringLiteral("select * from TTP_MAQU"));
     cds.setFilterText(QStringLiteral("(coalesce(MOTIVO_PARADA,0)=1)"));
     QList<int> visited;
@@ -153,10 +156,7 @@ void TestSMCadastros::employeePasswordOnlyInItsRegister()
                                  "VALUES (1, 5, 'ANA', '77', '1234')"));
     auto register_ = testsupport::serverClass(m_stand->connection(), QStringLiteral("TSMFuncionario"));
     TMvClientDataSet cds;
-    cds.setRemoteServer(register_.get());
-    cds.setProviderName(QStringLiteral("dspCadastro"));
-    cds.setNomeTabela(QStringLiteral("TFUNCION"));
-    cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+    bindRegister(cds, *register_, QStringLiteral("TFUNCION"));
     cds.setCommandText(QStringLiteral("SELECT * FROM TFUNCION"));
     QVERIFY(cds.SelectByInc(5));
     QCOMPARE(cds.fieldByName(u"SENHA").asString(), u"1234"_qs);

@@ -3,6 +3,7 @@
 
 #include "EtapasFixture.h"
 #include "Exceptions.h"
+#include "FailureOf.h"
 #include "Field.h"
 #include "GanttChartView.h"
 #include "GanttColor.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using mv::gantt::GanttStorage;
+using testing::failureOf;
 using mv::gantt::ScaleUnit;
 
 namespace {
@@ -50,15 +52,6 @@ struct Five {
     TMvGantt gantt;
 };
 
-QString error(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const mv::Exception& e) {
-        return e.message();
-    }
-    return {};
-}
 } // namespace
 
 class TstGantt : public QObject {
@@ -230,7 +223,7 @@ void TstGantt::deleteVetoAndMissingIndex()
     t.f.storage.beginUpdate();
     t.ev(4).setTaskIndex(7);
     t.focus(7);
-    QCOMPARE(error([&] { t.gantt.DeleteSelectedEvent(); }),
+    QCOMPARE(failureOf([&] { t.gantt.DeleteSelectedEvent(); }),
              QStringLiteral("Error trying to delete event! Task index 7 not found!"));
     QCOMPARE(t.f.table.recordCount(), 5);
     Q_UNUSED(repainted);
@@ -362,16 +355,16 @@ void TstGantt::accessorErrors()
 {
     TMvGantt gantt;
     const QString noStorage = QStringLiteral("Storage not defined or incompatible class type!");
-    QCOMPARE(error([&] { gantt.InsertNewEvent(); }), noStorage);
-    QCOMPARE(error([&] { gantt.DeleteSelectedEvent(); }), noStorage);
-    QCOMPARE(error([&] { gantt.RecalculateTaskIndexes(0); }), noStorage);
-    QCOMPARE(error([&] { gantt.GetEventByTaskIndex(0); }), noStorage);
+    QCOMPARE(failureOf([&] { gantt.InsertNewEvent(); }), noStorage);
+    QCOMPARE(failureOf([&] { gantt.DeleteSelectedEvent(); }), noStorage);
+    QCOMPARE(failureOf([&] { gantt.RecalculateTaskIndexes(0); }), noStorage);
+    QCOMPARE(failureOf([&] { gantt.GetEventByTaskIndex(0); }), noStorage);
     GanttStorage storage;
     gantt.setStorage(&storage);
-    QCOMPARE(error([&] { gantt.InsertNewEvent(); }), QStringLiteral("DataSource not defined!"));
+    QCOMPARE(failureOf([&] { gantt.InsertNewEvent(); }), QStringLiteral("DataSource not defined!"));
     mv::data::DataSource source;
     storage.setDataSource(&source);
-    QCOMPARE(error([&] { gantt.LocateSelectedTaskIndex(); }), QStringLiteral("DataSet not defined!"));
+    QCOMPARE(failureOf([&] { gantt.LocateSelectedTaskIndex(); }), QStringLiteral("DataSet not defined!"));
 }
 
 void TstGantt::columns()

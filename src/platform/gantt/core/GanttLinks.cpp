@@ -61,8 +61,10 @@ bool GanttLinks::hasLink(Node predecessor, Node successor) const
     return std::find(s.begin(), s.end(), successor) != s.end();
 }
 
-// Forward search from `from` over nodes ordered below `upper`; true when it meets `target`.
-bool GanttLinks::reaches(Node from, Node target, long long upper, std::vector<Node>& seen)
+// Search from `from` along the `links` of each node, over the nodes whose order `inside` admits;
+// every node visited goes to `seen`. True as soon as it meets `target` (-1 for none).
+template <typename Inside>
+bool GanttLinks::walk(Node from, std::vector<Node> Entry::*links, Node target, Inside inside, std::vector<Node>& seen)
 {
     m_stack.clear();
     m_stack.push_back(from);
@@ -71,34 +73,16 @@ bool GanttLinks::reaches(Node from, Node target, long long upper, std::vector<No
         const Node n = m_stack.back();
         m_stack.pop_back();
         seen.push_back(n);
-        for (Node s : m_nodes[n].succ) {
-            if (s == target)
+        for (Node m : m_nodes[n].*links) {
+            if (m == target)
                 return true;
-            if (m_mark[s] != m_epoch && m_nodes[s].ord < upper) {
-                m_mark[s] = m_epoch;
-                m_stack.push_back(s);
+            if (m_mark[m] != m_epoch && inside(m_nodes[m].ord)) {
+                m_mark[m] = m_epoch;
+                m_stack.push_back(m);
             }
         }
     }
     return false;
-}
-
-void GanttLinks::collectBack(Node from, long long lower, std::vector<Node>& seen)
-{
-    m_stack.clear();
-    m_stack.push_back(from);
-    m_mark[from] = m_epoch;
-    while (!m_stack.empty()) {
-        const Node n = m_stack.back();
-        m_stack.pop_back();
-        seen.push_back(n);
-        for (Node p : m_nodes[n].pred) {
-            if (m_mark[p] != m_epoch && m_nodes[p].ord > lower) {
-                m_mark[p] = m_epoch;
-                m_stack.push_back(p);
-            }
-        }
-    }
 }
 
 GanttLinks::Refusal GanttLinks::addLink(Node predecessor, Node successor)
@@ -115,11 +99,12 @@ GanttLinks::Refusal GanttLinks::addLink(Node predecessor, Node successor)
             std::fill(m_mark.begin(), m_mark.end(), 0);
             m_epoch = 1;
         }
+        const long long upper = p.ord, lower = s.ord;
         std::vector<Node> forward;
-        if (reaches(successor, predecessor, p.ord, forward))
+        if (walk(successor, &Entry::succ, predecessor, [upper](long long ord) { return ord < upper; }, forward))
             return Refusal::Cycle;
         std::vector<Node> backward;
-        collectBack(predecessor, s.ord, backward);
+        walk(predecessor, &Entry::pred, -1, [lower](long long ord) { return ord > lower; }, backward);
         const auto byOrd = [this](Node a, Node b) { return m_nodes[a].ord < m_nodes[b].ord; };
         std::sort(forward.begin(), forward.end(), byOrd);
         std::sort(backward.begin(), backward.end(), byOrd);

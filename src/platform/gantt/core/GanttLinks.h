@@ -37,8 +37,8 @@ private:
         long long ord = 0;
         bool alive = false;
     };
-    bool reaches(Node from, Node target, long long upper, std::vector<Node>& seen);
-    void collectBack(Node from, long long lower, std::vector<Node>& seen);
+    template <typename Inside>
+    bool walk(Node from, std::vector<Node> Entry::*links, Node target, Inside inside, std::vector<Node>& seen);
 
     std::vector<Entry> m_nodes;
     std::vector<Node> m_free;
