@@ -204,11 +204,12 @@ int main()
                 qint64(jsonZ.size()), jsonEncodeMs, jsonDecodeMs);
     std::printf("  CBOR delta %d rows x %lld values, %lld bytes: encode %.2f ms, decode %.2f ms\n", DeltaRowCount,
                 qint64(delta.def.fields.size()), qint64(deltaBytes.size()), deltaEncodeMs, deltaDecodeMs);
-    std::printf("  ratio wire bytes CBOR+zlib / CSV gzip -6: %.2f (target <= 1.50)\n",
-                double(cborZ.size()) / double(csvGz.size()));
+    const double wireRatio = double(cborZ.size()) / double(csvGz.size());
+    std::printf("  ratio wire bytes CBOR+zlib / CSV gzip -6: %.2f (target <= 1.50) %s\n", wireRatio,
+                wireRatio <= 1.5 ? "ok" : "OVER");
     std::printf("  ratio wire bytes JSON+zlib / CSV gzip -6: %.2f\n", double(jsonZ.size()) / double(csvGz.size()));
     std::printf("  ratio time CBOR encode+deflate+inflate+decode / CSV+gzip: %.2f\n", cborTotal / csvMs);
     std::printf("  ratio time JSON encode+decode / CBOR encode+decode: %.2f\n",
                 (jsonEncodeMs + jsonDecodeMs) / (encodeMs + decodeMs));
-    return 0;
+    return wireRatio <= 1.5 ? 0 : 1;
 }

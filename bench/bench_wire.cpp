@@ -262,9 +262,12 @@ private:
     mv::net::Socket m_client;
 };
 
+bool g_over = false; // any figure over its target makes the run fail
+
 void report(const char* what, double value, double floor, const char* unit, double target)
 {
     const double ratio = value / floor;
+    g_over = g_over || !(ratio <= target);
     std::printf("%-44s %10.3f %s   floor %10.3f %s   ratio %5.2f  (target <= %.1f) %s\n", what, value, unit, floor, unit,
                 ratio, target, ratio <= target ? "ok" : "OVER");
 }
@@ -662,5 +665,5 @@ int main(int argc, char** argv)
     conn.close();
     server.stop();
     sqlite3_close(db);
-    return 0;
+    return g_over ? 1 : 0;
 }
