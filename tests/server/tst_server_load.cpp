@@ -7,6 +7,7 @@
 // queries given up on, and login guesses; every legitimate request must still be answered.
 
 #include "E2eServer.h"
+#include "LoopbackSocket.h"
 #include "Exceptions.h"
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
@@ -37,6 +38,8 @@ using mv::data::Delta;
 using mv::data::DeltaOp;
 using mv::data::DeltaRow;
 using mv::data::PacketDef;
+
+using testsupport::rawConnect;
 
 namespace {
 
@@ -430,19 +433,6 @@ public:
     }
 
 private:
-    int rawConnect(quint16 port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
     mv::net::Socket tlsWithProof(quint16 port)
     {
         const mv::net::TlsTrust trust = mv::net::TlsTrust::fromEnvironment();

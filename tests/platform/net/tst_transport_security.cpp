@@ -15,6 +15,7 @@
 #include "SqlConnection.h"
 #include "TcpTransport.h"
 #include "TestServer.h"
+#include "../../support/server/LoopbackSocket.h"
 #include "../../support/server/TestTls.h"
 #include "Tls.h"
 #include "WorkerPool.h"
@@ -76,19 +77,7 @@ bool closedWithin(int fd, int ms)
     return false;
 }
 
-int rawConnect(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using testsupport::rawConnect;
 
 /// A loopback proxy for one client connection to `target`; keeps what the client sent.
 class RecordingProxy {
