@@ -9,6 +9,7 @@
 // Prints each time, its floor and the ratio. An argument (open, navigate, apply, bytes) runs only
 // that figure, for profiling.
 
+#include "Figures.h"
 #include "DataService.h"
 #include "Deflate.h"
 #include "DataServiceBackend.h"
@@ -53,17 +54,21 @@ constexpr int BigRows = 100000;
 const QString kKey = QStringLiteral("Bench0Key1234567-h8Tq2Lw9Zr4Xn6Vc");
 const QString kCustomer = QStringLiteral("000.000.001");
 
+/// Milliseconds one call of fn takes.
+double timeMs(const std::function<void()>& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 double medianMs(int runs, const std::function<void()>& fn)
 {
     std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    for (int i = 0; i < runs; ++i)
+        t.push_back(timeMs(fn));
+    return bench::figures(std::move(t)).median;
 }
 
 /// Medians of the stack and of its floor measured in turns (each going first every other run),
@@ -72,24 +77,16 @@ std::pair<double, double> pairedMedianMs(int runs, const std::function<void()>& 
                                          const std::function<void()>& floor)
 {
     std::vector<double> a, b;
-    auto time = [](const std::function<void()>& fn) {
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        return double(timer.nsecsElapsed()) / 1e6;
-    };
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
-            a.push_back(time(stack));
-            b.push_back(time(floor));
+            a.push_back(timeMs(stack));
+            b.push_back(timeMs(floor));
         } else {
-            b.push_back(time(floor));
-            a.push_back(time(stack));
+            b.push_back(timeMs(floor));
+            a.push_back(timeMs(stack));
         }
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
+    return {bench::figures(std::move(a)).median, bench::figures(std::move(b)).median};
 }
 
 void check(int rc, sqlite3* db)
@@ -611,16 +608,6 @@ int main(int argc, char** argv)
         ep.port = server.tcpPort();
         ep.filters = filters;
         ep.trust = trust;
-        auto stats = [](std::vector<double> t) {
-            std::sort(t.begin(), t.end());
-            return std::array<double, 3>{t.front(), t[t.size() / 2], t.back()};
-        };
-        auto timeOne = [](const std::function<void()>& fn) {
-            QElapsedTimer timer;
-            timer.start();
-            fn();
-            return double(timer.nsecsElapsed()) / 1e6;
-        };
         std::vector<double> plain, full, resumed;
         int resumedCount = 0;
         // A login after each open brings the session ticket in (it follows the handshake); only
@@ -633,21 +620,21 @@ int main(int argc, char** argv)
                                        {QStringLiteral("UsuarioSenha"), digest},
                                        {QStringLiteral("UsuarioVersao"), QStringLiteral("50")}}}};
         for (int i = 0; i < 41; ++i) {
-            plain.push_back(timeOne([&] { mv::net::Socket::connectTo(ep.host, ep.port, 5000).close(); }));
+            plain.push_back(timeMs([&] { mv::net::Socket::connectTo(ep.host, ep.port, 5000).close(); }));
             mv::net::TlsClientContext::forgetSessions();
             for (const bool again : {false, true}) {
                 mv::net::TcpTransport t(ep);
-                (again ? resumed : full).push_back(timeOne([&] { t.open(); }));
+                (again ? resumed : full).push_back(timeMs([&] { t.open(); }));
                 resumedCount += again && t.resumed() ? 1 : 0;
                 t.exchange(login, {});
                 t.close();
             }
         }
-        const auto p = stats(plain), f = stats(full), r = stats(resumed);
+        const bench::Figures p = bench::figures(plain), f = bench::figures(full), r = bench::figures(resumed);
         std::printf("  connect per connection (min / median / max of 41): plain TCP connect %.3f / %.3f / %.3f ms (floor); "
                     "TLS connect + handshake + proof, full %.3f / %.3f / %.3f ms, resumed %.3f / %.3f / %.3f ms "
                     "(%d of 41 resumed)\n",
-                    p[0], p[1], p[2], f[0], f[1], f[2], r[0], r[1], r[2], resumedCount);
+                    p.min, p.median, p.max, f.min, f.median, f.max, r.min, r.median, r.max, resumedCount);
     }
 
     if (wanted("bytes")) {
