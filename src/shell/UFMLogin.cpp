@@ -76,7 +76,6 @@ TFMLogin::TFMLogin(QWidget* AOwner) : TFMThemed(AOwner)
                              [this] { acnUserLoginExecute(); });
     acnConfig = CriarAcao(QStringLiteral("acnConfig"), QStringLiteral("Configurações"), -1, {}, {},
                           [this] { acnConfigExecute(); });
-    acnConfig->setIcon(QIcon::fromTheme(QStringLiteral("configure")));
 
     btnLogin = new QPushButton(acnUserLogin->text());
     btnLogin->setObjectName(QStringLiteral("btnLogin"));
@@ -134,6 +133,8 @@ void TFMLogin::FormCreate()
 {
     setWindowTitle(ObterNomeSistema());
     lblVersion->setText(ObterVersao());
+    // after the action list gave its actions their pictures by index
+    acnConfig->setIcon(QIcon::fromTheme(QStringLiteral("configure"), QIcon::fromTheme(QStringLiteral("preferences-system"))));
     const TClientConfig config{QString()};
     if (!config.Chave().isEmpty())
         edtChave->setText(config.Chave());

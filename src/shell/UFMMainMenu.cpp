@@ -201,7 +201,7 @@ TFMMainMenu::TFMMainMenu(QWidget* AOwner)
     for (int i = 0; i < 2; ++i) {
         auto* painel = new QLabel(i == 0 ? QStringLiteral("Versão") : QStringLiteral("Chave"), StatusBar);
         painel->setObjectName(QStringLiteral("StatusBarPainel%1").arg(i));
-        painel->setFixedWidth(150);
+        painel->setMinimumWidth(150);
         StatusBar->addWidget(painel);
     }
 

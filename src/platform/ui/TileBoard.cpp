@@ -1,6 +1,7 @@
 #include "TileBoard.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QVector>
 #include <algorithm>
@@ -12,6 +13,21 @@ namespace mv {
 namespace {
 // The picture's size at 96 dpi; a higher source resolution draws it smaller.
 constexpr int kIconPixels = 64;
+
+bool monocromatica(const QImage& imagem)
+{
+    qint64 saturacao = 0;
+    qint64 opacos = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x) {
+            const QColor c = imagem.pixelColor(x, y);
+            if (c.alpha() < 128)
+                continue;
+            ++opacos;
+            saturacao += c.hsvSaturation();
+        }
+    return opacos == 0 || saturacao / opacos < 40;
+}
 } // namespace
 
 Tile::Tile(const QString& objectName, const QString& text, const QIcon& icon, QWidget* parent) : QAbstractButton(parent)
@@ -89,7 +105,14 @@ void Tile::paintEvent(QPaintEvent*)
     }
 
     const int lado = std::max(8, kIconPixels * 96 / m_dpi);
-    const QPixmap figura = icon().pixmap(QSize(lado, lado));
+    // a monochrome symbol becomes a white silhouette, readable on every tile colour; a coloured
+    // picture keeps its colours
+    QPixmap figura = icon().pixmap(QSize(lado, lado));
+    if (!figura.isNull() && monocromatica(figura.toImage())) {
+        QPainter branco(&figura);
+        branco.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        branco.fillRect(figura.rect(), Qt::white);
+    }
     const bool pequeno = m_size == Size::Small;
     const int margem = pequeno ? 4 : 10;
     const QRect areaTexto = rect().adjusted(margem, margem, -margem, -margem);
