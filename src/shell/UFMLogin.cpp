@@ -184,6 +184,8 @@ void TFMLogin::acnUserLoginExecute()
         TDMApplication::ExibirFalha(std::current_exception());
         return;
     }
+    // the connection module keeps what it needs; the dialog holds no password once logged in
+    edtSenha->clear();
     done(mrOk);
 }
 

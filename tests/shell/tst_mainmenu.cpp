@@ -4,6 +4,7 @@
 // responsive tiles, and the order of the shutdown.
 
 #include "CallContext.h"
+#include "CalloutPopup.h"
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -259,6 +260,26 @@ private Q_SLOTS:
         QCOMPARE(chave->text(), QString());
         QCOMPARE(m_main->windowTitle(), QStringLiteral("Zarvik Melvane"));
         QCOMPARE(m_main->lblUsuario->text(), QStringLiteral("JOAO DA SILVA"));
+    }
+
+    void theUsersCardOpensTheUsersWindow()
+    {
+        registrar(QStringLiteral("TFMUsuario"));
+        abrir(QStringLiteral("CHEFE"), QStringLiteral("chefe"));
+        QCOMPARE(m_main->lblUsuario->text(), QStringLiteral("CHEFE DA OFICINA"));
+        QVERIFY(!m_main->imgUsuario->pixmap().isNull());
+        QEvent entrada(QEvent::Enter);
+        QCoreApplication::sendEvent(m_main->grpUsuario, &entrada);
+        QVERIFY(m_main->CalloutPopup->isVisible());
+        QCOMPARE(m_main->CalloutPopup->size(), QSize(257, 75));
+        QCOMPARE(m_main->lblUsuarioCallout->text(), QStringLiteral("CHEFE DA OFICINA"));
+        QCOMPARE(m_main->lblUsuarioEmailCallout->text(), QStringLiteral("chefe@demo.example"));
+        QCOMPARE(m_main->lblUsuarioDepartamentoCallout->text(), QStringLiteral("PRODUÇÃO"));
+        QTest::mouseClick(m_main->lblUsuarioEmailCallout, Qt::LeftButton);
+        QVERIFY(!m_main->CalloutPopup->isVisible());
+        QVERIFY(g_ultima);
+        QCOMPARE(m_main->MDIManager->activeForm(), g_ultima.data());
+        mv::unregisterFormClass(QStringLiteral("TFMUsuario"));
     }
 
     void oneWelcomeScreenAtATime()
