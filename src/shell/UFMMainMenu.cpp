@@ -136,6 +136,7 @@ TFMMainMenu::TFMMainMenu(QWidget* AOwner)
     mv::connectGuarded(dxSkinChooserGalleryItem, &mv::SkinGallery::skinChanged, this,
                        [this](const QString& nome) { dxSkinChooserGalleryItemSkinChanged(nome); });
     RibbonWidget->setRibbon(Ribbon);
+    RibbonWidget->setColorSchemeName(QStringLiteral("Office2016Dark"));
     MDIManager->setRibbon(Ribbon);
 
     // the user box in the ribbon's tab row, and its card

@@ -244,6 +244,9 @@ private Q_SLOTS:
         QVERIFY(m_main->dxSkinChooserGalleryItem->menu()->findChild<QAction*>(QStringLiteral("FoggyZarvik")));
         m_main->dxSkinChooserGalleryItem->choose(QStringLiteral("Office2010Blue"));
         QCOMPARE(m_dm->SkinController->skinName(), QStringLiteral("Office2010Blue"));
+        // the ribbon takes the skin's style and colour scheme with the rest of the window
+        QCOMPARE(m_main->RibbonWidget->colorSchemeName(), QStringLiteral("Office2010Blue"));
+        QCOMPARE(m_main->RibbonWidget->ribbonStyle(), mv::RibbonStyle::Office2010);
         QCOMPARE(m_stand->scalar(QStringLiteral("SELECT MAC FROM CSENHA WHERE NOME = 'JOAO'")).toString(),
                  QStringLiteral("Office2010Blue"));
         QCOMPARE(m_presenter->count(), 0);

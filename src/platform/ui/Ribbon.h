@@ -5,6 +5,8 @@
 // come in by merge order (main tabs that must stay last, such as "Sistema", carry a high one).
 // RibbonWidget is the thin view.
 
+#include "Skinnable.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -96,10 +98,18 @@ private:
     QMetaObject::Connection m_mergedGone;
 };
 
-class RibbonWidget : public QWidget {
+class RibbonWidget : public QWidget, public SkinnableRibbon {
     Q_OBJECT
 public:
     explicit RibbonWidget(QWidget* parent = nullptr);
+
+    // SkinnableRibbon: the style and colour scheme a skin gives the ribbon
+    void beginUpdate() override { setUpdatesEnabled(false); }
+    void endUpdate() override { setUpdatesEnabled(true); }
+    void setRibbonStyle(RibbonStyle style) override { m_style = style; }
+    RibbonStyle ribbonStyle() const { return m_style; }
+    void setColorSchemeName(const QString& name) override { m_colorScheme = name; }
+    QString colorSchemeName() const { return m_colorScheme; }
 
     void setRibbon(Ribbon* ribbon);
     Ribbon* ribbon() const { return m_ribbon; }
@@ -122,6 +132,8 @@ private:
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;
     int m_imageSize = 16;
+    RibbonStyle m_style = RibbonStyle::Office2016;
+    QString m_colorScheme;
 };
 
 } // namespace mv
