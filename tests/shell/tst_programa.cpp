@@ -100,6 +100,24 @@ private Q_SLOTS:
         QVERIFY(!TFMForm::FormPrincipal());
         QCOMPARE(stand.logins(QStringLiteral("JOAO")), 1);
     }
+
+    void closingTheLoginEndsTheProgramWithoutAMainWindow()
+    {
+        shelltest::ShellStandIn stand;
+        stand.writeConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
+        ScriptedPresenter presenter;
+        bool loginVisto = false;
+        shelltest::whenModal([&](QWidget* w) {
+            loginVisto = qobject_cast<TFMLogin*>(w) != nullptr;
+            w->close();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QVERIFY(loginVisto);
+        QVERIFY(!TFMForm::FormPrincipal());
+        QVERIFY(!DMClient);
+        QCOMPARE(stand.logins(QStringLiteral("JOAO")), 0);
+        QCOMPARE(presenter.count(), 0);
+    }
 };
 
 QTEST_MAIN(TestPrograma)
