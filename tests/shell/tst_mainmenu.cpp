@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QtTest>
 
 using shelltest::ShellStandIn;
@@ -130,9 +131,20 @@ private Q_SLOTS:
         QCOMPARE(titulos(*m_main), antes);
 
         registrar(QStringLiteral("TFMProjeto"));
-        QVERIFY(mv::runGuarded([&] { m_main->AbrirItemMenu(0); }));
+        // a double-click on the row in the opened side menu
+        m_main->NavBar->setExpanded(true);
+        QTreeView* arvore = m_main->treMainMenu->view();
+        QTRY_VERIFY(arvore->isVisible());
+        const QModelIndex servicos = arvore->model()->index(0, 0);
+        QCOMPARE(servicos.data().toString(), QStringLiteral("Serviços"));
+        const QPoint ponto = arvore->visualRect(servicos).center();
+        QSignalSpy duplo(arvore, &QAbstractItemView::doubleClicked);
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
+        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
+        QCOMPARE(duplo.count(), 1);
         QVERIFY(g_ultima);
         QCOMPARE(m_main->MDIManager->activeForm(), g_ultima.data());
+        QCOMPARE(m_main->MDIManager->forms().size(), antes.size() + 1);
         // the tile of the same window, and one of a window nobody registered
         TFMBemVindo* bemVindo = TFMBemVindo::Instancia();
         QVERIFY(bemVindo);

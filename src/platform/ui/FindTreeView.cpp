@@ -76,11 +76,8 @@ FindTreeView::FindTreeView(QWidget* parent)
         if (index.isValid())
             Q_EMIT rowActivated(m_proxy->mapToSource(index).row());
     });
-    connect(m_view, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        // activation by keyboard; a double-click is reported above
-        if (index.isValid() && !m_view->underMouse())
-            Q_EMIT rowActivated(m_proxy->mapToSource(index).row());
-    });
+    // Enter on a row opens it too; activated() would also fire on the double-click
+    m_view->installEventFilter(this);
 }
 
 void FindTreeView::setModel(QAbstractItemModel* model, const Columns& columns, ImageList* images)
@@ -92,6 +89,19 @@ void FindTreeView::setModel(QAbstractItemModel* model, const Columns& columns, I
     m_proxy->refilter();
     if (images)
         m_view->setIconSize(images->size());
+}
+
+bool FindTreeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_view->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            Q_EMIT rowActivated(m_proxy->mapToSource(current).row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindTreeView::setRowHeight(int pixels)

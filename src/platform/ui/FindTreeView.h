@@ -43,6 +43,9 @@ Q_SIGNALS:
     /// A row was double-clicked (or Enter pressed on it); the row of the source model.
     void rowActivated(int sourceRow);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Proxy;
     QLineEdit* m_find;
