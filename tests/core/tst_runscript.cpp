@@ -28,7 +28,11 @@ using testing::readAll;
 
 namespace {
 
-using testing::repositoryFile;
+QString repositoryFile(const QString& relative)
+{
+    // tests/core -> repository root
+    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../") + relative);
+}
 
 QString buildDir()
 {
