@@ -8,6 +8,7 @@
 #include "Field.h"
 #include "FormClassRegistry.h"
 #include "ImageList.h"
+#include "Localizer.h"
 #include "ScriptedPresenter.h"
 #include "TestMainFrame.h"
 #include "UDMClient.h"
@@ -100,10 +101,20 @@ JanelaComDetalhe janelaComDetalhe(int i)
 class TestCadastros : public QObject {
     Q_OBJECT
     std::unique_ptr<RegistersStandIn> m_server;
+    mv::Localizer m_localizer;
     RegistersStandIn& server() { return *m_server; }
 
 private Q_SLOTS:
-    void initTestCase() { mv::ensureIconTheme(); }
+    void initTestCase()
+    {
+        mv::ensureIconTheme();
+        // the component layer's own texts (navigator, menus) in Portuguese, as the program shows them
+        m_localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
+        m_localizer.setLanguageIndex(1);
+        m_localizer.setActive(true);
+        mv::Localizer::setApplication(&m_localizer);
+    }
+    void cleanupTestCase() { mv::Localizer::setApplication(nullptr); }
     void init() { m_server = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_server.reset(); }
 
