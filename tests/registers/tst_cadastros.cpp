@@ -367,7 +367,8 @@ void TestCadastros::teclasNaGradeFicamNoNome()
     }
     QVERIFY(colCodigo >= 0 && colNome >= 0);
     tabela->setFocus();
-    for (Qt::Key tecla : {Qt::Key_Left, Qt::Key_Home, Qt::Key_Down, Qt::Key_Up}) {
+    for (Qt::Key tecla : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Down, Qt::Key_Up, Qt::Key_Tab}) {
+        tabela->setFocus();
         tabela->setCurrentIndex(m->index(0, colCodigo));
         QTest::keyClick(tabela, tecla);
         QCoreApplication::processEvents();
