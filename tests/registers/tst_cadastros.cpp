@@ -410,6 +410,12 @@ void TestCadastros::teclasNaGradeFicamNoNome()
     QVERIFY(celula && celula != tabela && tabela->isAncestorOf(celula)); // the cell editor
     QTest::keyClick(celula, Qt::Key_Return);
     QTRY_COMPARE(f->cdsReferencia->fieldByName(u"NOME").asString(), QStringLiteral("x"));
+    // a new row starts in the name
+    tabela->setFocus();
+    tabela->setCurrentIndex(m->index(0, colCodigo));
+    f->cdsReferencia->append();
+    QTRY_COMPARE(tabela->currentIndex().row(), 2);
+    QTRY_COMPARE(tabela->currentIndex().column(), colNome);
     f->Cancelar();
 }
 
