@@ -30,8 +30,8 @@ namespace {
 
 QString repositoryFile(const QString& relative)
 {
-    // tests/core -> repository root
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../") + relative);
+    // ccache may make __FILE__ relative, so the build names the source tree
+    return QDir(QStringLiteral(ZM_SOURCE_DIR)).absoluteFilePath(relative);
 }
 
 QString buildDir()
