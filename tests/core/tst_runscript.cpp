@@ -25,14 +25,9 @@
 
 using e2e::freePort;
 using testing::readAll;
+using testing::repositoryFile;
 
 namespace {
-
-QString repositoryFile(const QString& relative)
-{
-    // tests/core -> repository root
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../") + relative);
-}
 
 QString buildDir()
 {
