@@ -1,75 +1,85 @@
 #include "DBEdit.h"
 
-#include "DataSet.h"
 #include "Field.h"
 #include "Guard.h"
 
+#include <QValidator>
+
 namespace mv {
 
-DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
-{
-    connect(this, &QLineEdit::editingFinished, this, [this] { runGuarded([this] { updateRecord(); }); });
-    refresh();
-}
+namespace {
 
-void DBEdit::setDataSource(data::DataSource* source)
-{
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source) {
-        for (auto signal : {&data::DataSource::stateChanged, &data::DataSource::dataSetChanged})
-            connect(source, signal, this, &DBEdit::refresh);
-        connect(source, &data::DataSource::activeChanged, this, &DBEdit::refresh);
-        connect(source, &data::DataSource::scrolled, this, &DBEdit::refresh);
-        connect(source, &data::DataSource::recordChanged, this, [this](data::Field* f) {
-            if (!f || f == field())
-                refresh();
-        });
-        // the dataset asks before posting: whatever is typed goes into the field first
-        connect(source, &data::DataSource::updateData, this, &DBEdit::updateRecord);
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
     }
-    refresh();
-}
+};
 
-void DBEdit::setDataField(const QString& name)
+bool isTextType(data::FieldType type)
 {
-    m_fieldName = name;
-    refresh();
+    using data::FieldType;
+    return type == FieldType::String || type == FieldType::WideString || type == FieldType::FixedChar;
 }
 
-data::Field* DBEdit::field() const
+} // namespace
+
+DBEdit::DBEdit(QWidget* parent) : DBControl<QLineEdit>(parent)
 {
-    data::DataSet* ds = m_source ? m_source->dataSet() : nullptr;
-    return ds && ds->active() ? ds->findField(m_fieldName) : nullptr;
+    m_link.onRefresh = [this] { refreshFromField(); };
+    m_link.onUpdateData = [this] { writeToField(); };
+    // typed text is tracked here: QLineEdit forgets its modified flag when a validator rewrites the text
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    connect(this, &QLineEdit::editingFinished, this, [this] { runGuarded([this] { updateRecord(); }); });
+    m_link.refresh();
 }
 
-void DBEdit::updateRecord()
+void DBEdit::setMaxLengthOverride(int length)
+{
+    m_maxLength = qMax(0, length);
+    m_link.refresh();
+}
+
+void DBEdit::setUpperCase(bool upper)
+{
+    m_upper = upper;
+    setValidator(upper ? new UpperCaseValidator(this) : nullptr);
+    if (upper && !isReadOnly())
+        setText(text().toUpper());
+}
+
+void DBEdit::setPasswordChar(QChar c)
+{
+    m_passwordChar = c;
+    setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    setStyleSheet(c.isNull() ? QString() : QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(c.unicode()));
+}
+
+void DBEdit::writeToField()
 {
     data::Field* f = field();
-    if (m_refreshing || !f || !isModified())
+    if (!f || !m_typed || !m_link.editing())
         return;
-    const auto state = f->dataSet().state();
-    if (state != data::DataSetState::Edit && state != data::DataSetState::Insert)
-        return;
-    setModified(false);
+    m_typed = false;
     if (f->text() != text())
         f->setText(text());
 }
 
-void DBEdit::refresh()
+void DBEdit::refreshFromField()
 {
     data::Field* f = field();
-    const auto state = f ? f->dataSet().state() : data::DataSetState::Inactive;
-    const bool editing = state == data::DataSetState::Edit || state == data::DataSetState::Insert;
-    m_refreshing = true;
+    const bool editing = m_link.editing();
     // a field being typed into keeps the typed text until it is written
-    if (!(editing && isModified()))
-        setText(f && (editing || !f->dataSet().isEmpty()) ? f->text() : QString());
-    setReadOnly(!editing || (f && f->readOnly()));
+    if (!(editing && m_typed))
+        setText(m_link.hasRecord() ? f->text() : QString());
+    const int fieldSize = f && isTextType(f->dataType()) ? f->size() : 0;
+    setMaxLength(m_maxLength > 0 ? m_maxLength : fieldSize > 0 ? fieldSize : 32767);
+    setReadOnly(!m_link.canModify());
     if (!editing)
-        setModified(false);
-    m_refreshing = false;
+        m_typed = false;
 }
 
 } // namespace mv

@@ -1,37 +1,40 @@
 #pragma once
 // A line edit bound to one field of a data source: it shows the current row's value, takes
 // typing only while the dataset edits or inserts, and writes the text into the field when the
-// editing finishes (focus out, Return) or the dataset is about to post.
+// editing finishes (focus out, Return) or the dataset is about to post. Its length follows the
+// field's size unless set; it can upper-case what is typed and mask it as a password.
 
-#include "DataSet.h"
-#include "DataSource.h"
+#include "DBFieldLink.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 namespace mv {
 
-class DBEdit : public QLineEdit {
+class DBEdit : public DBControl<QLineEdit> {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget* parent = nullptr);
 
-    void setDataSource(data::DataSource* source);
-    data::DataSource* dataSource() const { return m_source; }
-    void setDataField(const QString& name);
-    const QString& dataField() const { return m_fieldName; }
-    /// The bound field, or null (no dataset, closed, or no such field).
-    data::Field* field() const;
+    /// Most characters typed; 0 (the default): the size of a text field, unlimited otherwise.
+    void setMaxLengthOverride(int length);
+    int maxLengthOverride() const { return m_maxLength; }
+    /// Upper-cases what is typed or pasted, as it is typed.
+    void setUpperCase(bool upper);
+    bool upperCase() const { return m_upper; }
+    /// Shows every character as `c`; a null character shows the text.
+    void setPasswordChar(QChar c);
+    QChar passwordChar() const { return m_passwordChar; }
 
-    /// Writes the typed text into the field when it differs; raises what the field raises.
-    void updateRecord();
+protected:
+    /// Shows the field's text and the editor's state; descendants add their own parts after it.
+    virtual void refreshFromField();
+    void writeToField();
 
 private:
-    void refresh();
-
-    QPointer<data::DataSource> m_source;
-    QString m_fieldName;
-    bool m_refreshing = false;
+    int m_maxLength = 0;
+    bool m_upper = false;
+    QChar m_passwordChar;
+    bool m_typed = false;
 };
 
 } // namespace mv

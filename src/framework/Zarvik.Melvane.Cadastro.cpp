@@ -1,0 +1,163 @@
+#include "Zarvik.Melvane.Cadastro.h"
+
+#include "DataSetModel.h"
+#include "Field.h"
+#include "Guard.h"
+#include "UFMDBMdiChild.h"
+#include "Zarvik.Melvane.ClientDataSet.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "grid/GridColumn.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTableView>
+
+mv::data::Field& DeclararCampo(TMvClientDataSet& pDados, const QString& pNome, mv::data::FieldType pTipo, const QString& pTitulo,
+                               int pTamanho, bool pObrigatorio)
+{
+    mv::data::Field& f = pDados.addField(pNome, pTipo, pTamanho);
+    f.setDisplayLabel(pTitulo);
+    if (pObrigatorio)
+        f.setRequired(true);
+    return f;
+}
+
+mv::LayoutItem* AdicionarGrade(mv::LayoutGroup* pGrupo, const QString& pTitulo, TMvGrid* pGrade, const QString& pNome)
+{
+    mv::LayoutItem* item = pGrupo->addItem(pTitulo, pGrade, pNome);
+    item->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    return item;
+}
+
+void DeclararCadastro(TFMDBMdiChild& pJanela, const QString& pClasse, const QString& pTabela, const QString& pComando)
+{
+    pJanela.dspPrincipal->setServerClassName(pClasse);
+    TMvClientDataSet* cds = pJanela.cdsCadastro;
+    cds->setProviderName(QStringLiteral("dspCadastro"));
+    cds->setCommandText(pComando);
+    cds->setNomeTabela(pTabela);
+    cds->setNomeCampoInc(QStringLiteral("CODIGO"));
+    cds->setPacketRecords(0);
+}
+
+TMvClientDataSet* DeclararDetalhe(TFMDBMdiChild& pJanela, const QString& pNome, const QString& pCampo, const QString& pTabela)
+{
+    auto* cds = new TMvClientDataSet(&pJanela);
+    cds->setObjectName(pNome);
+    cds->setNomeTabela(pTabela);
+    cds->setNomeCampoInc(QStringLiteral("CODIGO"));
+    cds->setDataSetField(pJanela.cdsCadastro, pCampo);
+    return cds;
+}
+
+TMvGrid* CriarGradeDetalhe(mv::data::DataSource* pFonte, const QString& pNome, const QList<TColunaDetalhe>& pColunas)
+{
+    auto* grade = new TMvGrid;
+    grade->setObjectName(pNome);
+    TMvGridDBTableView* view = grade->addTableView();
+    view->setObjectName(pNome + QStringLiteral("TableView"));
+    view->DataController()->AutoCreateColumns = false;
+    for (const TColunaDetalhe& c : pColunas) {
+        mv::GridColumn* coluna = view->createColumn(c.Campo);
+        coluna->setCaption(c.Titulo);
+        coluna->setWidth(c.Largura);
+        coluna->setReadOnly(!c.Editavel);
+        coluna->setOptions({c.Editavel});
+        coluna->setVisible(c.Visivel);
+    }
+    view->setNavigatorVisible(true);
+    view->setDataSource(pFonte);
+    return grade;
+}
+
+namespace {
+
+// The column index of a field in the view's model, -1 when the view does not show it.
+int colunaDoCampo(const QTableView& tabela, const QString& campo)
+{
+    const QAbstractItemModel* m = tabela.model();
+    for (int c = 0; m && c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString().compare(campo, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+class FiltroColunaFocada : public QObject {
+public:
+    FiltroColunaFocada(QTableView* tabela, QString campo) : QObject(tabela), m_tabela(tabela), m_campo(std::move(campo)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            focar();
+            // the key moves the cell (Tab, arrows): the column comes back once it has been handled
+            QMetaObject::invokeMethod(this, [this] { focar(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void focar()
+    {
+        if (!m_tabela)
+            return;
+        // a cell being edited keeps its column
+        const QWidget* foco = QApplication::focusWidget();
+        if (foco && foco != m_tabela && m_tabela->isAncestorOf(foco))
+            return;
+        const int coluna = colunaDoCampo(*m_tabela, m_campo);
+        const QModelIndex atual = m_tabela->currentIndex();
+        if (coluna < 0 || !atual.isValid() || atual.column() == coluna)
+            return;
+        m_tabela->setCurrentIndex(atual.siblingAtColumn(coluna));
+    }
+
+    QPointer<QTableView> m_tabela;
+    QString m_campo;
+};
+
+} // namespace
+
+void ManterColunaFocada(TMvGridDBTableView* pView, const QString& pCampo)
+{
+    QTableView* tabela = pView->tableView();
+    tabela->installEventFilter(new FiltroColunaFocada(tabela, pCampo));
+}
+
+void PreencherChavePai(TMvClientDataSet& pDetalhe, const QString& pCampoPai, const QString& pCampoMestre)
+{
+    auto anterior = pDetalhe.events.onNewRecord;
+    pDetalhe.events.onNewRecord = [anterior, pCampoPai, pCampoMestre](mv::data::DataSet& ds) {
+        if (mv::data::DataSet* mestre = ds.masterDataSet())
+            ds.fieldByName(pCampoPai).setValue(mestre->fieldByName(pCampoMestre).value());
+        if (anterior)
+            anterior(ds);
+    };
+}
+
+mv::DBEdit* AdicionarCodigo(mv::LayoutGroup* pGrupo, mv::data::DataSource* pFonte)
+{
+    auto* codigo = AdicionarEditor<mv::DBEdit>(pGrupo, pFonte, QStringLiteral("CODIGO"), QStringLiteral("Código"), QStringLiteral("edtCodigo"));
+    codigo->setDataReadOnly(true);
+    return codigo;
+}
+
+TDetalheNomes DeclararDetalheNomes(TFMDBMdiChild& pJanela, const QString& pNomeDados, const QString& pCampo, const QString& pTabela,
+                                   const QString& pCampoPai, const QString& pNomeGrade)
+{
+    TDetalheNomes d;
+    d.Dados = DeclararDetalhe(pJanela, pNomeDados, pCampo, pTabela);
+    DeclararCampo(*d.Dados, QStringLiteral("NOME"), mv::data::FieldType::String, QStringLiteral("Nome"), 150, true);
+    PreencherChavePai(*d.Dados, pCampoPai);
+    d.Fonte = new mv::data::DataSource(d.Dados, &pJanela);
+    d.Grade = CriarGradeDetalhe(d.Fonte, pNomeGrade,
+                                {{QStringLiteral("CODIGO"), QStringLiteral("Código"), 80, false},
+                                 {QStringLiteral("NOME"), QStringLiteral("Nome"), 400, true},
+                                 {pCampoPai, QString(), 0, false, false},
+                                 {QStringLiteral("COD_EMPRESA"), QString(), 0, false, false}});
+    ManterColunaFocada(d.Grade->activeTableView(), QStringLiteral("NOME"));
+    return d;
+}
