@@ -65,6 +65,8 @@ TFMFuncionario::TFMFuncionario(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     cdsTFUNCION_ANEXO = DeclararDetalhe(*this, QStringLiteral("cdsTFUNCION_ANEXO"), QStringLiteral("qryTFUNCION_ANEXO"),
                                         QStringLiteral("TFUNCION_ANEXO"));
     cdsTFUNCION_ANEXO->InfoAnexo()->setAtivo(true);
+    cdsTFUNCION_ANEXO->addField(QStringLiteral("NOME_ARQUIVO"), FieldType::WideString).setDisplayLabel(QStringLiteral("Arquivo"));
+    cdsTFUNCION_ANEXO->addField(QStringLiteral("DESCRICAO"), FieldType::String).setDisplayLabel(QStringLiteral("Descrição"));
 
     cdsPesquisaTurno = new TMvClientDataSet(this);
     cdsPesquisaTurno->setObjectName(QStringLiteral("cdsPesquisaTurno"));
@@ -170,6 +172,9 @@ TFMFuncionario::TFMFuncionario(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     pnlAnexos = new TMvAnexo;
     pnlAnexos->setObjectName(QStringLiteral("pnlAnexos"));
     pnlAnexos->set_TBAnexo(cdsTFUNCION_ANEXO);
+    // The tab names its page: no second caption inside it.
+    for (mv::LayoutGroup* aba : {tabGeral, tabLumbra, tabParadaProgramada, tabAnexos})
+        aba->setShowBorder(false);
     auto* itemAnexos = tabAnexos->addItem(QString(), pnlAnexos, QStringLiteral("lyiAnexos"));
     itemAnexos->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }

@@ -116,7 +116,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas));
         f = abrirJanela<TFMFuncionario>();
-        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         QVERIFY(f->cdsCadastro->SelectByInc(5));
     }
 
@@ -153,6 +153,8 @@ private Q_SLOTS:
         QCOMPARE(grade->tableView()->model()->index(0, grade->tableView()->horizontalHeader()->logicalIndex(0)).data().toString(),
                  u"cracha.txt"_qs);
         QVERIFY(f->pnlAnexos->isVisible());
+        QCOMPARE(grade->tableView()->model()->headerData(grade->tableView()->horizontalHeader()->logicalIndex(1), Qt::Horizontal).toString(),
+                 u"Descrição"_qs);
         const QImage imagem = f->grab().toImage();
         if (const QString arquivo = qEnvironmentVariable("ZM_SCREENSHOT"); !arquivo.isEmpty())
             QVERIFY(imagem.save(arquivo));
@@ -162,6 +164,8 @@ private Q_SLOTS:
     {
         const QString arquivo = m_dir->filePath(QStringLiteral("contrato.pdf"));
         writeFile(arquivo, "%PDF contrato");
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
         f->acnNovo->trigger();
         QCOMPARE(f->cdsCadastro->fieldByName(u"FUNCIONARIO_PRODUCAO").asInteger(), 1);
         QCOMPARE(QApplication::focusWidget(), f->edtNome);
