@@ -73,9 +73,11 @@ void answer(std::function<bool(T&)> step)
     QTimer::singleShot(0, *poll);
 }
 
-void answerFile(const QString& name)
+void answerFile(const QString& name, QStringList* filters = nullptr)
 {
-    answer<QFileDialog>([name](QFileDialog& d) {
+    answer<QFileDialog>([name, filters](QFileDialog& d) {
+        if (filters)
+            *filters = d.nameFilters();
         d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         return !name.isEmpty();
     });
@@ -234,8 +236,12 @@ private Q_SLOTS:
         const QByteArray bytes = png(Qt::red);
         const QString arquivo = m_dir->filePath(QStringLiteral("ana.png"));
         writeFile(arquivo, bytes);
-        answerFile(arquivo);
+        QStringList filtros;
+        answerFile(arquivo, &filtros);
         f->btnCarregarImagem->click();
+        QCOMPARE(filtros.size(), 9);
+        QCOMPARE(filtros.first(), u"Todos (*.gif *.png *.jpg *.jpeg *.bmp *.tif *.tiff *.ico)"_qs);
+        QCOMPARE(filtros.at(1), u"GIF Image (*.gif)"_qs);
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
         QCOMPARE(f->cdsCadastro->fieldByName(u"FOTO").asBytes(), bytes);
         f->acnGravar->trigger();
