@@ -87,14 +87,21 @@ int colunaDoCampo(const QTableView& tabela, const QString& campo)
 
 class FiltroColunaFocada : public QObject {
 public:
-    FiltroColunaFocada(QTableView* tabela, QString campo) : QObject(tabela), m_tabela(tabela), m_campo(std::move(campo)) {}
+    FiltroColunaFocada(QTableView* tabela, QString campo) : QObject(tabela), m_tabela(tabela), m_campo(std::move(campo))
+    {
+        // a new row starts in the column too, once the view has moved onto it
+        if (tabela->model())
+            connect(
+                tabela->model(), &QAbstractItemModel::rowsInserted, this, [this] { mv::runGuarded([this] { focar(); }); },
+                Qt::QueuedConnection);
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            focar();
+            mv::runGuarded([this] { focar(); });
             // the key moves the cell (Tab, arrows): the column comes back once it has been handled
-            QMetaObject::invokeMethod(this, [this] { focar(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { mv::runGuarded([this] { focar(); }); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -76,8 +76,8 @@ struct TDetalheNomes {
 TDetalheNomes DeclararDetalheNomes(TFMDBMdiChild& pJanela, const QString& pNomeDados, const QString& pCampo, const QString& pTabela,
                                    const QString& pCampoPai, const QString& pNomeGrade);
 
-/// Every key pressed in `pView` lands in the column of `pCampo` and leaves the focus there
-/// (the detail grids of the registers have one column to type in).
+/// Every key pressed in `pView` lands in the column of `pCampo` and leaves the focus there, and a
+/// new row starts there (the detail grids of the registers have one column to type in).
 void ManterColunaFocada(TMvGridDBTableView* pView, const QString& pCampo);
 
 /// A new row of `pDetalhe` takes `pCampoPai` := the master's `pCampoMestre`, then runs the

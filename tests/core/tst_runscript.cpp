@@ -25,9 +25,14 @@
 
 using e2e::freePort;
 using testing::readAll;
-using testing::repositoryFile;
 
 namespace {
+
+QString repositoryFile(const QString& relative)
+{
+    // ccache may make __FILE__ relative, so the build names the source tree
+    return QDir(QStringLiteral(ZM_SOURCE_DIR)).absoluteFilePath(relative);
+}
 
 QString buildDir()
 {

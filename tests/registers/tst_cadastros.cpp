@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTableView>
@@ -77,6 +78,29 @@ QString comando(TFMPesquisaBasica& d)
 {
     return static_cast<TPesquisa&>(d.Pesquisa()).CdsPesquisa().commandText();
 }
+
+/// Counts the applies the server logs while it lives.
+class ContadorApply {
+public:
+    ContadorApply()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("zm.server.data.debug=true"));
+        s_anterior = qInstallMessageHandler(&ContadorApply::registrar);
+    }
+    ~ContadorApply() { qInstallMessageHandler(s_anterior); }
+    int total() const { return s_total.load(); }
+
+private:
+    static void registrar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
+    {
+        if (qstrcmp(contexto.category, "zm.server.data") == 0 && texto.startsWith(QLatin1String("apply ")))
+            ++s_total;
+        if (s_anterior)
+            s_anterior(tipo, contexto, texto);
+    }
+    static inline QtMessageHandler s_anterior = nullptr;
+    static inline std::atomic<int> s_total{0};
+};
 
 /// The window of a register with a nested detail of named rows, by row of a data table.
 struct JanelaComDetalhe {
@@ -330,8 +354,11 @@ void TestCadastros::grupoComDetalhesNumaGravacao()
     QCOMPARE(presenter.count(), 1);
     QVERIFY(presenter.last().text.contains(QStringLiteral("Nome")));
     det->cancel();
+    const ContadorApply applies;
+    const int antesDoApply = applies.total();
     f->acnGravar->trigger();
     QCOMPARE(presenter.count(), 1);
+    QTRY_COMPARE(applies.total() - antesDoApply, 1); // master and details in one call
     QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
     QCOMPARE(f->cdsCadastro->changeCount(), 0);
     QCOMPARE(codigo(*f), grupo); // the window shows the group it saved
@@ -367,7 +394,8 @@ void TestCadastros::teclasNaGradeFicamNoNome()
     }
     QVERIFY(colCodigo >= 0 && colNome >= 0);
     tabela->setFocus();
-    for (Qt::Key tecla : {Qt::Key_Left, Qt::Key_Home, Qt::Key_Down, Qt::Key_Up}) {
+    for (Qt::Key tecla : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Down, Qt::Key_Up, Qt::Key_Tab}) {
+        tabela->setFocus();
         tabela->setCurrentIndex(m->index(0, colCodigo));
         QTest::keyClick(tabela, tecla);
         QCoreApplication::processEvents();
@@ -382,6 +410,12 @@ void TestCadastros::teclasNaGradeFicamNoNome()
     QVERIFY(celula && celula != tabela && tabela->isAncestorOf(celula)); // the cell editor
     QTest::keyClick(celula, Qt::Key_Return);
     QTRY_COMPARE(f->cdsReferencia->fieldByName(u"NOME").asString(), QStringLiteral("x"));
+    // a new row starts in the name
+    tabela->setFocus();
+    tabela->setCurrentIndex(m->index(0, colCodigo));
+    f->cdsReferencia->append();
+    QTRY_COMPARE(tabela->currentIndex().row(), 2);
+    QTRY_COMPARE(tabela->currentIndex().column(), colNome);
     f->Cancelar();
 }
 

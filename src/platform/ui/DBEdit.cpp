@@ -47,8 +47,6 @@ void DBEdit::setUpperCase(bool upper)
 {
     m_upper = upper;
     setValidator(upper ? new UpperCaseValidator(this) : nullptr);
-    if (upper && !isReadOnly())
-        setText(text().toUpper());
 }
 
 void DBEdit::setPasswordChar(QChar c)

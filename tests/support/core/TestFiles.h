@@ -13,7 +13,5 @@ QByteArray readAll(const QString& path);
 QByteArray contentOf(const QString& path);
 /// Writes `bytes` as the whole file, making its folder first; a file that does not open fails the test.
 void writeFile(const QString& path, const QByteArray& bytes);
-/// A file of the source tree by its path from the repository's root.
-QString repositoryFile(const QString& relative);
 
 } // namespace testing
