@@ -112,9 +112,16 @@ QStringList ConverterFiltro(const QString& filtro)
         const QString padrao = partes[i + 1].trimmed();
         if (descricao.isEmpty() && padrao.isEmpty())
             continue;
-        // Qt reads the last "(...)" as the patterns, so the pattern always goes there
+        // Qt reads the last "(...)" as the patterns, so the pattern always goes there; a
+        // description that already shows them with ";" shows them once, Qt's way
         const QString qtPadrao = QString(padrao).replace(u';', u' ');
-        result << (descricao.trimmed().endsWith(u'(' + qtPadrao + u')') ? descricao : descricao + QStringLiteral(" (") + qtPadrao + u')');
+        const QString semEspacos = descricao.trimmed();
+        if (semEspacos.endsWith(u'(' + qtPadrao + u')'))
+            result << descricao;
+        else if (padrao.contains(u';') && semEspacos.endsWith(u'(' + padrao + u')'))
+            result << semEspacos.left(semEspacos.size() - padrao.size() - 2) + u'(' + qtPadrao + u')';
+        else
+            result << descricao + QStringLiteral(" (") + qtPadrao + u')';
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "FormClassRegistry.h"
 #include "UFMEmpresa.h"
+#include "UFMFuncionario.h"
 #include "UFMGrupoNaoConformidade.h"
 #include "UFMGrupoProduto.h"
 #include "UFMMotivoParada.h"
@@ -22,6 +23,7 @@ void RegistrarCadastros()
     mv::registerFormClass<TFMMotivoParada>();
     mv::registerFormClass<TFMReferencia>();
     mv::registerFormClass<TFMGrupoNaoConformidade>();
+    mv::registerFormClass<TFMFuncionario>();
     mv::registerFormClass<TFMEmpresa>();
     mv::registerFormClass<TFMGrupoProduto>();
     // the two are unregistered when the program ends

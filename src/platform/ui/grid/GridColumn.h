@@ -13,7 +13,8 @@ class GridColumn : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        bool editing = true; ///< cells of the column accept editing
+        bool editing = true;           ///< cells of the column accept editing
+        bool autoWidthSizeable = true; ///< follows the view's column auto width
     };
 
     const QString& fieldName() const { return m_fieldName; }

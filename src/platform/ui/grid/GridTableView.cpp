@@ -218,7 +218,11 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
         updateSearchedColumns();
         syncFromDataSet();
     };
-    connect(m_proxy, &QAbstractItemModel::modelReset, this, reread);
+    // A reset header forgets its sections' widths and modes: the columns give them again.
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this, reread] {
+        applyColumns();
+        reread();
+    });
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, reread);
 
 
@@ -528,7 +532,9 @@ void GridTableView::applyColumns()
             h->moveSection(from, visual);
         ++visual;
         h->setSectionHidden(logical, !c->visible());
-        if (c->width() > 0)
+        const bool stretch = m_optionsView.columnAutoWidth && c->options().autoWidthSizeable;
+        h->setSectionResizeMode(logical, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (c->width() > 0 && !stretch)
             h->resizeSection(logical, c->width());
     }
     for (int s = 0; s < sections; ++s)
@@ -578,6 +584,7 @@ void GridTableView::setOptionsView(const OptionsView& options)
     m_table->setWordWrap(options.cellAutoHeight);
     if (!options.cellAutoHeight)
         m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    applyColumns();
 }
 
 void GridTableView::setOptionsBehavior(const OptionsBehavior& options)

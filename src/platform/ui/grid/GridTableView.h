@@ -50,6 +50,7 @@ public:
         bool cellAutoHeight = false;  ///< visible rows grow to their wrapped text
         ShowEditButtons showEditButtons = ShowEditButtons::Never; ///< for editors with buttons
         bool groupFooterMultiSummaries = false;                   ///< kept for grouped printing
+        bool columnAutoWidth = false; ///< the sizeable columns share the width the view has
     };
     struct OptionsBehavior {
         bool cellHints = false;                 ///< tooltip with a cut cell's whole text
