@@ -173,6 +173,19 @@ private Q_SLOTS:
             ds.setRecNo(5);
             QCOMPARE(v.oldValue(), initial[4]);
         }
+        // Rewritten texts order and are found like loaded ones.
+        ds.setIndexFieldNames(QStringLiteral("V"));
+        const QVariantList sorted = column(ds, "V");
+        QVERIFY(!sorted.front().isValid());
+        for (int r = 1; r < Rows; ++r) {
+            if (!sorted[r].isValid())
+                QVERIFY(!sorted[r - 1].isValid());
+            else if (sorted[r - 1].isValid())
+                QVERIFY(sorted[r - 1].toString() <= sorted[r].toString());
+        }
+        QVERIFY(ds.locate(QStringLiteral("V"), expected(29, 7)));
+        QCOMPARE(ds.fieldByName(u"ID").asInteger(), 8);
+        ds.setIndexFieldNames(QString());
         ds.cancelUpdates();
         QCOMPARE(column(ds, "V"), initial);
     }
