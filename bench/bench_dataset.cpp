@@ -1,10 +1,14 @@
 // Dataset engine figures, each printed with the floor it is held against, measured in the same
-// run: memory per cell, loading a packet, locate, building an index, building a delta.
+// run: memory per cell, loading a packet, locate, building an index, building a delta. Each
+// figure is taken in several rounds (min, median and max of the rounds' ratios are printed);
+// the median must be within its limit, or the benchmark exits non-zero.
 
 #include "DataPacket.h"
 #include "DataSet.h"
+#include "Figures.h"
 #include "Field.h"
 #include "FieldValue.h"
+#include "PacketCodec.h"
 #include "Provider.h"
 
 #include <QCoreApplication>
@@ -107,35 +111,48 @@ double timed(const std::function<void()>& prepare, const std::function<void()>& 
     return t.nsecsElapsed() / 1e6;
 }
 
-/// Runs the floor and the engine alternately, each going first every other time, so that both
-/// meet the same cache, heap and machine load; the best run of each counts.
-std::pair<double, double> alternate(int runs, const std::function<void()>& prepareFloor,
-                                    const std::function<void()>& floor, const std::function<void()>& prepareEngine,
-                                    const std::function<void()>& engine)
+constexpr int Rounds = 7;
+constexpr int TriesPerRound = 3;
+
+struct Paired {
+    std::vector<double> floor, engine, ratio;
+};
+
+/// Rounds of the floor and the engine run alternately (each going first every other time), so
+/// that both meet the same cache, heap and machine load; a round keeps the best of its tries of
+/// each, and gives one ratio.
+Paired alternate(const std::function<void()>& prepareFloor, const std::function<void()>& floor,
+                 const std::function<void()>& prepareEngine, const std::function<void()>& engine)
 {
-    double bestFloor = 1e300, bestEngine = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2 == 0) {
-            bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
-            bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
-        } else {
-            bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
-            bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
+    Paired out;
+    for (int round = 0; round < Rounds; ++round) {
+        double bestFloor = 1e300, bestEngine = 1e300;
+        for (int i = 0; i < TriesPerRound; ++i) {
+            if ((round + i) % 2 == 0) {
+                bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
+                bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
+            } else {
+                bestEngine = std::min(bestEngine, timed(prepareEngine, engine));
+                bestFloor = std::min(bestFloor, timed(prepareFloor, floor));
+            }
         }
+        out.floor.push_back(bestFloor);
+        out.engine.push_back(bestEngine);
+        out.ratio.push_back(bestEngine / bestFloor);
     }
-    return {bestFloor, bestEngine};
+    return out;
 }
 
 int failures = 0;
 
-void report(const char* name, double engine, double floor, double limit, const char* unit)
+void report(const char* name, const Paired& p, double limit, const char* unit = "ms")
 {
-    const double ratio = engine / floor;
-    const bool ok = ratio <= limit;
+    const bench::Figures e = bench::figures(p.engine), f = bench::figures(p.floor), r = bench::figures(p.ratio);
+    const bool ok = r.median <= limit;
     if (!ok)
         ++failures;
-    std::printf("%-40s engine %10.3f %s   floor %10.3f %s   ratio %5.2f (limit %.1f) %s\n", name, engine, unit, floor,
-                unit, ratio, limit, ok ? "ok" : "OVER");
+    std::printf("%-42s engine %9.3f %s  floor %9.3f %s  ratio %5.2f / %5.2f / %5.2f (limit %.1f) %s\n", name,
+                e.median, unit, f.median, unit, r.min, r.median, r.max, limit, ok ? "ok" : "OVER");
 }
 
 class NullProvider : public Provider {
@@ -157,12 +174,45 @@ public:
     void execute(const QString&, const Params&) override {}
 };
 
+std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd; // small blocks and mmapped ones
+}
+
+// The values' own bytes: 4 per integer, 8 per large integer and float, 4 per date (a day
+// number), 2 per UTF-16 unit of a text; nulls none.
+double rawBytes(int rows)
+{
+    double total = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < Columns; ++c) {
+            const QVariant v = valueOf(r, c);
+            if (!v.isValid())
+                continue;
+            switch (typeOf(c)) {
+            case FieldType::Integer:
+            case FieldType::Date: total += 4; break;
+            case FieldType::LargeInt:
+            case FieldType::Float: total += 8; break;
+            default: total += 2.0 * v.toString().size(); break;
+            }
+        }
+    return total;
+}
+
 void benchMemory()
 {
-    // Floor: the 64-byte budget itself. The dataset is filled through its own insert path.
-    resetPeak();
-    const long before = statusKb("VmRSS:");
-    {
+    // The dataset is filled through its own insert path; what it holds is the heap it grew by.
+    // Peak RSS growth of the first fill is printed too (it includes vector growth slack).
+    const double cells = double(Rows) * Columns;
+    const double raw = rawBytes(Rows) / cells;
+    std::vector<double> perCell;
+    double peakPerCell = 0;
+    for (int round = 0; round < 5; ++round) {
+        resetPeak();
+        const long rssBefore = statusKb("VmRSS:");
+        const std::size_t before = heapInUse();
         DataSet ds;
         for (int c = 0; c < Columns; ++c)
             ds.addField(QStringLiteral("C%1").arg(c), typeOf(c), 20);
@@ -178,80 +228,169 @@ void benchMemory()
             ds.post();
         }
         ds.mergeChangeLog();
-        const long peak = statusKb("VmHWM:");
-        const double perCell = (peak - before) * 1024.0 / (double(Rows) * Columns);
-        report("memory per cell (100000 x 20, peak RSS)", perCell, 64.0, 1.0, "B  ");
+        perCell.push_back(double(heapInUse() - before) / cells);
+        if (round == 0)
+            peakPerCell = (statusKb("VmHWM:") - rssBefore) * 1024.0 / cells;
     }
+    const bench::Figures m = bench::figures(perCell);
+    const double limit = 20.0;
+    const bool ok = m.median <= limit;
+    if (!ok)
+        ++failures;
+    std::printf("%-42s engine %6.2f / %6.2f / %6.2f B per cell (limit %.0f) %s; raw values %.2f B per cell "
+                "(engine / raw %.2f); peak RSS growth %.2f B per cell\n",
+                "memory (100000 x 20, heap held)", m.min, m.median, m.max, limit, ok ? "ok" : "OVER", raw,
+                m.median / raw, peakPerCell);
 }
+
+// The floor's own typed storage: what copying a decoded packet's values into typed vectors takes
+// in its plainest form (a vector per column of its type, texts shared, a null bitmap).
+struct PlainColumns {
+    std::vector<std::vector<int>> ints;
+    std::vector<std::vector<qlonglong>> longs;
+    std::vector<std::vector<double>> doubles;
+    std::vector<std::vector<qint64>> days;
+    std::vector<std::vector<QString>> texts;
+    std::vector<std::vector<std::uint64_t>> nulls;
+    std::vector<int> slot; // per column: index into its kind's vectors
+
+    void reset(std::size_t rows)
+    {
+        ints.assign(6, {}), longs.assign(1, {}), doubles.assign(4, {}), days.assign(3, {}), texts.assign(6, {});
+        nulls.assign(Columns, std::vector<std::uint64_t>((rows + 63) / 64));
+        slot.assign(Columns, 0);
+        int counts[5] = {0, 0, 0, 0, 0};
+        for (int c = 0; c < Columns; ++c) {
+            switch (typeOf(c)) {
+            case FieldType::Integer: slot[c] = counts[0]++; ints[slot[c]].reserve(rows); break;
+            case FieldType::LargeInt: slot[c] = counts[1]++; longs[slot[c]].reserve(rows); break;
+            case FieldType::Float: slot[c] = counts[2]++; doubles[slot[c]].reserve(rows); break;
+            case FieldType::Date: slot[c] = counts[3]++; days[slot[c]].reserve(rows); break;
+            default: slot[c] = counts[4]++; texts[slot[c]].reserve(rows); break;
+            }
+        }
+    }
+
+    void copy(const PacketRows& rows)
+    {
+        std::size_t r = 0;
+        for (const PacketRow& row : rows) {
+            for (int c = 0; c < Columns; ++c) {
+                const QVariant& v = row.values[std::size_t(c)];
+                const bool null = !v.isValid();
+                if (null)
+                    nulls[c][r >> 6] |= std::uint64_t(1) << (r & 63);
+                switch (typeOf(c)) {
+                case FieldType::Integer: ints[slot[c]].push_back(null ? 0 : *static_cast<const int*>(v.constData())); break;
+                case FieldType::LargeInt:
+                    longs[slot[c]].push_back(null ? 0 : *static_cast<const qlonglong*>(v.constData()));
+                    break;
+                case FieldType::Float:
+                    doubles[slot[c]].push_back(null ? 0 : *static_cast<const double*>(v.constData()));
+                    break;
+                case FieldType::Date:
+                    days[slot[c]].push_back(null ? 0 : static_cast<const QDate*>(v.constData())->toJulianDay());
+                    break;
+                default:
+                    texts[slot[c]].push_back(null ? QString() : *static_cast<const QString*>(v.constData()));
+                    break;
+                }
+            }
+            ++r;
+        }
+    }
+};
 
 void benchLoad()
 {
     const DataPacket packet = makePacket(Rows);
-    std::vector<QVariant> plain;
+    PlainColumns plain;
     std::unique_ptr<DataSet> ds;
-    const auto [floor, engine] = alternate(
-        15, [&] { std::vector<QVariant>().swap(plain); },
+    const Paired p = alternate([&] { plain.reset(packet.rows.size()); }, [&] { plain.copy(packet.rows); },
+                               [&] { ds = std::make_unique<DataSet>(); }, [&] { ds->loadFromPacket(packet); });
+    report("load decoded packet (100000 x 20)", p, 2.0);
+}
+
+// Informative: the client's whole read of a packet's bytes, decoded into packet rows and then
+// loaded, against decoded straight into typed columns and moved in. No target.
+void benchDecode()
+{
+    const QByteArray bytes = encodePacket(makePacket(Rows));
+    std::unique_ptr<DataSet> ds;
+    const Paired p = alternate(
+        [&] { ds = std::make_unique<DataSet>(); },
         [&] {
-            plain.reserve(std::size_t(Rows) * Columns);
-            for (const PacketRow& r : packet.rows)
-                for (const QVariant& v : r.values)
-                    plain.push_back(v);
+            PacketHead head;
+            ds->loadFromPacket(decodePacket(bytes, head, RowForm::Rows));
         },
-        [&] { ds = std::make_unique<DataSet>(); }, [&] { ds->loadFromPacket(packet); });
-    report("load decoded packet (100000 x 20)", engine, floor, 2.0, "ms ");
+        [&] { ds = std::make_unique<DataSet>(); },
+        [&] {
+            PacketHead head;
+            ds->loadFromPacket(decodePacket(bytes, head, RowForm::Columns));
+        });
+    const bench::Figures e = bench::figures(p.engine), f = bench::figures(p.floor), r = bench::figures(p.ratio);
+    std::printf("%-42s columns %8.3f ms  rows %8.3f ms  ratio %5.2f / %5.2f / %5.2f (informative)\n",
+                "decode + load 100000 x 20 (CBOR, one block)", e.median, f.median, r.min, r.median, r.max);
 }
 
 void benchLocateAndIndex()
 {
     DataSet ds;
     ds.loadFromPacket(makePacket(Rows));
-    // The scans look for the last row's values: the whole view is walked.
-    const QVariant intKey = QVariant((Rows - 1) * 7 + 0);
+    // The scans look for the last row's values: the whole view is walked. The floors scan the
+    // same values in their plainest typed form: a std::vector<int> with a null bitmap, a
+    // std::vector<QString>.
+    const int intKey = (Rows - 1) * 7 + 0;
     const QString wanted = QStringLiteral("s%1-%2").arg((Rows - 1) % 50000).arg(1);
-    // The floors work on the very values the dataset holds (shared, not re-made), so that both
-    // sides read the same memory.
-    std::vector<QVariant> ints, texts;
-    std::vector<QString> keys;
+    std::vector<int> ints;
+    std::vector<std::uint64_t> intNulls((std::size_t(Rows) + 63) / 64);
+    std::vector<QString> texts;
     ds.disableControls();
     for (ds.first(); !ds.eof(); ds.next()) {
-        ints.push_back(ds.field(0)->value());
-        texts.push_back(ds.field(1)->value());
-        keys.push_back(ds.field(1)->asString());
+        const std::size_t r = ints.size();
+        if (ds.field(0)->isNull())
+            intNulls[r >> 6] |= std::uint64_t(1) << (r & 63);
+        ints.push_back(ds.field(0)->isNull() ? 0 : ds.field(0)->asInteger());
+        texts.push_back(ds.field(1)->asString());
     }
     ds.enableControls();
     volatile int sink = 0;
-    const auto [intFloor, intEngine] = alternate(
-        15, [] {},
+    const QVariant intVariant(intKey);
+    const Paired locateInt = alternate(
+        [] {},
         [&] {
-            for (std::size_t i = 0; i < ints.size(); ++i)
-                if (fieldvalue::matchesKey(ints[i], intKey, Qt::CaseSensitive, false)) {
+            const int* v = ints.data();
+            const std::uint64_t* nulls = intNulls.data();
+            const std::size_t n = ints.size();
+            for (std::size_t i = 0; i < n; ++i)
+                if (v[i] == intKey && !((nulls[i >> 6] >> (i & 63)) & 1U)) {
                     sink = int(i);
                     break;
                 }
         },
-        [&] { ds.first(); }, [&] { sink = ds.locate(QStringLiteral("C0"), intKey) ? 1 : 0; });
-    report("locate integer (100000 rows)", intEngine, intFloor, 3.0, "ms ");
+        [&] { ds.first(); }, [&] { sink = ds.locate(QStringLiteral("C0"), intVariant) ? 1 : 0; });
+    report("locate integer (100000 rows)", locateInt, 3.0);
 
     const QVariant textKey(wanted);
     LocateOptions ci;
     ci.caseInsensitive = true;
-    const auto [textFloor, textEngine] = alternate(
-        15, [] {},
+    const Paired locateText = alternate(
+        [] {},
         [&] {
             for (std::size_t i = 0; i < texts.size(); ++i)
-                if (fieldvalue::matchesKey(texts[i], textKey, Qt::CaseInsensitive, false)) {
+                if (texts[i].compare(wanted, Qt::CaseInsensitive) == 0) {
                     sink = int(i);
                     break;
                 }
         },
         [&] { ds.first(); }, [&] { sink = ds.locate(QStringLiteral("C1"), textKey, ci) ? 1 : 0; });
-    report("locate string, case-insensitive", textEngine, textFloor, 3.0, "ms ");
+    report("locate string, case-insensitive", locateText, 3.0);
 
     std::vector<QString> work;
-    const auto [sortFloor, indexEngine] = alternate(
-        15, [&] { work = keys; }, [&] { std::stable_sort(work.begin(), work.end()); },
-        [&] { ds.setIndexFieldNames(QString()); }, [&] { ds.setIndexFieldNames(QStringLiteral("C1")); });
-    report("index on a string field (100000 rows)", indexEngine, sortFloor, 2.0, "ms ");
+    const Paired index = alternate([&] { work = texts; }, [&] { std::stable_sort(work.begin(), work.end()); },
+                                   [&] { ds.setIndexFieldNames(QString()); },
+                                   [&] { ds.setIndexFieldNames(QStringLiteral("C1")); });
+    report("index on a string field (100000 rows)", index, 2.0);
 }
 
 void benchDelta()
@@ -274,23 +413,28 @@ void benchDelta()
     // Floor: copying those rows' values. The provider refuses the apply, so every run sends the same delta.
     std::vector<std::vector<QVariant>> copy;
     double engine = 1e300;
-    const auto [floor, unused] = alternate(
-        20, [&] { std::vector<std::vector<QVariant>>().swap(copy); },
-        [&] {
-            copy.reserve(packet.rows.size());
-            for (const PacketRow& r : packet.rows)
-                copy.push_back(r.values);
-        },
-        [] {},
-        [&] {
+    Paired p;
+    for (int round = 0; round < Rounds; ++round) {
+        double bestFloor = 1e300;
+        engine = 1e300;
+        for (int i = 0; i < TriesPerRound; ++i) {
+            bestFloor = std::min(bestFloor, timed([&] { std::vector<std::vector<QVariant>>().swap(copy); },
+                                                  [&] {
+                                                      copy.reserve(packet.rows.size());
+                                                      for (const PacketRow& r : packet.rows)
+                                                          copy.push_back(r.values);
+                                                  }));
             clock.start();
             ds.applyUpdates(-1);
             engine = std::min(engine, provider->deltaMs);
-        });
-    (void)unused;
+        }
+        p.floor.push_back(bestFloor);
+        p.engine.push_back(engine);
+        p.ratio.push_back(engine / bestFloor);
+    }
     if (provider->rows != std::size_t(DeltaRows))
         std::printf("delta held %zu rows, expected %d\n", provider->rows, DeltaRows);
-    report("delta of 10000 modified rows", engine, floor, 3.0, "ms ");
+    report("delta of 10000 modified rows", p, 3.0);
 }
 
 } // namespace
@@ -298,7 +442,7 @@ void benchDelta()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // An argument picks one part: memory, load, locate, delta.
+    // An argument picks one part: memory, load, decode, locate, delta.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     auto wanted = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
     std::printf("bench_dataset\n");
@@ -309,6 +453,8 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     if (wanted("load"))
         benchLoad();
+    if (wanted("decode"))
+        benchDecode();
     if (wanted("locate"))
         benchLocateAndIndex();
     if (wanted("delta"))

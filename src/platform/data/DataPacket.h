@@ -76,10 +76,15 @@ struct PacketRow {
     std::vector<PacketRows> nested;
 };
 
+struct ColumnRows;
+
 struct DataPacket {
     PacketDef def;
     PacketRows rows;
     bool complete = true;      ///< false when the packet-records limit cut the result
+    /// The rows decoded straight into typed columns (ColumnRows.h), when the reader asked for
+    /// them (RowForm::Columns); `rows` is then empty. The encoders write them when `rows` is empty.
+    std::shared_ptr<ColumnRows> columns;
 };
 
 /// Delta: the changes of a master dataset and every nested dataset below it, for one apply call.

@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "ColumnRows.h"
 #include "DataSource.h"
 #include "DeltaBuilder.h"
 #include "Exceptions.h"
@@ -15,6 +16,24 @@
 Q_LOGGING_CATEGORY(lcDataSet, "mv.data.dataset")
 
 namespace mv::data {
+
+namespace {
+
+// The packet's rows into `rows`, from its typed columns when the decoder gave them.
+void loadRows(RowSet& rows, DataPacket&& packet)
+{
+    if (!packet.columns) {
+        rows.load(std::move(packet.rows));
+        return;
+    }
+    if (packet.columns.use_count() == 1)
+        rows.load(std::move(*packet.columns));
+    else
+        rows.load(toPacketRows(*packet.columns, rows.def()));
+    packet.columns.reset();
+}
+
+} // namespace
 
 enum class DataSet::Notice : std::uint8_t {
     ActiveChanged,
@@ -33,6 +52,14 @@ class DataSet::RowValues : public RowAccessor {
 public:
     RowValues(const DataSet& ds, RowId row) : m_ds(ds), m_row(row) {}
     QVariant value(int fieldIndex) const override { return m_ds.fieldValueAt(m_row, *m_ds.m_fields[fieldIndex]); }
+    const TypedColumn* storedColumn(int fieldIndex, std::uint32_t& slot) const override
+    {
+        const Field& field = *m_ds.m_fields[fieldIndex];
+        if (field.m_column < 0 || m_row == NoRow || m_row == m_ds.m_bufferRow)
+            return nullptr;
+        slot = m_row;
+        return &m_ds.m_rows->column(field.m_column);
+    }
 
 private:
     const DataSet& m_ds;
@@ -374,10 +401,10 @@ void DataSet::fetchFromProvider()
         }
         throw EDatabaseError(QStringLiteral("%1: nenhum provedor de dados definido").arg(objectName()));
     }
-    DataPacket packet = m_provider->getRecords(m_commandText, m_params, m_packetRecords);
+    DataPacket packet = m_provider->fetchRecords(m_commandText, m_params, m_packetRecords);
     auto def = std::make_shared<const PacketDef>(std::move(packet.def));
     auto rows = std::make_shared<RowSet>(def);
-    rows->load(std::move(packet.rows));
+    loadRows(*rows, std::move(packet));
     m_moreRows = !packet.complete;
     buildFields(def);
     m_rows = std::move(rows);
@@ -433,7 +460,10 @@ void DataSet::loadFromPacket(const DataPacket& packet)
     openWith([this, &packet] {
         auto def = std::make_shared<const PacketDef>(packet.def);
         auto rows = std::make_shared<RowSet>(def);
-        rows->load(packet.rows);
+        if (packet.columns)
+            rows->load(toPacketRows(*packet.columns, packet.def)); // shared columns stay the packet's
+        else
+            rows->load(packet.rows);
         m_moreRows = !packet.complete;
         buildFields(def);
         m_rows = std::move(rows);
@@ -447,11 +477,31 @@ void DataSet::loadFromPacket(DataPacket&& packet)
     openWith([this, &packet] {
         auto def = std::make_shared<const PacketDef>(std::move(packet.def));
         auto rows = std::make_shared<RowSet>(def);
-        rows->load(std::move(packet.rows));
+        loadRows(*rows, std::move(packet));
         m_moreRows = !packet.complete;
         buildFields(def);
         m_rows = std::move(rows);
     });
+}
+
+void DataSet::appendPacket(DataPacket&& block)
+{
+    checkActive();
+    if (m_master)
+        throw EDatabaseError(QStringLiteral("%1: um conjunto de dados aninhado não recebe blocos de registros").arg(objectName()));
+    const PacketDef& def = m_rows->def();
+    if (!block.def.fields.isEmpty()) {
+        bool same = block.def.fields.size() == def.fields.size();
+        for (int i = 0; same && i < def.fields.size(); ++i)
+            same = block.def.fields[i].type == def.fields[i].type
+                && block.def.fields[i].name.compare(def.fields[i].name, Qt::CaseInsensitive) == 0;
+        if (!same)
+            throw EDatabaseError(QStringLiteral("%1: o bloco de registros não tem os campos do conjunto aberto").arg(objectName()));
+    }
+    loadRows(*m_rows, std::move(block));
+    m_moreRows = !block.complete;
+    m_rows->notifyCursors(this);
+    notify(Notice::DataSetChanged);
 }
 
 DataPacket DataSet::toPacket() const
@@ -1062,14 +1112,8 @@ int DataSet::findRow(const std::vector<const Field*>& fields, const std::vector<
     syncView();
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const int n = int(m_view.size());
-    if (fields.size() == 1 && fields[0]->m_column >= 0) {
-        const int column = fields[0]->m_column;
-        const QVariant& key = keys[0];
-        for (int i = 0; i < n; ++i)
-            if (fieldvalue::matchesKey(m_rows->value(m_view[i], column), key, cs, options.partialKey))
-                return i;
-        return -1;
-    }
+    if (fields.size() == 1 && fields[0]->m_column >= 0)
+        return int(m_rows->column(fields[0]->m_column).find(m_view, keys[0], cs, options.partialKey));
     for (int i = 0; i < n; ++i) {
         bool all = true;
         for (std::size_t k = 0; k < fields.size() && all; ++k) {

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FieldValue.h"
+#include "TypedColumn.h"
 
 #include <QLocale>
 #include <cmath>
@@ -24,8 +25,12 @@ struct Value {
     qint64 i = 0; // Bool (0/1), Int, DateTime (ms on the Julian day scale), Time (ms of the day)
     double f = 0;
     QString s;
+    // A text read in place from a stored column (valid while the row is tested) instead of `s`.
+    QStringView view;
+    bool borrowed = false;
 
     bool isNull() const { return kind == Kind::Null; }
+    QStringView text() const { return borrowed ? view : QStringView(s); }
 };
 
 enum class Op : std::uint8_t { Field, Const, Coalesce, Upper, Lower, Compare, IsNull, IsNotNull, Like, In, And, Or, Not };
@@ -136,6 +141,8 @@ Value convert(const Value& v, Kind k, const FormatSettings& fs)
 {
     if (v.kind == k || v.isNull() || k == Kind::Any)
         return v;
+    if (v.borrowed)
+        return convert(makeText(v.view.toString()), k, fs);
     switch (k) {
     case Kind::Text:
         switch (v.kind) {
@@ -285,6 +292,53 @@ Value fromVariant(const QVariant& var, Kind k, const FormatSettings& fs)
     default:
         return {};
     }
+}
+
+// fromVariant on a stored value, read from its typed column: texts are borrowed, not copied.
+Value fromColumn(const TypedColumn& column, std::uint32_t slot, Kind k, const FormatSettings& fs)
+{
+    if (column.isNull(slot))
+        return {};
+    using C = TypedColumn::Kind;
+    const C c = column.kind();
+    switch (k) {
+    case Kind::Text:
+        if (c == C::Text) {
+            Value v;
+            v.kind = Kind::Text;
+            v.view = column.text(slot);
+            v.borrowed = true;
+            return v;
+        }
+        break;
+    case Kind::Int:
+        if (c == C::Int32)
+            return makeInt(column.int32s()[slot]);
+        if (c == C::Int64)
+            return makeInt(column.int64s()[slot]);
+        break;
+    case Kind::Float:
+        if (c == C::Double)
+            return makeFloat(column.doubles()[slot]);
+        if (c == C::Int32)
+            return makeFloat(double(column.int32s()[slot]));
+        break;
+    case Kind::Bool:
+        if (c == C::Bool)
+            return makeInt(column.bools()[slot], Kind::Bool);
+        break;
+    case Kind::DateTime:
+        // Day numbers of far dates (and the invalid date) are left to fromVariant.
+        if (c == C::Date && std::abs(column.int64s()[slot]) < 100'000'000'000LL)
+            return makeInt(column.int64s()[slot] * MsPerDay, Kind::DateTime);
+        break;
+    case Kind::Time:
+        if (c == C::Time)
+            return column.int32s()[slot] < 0 ? Value{} : makeInt(column.int32s()[slot], Kind::Time);
+        break;
+    default: break;
+    }
+    return fromVariant(column.value(slot), k, fs);
 }
 
 bool charsEqual(QChar a, QChar b, Qt::CaseSensitivity cs)
@@ -915,8 +969,12 @@ Value FilterExpression::Program::eval(int index, const RowAccessor& row) const
 {
     const Node& n = nodes[size_t(index)];
     switch (n.op) {
-    case Op::Field:
+    case Op::Field: {
+        std::uint32_t slot = 0;
+        if (const TypedColumn* column = row.storedColumn(n.field, slot))
+            return fromColumn(*column, slot, n.kind, settings);
         return fromVariant(row.value(n.field), n.kind, settings);
+    }
     case Op::Const:
         return n.constant;
     case Op::Coalesce:
@@ -930,7 +988,11 @@ Value FilterExpression::Program::eval(int index, const RowAccessor& row) const
     case Op::Lower: {
         Value v = evalAs(n.args[0], Kind::Text, row);
         if (!v.isNull())
-            v.s = n.op == Op::Upper ? v.s.toUpper() : v.s.toLower();
+        {
+            const QString t = v.text().toString();
+            v.s = n.op == Op::Upper ? t.toUpper() : t.toLower();
+            v.borrowed = false;
+        }
         return v;
     }
     default:
@@ -943,7 +1005,7 @@ bool FilterExpression::Program::compare(Cmp cmp, Kind k, const Value& a, const V
     int c = 0;
     switch (k) {
     case Kind::Text:
-        c = a.s.compare(b.s, cs);
+        c = QtPrivate::compareStrings(a.text(), b.text(), cs);
         break;
     case Kind::Float:
         if (std::isnan(a.f) || std::isnan(b.f))
@@ -1050,7 +1112,7 @@ bool FilterExpression::Program::test(int index, const RowAccessor& row) const
         const Value p = evalAs(n.args[1], Kind::Text, row);
         if (p.isNull())
             return false;
-        return likeMatch(s.s, p.s, cs);
+        return likeMatch(s.text(), p.text(), cs);
     }
     default: {
         const Value v = evalAs(index, Kind::Bool, row);

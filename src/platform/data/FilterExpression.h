@@ -21,17 +21,27 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace mv::data {
 
+class TypedColumn;
+
 /// The filter's view of one row: the value of a bound field (a null QVariant for null).
 class RowAccessor {
 public:
     virtual ~RowAccessor() = default;
     virtual QVariant value(int fieldIndex) const = 0;
+    /// The typed column that holds the field's value for this row and the row's slot in it, when
+    /// the value is a stored one: the filter then reads it there without making a QVariant.
+    virtual const TypedColumn* storedColumn(int fieldIndex, std::uint32_t& slot) const
+    {
+        (void)fieldIndex, (void)slot;
+        return nullptr;
+    }
 };
 
 struct FilterOptions {

@@ -320,6 +320,41 @@ void readRows(const QJsonValue& value, const PacketDef& def, PacketRows& rows)
     }
 }
 
+void readRowsInto(const QJsonValue& value, const PacketDef& def, ColumnRows& rows)
+{
+    if (!value.isArray())
+        readError(QStringLiteral("as linhas não são uma lista"));
+    const QJsonArray array = value.toArray();
+    const qsizetype n = def.fields.size();
+    const std::size_t nested = std::size_t(values::nestedCount(def));
+    for (TypedColumn& column : rows.columns)
+        column.reserve(std::size_t(array.size()));
+    for (const QJsonValue& item : array) {
+        if (!item.isArray() || item.toArray().size() != n)
+            readError(QStringLiteral("uma linha não tem um valor por coluna"));
+        const QJsonArray cells = item.toArray();
+        const std::size_t row = rows.count;
+        if (nested)
+            rows.nested.resize((row + 1) * nested);
+        std::size_t k = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const FieldDef& field = def.fields[i];
+            TypedColumn& column = rows.columns[std::size_t(i)];
+            if (field.type == FieldType::DataSet) {
+                column.pushNull();
+                auto child = std::make_unique<ColumnRows>(*field.nested);
+                readRowsInto(cells.at(i), *field.nested, *child);
+                if (child->count)
+                    rows.nested[row * nested + k] = std::move(child);
+                ++k;
+            } else {
+                column.push(readValue(field, cells.at(i)));
+            }
+        }
+        ++rows.count;
+    }
+}
+
 } // namespace
 
 QString encodeMemTable(const DataPacket& table)
@@ -328,12 +363,21 @@ QString encodeMemTable(const DataPacket& table)
         {QStringLiteral("format"), MemTableFormat},
         {QStringLiteral("complete"), table.complete},
         {QStringLiteral("fields"), writeFields(table.def, 0)},
-        {QStringLiteral("rows"), writeRows(table.def, table.rows, 0)},
+        {QStringLiteral("rows"), writeRows(table.def,
+                                           table.columns && table.rows.empty()
+                                               ? toPacketRows(*table.columns, table.def)
+                                               : table.rows,
+                                           0)},
     };
     return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
 }
 
 DataPacket decodeMemTable(const QString& text)
+{
+    return decodeMemTable(text, RowForm::Rows);
+}
+
+DataPacket decodeMemTable(const QString& text, RowForm form)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -350,8 +394,13 @@ DataPacket decodeMemTable(const QString& text)
         readError(QStringLiteral("\"complete\" não é verdadeiro ou falso"));
     table.complete = complete.toBool(true);
     readFields(object.value(u"fields"), table.def, 0);
-    if (object.contains(u"rows"))
+    if (form == RowForm::Columns) {
+        table.columns = std::make_shared<ColumnRows>(table.def);
+        if (object.contains(u"rows"))
+            readRowsInto(object.value(u"rows"), table.def, *table.columns);
+    } else if (object.contains(u"rows")) {
         readRows(object.value(u"rows"), table.def, table.rows);
+    }
     return table;
 }
 

@@ -4,6 +4,7 @@
 // sets in it inside a string parameter; readers use columns by name and by position.
 
 #include "CodecError.h"
+#include "ColumnRows.h"
 #include "DataPacket.h"
 
 #include <QString>
@@ -14,5 +15,6 @@ namespace mv::data {
 QString encodeMemTable(const DataPacket& table);
 /// Raises ECodecError on text that is not such a document.
 DataPacket decodeMemTable(const QString& text);
+DataPacket decodeMemTable(const QString& text, RowForm form);
 
 } // namespace mv::data

@@ -3,6 +3,7 @@
 #include "WorkerPool.h"
 
 #include "CborCursor.h"
+#include "ColumnRows.h"
 #include "CborHead.h"
 #include "PacketValues.h"
 
@@ -250,7 +251,10 @@ public:
         key("fields");
         fields(packet.def, true);
         key("rows");
-        rows(packet.def, packet.rows);
+        if (packet.columns && packet.rows.empty())
+            rows(packet.def, toPacketRows(*packet.columns, packet.def));
+        else
+            rows(packet.def, packet.rows);
         key("complete");
         m_w.append(packet.complete);
         m_w.endMap();
@@ -608,7 +612,7 @@ public:
     /// `known`: the table and fields already read from the same head (the document then holds
     /// neither). `head`, when given, learns where the fields end if the document begins with
     /// format, table and fields in that order.
-    DataPacket packet(const PacketDef* known = nullptr, qint64* headEnd = nullptr)
+    DataPacket packet(const PacketDef* known = nullptr, qint64* headEnd = nullptr, RowForm form = RowForm::Rows)
     {
         DataPacket packet;
         bool haveFields = known != nullptr;
@@ -634,13 +638,20 @@ public:
                 if (haveRows)
                     fail("linhas repetidas");
                 haveRows = true;
-                key == u"rows" ? rows(packet.def, packet.rows) : rowBlocks(packet.def, packet.rows);
+                if (form == RowForm::Columns) {
+                    packet.columns = std::make_shared<ColumnRows>(packet.def);
+                    key == u"rows" ? rowsInto(packet.def, *packet.columns) : rowBlocksInto(packet.def, *packet.columns);
+                } else {
+                    key == u"rows" ? rows(packet.def, packet.rows) : rowBlocks(packet.def, packet.rows);
+                }
             } else
                 return false;
             if (index == 1 && key != u"table" && headEnd)
                 headEnd = nullptr;
             return true;
         });
+        if (form == RowForm::Columns && !packet.columns)
+            packet.columns = std::make_shared<ColumnRows>(packet.def);
         return packet;
     }
 
@@ -1162,6 +1173,125 @@ private:
             std::move(part.begin(), part.end(), std::back_inserter(rows));
     }
 
+    /// rows() straight into typed columns: no value per cell is made on the way.
+    void rowsInto(const PacketDef& def, ColumnRows& out)
+    {
+        const std::size_t nested = std::size_t(values::nestedCount(def));
+        const qsizetype n = def.fields.size();
+        const std::size_t hint = enterArray(1 + n);
+        for (TypedColumn& column : out.columns)
+            column.reserve(out.count + hint);
+        while (m_r.hasNext()) {
+            spend(std::max<qint64>(1, n));
+            expect(m_r.isArray(), "esperava uma linha");
+            if (m_r.isLengthKnown() && m_r.length() != quint64(n))
+                fail("linha com um número de valores diferente do de campos");
+            m_r.enterContainer();
+            check();
+            const std::size_t row = out.count;
+            if (nested)
+                out.nested.resize((row + 1) * nested);
+            std::size_t k = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (!m_r.hasNext())
+                    fail("linha com menos valores que campos");
+                const FieldDef& field = def.fields[i];
+                TypedColumn& column = out.columns[std::size_t(i)];
+                if (field.type == FieldType::DataSet) {
+                    column.pushNull();
+                    auto child = std::make_unique<ColumnRows>(*field.nested);
+                    rowsInto(*field.nested, *child);
+                    if (child->count)
+                        out.nested[row * nested + k] = std::move(child);
+                    ++k;
+                } else {
+                    valueInto(field, column);
+                }
+            }
+            leave();
+            ++out.count;
+        }
+        leave();
+    }
+
+    /// rowBlocks() straight into typed columns: each block decoded on its own, then joined.
+    void rowBlocksInto(const PacketDef& def, ColumnRows& out)
+    {
+        std::vector<QByteArray> blocks;
+        blocks.reserve(enterArray(3));
+        while (m_r.hasNext())
+            blocks.push_back(bytes());
+        leave();
+        std::vector<ColumnRows> parts;
+        parts.reserve(blocks.size());
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            parts.emplace_back(def);
+        std::vector<std::exception_ptr> failures(blocks.size());
+        inParallel(blocks.size(), [&](std::size_t i) {
+            try {
+                CborCursor cursor(blocks[i].constData(), blocks[i].size());
+                ReaderOf<CborCursor>(cursor, blocks[i].size(), m_budget).rowsInto(def, parts[i]);
+                if (cursor.lastError().c != QCborError::NoError || cursor.currentOffset() != blocks[i].size())
+                    throw ECodecError(QStringLiteral("Dados recebidos inválidos: bytes a mais num bloco de linhas."));
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        for (ColumnRows& part : parts) {
+            for (std::size_t f = 0; f < out.columns.size(); ++f)
+                out.columns[f].append(std::move(part.columns[f]));
+            std::move(part.nested.begin(), part.nested.end(), std::back_inserter(out.nested));
+            out.count += part.count;
+        }
+    }
+
+    void valueInto(const FieldDef& field, TypedColumn& column)
+    {
+        if (m_r.isNull()) {
+            advance();
+            column.pushNull();
+            return;
+        }
+        switch (field.type) {
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+        case FieldType::WideMemo: {
+            const QByteArrayView t = utf8Text();
+            column.pushUtf8(t.data(), t.size());
+            return;
+        }
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            const qint64 v = integer();
+            if (!values::integerFits(v, field.type))
+                fail("inteiro fora do intervalo do tipo do campo");
+            column.pushInt(v);
+            return;
+        }
+        case FieldType::Float:
+        case FieldType::Bcd: column.pushDouble(floating()); return;
+        case FieldType::Date: {
+            char buffer[32];
+            QDate date;
+            const qsizetype len = shortText(buffer, sizeof buffer);
+            if (len < 0 || !values::parseDate(buffer, len, date))
+                fail("data inválida");
+            column.pushInt(date.toJulianDay());
+            return;
+        }
+        case FieldType::Boolean: column.pushBool(boolean()); return;
+        case FieldType::Blob:
+        case FieldType::Graphic: column.pushBytes(bytes()); return;
+        default: column.push(value(field)); return;
+        }
+    }
+
     /// fn(0..count-1) on the worker pool; fn must not throw.
     template <typename Fn>
     static void inParallel(std::size_t count, Fn fn)
@@ -1407,10 +1537,21 @@ DataPacket decodePacket(const QByteArray& bytes)
 
 DataPacket decodePacket(const QByteArray& bytes, PacketHead& head)
 {
+    return decodePacket(bytes, head, RowForm::Rows);
+}
+
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def)
+{
+    return decodePacketAfterHead(bytes, def, RowForm::Rows);
+}
+
+DataPacket decodePacket(const QByteArray& bytes, PacketHead& head, RowForm form)
+{
     // The head is named by its bytes after the map's first byte: format, table and fields, in
     // that order, as PacketStreamWriter writes them. A packet laid out otherwise has no name.
     qint64 headEnd = -1;
-    DataPacket packet = decodeWhole<DataPacket>(bytes, [&](Reader&& r) { return r.packet(nullptr, &headEnd); });
+    DataPacket packet =
+        decodeWhole<DataPacket>(bytes, [&](Reader&& r) { return r.packet(nullptr, &headEnd, form); });
     const auto first = uchar(bytes[0]);
     const bool smallMap = (first >= 0xa3 && first <= 0xb7) || first == 0xbf;
     head.digest = smallMap && headEnd > 1 ? digestOf(bytes.constData() + 1, headEnd - 1) : QByteArray();
@@ -1418,10 +1559,10 @@ DataPacket decodePacket(const QByteArray& bytes, PacketHead& head)
     return packet;
 }
 
-DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def)
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def, RowForm form)
 {
     const PacketDef own = copyOf(def);
-    return decodeWhole<DataPacket>(bytes, [&own](Reader&& r) { return r.packet(&own); });
+    return decodeWhole<DataPacket>(bytes, [&own, form](Reader&& r) { return r.packet(&own, nullptr, form); });
 }
 
 QByteArray encodeDelta(const Delta& delta)

@@ -7,6 +7,7 @@
 // null as an invalid QVariant.
 
 #include "CodecError.h"
+#include "ColumnRows.h"
 #include "DataPacket.h"
 #include "MemTableCodec.h"
 
@@ -43,6 +44,10 @@ DataPacket decodePacket(const QByteArray& bytes, PacketHead& head);
 /// A packet written without its head (PacketStreamWriter::begin with withHead false), whose
 /// table and fields are `def`'s.
 DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def);
+
+/// The same with the rows in the form asked for (RowForm, ColumnRows.h).
+DataPacket decodePacket(const QByteArray& bytes, PacketHead& head, RowForm form);
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def, RowForm form);
 
 /// Delta rows must carry what their operation needs: Insert `values`; Update `values`, `changed`
 /// and `oldValues`; Delete `oldValues`. Each present list has one entry per field.

@@ -1,10 +1,5 @@
 #include "RowOrder.h"
 
-#include "FieldValue.h"
-
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 #include <algorithm>
 #include <utility>
 
@@ -12,27 +7,19 @@ namespace mv::data {
 
 namespace {
 
-template <typename T>
-const T& stored(const QVariant& v)
-{
-    return *static_cast<const T*>(v.constData());
-}
-
-// One column of one type: sort (key, row) pairs, nulls first (last when descending), instead of
-// comparing variants.
+// One column of one kind: sort (key, row) pairs read from the typed column, nulls first (last
+// when descending).
 template <typename Key, typename Extract, typename Less>
-void sortByKey(std::vector<RowId>& rows, const std::vector<QVariant>& column, bool descending, Extract extract,
-               Less less)
+void sortByKey(std::vector<RowId>& rows, const TypedColumn& column, bool descending, Extract extract, Less less)
 {
     std::vector<RowId> nulls;
     std::vector<std::pair<Key, RowId>> keyed;
     keyed.reserve(rows.size());
     for (RowId row : rows) {
-        const QVariant& v = column[row];
-        if (v.isValid())
-            keyed.emplace_back(extract(v), row);
-        else
+        if (column.isNull(row))
             nulls.push_back(row);
+        else
+            keyed.emplace_back(extract(row), row);
     }
     if (descending)
         std::stable_sort(keyed.begin(), keyed.end(),
@@ -49,26 +36,19 @@ void sortByKey(std::vector<RowId>& rows, const std::vector<QVariant>& column, bo
 }
 
 template <typename Key, typename Extract>
-void sortByKey(std::vector<RowId>& rows, const std::vector<QVariant>& column, bool descending, Extract extract)
+void sortByKey(std::vector<RowId>& rows, const TypedColumn& column, bool descending, Extract extract)
 {
     sortByKey<Key>(rows, column, descending, extract, [](const Key& a, const Key& b) { return a < b; });
 }
 
 bool sortSingleTyped(std::vector<RowId>& rows, const RowSet& set, const SortKey& key)
 {
-    const int column = key.column;
+    const TypedColumn& col = set.column(key.column);
     const bool desc = key.descending;
-    const int type = fieldvalue::storageTypeId(set.def().fields[column].type);
-    // Every value must hold the column's storage type for the typed path.
-    for (RowId row : rows) {
-        const QVariant& v = set.value(row, column);
-        if (v.isValid() && v.metaType().id() != type)
-            return false;
-    }
-    const std::vector<QVariant>& col = set.column(column);
-    switch (type) {
-    case QMetaType::QString: {
-        const auto text = [](const QVariant& v) { return QStringView(stored<QString>(v)); };
+    using Kind = TypedColumn::Kind;
+    switch (col.kind()) {
+    case Kind::Text: {
+        const auto text = [&col](RowId r) { return col.text(r); };
         if (key.caseInsensitive)
             sortByKey<QStringView>(rows, col, desc, text, [](QStringView a, QStringView b) {
                 return QtPrivate::compareStrings(a, b, Qt::CaseInsensitive) < 0;
@@ -78,27 +58,34 @@ bool sortSingleTyped(std::vector<RowId>& rows, const RowSet& set, const SortKey&
                                    [](QStringView a, QStringView b) { return QtPrivate::compareStrings(a, b) < 0; });
         return true;
     }
-    case QMetaType::Int: sortByKey<int>(rows, col, desc, [](const QVariant& v) { return stored<int>(v); }); return true;
-    case QMetaType::LongLong:
-        sortByKey<qlonglong>(rows, col, desc, [](const QVariant& v) { return stored<qlonglong>(v); });
+    case Kind::Int32:
+    case Kind::Time: {
+        const qint32* v = col.int32s().data();
+        sortByKey<qint32>(rows, col, desc, [v](RowId r) { return v[r]; });
         return true;
-    case QMetaType::Double:
-        sortByKey<double>(rows, col, desc, [](const QVariant& v) { return stored<double>(v); });
-        return true;
-    case QMetaType::QDate:
-        sortByKey<qint64>(rows, col, desc, [](const QVariant& v) { return stored<QDate>(v).toJulianDay(); });
-        return true;
-    case QMetaType::QTime:
-        sortByKey<int>(rows, col, desc, [](const QVariant& v) { return stored<QTime>(v).msecsSinceStartOfDay(); });
-        return true;
-    case QMetaType::QDateTime:
-        sortByKey<qint64>(rows, col, desc, [](const QVariant& v) { return stored<QDateTime>(v).toMSecsSinceEpoch(); });
-        return true;
-    case QMetaType::Bool:
-        sortByKey<int>(rows, col, desc, [](const QVariant& v) { return int(stored<bool>(v)); });
-        return true;
-    default: return false;
     }
+    case Kind::Int64:
+    case Kind::Date:
+    case Kind::DateTime: {
+        const qint64* v = col.int64s().data();
+        sortByKey<qint64>(rows, col, desc, [v](RowId r) { return v[r]; });
+        return true;
+    }
+    case Kind::Double: {
+        const double* v = col.doubles().data();
+        sortByKey<double>(rows, col, desc, [v](RowId r) { return v[r]; });
+        return true;
+    }
+    case Kind::Bool: {
+        const std::uint8_t* v = col.bools().data();
+        sortByKey<int>(rows, col, desc, [v](RowId r) { return int(v[r]); });
+        return true;
+    }
+    case Kind::Bytes:
+    case Kind::Variant:
+    case Kind::None: return false;
+    }
+    return false;
 }
 
 std::vector<SortKey> ascending(const std::vector<int>& columns)
@@ -115,8 +102,7 @@ std::vector<SortKey> ascending(const std::vector<int>& columns)
 bool rowLess(const RowSet& set, const std::vector<SortKey>& keys, RowId a, RowId b)
 {
     for (const SortKey& key : keys) {
-        const int c = fieldvalue::compare(set.value(a, key.column), set.value(b, key.column),
-                                          key.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        const int c = set.column(key.column).compare(a, b, key.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         if (c != 0)
             return key.descending ? c > 0 : c < 0;
     }

@@ -1,7 +1,10 @@
 #include "RowSet.h"
 
 #include "Exceptions.h"
+#include "ColumnRows.h"
 #include "FieldValue.h"
+
+#include <QDate>
 
 #include <algorithm>
 #include <type_traits>
@@ -16,9 +19,10 @@ const std::shared_ptr<RowSet> noChild;
 RowSet::RowSet(std::shared_ptr<const PacketDef> def) : m_def(std::move(def))
 {
     const auto& fields = m_def->fields;
-    m_columns.resize(fields.size());
+    m_columns.reserve(fields.size());
     m_fieldTypes.reserve(fields.size());
     for (int i = 0; i < fields.size(); ++i) {
+        m_columns.emplace_back(fields[i].type);
         m_fieldTypes.push_back(int(fields[i].type));
         if (fields[i].type == FieldType::DataSet)
             m_nestedFields.push_back(i);
@@ -31,7 +35,7 @@ RowId RowSet::newSlot()
 {
     const RowId row = RowId(m_status.size());
     for (auto& column : m_columns)
-        column.emplace_back();
+        column.pushNull();
     m_status.push_back(UpdateStatus::Unmodified);
     m_slotState.push_back(SlotAllocated);
     m_changes.emplace_back();
@@ -39,11 +43,43 @@ RowId RowSet::newSlot()
     return row;
 }
 
+namespace {
+
+template <typename T>
+const T& stored(const QVariant& v)
+{
+    return *static_cast<const T*>(v.constData());
+}
+
+// One value into its column: values of the field's storage type (what a decoder hands out) go
+// straight in, others through coerce.
+void pushValue(TypedColumn& column, const QVariant& v, int want, FieldType type, const QString& name)
+{
+    const int have = v.metaType().id();
+    if (have != want) {
+        if (!v.isValid())
+            column.pushNull();
+        else
+            column.push(fieldvalue::coerce(v, type, name));
+        return;
+    }
+    switch (have) {
+    case QMetaType::Int: column.pushInt(stored<int>(v)); return;
+    case QMetaType::LongLong: column.pushInt(stored<qlonglong>(v)); return;
+    case QMetaType::Double: column.pushDouble(stored<double>(v)); return;
+    case QMetaType::QString: column.pushText(stored<QString>(v)); return;
+    case QMetaType::QDate: column.pushInt(stored<QDate>(v).toJulianDay()); return;
+    case QMetaType::Bool: column.pushBool(stored<bool>(v)); return;
+    case QMetaType::QByteArray: column.pushBytes(stored<QByteArray>(v)); return;
+    default: column.push(v); return;
+    }
+}
+
+} // namespace
+
 template <typename Rows>
 void RowSet::loadAll(Rows&& rows)
 {
-    // Column by column storage filled row by row; values already of the field's storage type
-    // (what a decoder hands out) are taken as they are.
     constexpr bool movable = !std::is_const_v<std::remove_reference_t<Rows>> && std::is_rvalue_reference_v<Rows&&>;
     const std::size_t base = m_status.size();
     const std::size_t total = base + rows.size();
@@ -57,23 +93,12 @@ void RowSet::loadAll(Rows&& rows)
         m_columns[f].reserve(total);
     }
     for (auto& source : rows) {
-        auto& values = source.values;
+        const auto& values = source.values;
         const std::size_t n = std::min(values.size(), fieldCount);
-        for (std::size_t f = 0; f < n; ++f) {
-            auto& v = values[f];
-            if (v.metaType().id() == want[f]) {
-                if constexpr (movable)
-                    m_columns[f].push_back(std::move(v));
-                else
-                    m_columns[f].push_back(v);
-            } else {
-                m_columns[f].push_back(fieldvalue::coerce(v, FieldType(m_fieldTypes[f]), fields[int(f)].name));
-            }
-        }
+        for (std::size_t f = 0; f < n; ++f)
+            pushValue(m_columns[f], values[f], want[f], FieldType(m_fieldTypes[f]), fields[int(f)].name);
         for (std::size_t f = n; f < fieldCount; ++f)
-            m_columns[f].emplace_back();
-        if constexpr (movable)
-            std::vector<QVariant>().swap(values);
+            m_columns[f].pushNull();
     }
     m_status.resize(total, UpdateStatus::Unmodified);
     m_slotState.resize(total, SlotPlaced);
@@ -104,15 +129,85 @@ void RowSet::loadAll(Rows&& rows)
     touch();
 }
 
+void RowSet::truncate(const Mark& mark)
+{
+    for (auto& column : m_columns)
+        column.resize(mark.slots);
+    m_status.resize(mark.slots);
+    m_slotState.resize(mark.slots);
+    m_changes.resize(mark.slots);
+    m_children.resize(mark.slots * m_nestedFields.size());
+    m_order.resize(mark.order);
+    touch();
+}
+
 void RowSet::load(const PacketRows& rows)
 {
-    loadAll(rows);
+    const Mark mark = this->mark();
+    try {
+        loadAll(rows);
+    } catch (...) {
+        truncate(mark);
+        throw;
+    }
 }
 
 void RowSet::load(PacketRows&& rows)
 {
-    loadAll(std::move(rows));
+    const Mark mark = this->mark();
+    try {
+        loadAll(std::move(rows));
+    } catch (...) {
+        truncate(mark);
+        throw;
+    }
     PacketRows().swap(rows);
+}
+
+void RowSet::load(ColumnRows&& rows)
+{
+    const Mark mark = this->mark();
+    try {
+        loadColumns(std::move(rows));
+    } catch (...) {
+        truncate(mark);
+        throw;
+    }
+    rows = ColumnRows();
+}
+
+void RowSet::loadColumns(ColumnRows&& rows)
+{
+    if (rows.columns.size() != m_columns.size())
+        throw EDatabaseError(QStringLiteral("As colunas recebidas não correspondem aos campos do conjunto de dados"));
+    for (std::size_t f = 0; f < m_columns.size(); ++f)
+        if (rows.columns[f].kind() != m_columns[f].kind() || rows.columns[f].size() != rows.count)
+            throw EDatabaseError(QStringLiteral("As colunas recebidas não correspondem aos campos do conjunto de dados"));
+    const std::size_t base = m_status.size();
+    const std::size_t total = base + rows.count;
+    for (std::size_t f = 0; f < m_columns.size(); ++f)
+        m_columns[f].append(std::move(rows.columns[f]));
+    m_status.resize(total, UpdateStatus::Unmodified);
+    m_slotState.resize(total, SlotPlaced);
+    m_changes.resize(total);
+    m_children.resize(total * m_nestedFields.size());
+    m_order.reserve(m_order.size() + rows.count);
+    for (std::size_t r = base; r < total; ++r)
+        m_order.push_back(RowId(r));
+    const std::size_t nested = m_nestedFields.size();
+    if (nested && rows.nested.size() == rows.count * nested) {
+        for (std::size_t r = 0; r < rows.count; ++r)
+            for (std::size_t k = 0; k < nested; ++k) {
+                auto& source = rows.nested[r * nested + k];
+                const auto& childDef = m_def->fields[m_nestedFields[k]].nested;
+                if (!source || source->count == 0 || !childDef)
+                    continue;
+                auto child = std::make_shared<RowSet>(childDef);
+                child->load(std::move(*source));
+                m_children[(base + r) * nested + k] = std::move(child);
+            }
+    }
+    touch();
 }
 
 PacketRows RowSet::toPacketRows() const
@@ -144,7 +239,7 @@ std::vector<QVariant> RowSet::values(RowId row) const
     std::vector<QVariant> out;
     out.reserve(m_columns.size());
     for (const auto& column : m_columns)
-        out.push_back(column[row]);
+        out.push_back(column.value(row));
     return out;
 }
 
@@ -168,7 +263,7 @@ void RowSet::place(RowId row, RowId before, std::vector<QVariant>&& values)
 {
     checkNotApplying();
     for (std::size_t f = 0; f < m_columns.size() && f < values.size(); ++f)
-        m_columns[f][row] = std::move(values[f]);
+        m_columns[f].set(row, values[f]);
     m_status[row] = UpdateStatus::Inserted;
     m_slotState[row] = SlotPlaced;
     auto at = before == NoRow ? m_order.end() : std::find(m_order.begin(), m_order.end(), before);
@@ -190,7 +285,7 @@ void RowSet::release(RowId row)
     if (m_slotState[row] == SlotPlaced)
         eraseFromOrder(row);
     for (auto& column : m_columns)
-        column[row] = QVariant();
+        column.setNull(row);
     m_changes[row].reset();
     for (std::size_t k = 0; k < m_nestedFields.size(); ++k)
         m_children[row * m_nestedFields.size() + k].reset();
@@ -205,7 +300,7 @@ void RowSet::update(RowId row, std::vector<QVariant>&& values)
     if (m_status[row] == UpdateStatus::Unmodified) {
         bool any = false;
         for (std::size_t f = 0; f < m_columns.size() && !any; ++f)
-            any = !fieldvalue::equal(m_columns[f][row], values[f]);
+            any = !m_columns[f].holds(row, values[f]);
         if (!any)
             return;
         auto change = std::make_unique<Change>();
@@ -218,7 +313,7 @@ void RowSet::update(RowId row, std::vector<QVariant>&& values)
     for (std::size_t f = 0; f < m_columns.size() && f < values.size(); ++f) {
         if (change)
             change->changed[f] = !fieldvalue::equal(change->original[f], values[f]);
-        m_columns[f][row] = std::move(values[f]);
+        m_columns[f].set(row, values[f]);
     }
     touch();
 }
@@ -373,7 +468,7 @@ void RowSet::revertRow(RowId row)
     case UpdateStatus::Deleted:
         if (Change* change = m_changes[row].get())
             for (std::size_t f = 0; f < m_columns.size(); ++f)
-                m_columns[f][row] = change->original[f];
+                m_columns[f].set(row, change->original[f]);
         m_changes[row].reset();
         m_status[row] = UpdateStatus::Unmodified;
         touch();

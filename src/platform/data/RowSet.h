@@ -1,10 +1,11 @@
 #pragma once
-// The rows of one dataset level, shared by every cursor over them: column-wise values, one
-// status and change record per row, and one child row set per row and nested field. Row ids
+// The rows of one dataset level, shared by every cursor over them: one typed column per field
+// (TypedColumn.h), one status and change record per row, and one child row set per row and nested field. Row ids
 // are slot numbers that stay with their row for the row set's life (bookmarks are made of them).
 // Views (filter, index, position) belong to the cursors, not to the row set.
 
 #include "DataPacket.h"
+#include "TypedColumn.h"
 
 #include <QVariant>
 #include <cstdint>
@@ -31,9 +32,12 @@ public:
     const std::shared_ptr<const PacketDef>& defPtr() const { return m_def; }
     int fieldCount() const { return int(m_columns.size()); }
 
-    /// Loads packet rows as unmodified rows, values converted to the field types.
+    /// Adds packet rows at the end as unmodified rows, values converted to the field types. A
+    /// value that cannot be converted raises and leaves the rows as they were.
     void load(const PacketRows& rows);
     void load(PacketRows&& rows);
+    /// The same for rows decoded straight into columns (ColumnRows.h).
+    void load(ColumnRows&& rows);
     /// The live rows (natural order, current values, nested rows) as packet rows.
     PacketRows toPacketRows() const;
 
@@ -41,9 +45,9 @@ public:
     const std::vector<RowId>& order() const { return m_order; }
     int liveCount() const;
 
-    const QVariant& value(RowId row, int field) const { return m_columns[field][row]; }
+    QVariant value(RowId row, int field) const { return m_columns[field].value(row); }
     /// Every slot's value of one field, indexed by row id (free slots are null).
-    const std::vector<QVariant>& column(int field) const { return m_columns[field]; }
+    const TypedColumn& column(int field) const { return m_columns[field]; }
     std::vector<QVariant> values(RowId row) const;
     UpdateStatus status(RowId row) const { return m_status[row]; }
     bool isLive(RowId row) const;
@@ -104,9 +108,16 @@ public:
     void notifyCursors(const DataSet* origin);
 
 private:
+    struct Mark {
+        std::size_t slots = 0, order = 0;
+    };
+    Mark mark() const { return {m_status.size(), m_order.size()}; }
+    /// Drops the slots made after `mark` (a load that failed half-way).
+    void truncate(const Mark& mark);
     RowId newSlot();
     template <typename Rows>
     void loadAll(Rows&& rows);
+    void loadColumns(ColumnRows&& rows);
     void eraseFromOrder(RowId row);
     void checkNotApplying() const;
 
@@ -118,7 +129,7 @@ private:
     std::shared_ptr<const PacketDef> m_def;
     std::vector<int> m_fieldTypes;
     std::vector<int> m_nestedFields;
-    std::vector<std::vector<QVariant>> m_columns;
+    std::vector<TypedColumn> m_columns;
     std::vector<UpdateStatus> m_status;
     std::vector<std::uint8_t> m_slotState; // 0 free, 1 allocated, 2 placed
     std::vector<std::unique_ptr<Change>> m_changes;

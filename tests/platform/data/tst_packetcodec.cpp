@@ -1,5 +1,8 @@
 #include "CborCursor.h"
+#include "ColumnRows.h"
+#include "DataSet.h"
 #include "DateTimeValue.h"
+#include "Field.h"
 #include "PacketCodec.h"
 #include "PacketValues.h"
 
@@ -465,6 +468,22 @@ void TestPacketCodec::valuesRoundTrip()
     const DataPacket viaJson = decodeMemTable(encodeMemTable(p));
     QVERIFY2(sameValue(viaJson.rows[0].values[0], expected),
              qPrintable(QStringLiteral("memtable gave %1").arg(describe(viaJson.rows[0].values[0]))));
+
+    // Straight into typed columns, and through a dataset's storage from either form.
+    PacketHead head;
+    DataPacket viaColumns = decodePacket(encodePacket(p), head, RowForm::Columns);
+    QVERIFY(viaColumns.rows.empty() && viaColumns.columns);
+    const PacketRows columnRows = toPacketRows(*viaColumns.columns, viaColumns.def);
+    QVERIFY2(sameValue(columnRows[0].values[0], expected),
+             qPrintable(QStringLiteral("columns gave %1").arg(describe(columnRows[0].values[0]))));
+    DataPacket viaRows = viaCbor;
+    for (DataPacket* source : {&viaColumns, &viaRows}) {
+        DataSet ds;
+        ds.loadFromPacket(std::move(*source));
+        QVERIFY2(sameValue(ds.field(0)->value(), expected),
+                 qPrintable(QStringLiteral("dataset gave %1").arg(describe(ds.field(0)->value()))));
+        QCOMPARE(ds.field(1)->value(), QVariant(7));
+    }
 }
 
 void TestPacketCodec::packetsOfOneHeadInARow()
@@ -539,6 +558,19 @@ void TestPacketCodec::streamedRowsInBlocks()
     QVERIFY2(d.isEmpty(), qPrintable(d));
     QVERIFY(back.complete);
     QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(stream(many, int(values::RowsPerBlock) + 3)));
+
+    // The same blocks straight into typed columns, nested rows included.
+    PacketHead head;
+    DataPacket columns = decodePacket(stream(many, -1), head, RowForm::Columns);
+    QCOMPARE(columns.columns->count, many.rows.size());
+    d = difference(many.def, many.rows, toPacketRows(*columns.columns, columns.def));
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    DataSet ds;
+    ds.loadFromPacket(std::move(columns));
+    d = difference(many.def, many.rows, ds.toPacket().rows);
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    QVERIFY_THROWS_EXCEPTION(ECodecError,
+                             decodePacket(stream(many, int(values::RowsPerBlock) + 3), head, RowForm::Columns));
 }
 
 void TestPacketCodec::structureRoundTrip()
@@ -872,6 +904,8 @@ void TestPacketCodec::malformedPacket()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(bytes));
+    PacketHead head;
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacket(bytes, head, RowForm::Columns));
 }
 
 void TestPacketCodec::truncatedAndMutatedInputNeverEscapesTheCodecError()
@@ -890,6 +924,10 @@ void TestPacketCodec::truncatedAndMutatedInputNeverEscapesTheCodecError()
 
     const std::pair<QByteArray, std::function<void(const QByteArray&)>> cases[] = {
         {packet, [](const QByteArray& b) { decodePacket(b); }},
+        {packet, [](const QByteArray& b) {
+             PacketHead head;
+             decodePacket(b, head, RowForm::Columns);
+         }},
         {deltaBytes, [](const QByteArray& b) { decodeDelta(b); }},
     };
     for (const auto& [valid, decode] : cases) {
