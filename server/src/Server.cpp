@@ -462,7 +462,7 @@ QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, qu
                 held += unpacked;
             }
         }
-        QByteArray message = codec.decodeBody(body, maxLength);
+        QByteArray message = codec.decodeBody(std::move(body), maxLength);
         body = QByteArray();
         decoding.release(held);
         return message;
@@ -478,7 +478,9 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
     const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
     std::shared_ptr<Session> session;
-    auto send = [&](const QCborMap& m) { socket.writeAll(codec.encode(mv::net::encodeMessage(m))); };
+    auto send = [&](const QCborMap& m) {
+        socket.writeAll(codec.encodeInPlace(mv::net::encodeMessage(m, FrameCodec::HeadRoom)));
+    };
 
     // The proof of the transport key comes first; nothing else is read without it.
     {
@@ -638,7 +640,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
                 out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
                 headSent = true;
             }
-            out += mv::net::http::chunk(codec.encode(mv::net::encodeMessage(m)));
+            out += mv::net::http::chunk(codec.encodeInPlace(mv::net::encodeMessage(m, FrameCodec::HeadRoom)));
             socket.writeAll(out);
         };
         auto sendCallback = [&](const QCborMap& cb) -> QJsonValue {

@@ -261,14 +261,15 @@ QCborMap decodeWithQt(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray encodeMessage(const QCborMap& message)
+QByteArray encodeMessage(const QCborMap& message, qsizetype headRoom)
 {
     QByteArray out;
     out.reserve(256);
+    out.resize(headRoom);
     try {
         Writer(out).map(message, 0);
     } catch (const Unsupported&) {
-        return QCborValue(message).toCbor();
+        return QByteArray(headRoom, '\0') + QCborValue(message).toCbor();
     }
     return out;
 }

@@ -6,7 +6,9 @@
 
 namespace mv::net {
 
-QByteArray encodeMessage(const QCborMap& message);
+/// With headRoom, that many bytes of undefined content come before the message: room for the
+/// frame head (FrameCodec::encodeInPlace).
+QByteArray encodeMessage(const QCborMap& message, qsizetype headRoom = 0);
 /// Values a message may hold (every item counts: keys, values, tags) before a login and after.
 constexpr qint64 MaxLoginMessageItems = 256;
 constexpr qint64 MaxMessageItems = 16 * 1024 * 1024;

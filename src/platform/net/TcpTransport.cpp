@@ -22,10 +22,12 @@ void TcpTransport::open()
 QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
-    QByteArray message = encodeMessage(request);
-    QByteArray frame = m_codec.encode(message);
+    const bool login = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
+    QByteArray message = encodeMessage(request, FrameCodec::HeadRoom);
+    // A login's bytes are wiped after sending, so its frame is a buffer of its own.
+    QByteArray frame = m_codec.encodeInPlace(login ? QByteArray(message) : std::move(message));
     m_socket.writeAll(frame);
-    if (request.value(QLatin1String("op")).toString() == QLatin1String("connect")) {
+    if (login) {
         // The login's digest goes no further than the socket.
         message.fill('\0');
         frame.fill('\0');
@@ -34,7 +36,7 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
         QCborMap msg = decodeMessage(m_codec.read(m_socket));
         if (msg.contains(QLatin1String("cb"))) {
             QCborMap reply = onCallback(msg.value(QLatin1String("cb")).toMap());
-            m_socket.writeAll(m_codec.encode(encodeMessage(QCborMap{{QStringLiteral("cbResult"), reply}})));
+            m_socket.writeAll(m_codec.encodeInPlace(encodeMessage(QCborMap{{QStringLiteral("cbResult"), reply}}, FrameCodec::HeadRoom)));
             continue;
         }
         // The server refused the connection or the frame before reading a request: it says why.

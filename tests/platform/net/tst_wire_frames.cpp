@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <zlib.h>
 
 using namespace mv::net;
 
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void bombsStopAtTheReadCap();
     void messageBudget();
     void brokenCompressedPayloads();
+    void piecesAreZlibStreams();
     void filtersText();
     void filtersParsing();
     void valuesRoundTrip();
@@ -183,6 +185,28 @@ void TestFrames::brokenCompressedPayloads()
     late[late.size() - 10] = char(late[late.size() - 10] ^ 0x55);
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(late, FrameCodec::MaxFrame));
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(large + "x", FrameCodec::MaxFrame));
+}
+
+void TestFrames::piecesAreZlibStreams()
+{
+    // Whatever deflater packs them, the pieces stay RFC 1950 streams that zlib itself reads, so
+    // peers built on plain zlib keep working (the other direction: bombsStopAtTheReadCap).
+    const QByteArray plain = text(150 * 1024);
+    const QByteArray packed = deflatePayload(plain);
+    QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(plain.size()));
+    QByteArray back;
+    qsizetype at = 4;
+    while (at < packed.size()) {
+        const quint32 n = qFromBigEndian<quint32>(packed.constData() + at);
+        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        uLongf size = uLongf(piece.size());
+        QCOMPARE(uncompress(reinterpret_cast<Bytef*>(piece.data()), &size,
+                            reinterpret_cast<const Bytef*>(packed.constData() + at + 4), n),
+                 Z_OK);
+        back += piece.left(qsizetype(size));
+        at += 4 + n;
+    }
+    QCOMPARE(back, plain);
 }
 
 void TestFrames::filtersText()
