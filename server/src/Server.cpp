@@ -529,7 +529,7 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
                 break;
             }
-            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer);
+            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer, send);
             send(answer);
             Dispatcher::releaseRetired();
             if (!session && connecting)
@@ -666,13 +666,13 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
                     // The client's previous session ends with its new login.
                     if (known && known->http)
                         sessions.remove(known->id);
-                    answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer);
+                    answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
                 }
             } else if (!token.isEmpty() && !known) {
                 answer = Dispatcher::errorAnswer(id, QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
             } else {
                 session = known;
-                answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer);
+                answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
             }
             if (session)
                 becomeLoggedIn(socket, conn);

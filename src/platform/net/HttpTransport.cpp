@@ -20,7 +20,7 @@ void HttpTransport::close()
     m_session.clear();
 }
 
-QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
+QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback, const PartHandler& onPart)
 {
     if (!m_socket.isOpen())
         open();
@@ -47,7 +47,7 @@ QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler&
             b->fill('\0');
     }
     try {
-        QCborMap answer = readAnswer(onCallback);
+        QCborMap answer = readAnswer(onCallback, onPart, request.value(QLatin1String("id")).toInteger(-1));
         if (answer.value(QLatin1String("id")).toInteger(-2) != request.value(QLatin1String("id")).toInteger(-1))
             throw EHTTPProtocolPeer(QStringLiteral("Resposta HTTP fora de ordem."));
         return answer;
@@ -58,7 +58,7 @@ QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler&
     }
 }
 
-QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
+QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id)
 {
     const http::Head head = http::readHead(m_socket);
     const QList<QByteArray> status = head.startLine.split(' ');
@@ -78,9 +78,14 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
         throw EHTTPProtocolPeer(why.isEmpty() ? status : status + QStringLiteral(": ") + why);
     }
 
+    std::exception_ptr partFailure;
     auto readFrom = [&](auto& body) {
         for (;;) {
             QCborMap msg = decodeMessage(m_codec.read(body));
+            if (msg.contains(QLatin1String("part"))) {
+                takePart(msg, id, onPart, partFailure);
+                continue;
+            }
             if (msg.contains(QLatin1String("cb"))) {
                 onCallback(msg.value(QLatin1String("cb")).toMap());
                 continue;
@@ -102,6 +107,8 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
     }
     if (closeAfter)
         m_socket.close();
+    if (partFailure && !answer.contains(QLatin1String("error")))
+        std::rethrow_exception(partFailure);
     return answer;
 }
 

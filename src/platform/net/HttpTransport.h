@@ -13,12 +13,13 @@ public:
     using SocketTransport::SocketTransport;
     void open() override;
     void close() override;
-    QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) override;
+    QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback,
+                      const PartHandler& onPart = {}) override;
     bool answersCallbacks() const override { return false; }
     void setSessionToken(const QString& token) override { m_session = token; }
 
 private:
-    QCborMap readAnswer(const CallbackHandler& onCallback);
+    QCborMap readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id);
 
     QString m_session;
     bool m_proofSent = false;

@@ -65,15 +65,41 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
     }
     if (!known.digest.isEmpty())
         req.insert(QStringLiteral("knownHead"), known.digest);
-    const QCborMap result = c.call(req);
-    const QByteArray bytes = result.value(QLatin1String("packet")).toByteArray();
-    if (result.value(QLatin1String("sameHead")).toBool()) {
-        if (known.digest.isEmpty())
-            throw ESocketError(QStringLiteral("Resposta do servidor sem a definição dos campos."));
-        return mv::data::decodePacketAfterHead(bytes, known.def);
-    }
+    // A large answer comes in blocks: each is decoded as it arrives, while the server steps
+    // the next one.
+    req.insert(QStringLiteral("blocks"), true);
+    mv::data::DataPacket packet;
     mv::data::PacketHead head;
-    mv::data::DataPacket packet = mv::data::decodePacket(bytes, head);
+    qint64 blocks = 0;
+    qint64 cells = 0;
+    auto take = [&](const QCborMap& block) {
+        const QByteArray bytes = block.value(QLatin1String("packet")).toByteArray();
+        if (blocks++ > 0) {
+            // A further block: rows alone, of the first block's head.
+            mv::data::DataPacket more = mv::data::decodePacketAfterHead(bytes, packet.def);
+            // Each block is within the decoder's limit; so must be all of them together.
+            cells += qint64(more.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
+            if (cells > mv::data::MaxDecodedValues)
+                throw mv::data::ECodecError(QStringLiteral("Pacote de dados com valores demais."));
+            packet.rows.insert(packet.rows.end(), std::make_move_iterator(more.rows.begin()),
+                               std::make_move_iterator(more.rows.end()));
+            packet.complete = more.complete;
+            return;
+        }
+        if (block.value(QLatin1String("sameHead")).toBool()) {
+            if (known.digest.isEmpty())
+                throw ESocketError(QStringLiteral("Resposta do servidor sem a definição dos campos."));
+            packet = mv::data::decodePacketAfterHead(bytes, known.def);
+            head = known;
+        } else {
+            packet = mv::data::decodePacket(bytes, head);
+        }
+        cells = qint64(packet.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
+    };
+    const QCborMap result = c.call(req, {}, take);
+    if (result.value(QLatin1String("parts")).toInteger(0) != blocks)
+        throw ESocketError(QStringLiteral("Resposta do servidor incompleta: faltam blocos de registros."));
+    take(result);
     std::lock_guard lock(m_headsMutex);
     if (head.digest.isEmpty())
         m_heads.remove(provider);

@@ -198,7 +198,7 @@ void SqlConnection::dropAfterFailure()
     closeLocked(false);
 }
 
-QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback)
+QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback, const Transport::PartHandler& onPart)
 {
     if (ownedByThisThread())
         throw Exception(kBusyText);
@@ -238,7 +238,7 @@ QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback
 
     QCborMap answer;
     try {
-        answer = m_transport->exchange(request, handler);
+        answer = m_transport->exchange(request, handler, onPart);
     } catch (const ENetworkError&) {
         dropAfterFailure();
         throw;

@@ -81,7 +81,8 @@ public:
 
     /// One request, opening the connection first when closed; returns the answer's "result".
     /// Server errors raise ERemoteError; callbacks run on this thread inside the call.
-    QCborMap call(QCborMap request, const CallbackHandler& onCallback = {});
+    /// Blocks the server sends ahead of the answer go to onPart (Transport::PartHandler).
+    QCborMap call(QCborMap request, const CallbackHandler& onCallback = {}, const Transport::PartHandler& onPart = {});
 
     /// The method's signature (cached per connection).
     MethodSignature describe(const QString& methodName);

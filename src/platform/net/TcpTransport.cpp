@@ -19,7 +19,7 @@ void TcpTransport::open()
     }
 }
 
-QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
+QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback, const PartHandler& onPart)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
     const bool login = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
@@ -32,8 +32,13 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
         message.fill('\0');
         frame.fill('\0');
     }
+    std::exception_ptr partFailure;
     for (;;) {
         QCborMap msg = decodeMessage(m_codec.read(m_socket));
+        if (msg.contains(QLatin1String("part"))) {
+            takePart(msg, id, onPart, partFailure);
+            continue;
+        }
         if (msg.contains(QLatin1String("cb"))) {
             QCborMap reply = onCallback(msg.value(QLatin1String("cb")).toMap());
             m_socket.writeAll(m_codec.encodeInPlace(encodeMessage(QCborMap{{QStringLiteral("cbResult"), reply}}, FrameCodec::HeadRoom)));
@@ -44,6 +49,8 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
             throw ESocketError(msg.value(QLatin1String("error")).toMap().value(QLatin1String("message")).toString());
         if (msg.value(QLatin1String("id")).toInteger(-2) != id)
             throw ESocketError(QStringLiteral("Resposta do servidor fora de ordem."));
+        if (partFailure && !msg.contains(QLatin1String("error")))
+            std::rethrow_exception(partFailure);
         return msg;
     }
 }
