@@ -14,6 +14,7 @@
 #include "WireTables.h"
 
 #include "DataSet.h"
+#include "HeapTuning.h"
 #include "ProviderConnection.h"
 #include "Server.h"
 #include "Socket.h"
@@ -95,6 +96,7 @@ quint16 freePort()
 /// `stop` reaches its end (the parent closed it or died).
 [[noreturn]] void serveInChild(const QString& dir, int stop, int ready)
 {
+    qputenv("QT_LOGGING_RULES", "*.info=false");
     int argc = 1;
     char name[] = "bench_peer_server";
     char* argv[] = {name, nullptr};
@@ -141,8 +143,12 @@ public:
             return false;
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!QDir(m_dir).mkdir(QStringLiteral("pg")))
+        if (!QDir(m_dir).mkdir(QStringLiteral("pg")) || !QDir(m_dir).mkdir(QStringLiteral("tls")))
             return false;
+        // TLS as the program's connections have it: a certificate of its own, TLS 1.3 only.
+        const QString cert = QDir(m_dir).filePath(QStringLiteral("tls/server.crt"));
+        const QString key = QDir(m_dir).filePath(QStringLiteral("tls/server.key"));
+        mv::net::makeSelfSignedCertificate(cert, key, QStringLiteral("127.0.0.1"));
         // The server refuses to run as root: the cluster belongs to an unprivileged user.
         if (::geteuid() == 0) {
             const passwd* pw = ::getpwnam("postgres");
@@ -154,7 +160,7 @@ public:
             }
             m_user = QString::fromLocal8Bit(pw->pw_name);
             ::chmod(QFile::encodeName(m_dir).constData(), 0711);
-            for (const QString& p : {pwFile, data()})
+            for (const QString& p : {pwFile, data(), QDir(m_dir).filePath(QStringLiteral("tls")), cert, key})
                 if (::chown(QFile::encodeName(p).constData(), pw->pw_uid, pw->pw_gid) != 0)
                     return false;
         }
@@ -166,9 +172,11 @@ public:
         QFile::remove(pwFile);
         // Sockets only on loopback and in the cluster's own folder; commits durable as the
         // stand-in's (fsync and synchronous_commit stay on).
-        const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c shared_buffers=128MB")
+        const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c shared_buffers=128MB "
+                                               "-c ssl=on -c ssl_cert_file=%3 -c ssl_key_file=%4 "
+                                               "-c ssl_min_protocol_version=TLSv1.3")
                                     .arg(m_port)
-                                    .arg(data());
+                                    .arg(data(), cert, key);
         if (!run({kPgBin + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data(), QStringLiteral("-o"), options,
                   QStringLiteral("-l"), QDir(data()).filePath(QStringLiteral("log")), QStringLiteral("-w"),
                   QStringLiteral("start")}))
@@ -177,11 +185,12 @@ public:
         return true;
     }
 
-    QByteArray conninfo() const
+    /// Inside TLS, as the program's own connections always are; `tls` false: in the clear.
+    QByteArray conninfo(bool tls = true) const
     {
-        return QStringLiteral("host=127.0.0.1 port=%1 user=zmbench dbname=postgres password=%2")
+        return QStringLiteral("host=127.0.0.1 port=%1 user=zmbench dbname=postgres password=%2 sslmode=%3")
             .arg(m_port)
-            .arg(m_password)
+            .arg(m_password, tls ? QStringLiteral("require") : QStringLiteral("disable"))
             .toUtf8();
     }
 
@@ -385,9 +394,17 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
         return 1;
     }
     PGconn* pg = PQconnectdb(cluster.conninfo().constData());
-    if (PQstatus(pg) != CONNECTION_OK) {
-        std::printf("bench_peer: libpq could not connect: %s\n", PQerrorMessage(pg));
-        PQfinish(pg);
+    PGconn* plain = PQconnectdb(cluster.conninfo(false).constData());
+    for (PGconn* c : {pg, plain}) {
+        if (PQstatus(c) != CONNECTION_OK) {
+            std::printf("bench_peer: libpq could not connect: %s\n", PQerrorMessage(c));
+            PQfinish(pg);
+            PQfinish(plain);
+            return 1;
+        }
+    }
+    if (!PQsslInUse(pg)) {
+        std::printf("bench_peer: the libpq connection is not inside TLS\n");
         return 1;
     }
     sqlite3* db = nullptr;
@@ -398,7 +415,8 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
     QByteArray tree(kTreeTables);
     tree.replace("DOUBLE", "double precision");
     pgExec(pg, tree.constData());
-    pgCheck(PQprepare(pg, "by_id", "SELECT * FROM TBIG WHERE ID = $1", 1, nullptr), pg, PGRES_COMMAND_OK);
+    for (PGconn* c : {pg, plain})
+        pgCheck(PQprepare(c, "by_id", "SELECT * FROM TBIG WHERE ID = $1", 1, nullptr), c, PGRES_COMMAND_OK);
     pgCheck(PQprepare(pg, "ins_m", "INSERT INTO TB_M (ID, NOME) VALUES ($1, $2)", 2, nullptr), pg, PGRES_COMMAND_OK);
     pgCheck(PQprepare(pg, "ins_d", "INSERT INTO TB_D (ID_M, ID, TITULO, QTDE) VALUES ($1, $2, $3, $4)", 4, nullptr), pg,
             PGRES_COMMAND_OK);
@@ -417,7 +435,8 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
     dsp.setConnection(&conn);
 
     std::printf("bench_peer: the program (client -> TLS 1.3 loopback -> stand-in server in its own process -> "
-                "SQLite) vs libpq -> PostgreSQL %s\n", PQparameterStatus(pg, "server_version"));
+                "SQLite) vs libpq -> TLS 1.3 loopback -> PostgreSQL %s (and in the clear, for the record)\n",
+                PQparameterStatus(pg, "server_version"));
     const QString only = QCoreApplication::arguments().value(1);
     auto wanted = [&only](const char* figure) { return only.isEmpty() || only == QLatin1String(figure); };
 
@@ -440,10 +459,11 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
             opened = ds.recordCount();
         };
         auto pgOpen = [&] { fetched = pgFetch(pg, "SELECT * FROM TBENCH").size(); };
+        auto pgPlainOpen = [&] { pgFetch(plain, "SELECT * FROM TBENCH"); };
         auto step = [&] { stepAll(db, "SELECT * FROM TBENCH"); };
         openDataSet();
         pgOpen();
-        std::vector<double> ours, peer, floor, oursCpu, peerCpu;
+        std::vector<double> ours, peer, floor, oursCpu, peerCpu, clear;
         auto timed = [](const std::function<void()>& fn, std::vector<double>& wall, std::vector<double>* cpu) {
             const double c0 = cpuMs();
             QElapsedTimer t;
@@ -455,17 +475,19 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
         };
         for (int i = 0; i < 11; ++i) {
             // Each goes first in turn, so that a drifting machine meets all three alike.
-            const std::function<void()> order[3] = {[&] { timed(openDataSet, ours, &oursCpu); },
+            const std::function<void()> order[4] = {[&] { timed(openDataSet, ours, &oursCpu); },
                                                     [&] { timed(pgOpen, peer, &peerCpu); },
-                                                    [&] { timed(step, floor, nullptr); }};
-            for (int k = 0; k < 3; ++k)
-                order[(i + k) % 3]();
+                                                    [&] { timed(step, floor, nullptr); },
+                                                    [&] { timed(pgPlainOpen, clear, nullptr); }};
+            for (int k = 0; k < 4; ++k)
+                order[(i + k) % 4]();
         }
         if (opened != WideRows || fetched != std::size_t(WideRows))
             std::printf("  (opened %d rows, fetched %zu, expected %d)\n", opened, fetched, WideRows);
         printFigures("open, the program", ours, "ms");
         printFigures("open, libpq binary -> QVariant rows", peer, "ms");
         printFigures("open, sqlite3 stepping in process", floor, "ms");
+        printFigures("open, libpq in the clear", clear, "ms");
         printFigures("open, client CPU, the program", oursCpu, "ms");
         printFigures("open, client CPU, libpq", peerCpu, "ms");
         const double o = bench::figures(ours).median;
@@ -484,13 +506,14 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
                 throw mv::EDatabaseError(QStringLiteral("lookup found no row"));
         };
         int pgKey = 1;
+        PGconn* target = pg;
         auto peer = [&] {
             pgKey = (pgKey + 7919) % BigRows + 1;
             const quint32 be = qToBigEndian<quint32>(quint32(pgKey));
             const char* v[] = {reinterpret_cast<const char*>(&be)};
             const int len[] = {4};
             const int fmt[] = {1};
-            PGresult* r = PQexecPrepared(pg, "by_id", 1, v, len, fmt, 1);
+            PGresult* r = PQexecPrepared(target, "by_id", 1, v, len, fmt, 1);
             const Rows rows = pgRows(r);
             PQclear(r);
             if (rows.size() != 1)
@@ -521,6 +544,11 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
                 batch(ours, oWall, oCpu);
             }
         }
+        std::vector<double> cWall, cCpu;
+        target = plain;
+        for (int round = 0; round < 3; ++round)
+            batch(peer, cWall, cCpu);
+        target = pg;
         // What a bounded spin before sleeping would buy, for the record; off by default.
         mv::net::Socket::setSpinMicros(50);
         for (int round = 0; round < 3; ++round)
@@ -530,6 +558,8 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
         printFigures("lookup wall, libpq prepared", pWall, "ms");
         printFigures("lookup client CPU per call, the program", oCpu, "ms");
         printFigures("lookup client CPU per call, libpq", pCpu, "ms");
+        printFigures("lookup wall, libpq in the clear", cWall, "ms");
+        printFigures("lookup client CPU, libpq in the clear", cCpu, "ms");
         printFigures("lookup wall, the program spinning 50 us", sWall, "ms");
         printFigures("lookup client CPU, the program spinning 50 us", sCpu, "ms");
         report("key lookup, wall", bench::figures(oWall).median, bench::figures(pWall).median, "ms", 1.0);
@@ -575,6 +605,7 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
 
     conn.close();
     PQfinish(pg);
+    PQfinish(plain);
     sqlite3_close(db);
     return g_over ? 1 : 0;
 }
@@ -596,6 +627,8 @@ int main(int argc, char** argv)
         std::printf("bench_peer: skipped: PostgreSQL 15 is not installed (%s)\n", qPrintable(kPgBin));
         return 0;
     }
+    // Both processes tuned as the programs are; the libpq client shares this process's heap.
+    mv::keepFreedMemoryForReuse();
     char folder[] = "/tmp/zm-bench-peer-XXXXXX";
     if (!::mkdtemp(folder)) {
         std::perror("bench_peer: mkdtemp");

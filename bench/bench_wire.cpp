@@ -15,6 +15,7 @@
 #include "Deflate.h"
 #include "DataServiceBackend.h"
 #include "DataSet.h"
+#include "HeapTuning.h"
 #include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
@@ -152,6 +153,7 @@ void report(const char* what, double value, double floor, const char* unit, doub
 
 int main(int argc, char** argv)
 {
+    mv::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString dbFile = dir.filePath(QStringLiteral("bench.sqlite"));

@@ -44,9 +44,13 @@ SqlConnection& ProviderConnection::requireConnection() const
 
 QCborMap ProviderConnection::request(const char* op, const QString& provider) const
 {
-    return QCborMap{{QStringLiteral("op"), QString::fromLatin1(op)},
-                    {QStringLiteral("class"), m_serverClassName},
-                    {QStringLiteral("provider"), provider}};
+    // Members added by Latin-1 key: finding a key among QString ones costs more than the
+    // rest of a key navigation's request.
+    QCborMap m;
+    m.insert(QLatin1String("op"), QLatin1String(op));
+    m.insert(QLatin1String("class"), m_serverClassName);
+    m.insert(QLatin1String("provider"), provider);
+    return m;
 }
 
 mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, const QString& commandText,
@@ -54,20 +58,20 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
 {
     SqlConnection& c = requireConnection();
     QCborMap req = request("getRecords", provider);
-    req.insert(QStringLiteral("commandText"), commandText);
+    req.insert(QLatin1String("commandText"), commandText);
     if (!params.isEmpty())
-        req.insert(QStringLiteral("params"), mv::data::encodeParams(params));
-    req.insert(QStringLiteral("packetRecords"), packetRecords);
+        req.insert(QLatin1String("params"), mv::data::encodeParams(params));
+    req.insert(QLatin1String("packetRecords"), packetRecords);
     mv::data::PacketHead known;
     {
         std::lock_guard lock(m_headsMutex);
         known = m_heads.value(provider);
     }
     if (!known.digest.isEmpty())
-        req.insert(QStringLiteral("knownHead"), known.digest);
+        req.insert(QLatin1String("knownHead"), known.digest);
     // A large answer comes in blocks: each is decoded as it arrives, while the server steps
     // the next one.
-    req.insert(QStringLiteral("blocks"), true);
+    req.insert(QLatin1String("blocks"), true);
     mv::data::DataPacket packet;
     mv::data::PacketHead head;
     qint64 blocks = 0;
@@ -113,8 +117,8 @@ mv::data::ApplyResult ProviderConnection::applyUpdates(const QString& provider, 
 {
     SqlConnection& c = requireConnection();
     QCborMap req = request("applyUpdates", provider);
-    req.insert(QStringLiteral("maxErrors"), maxErrors);
-    req.insert(QStringLiteral("delta"), mv::data::encodeDelta(delta));
+    req.insert(QLatin1String("maxErrors"), maxErrors);
+    req.insert(QLatin1String("delta"), mv::data::encodeDelta(delta));
     const QCborMap result = c.call(req);
     return mv::data::decodeApplyResult(result.value(QLatin1String("applyResult")).toByteArray());
 }
@@ -123,9 +127,9 @@ qint64 ProviderConnection::execute(const QString& provider, const QString& comma
 {
     SqlConnection& c = requireConnection();
     QCborMap req = request("execute", provider);
-    req.insert(QStringLiteral("commandText"), commandText);
+    req.insert(QLatin1String("commandText"), commandText);
     if (!params.isEmpty())
-        req.insert(QStringLiteral("params"), mv::data::encodeParams(params));
+        req.insert(QLatin1String("params"), mv::data::encodeParams(params));
     return c.call(req).value(QLatin1String("rowsAffected")).toInteger();
 }
 

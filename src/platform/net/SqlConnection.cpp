@@ -212,7 +212,7 @@ QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback
         openLocked();
 
     const qint64 id = ++m_nextId;
-    request.insert(QStringLiteral("id"), id);
+    request.insert(QLatin1String("id"), id);
     std::exception_ptr callbackFailure;
     auto handler = [&](const QCborMap& cb) {
         QCborMap reply{{QStringLiteral("id"), cb.value(QLatin1String("id"))}};
