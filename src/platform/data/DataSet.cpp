@@ -454,6 +454,26 @@ void DataSet::loadFromPacket(DataPacket&& packet)
     });
 }
 
+void DataSet::appendPacket(DataPacket&& block)
+{
+    checkActive();
+    if (m_master)
+        throw EDatabaseError(QStringLiteral("%1: um conjunto de dados aninhado não recebe blocos de registros").arg(objectName()));
+    const PacketDef& def = m_rows->def();
+    if (!block.def.fields.isEmpty()) {
+        bool same = block.def.fields.size() == def.fields.size();
+        for (int i = 0; same && i < def.fields.size(); ++i)
+            same = block.def.fields[i].type == def.fields[i].type
+                && block.def.fields[i].name.compare(def.fields[i].name, Qt::CaseInsensitive) == 0;
+        if (!same)
+            throw EDatabaseError(QStringLiteral("%1: o bloco de registros não tem os campos do conjunto aberto").arg(objectName()));
+    }
+    m_rows->load(std::move(block.rows));
+    m_moreRows = !block.complete;
+    m_rows->notifyCursors(this);
+    notify(Notice::DataSetChanged);
+}
+
 DataPacket DataSet::toPacket() const
 {
     checkActive();

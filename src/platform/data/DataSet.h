@@ -112,6 +112,12 @@ public:
     /// Opens on the packet's structure and rows, with no provider (closing first when open).
     void loadFromPacket(const DataPacket& packet);
     void loadFromPacket(DataPacket&& packet);
+    /// Appends the rows of a further block of the open packet (an answer streamed in blocks) to
+    /// the end of the natural order, as unmodified rows; `block.complete` tells whether more rows
+    /// are to come (hasMoreRows). `block.def` is empty or has the open fields' names and types,
+    /// otherwise mv::EDatabaseError and nothing changes. Filter, index and current row stay in
+    /// force; every cursor over the rows sees them. Not for a nested dataset.
+    void appendPacket(DataPacket&& block);
     /// The structure and the live rows (current values, nested rows) as a packet.
     DataPacket toPacket() const;
     /// Opens this dataset as a second cursor over `source`'s rows, without filter, index or range.

@@ -104,14 +104,38 @@ void RowSet::loadAll(Rows&& rows)
     touch();
 }
 
+void RowSet::truncate(const Mark& mark)
+{
+    for (auto& column : m_columns)
+        column.resize(mark.slots);
+    m_status.resize(mark.slots);
+    m_slotState.resize(mark.slots);
+    m_changes.resize(mark.slots);
+    m_children.resize(mark.slots * m_nestedFields.size());
+    m_order.resize(mark.order);
+    touch();
+}
+
 void RowSet::load(const PacketRows& rows)
 {
-    loadAll(rows);
+    const Mark mark = this->mark();
+    try {
+        loadAll(rows);
+    } catch (...) {
+        truncate(mark);
+        throw;
+    }
 }
 
 void RowSet::load(PacketRows&& rows)
 {
-    loadAll(std::move(rows));
+    const Mark mark = this->mark();
+    try {
+        loadAll(std::move(rows));
+    } catch (...) {
+        truncate(mark);
+        throw;
+    }
     PacketRows().swap(rows);
 }
 

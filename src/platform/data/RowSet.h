@@ -104,6 +104,12 @@ public:
     void notifyCursors(const DataSet* origin);
 
 private:
+    struct Mark {
+        std::size_t slots = 0, order = 0;
+    };
+    Mark mark() const { return {m_status.size(), m_order.size()}; }
+    /// Drops the slots made after `mark` (a load that failed half-way).
+    void truncate(const Mark& mark);
     RowId newSlot();
     template <typename Rows>
     void loadAll(Rows&& rows);
