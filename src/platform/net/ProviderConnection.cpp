@@ -57,21 +57,25 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
                                                     const mv::data::Params& params, int packetRecords)
 {
     SqlConnection& c = requireConnection();
-    QCborMap req = request("getRecords", provider);
-    req.insert(QLatin1String("commandText"), commandText);
+    // Written straight into its bytes: every list, search and navigation sends one.
+    RequestBytes req;
+    req.text(QLatin1String("op"), QStringLiteral("getRecords"));
+    req.text(QLatin1String("class"), m_serverClassName);
+    req.text(QLatin1String("provider"), provider);
+    req.text(QLatin1String("commandText"), commandText);
     if (!params.isEmpty())
-        req.insert(QLatin1String("params"), mv::data::encodeParams(params));
-    req.insert(QLatin1String("packetRecords"), packetRecords);
+        req.bytes(QLatin1String("params"), mv::data::encodeParams(params));
+    req.integer(QLatin1String("packetRecords"), packetRecords);
     mv::data::PacketHead known;
     {
         std::lock_guard lock(m_headsMutex);
         known = m_heads.value(provider);
     }
     if (!known.digest.isEmpty())
-        req.insert(QLatin1String("knownHead"), known.digest);
+        req.bytes(QLatin1String("knownHead"), known.digest);
     // A large answer comes in blocks: each is decoded as it arrives, while the server steps
     // the next one.
-    req.insert(QLatin1String("blocks"), true);
+    req.boolean(QLatin1String("blocks"), true);
     mv::data::DataPacket packet;
     mv::data::PacketHead head;
     qint64 blocks = 0;

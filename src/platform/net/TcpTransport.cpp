@@ -32,6 +32,18 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
         message.fill('\0');
         frame.fill('\0');
     }
+    return receive(id, onCallback, onPart);
+}
+
+QCborMap TcpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                       const PartHandler& onPart)
+{
+    m_socket.writeAll(m_codec.encodeInPlace(std::move(roomAndMessage)));
+    return receive(id, onCallback, onPart);
+}
+
+QCborMap TcpTransport::receive(qint64 id, const CallbackHandler& onCallback, const PartHandler& onPart)
+{
     std::exception_ptr partFailure;
     for (;;) {
         QCborMap msg = decodeMessage(m_codec.read(m_socket));

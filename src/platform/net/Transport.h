@@ -44,6 +44,10 @@ public:
     /// messages before it go to onPart; without one they are a protocol error.
     virtual QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback,
                               const PartHandler& onPart = {}) = 0;
+    /// The same for a request already encoded (RequestBytes::message with the frame's room,
+    /// FrameCodec::HeadRoom) whose id is `id`: sent without a map being built.
+    virtual QCborMap exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                     const PartHandler& onPart = {}) = 0;
     /// Whether the server waits for the answers of callbacks (false over HTTP).
     virtual bool answersCallbacks() const = 0;
     /// The session token sent with every request after connect (HTTP only).

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void messageBudget();
     void brokenCompressedPayloads();
     void piecesAreZlibStreams();
+    void requestBytesAreTheMessage();
     void filtersText();
     void filtersParsing();
     void valuesRoundTrip();
@@ -207,6 +208,34 @@ void TestFrames::piecesAreZlibStreams()
         at += 4 + n;
     }
     QCOMPARE(back, plain);
+}
+
+void TestFrames::requestBytesAreTheMessage()
+{
+    // Written member by member, a request reads back as the map it stands for: "id" first, texts
+    // and byte strings of every length class, integers of both signs.
+    const QString longText = QString(300, QChar(0x00e7)) + QStringLiteral("fim");
+    const QByteArray blob(70000, 'b');
+    RequestBytes r;
+    r.text(QLatin1String("op"), QStringLiteral("getRecords"));
+    r.text(QLatin1String("commandText"), longText);
+    r.bytes(QLatin1String("params"), blob);
+    r.integer(QLatin1String("packetRecords"), -1);
+    r.integer(QLatin1String("big"), qint64(1) << 40);
+    r.boolean(QLatin1String("blocks"), true);
+    const QByteArray withRoom = r.message(-7, FrameCodec::HeadRoom);
+    const QCborMap m = decodeMessage(withRoom.mid(FrameCodec::HeadRoom));
+    QCOMPARE(m.size(), 7);
+    QCOMPARE(m.value(QLatin1String("id")).toInteger(), -7);
+    QCOMPARE(m.value(QLatin1String("op")).toString(), QStringLiteral("getRecords"));
+    QCOMPARE(m.value(QLatin1String("commandText")).toString(), longText);
+    QCOMPARE(m.value(QLatin1String("params")).toByteArray(), blob);
+    QCOMPARE(m.value(QLatin1String("packetRecords")).toInteger(), -1);
+    QCOMPARE(m.value(QLatin1String("big")).toInteger(), qint64(1) << 40);
+    QCOMPARE(m.value(QLatin1String("blocks")).toBool(), true);
+    // And it becomes its frame in place, read back by the other end.
+    const FrameCodec codec(filters(), Direction::ClientToServer);
+    QCOMPARE(decodeMessage(decode(codec, codec.encodeInPlace(QByteArray(withRoom)))), m);
 }
 
 void TestFrames::filtersText()
