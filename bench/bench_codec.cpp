@@ -2,6 +2,7 @@
 // the floor of the same rows written as CSV and gzipped at level 6. Prints sizes, times and ratios;
 // the in-memory table JSON is measured too, as the alternative wire format.
 
+#include "Compression.h"
 #include "Deflate.h"
 #include "PacketCodec.h"
 
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTime>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -150,6 +152,116 @@ double bestMs(const std::function<void()>& work)
     return best;
 }
 
+// ---- which deflater and level pay, and from which size ----
+
+// A link of 100 Mbit/s carries 12.5 bytes per microsecond; loopback inside TLS about 2,000
+// (records sealed and opened at some GB/s, measured by bench_wire's open).
+constexpr double kSlowBytesPerUs = 12.5;
+constexpr double kLoopBytesPerUs = 2000.0;
+constexpr int kPiece = 64 * 1024;
+
+struct Packed {
+    qsizetype bytes = 0;
+    double deflateMs = 0, inflateMs = 0;
+};
+
+/// The wire's way: 64 KiB pieces, each its own zlib stream, on one thread.
+Packed zlibPieces(const QByteArray& plain, int level)
+{
+    Packed r;
+    std::vector<QByteArray> pieces;
+    r.deflateMs = bestMs([&] {
+        pieces.clear();
+        for (qsizetype at = 0; at < plain.size(); at += kPiece)
+            pieces.push_back(bench::deflateBytes(plain.mid(at, kPiece), false, level));
+    });
+    r.bytes = 0;
+    for (const QByteArray& p : pieces)
+        r.bytes += p.size() + 4;
+    r.inflateMs = bestMs([&] {
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            inflateBytes(pieces[i], std::min<qsizetype>(kPiece, plain.size() - qsizetype(i) * kPiece));
+    });
+    return r;
+}
+
+Packed libdeflatePieces(const QByteArray& plain, int level)
+{
+    Packed r;
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    std::vector<QByteArray> pieces;
+    r.deflateMs = bestMs([&] {
+        pieces.clear();
+        for (qsizetype at = 0; at < plain.size(); at += kPiece) {
+            const qsizetype n = std::min<qsizetype>(kPiece, plain.size() - at);
+            QByteArray out(qsizetype(libdeflate_zlib_compress_bound(c, std::size_t(n))), Qt::Uninitialized);
+            out.resize(qsizetype(libdeflate_zlib_compress(c, plain.constData() + at, std::size_t(n), out.data(),
+                                                         std::size_t(out.size()))));
+            pieces.push_back(out);
+        }
+    });
+    for (const QByteArray& p : pieces)
+        r.bytes += p.size() + 4;
+    QByteArray back(plain.size(), Qt::Uninitialized);
+    r.inflateMs = bestMs([&] {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const qsizetype at = qsizetype(i) * kPiece;
+            libdeflate_zlib_decompress(d, pieces[i].constData(), std::size_t(pieces[i].size()), back.data() + at,
+                                       std::size_t(std::min<qsizetype>(kPiece, plain.size() - at)), nullptr);
+        }
+    });
+    libdeflate_free_compressor(c);
+    libdeflate_free_decompressor(d);
+    return r;
+}
+
+/// Milliseconds to move `bytes` over a link of `bytesPerUs`, plus the packing's own work.
+double modelMs(const Packed& p, double bytesPerUs)
+{
+    return p.deflateMs + p.inflateMs + double(p.bytes) / bytesPerUs / 1000.0;
+}
+
+void compressionStudy(const QByteArray& cbor, qsizetype floorBytes)
+{
+    std::printf("  compression of the packet (%lld bytes) in 64 KiB pieces on one thread; modelled time = deflate + "
+                "inflate + bytes over the link (loopback %.0f B/us, 100 Mbit/s %.1f B/us):\n",
+                qint64(cbor.size()), kLoopBytesPerUs, kSlowBytesPerUs);
+    const double plainLoop = double(cbor.size()) / kLoopBytesPerUs / 1000.0;
+    const double plainSlow = double(cbor.size()) / kSlowBytesPerUs / 1000.0;
+    std::printf("    %-16s %9s %7s %9s %9s %10s %10s\n", "deflater", "bytes", "/gzip6", "deflate", "inflate", "loopback",
+                "100 Mbit/s");
+    std::printf("    %-16s %9lld %7.2f %9s %9s %8.2f ms %8.2f ms\n", "none", qint64(cbor.size()),
+                double(cbor.size()) / double(floorBytes), "", "", plainLoop, plainSlow);
+    auto row = [&](const char* name, int level, const Packed& p) {
+        std::printf("    %-12s %3d %9lld %7.2f %6.2f ms %6.2f ms %7.2f ms %8.2f ms\n", name, level, qint64(p.bytes),
+                    double(p.bytes) / double(floorBytes), p.deflateMs, p.inflateMs, modelMs(p, kLoopBytesPerUs),
+                    modelMs(p, kSlowBytesPerUs));
+    };
+    for (int level : {1, 2, 6})
+        row("zlib", level, zlibPieces(cbor, level));
+    for (int level : {1, 2, 4, 6, 9})
+        row("libdeflate", level, libdeflatePieces(cbor, level));
+    // From which size packing a message pays on the slow link: the time it saves on the wire
+    // against the time it costs at both ends (the packet's first bytes: a head and some rows).
+    std::printf("  small messages, libdeflate level %d (the wire's): size, packed, pack + unpack, time saved at 100 "
+                "Mbit/s\n", mv::net::DeflateLevel);
+    for (int size : {256, 512, 1024, 2048, 4096, 16384}) {
+        const QByteArray m = cbor.left(size);
+        QByteArray packed;
+        const int reps = 200;
+        const double ms = bestMs([&] {
+                              for (int i = 0; i < reps; ++i)
+                                  packed = mv::net::inflatePayload(mv::net::deflatePayload(m), quint32(size));
+                          })
+                          / reps;
+        const qsizetype wire = mv::net::deflatePayload(m).size();
+        const double savedMs = double(size - wire) / kSlowBytesPerUs / 1000.0;
+        std::printf("    %6d B -> %6lld B   %.4f ms   saves %.4f ms %s\n", size, qint64(wire), ms, savedMs,
+                    savedMs > ms ? "(pays)" : "(does not pay)");
+    }
+}
+
 } // namespace
 
 int main()
@@ -193,6 +305,8 @@ int main()
     }
 
     const double cborTotal = encodeMs + compressMs + inflateMs + decodeMs;
+    // What the wire sends: the packet through the frames' own compression.
+    const qsizetype wireBytes = mv::net::deflatePayload(cbor).size();
     std::printf("codec: %d rows x 20 columns\n", Rows);
     std::printf("  CSV %lld bytes, gzip -6 %lld bytes (floor), CSV+gzip %.2f ms\n", qint64(csv.size()),
                 qint64(csvGz.size()), csvMs);
@@ -204,12 +318,13 @@ int main()
                 qint64(jsonZ.size()), jsonEncodeMs, jsonDecodeMs);
     std::printf("  CBOR delta %d rows x %lld values, %lld bytes: encode %.2f ms, decode %.2f ms\n", DeltaRowCount,
                 qint64(delta.def.fields.size()), qint64(deltaBytes.size()), deltaEncodeMs, deltaDecodeMs);
-    const double wireRatio = double(cborZ.size()) / double(csvGz.size());
-    std::printf("  ratio wire bytes CBOR+zlib / CSV gzip -6: %.2f (target <= 1.50) %s\n", wireRatio,
-                wireRatio <= 1.5 ? "ok" : "OVER");
+    compressionStudy(cbor, csvGz.size());
+    const double wireRatio = double(wireBytes) / double(csvGz.size());
+    std::printf("  ratio wire bytes, the frames' compression (%lld bytes) / CSV gzip -6: %.2f (target <= 1.20) %s\n",
+                qint64(wireBytes), wireRatio, wireRatio <= 1.2 ? "ok" : "OVER");
     std::printf("  ratio wire bytes JSON+zlib / CSV gzip -6: %.2f\n", double(jsonZ.size()) / double(csvGz.size()));
     std::printf("  ratio time CBOR encode+deflate+inflate+decode / CSV+gzip: %.2f\n", cborTotal / csvMs);
     std::printf("  ratio time JSON encode+decode / CBOR encode+decode: %.2f\n",
                 (jsonEncodeMs + jsonDecodeMs) / (encodeMs + decodeMs));
-    return wireRatio <= 1.5 ? 0 : 1;
+    return wireRatio <= 1.2 ? 0 : 1;
 }

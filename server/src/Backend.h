@@ -6,7 +6,9 @@
 #include "PacketCodec.h"
 #include "Session.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace srv {
@@ -40,6 +42,24 @@ public:
         if (headOmitted)
             *headOmitted = false;
         return mv::data::encodePacket(getRecords(session, serverClass, provider, commandText, params, packetRecords));
+    }
+    /// Where a large answer's blocks go before the answer itself: `send` gets each block but the
+    /// last, a packet of at most `rows` master rows (the first with its head, unless omitted; the
+    /// others without it, docs/formats.md).
+    struct BlockSink {
+        int rows = 0;
+        std::function<void(QByteArray&& block)> send;
+    };
+    /// getRecordsEncoded in blocks: returns the last block. A backend that cannot cut its
+    /// answer returns it whole.
+    virtual QByteArray getRecordsInBlocks(const Session& session, const QString& serverClass, const QString& provider,
+                                          const QString& commandText, const mv::data::Params& params,
+                                          int packetRecords, const QByteArray& knownHead, bool* headOmitted,
+                                          const BlockSink& sink)
+    {
+        Q_UNUSED(sink)
+        return getRecordsEncoded(session, serverClass, provider, commandText, params, packetRecords, knownHead,
+                                 headOmitted);
     }
     virtual mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass,
                                                const QString& provider, const mv::data::Delta& delta,

@@ -40,6 +40,15 @@ QByteArray DataServiceBackend::getRecordsEncoded(const Session& session, const Q
                                         knownHead, headOmitted);
 }
 
+QByteArray DataServiceBackend::getRecordsInBlocks(const Session& session, const QString& serverClass,
+                                                 const QString& provider, const QString& commandText,
+                                                 const mv::data::Params& params, int packetRecords,
+                                                 const QByteArray& knownHead, bool* headOmitted, const BlockSink& sink)
+{
+    return m_service->getRecordsEncoded(session, serverClass, provider, commandText, params, packetRecords, knownHead,
+                                        headOmitted, sink.rows, sink.send);
+}
+
 mv::data::ApplyResult DataServiceBackend::applyUpdates(const Session& session, const QString& serverClass,
                                                        const QString& provider, const mv::data::Delta& delta,
                                                        int maxErrors)

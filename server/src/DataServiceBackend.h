@@ -27,6 +27,9 @@ public:
                                  const QString& commandText, const mv::data::Params& params,
                                  int packetRecords, const QByteArray& knownHead = {},
                                  bool* headOmitted = nullptr) override;
+    QByteArray getRecordsInBlocks(const Session& session, const QString& serverClass, const QString& provider,
+                                  const QString& commandText, const mv::data::Params& params, int packetRecords,
+                                  const QByteArray& knownHead, bool* headOmitted, const BlockSink& sink) override;
     mv::data::ApplyResult applyUpdates(const Session& session, const QString& serverClass, const QString& provider,
                                        const mv::data::Delta& delta, int maxErrors) override;
     qint64 execute(const Session& session, const QString& serverClass, const QString& provider,

@@ -124,7 +124,8 @@ QCborMap Dispatcher::errorAnswer(qint64 id, const QString& message, const QStrin
 }
 
 QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& session,
-                            const CallbackSender& sendCallback, const QString& transport, const QString& peer)
+                            const CallbackSender& sendCallback, const QString& transport, const QString& peer,
+                            const PartSender& sendPart)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
     RequestLogEntry entry;
@@ -161,7 +162,7 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
                 ++m_writes;
             result = call(request, *session, sendCallback);
         } else if (entry.op == QLatin1String("getRecords")) {
-            result = getRecords(request, *session);
+            result = getRecords(request, *session, sendPart);
         } else if (entry.op == QLatin1String("applyUpdates")) {
             ++m_writes;
             result = applyUpdates(request, *session);
@@ -298,7 +299,7 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
     return QCborMap{{QStringLiteral("params"), outs}};
 }
 
-QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
+QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session, const PartSender& sendPart)
 {
     const QString cls = requireText(request, "class");
     const QString provider = requireText(request, "provider");
@@ -310,14 +311,34 @@ QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session)
     const QCborValue known = request.value(QLatin1String("knownHead"));
     if (!known.isUndefined() && !known.isByteArray())
         throw EBadRequest();
+    const QCborValue inBlocks = request.value(QLatin1String("blocks"));
+    if (!inBlocks.isUndefined() && !inBlocks.isBool())
+        throw EBadRequest();
     bool headOmitted = false;
+    qint64 parts = 0;
+    // The first block says whether it carries the head; the others never do.
+    auto firstBlock = [&](QCborMap block) {
+        if (headOmitted)
+            block.insert(QStringLiteral("sameHead"), true);
+        return block;
+    };
+    Backend::BlockSink sink;
+    if (inBlocks.toBool() && sendPart) {
+        sink.rows = BlockRows;
+        sink.send = [&](QByteArray&& block) {
+            QCborMap part{{QStringLiteral("packet"), std::move(block)}};
+            sendPart(QCborMap{{QStringLiteral("id"), request.value(QLatin1String("id"))},
+                              {QStringLiteral("part"), parts++ == 0 ? firstBlock(std::move(part)) : part}});
+        };
+    }
     QCborMap result{{QStringLiteral("packet"),
-                     m_backend.getRecordsEncoded(session, cls, provider,
-                                                 request.value(QLatin1String("commandText")).toString(),
-                                                 paramsOf(request), static_cast<int>(records.toInteger()),
-                                                 known.toByteArray(), &headOmitted)}};
-    if (headOmitted)
-        result.insert(QStringLiteral("sameHead"), true);
+                     m_backend.getRecordsInBlocks(session, cls, provider,
+                                                  request.value(QLatin1String("commandText")).toString(),
+                                                  paramsOf(request), static_cast<int>(records.toInteger()),
+                                                  known.toByteArray(), &headOmitted, sink)}};
+    if (parts == 0)
+        return firstBlock(std::move(result));
+    result.insert(QStringLiteral("parts"), parts);
     return result;
 }
 

@@ -21,6 +21,10 @@ public:
     /// Sends a callback message ({"id","param","arg"}) to the client; returns its answer, raises
     /// mv::Exception when the client's callback failed.
     using CallbackSender = std::function<QJsonValue(const QCborMap& cb)>;
+    /// Sends a message ahead of the answer (a block of a large answer); one-way.
+    using PartSender = std::function<void(const QCborMap& message)>;
+    /// Master rows per block of a large answer sent in blocks (docs/protocol.md 4.5).
+    static constexpr int BlockRows = 2000;
 
     Dispatcher(const ServerSettings& settings, Backend& backend, const MethodRegistry& methods,
                SessionManager& sessions, RequestLog& log);
@@ -29,7 +33,7 @@ public:
     /// the client's address (for the login throttle). A session whose user's row no longer lets
     /// it in (inactive, access, password) is ended.
     QCborMap handle(const QCborMap& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
-                    const QString& transport, const QString& peer = QString());
+                    const QString& transport, const QString& peer = QString(), const PartSender& sendPart = {});
 
     /// The answer to an internal failure; the failure itself is only logged.
     static QString internalErrorText();
@@ -48,7 +52,7 @@ private:
     bool stillValid(Session& session);
     QCborMap describe(const QCborMap& request);
     QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
-    QCborMap getRecords(const QCborMap& request, Session& session);
+    QCborMap getRecords(const QCborMap& request, Session& session, const PartSender& sendPart);
     QCborMap applyUpdates(const QCborMap& request, Session& session);
     QCborMap execute(const QCborMap& request, Session& session);
 

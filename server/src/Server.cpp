@@ -462,7 +462,7 @@ QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, qu
                 held += unpacked;
             }
         }
-        QByteArray message = codec.decodeBody(body, maxLength);
+        QByteArray message = codec.decodeBody(std::move(body), maxLength);
         body = QByteArray();
         decoding.release(held);
         return message;
@@ -478,7 +478,9 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
     const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
     std::shared_ptr<Session> session;
-    auto send = [&](const QCborMap& m) { socket.writeAll(codec.encode(mv::net::encodeMessage(m))); };
+    auto send = [&](const QCborMap& m) {
+        socket.writeAll(codec.encodeInPlace(mv::net::encodeMessage(m, FrameCodec::HeadRoom)));
+    };
 
     // The proof of the transport key comes first; nothing else is read without it.
     {
@@ -527,7 +529,7 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
                 break;
             }
-            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer);
+            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer, send);
             send(answer);
             Dispatcher::releaseRetired();
             if (!session && connecting)
@@ -638,7 +640,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
                 out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
                 headSent = true;
             }
-            out += mv::net::http::chunk(codec.encode(mv::net::encodeMessage(m)));
+            out += mv::net::http::chunk(codec.encodeInPlace(mv::net::encodeMessage(m, FrameCodec::HeadRoom)));
             socket.writeAll(out);
         };
         auto sendCallback = [&](const QCborMap& cb) -> QJsonValue {
@@ -664,13 +666,13 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
                     // The client's previous session ends with its new login.
                     if (known && known->http)
                         sessions.remove(known->id);
-                    answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer);
+                    answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
                 }
             } else if (!token.isEmpty() && !known) {
                 answer = Dispatcher::errorAnswer(id, QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
             } else {
                 session = known;
-                answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer);
+                answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
             }
             if (session)
                 becomeLoggedIn(socket, conn);

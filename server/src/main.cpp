@@ -2,6 +2,7 @@
 // logs to stderr. The transport key comes from a file or the environment and is never logged.
 
 #include "Exceptions.h"
+#include "HeapTuning.h"
 #include "Server.h"
 #include "ServerSettings.h"
 
@@ -22,6 +23,7 @@ void onSignal(int)
 
 int main(int argc, char** argv)
 {
+    mv::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zm-server"));
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category} %{type}: %{message}"));

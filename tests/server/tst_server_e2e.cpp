@@ -4,6 +4,7 @@
 // attachment methods.
 
 #include "DataSet.h"
+#include "Dispatcher.h"
 #include "E2eServer.h"
 #include "Field.h"
 #include "Exceptions.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void keys();
     void getRecords_data() { protocols(); }
     void getRecords();
+    void largeAnswersComeInBlocks_data() { protocols(); }
+    void largeAnswersComeInBlocks();
     void nestedApply_data();
     void nestedApply();
     void hostileSql_data();
@@ -277,6 +280,63 @@ void TestServerE2e::getRecords()
     } catch (const mv::ERemoteError& e) {
         QVERIFY(e.message().startsWith(QLatin1String("Remote error: ")));
     }
+    QVERIFY(m_conn->connected());
+}
+
+void TestServerE2e::largeAnswersComeInBlocks()
+{
+    QFETCH(QString, protocol);
+    useProtocol(protocol);
+    // Two full blocks and a short one, with nested rows at the edges of the blocks.
+    const int b = srv::Dispatcher::BlockRows;
+    const int total = 2 * b + 17;
+    m_server->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO TTESTE_M SELECT i, 'M' || i FROM n").arg(total));
+    m_server->exec(QStringLiteral("INSERT INTO TTESTE_D VALUES (%1, 1, 'X'), (%2, 1, 'Y'), (%3, 1, 'Z')")
+                       .arg(b).arg(b + 1).arg(total));
+    m_server->exec(QStringLiteral("INSERT INTO TTESTE_DD VALUES (%1, 1, 1, 5)").arg(b + 1));
+    ProviderConnection* dsp = provider(QStringLiteral("TSMTeste"));
+    const QString arvore = QStringLiteral("dspArvore");
+    auto request = [&](int packetRecords, bool blocks) {
+        QCborMap r{{QStringLiteral("op"), QStringLiteral("getRecords")},
+                   {QStringLiteral("class"), QStringLiteral("TSMTeste")},
+                   {QStringLiteral("provider"), arvore},
+                   {QStringLiteral("commandText"), QString()},
+                   {QStringLiteral("packetRecords"), packetRecords}};
+        if (blocks)
+            r.insert(QStringLiteral("blocks"), true);
+        return r;
+    };
+    // What a client that reads one message gets: the reference.
+    const QCborMap whole = m_conn->call(request(-1, false));
+    QVERIFY(!whole.contains(QLatin1String("parts")));
+    const DataPacket one = mv::data::decodePacket(whole.value(QLatin1String("packet")).toByteArray());
+    QCOMPARE(one.rows.size(), std::size_t(total));
+    const QByteArray reference = encodePacket(one);
+
+    int parts = 0;
+    const QCborMap last = m_conn->call(request(-1, true), {}, [&](const QCborMap& part) {
+        QCOMPARE(part.value(QLatin1String("packet")).toByteArray().isEmpty(), false);
+        ++parts;
+    });
+    QCOMPARE(parts, 2);
+    QCOMPARE(last.value(QLatin1String("parts")).toInteger(), 2);
+
+    // The blocks put together are the same packet, also when the first comes without its head.
+    const DataPacket all = dsp->getRecords(arvore, {}, {}, -1);
+    QCOMPARE(encodePacket(all), reference);
+    QCOMPARE(all.rows[std::size_t(b)].nested.at(0)[0].nested.at(0).size(), std::size_t(1));
+    QCOMPARE(encodePacket(dsp->getRecords(arvore, {}, {}, -1)), reference);
+
+    // Exactly one block's worth is one message; one row more, one part and a single row.
+    parts = 0;
+    auto count = [&](const QCborMap&) { ++parts; };
+    QVERIFY(!m_conn->call(request(b, true), {}, count).contains(QLatin1String("parts")));
+    QCOMPARE(parts, 0);
+    const DataPacket cut = dsp->getRecords(arvore, {}, {}, b + 1);
+    QCOMPARE(cut.rows.size(), std::size_t(b + 1));
+    QVERIFY(!cut.complete);
+    QCOMPARE(cut.rows[std::size_t(b)].values[0].toLongLong(), b + 1);
     QVERIFY(m_conn->connected());
 }
 

@@ -177,11 +177,12 @@ mv::data::DataPacket DataService::getRecords(const Session& session, const QStri
 
 QByteArray DataService::getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
                                           const QString& commandText, const mv::data::Params& params,
-                                          int packetRecords, const QByteArray& knownHead, bool* headOmitted)
+                                          int packetRecords, const QByteArray& knownHead, bool* headOmitted,
+                                          int blockRows, const std::function<void(QByteArray&&)>& sendBlock)
 {
     QByteArray bytes;
     readRecords(session, serverClass, provider, commandText, [&](PacketReader& reader, const QString& sql) {
-        bytes = reader.readEncoded(sql, params, packetRecords, knownHead, headOmitted);
+        bytes = reader.readEncoded(sql, params, packetRecords, knownHead, headOmitted, blockRows, sendBlock);
     });
     return bytes;
 }

@@ -65,9 +65,12 @@ public:
                                     int packetRecords);
 
     /// getRecords as the bytes of its packet (PacketCodec.h), written as the rows are read.
+    /// With blockRows and sendBlock, every blockRows master rows go to sendBlock as a packet of
+    /// their own and the last block is returned (PacketReader::readEncoded).
     QByteArray getRecordsEncoded(const Session& session, const QString& serverClass, const QString& provider,
                                  const QString& commandText, const mv::data::Params& params, int packetRecords,
-                                 const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
+                                 const QByteArray& knownHead = {}, bool* headOmitted = nullptr, int blockRows = 0,
+                                 const std::function<void(QByteArray&&)>& sendBlock = {});
 
     /// Applies a whole nested delta in one transaction. maxErrors 0: the first refused row rolls
     /// everything back; otherwise every refused row is reported and the rest commits.

@@ -710,19 +710,22 @@ DataPacket PacketReader::read(const QString& clientSql, const Params& params, in
 }
 
 QByteArray PacketReader::readEncoded(const QString& clientSql, const Params& params, int packetRecords,
-                                     const QByteArray& knownHead, bool* headOmitted)
+                                     const QByteArray& knownHead, bool* headOmitted, int blockRows,
+                                     const std::function<void(QByteArray&&)>& sendBlock)
 {
     QByteArray bytes;
     if (headOmitted)
         *headOmitted = false;
-    const DataPacket packet = run(clientSql, params, packetRecords, &bytes, knownHead, headOmitted);
+    const DataPacket packet = run(clientSql, params, packetRecords, &bytes, knownHead, headOmitted, blockRows,
+                                  blockRows > 0 && sendBlock ? &sendBlock : nullptr);
     if (bytes.isEmpty())
         bytes = mv::data::encodePacket(packet);
     return bytes;
 }
 
 DataPacket PacketReader::run(const QString& clientSql, const Params& params, int packetRecords, QByteArray* encoded,
-                             const QByteArray& knownHead, bool* headOmitted)
+                             const QByteArray& knownHead, bool* headOmitted, int blockRows,
+                             const std::function<void(QByteArray&&)>* sendBlock)
 {
     const QString sql = clientSql.trimmed().isEmpty() ? m_provider.sql : clientSql;
     if (sql.trimmed().isEmpty())
@@ -769,11 +772,24 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
         const bool withHead = !headOmitted || knownHead != master.headDigest;
         if (headOmitted)
             *headOmitted = !withHead;
-        mv::data::PacketStreamWriter out(*encoded);
-        out.begin(master.def, master.encodedFields, withHead);
-        for (qint64 count = 0; (limit < 0 || count < limit) && master.stmt.step(); ++count)
-            builder.writeRow(master, out);
-        out.finish(!(limit >= 0 && master.stmt.step()));
+        auto out = std::make_unique<mv::data::PacketStreamWriter>(*encoded);
+        out->begin(master.def, master.encodedFields, withHead);
+        qint64 inBlock = 0;
+        for (qint64 count = 0; (limit < 0 || count < limit) && master.stmt.step(); ++count) {
+            if (sendBlock && inBlock == blockRows) {
+                // A full block leaves before the next row is written; the last is never empty.
+                out->finish(true);
+                out.reset();
+                (*sendBlock)(std::move(*encoded));
+                *encoded = QByteArray();
+                out = std::make_unique<mv::data::PacketStreamWriter>(*encoded);
+                out->begin(master.def, master.encodedFields, false);
+                inBlock = 0;
+            }
+            builder.writeRow(master, out.operator*());
+            ++inBlock;
+        }
+        out->finish(!(limit >= 0 && master.stmt.step()));
         return {};
     }
 

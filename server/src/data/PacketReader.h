@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -55,14 +56,20 @@ public:
     /// The same as the bytes of encodePacket(read(...)), written while the rows are stepped
     /// when no field takes its type from the values. A packet whose head has the digest
     /// `knownHead` (PacketCodec.h) is written without it, and `headOmitted` says so.
+    /// With blockRows > 0 and sendBlock, the packet is cut every blockRows master rows: each
+    /// block but the last goes to sendBlock as it is written (the first with the head, unless
+    /// omitted; the others without it), and the last is returned. A packet written from rows
+    /// read first (fields typed from their values) is one block.
     QByteArray readEncoded(const QString& clientSql, const mv::data::Params& params, int packetRecords,
-                           const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
+                           const QByteArray& knownHead = {}, bool* headOmitted = nullptr, int blockRows = 0,
+                           const std::function<void(QByteArray&&)>& sendBlock = {});
     /// A read whose answer would pass `bytes` stops with mv::EDatabaseError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
 
 private:
     mv::data::DataPacket run(const QString& clientSql, const mv::data::Params& params, int packetRecords,
-                             QByteArray* encoded, const QByteArray& knownHead = {}, bool* headOmitted = nullptr);
+                             QByteArray* encoded, const QByteArray& knownHead = {}, bool* headOmitted = nullptr,
+                             int blockRows = 0, const std::function<void(QByteArray&&)>* sendBlock = nullptr);
 
     sqlite3* m_db;
     QueryGuard& m_guard;

@@ -10,6 +10,28 @@ namespace mv::net {
 
 FrameCodec::FrameCodec(const FilterSettings& filters, Direction) : m_compressMoreThan(filters.compressMoreThan) {}
 
+QByteArray FrameCodec::encodeInPlace(QByteArray&& roomAndMessage) const
+{
+    const qsizetype size = roomAndMessage.size() - HeadRoom;
+    if (size < 0)
+        throw ENetworkError(QStringLiteral("Mensagem sem espaço para o cabeçalho."));
+    if (quint64(size) > MaxFrame)
+        throw ENetworkError(QStringLiteral("Mensagem acima do tamanho máximo de 256 MiB."));
+    if (m_compressMoreThan >= 0 && size > m_compressMoreThan) {
+        QByteArray frame = deflatePayload(roomAndMessage.constData() + HeadRoom, size, MaxFrame, HeadRoom);
+        const quint64 length = quint64(frame.size()) - 4;
+        if (length > MaxFrame)
+            throw ENetworkError(QStringLiteral("Mensagem acima do tamanho máximo de 256 MiB."));
+        qToBigEndian<quint32>(static_cast<quint32>(length), frame.data());
+        frame[4] = static_cast<char>(Compressed);
+        return frame;
+    }
+    QByteArray frame = std::move(roomAndMessage);
+    qToBigEndian<quint32>(static_cast<quint32>(size + 1), frame.data());
+    frame[4] = 0;
+    return frame;
+}
+
 QByteArray FrameCodec::encode(const QByteArray& message) const
 {
     if (quint64(message.size()) > MaxFrame)
@@ -45,17 +67,17 @@ quint32 FrameCodec::bodyLength(const QByteArray& header, quint32 maxLength)
     return len;
 }
 
-QByteArray FrameCodec::decodeBody(const QByteArray& body, quint32 maxMessage) const
+QByteArray FrameCodec::decodeBody(QByteArray body, quint32 maxMessage) const
 {
     if (body.isEmpty())
         throw ESocketError(QStringLiteral("Mensagem vazia."));
     const auto flags = static_cast<quint8>(body[0]);
     if (flags & ~Compressed)
         throw ESocketError(QStringLiteral("Mensagem recusada: indicadores desconhecidos."));
-    const QByteArray payload = body.mid(1);
     if (flags & Compressed)
-        return inflatePayload(payload, std::min(maxMessage, MaxFrame));
-    return payload;
+        return inflatePayload(body.constData() + 1, body.size() - 1, std::min(maxMessage, MaxFrame));
+    body.remove(0, 1); // in place when the caller handed its buffer over
+    return body;
 }
 
 QByteArray FrameCodec::read(ByteStream& in, quint32 maxLength) const

@@ -21,11 +21,16 @@ public:
 
     FrameCodec(const FilterSettings& filters, Direction outgoing);
 
+    /// Bytes of the frame head: the length and the flags.
+    static constexpr qsizetype HeadRoom = 5;
     /// Raises ENetworkError for a message over MaxFrame, before packing it.
     QByteArray encode(const QByteArray& message) const;
+    /// The same for a message written after HeadRoom bytes of room (encodeMessage's headRoom):
+    /// a message that goes unpacked becomes the frame in its own buffer, with no copy.
+    QByteArray encodeInPlace(QByteArray&& roomAndMessage) const;
     /// Decodes flags + payload (the bytes after the length), unpacking at most maxMessage bytes;
     /// raises ESocketError when refused.
-    QByteArray decodeBody(const QByteArray& body, quint32 maxMessage = MaxFrame) const;
+    QByteArray decodeBody(QByteArray body, quint32 maxMessage = MaxFrame) const;
     /// The length field of a frame header; raises ESocketError for 0 or a length over the cap.
     static quint32 bodyLength(const QByteArray& header, quint32 maxLength = MaxFrame);
 

@@ -20,12 +20,29 @@ void HttpTransport::close()
     m_session.clear();
 }
 
-QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
+QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback, const PartHandler& onPart)
+{
+    const bool login = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
+    QByteArray message = encodeMessage(request, FrameCodec::HeadRoom);
+    // A login's frame is a buffer of its own, so that both can be wiped.
+    QByteArray frame = m_codec.encodeInPlace(login ? QByteArray(message) : std::move(message));
+    if (login)
+        message.fill('\0');
+    return post(frame, request.value(QLatin1String("id")).toInteger(-1), login, onCallback, onPart);
+}
+
+QCborMap HttpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                        const PartHandler& onPart)
+{
+    QByteArray frame = m_codec.encodeInPlace(std::move(roomAndMessage));
+    return post(frame, id, false, onCallback, onPart);
+}
+
+QCborMap HttpTransport::post(QByteArray& frame, qint64 id, bool login, const CallbackHandler& onCallback,
+                             const PartHandler& onPart)
 {
     if (!m_socket.isOpen())
         open();
-    QByteArray message = encodeMessage(request);
-    QByteArray frame = m_codec.encode(message);
     QByteArray head = "POST /zm/rpc HTTP/1.1\r\nHost: " + m_endpoint.host.toUtf8() + ':'
                       + QByteArray::number(m_endpoint.port)
                       + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
@@ -41,14 +58,14 @@ QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler&
     head += "\r\n";
     QByteArray out = head + frame;
     m_socket.writeAll(out);
-    if (request.value(QLatin1String("op")).toString() == QLatin1String("connect")) {
+    if (login) {
         // The login's digest goes no further than the socket.
-        for (QByteArray* b : {&message, &frame, &out})
+        for (QByteArray* b : {&frame, &out})
             b->fill('\0');
     }
     try {
-        QCborMap answer = readAnswer(onCallback);
-        if (answer.value(QLatin1String("id")).toInteger(-2) != request.value(QLatin1String("id")).toInteger(-1))
+        QCborMap answer = readAnswer(onCallback, onPart, id);
+        if (answer.value(QLatin1String("id")).toInteger(-2) != id)
             throw EHTTPProtocolPeer(QStringLiteral("Resposta HTTP fora de ordem."));
         return answer;
     } catch (const EHTTPProtocolPeer&) {
@@ -58,7 +75,7 @@ QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler&
     }
 }
 
-QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
+QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id)
 {
     const http::Head head = http::readHead(m_socket);
     const QList<QByteArray> status = head.startLine.split(' ');
@@ -78,9 +95,14 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
         throw EHTTPProtocolPeer(why.isEmpty() ? status : status + QStringLiteral(": ") + why);
     }
 
+    std::exception_ptr partFailure;
     auto readFrom = [&](auto& body) {
         for (;;) {
             QCborMap msg = decodeMessage(m_codec.read(body));
+            if (msg.contains(QLatin1String("part"))) {
+                takePart(msg, id, onPart, partFailure);
+                continue;
+            }
             if (msg.contains(QLatin1String("cb"))) {
                 onCallback(msg.value(QLatin1String("cb")).toMap());
                 continue;
@@ -102,6 +124,8 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback)
     }
     if (closeAfter)
         m_socket.close();
+    if (partFailure && !answer.contains(QLatin1String("error")))
+        std::rethrow_exception(partFailure);
     return answer;
 }
 

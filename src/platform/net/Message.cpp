@@ -261,14 +261,63 @@ QCborMap decodeWithQt(const QByteArray& bytes)
 
 } // namespace
 
-QByteArray encodeMessage(const QCborMap& message)
+void RequestBytes::key(QLatin1StringView key)
+{
+    if (m_members++ == 0)
+        m_body.reserve(256); // a navigation's request fits
+
+    char b[9];
+    m_body.append(b, mv::data::writeCborHead(b, 3, quint64(key.size())));
+    m_body.append(key.data(), key.size());
+}
+
+void RequestBytes::text(QLatin1StringView k, const QString& value)
+{
+    key(k);
+    Writer(m_body).text(value);
+}
+
+void RequestBytes::bytes(QLatin1StringView k, const QByteArray& value)
+{
+    key(k);
+    Writer(m_body).head(2, quint64(value.size()));
+    m_body.append(value);
+}
+
+void RequestBytes::integer(QLatin1StringView k, qint64 value)
+{
+    key(k);
+    value >= 0 ? Writer(m_body).head(0, quint64(value)) : Writer(m_body).head(1, quint64(-1 - value));
+}
+
+void RequestBytes::boolean(QLatin1StringView k, bool value)
+{
+    key(k);
+    m_body.append(char(value ? 0xf5 : 0xf4));
+}
+
+QByteArray RequestBytes::message(qint64 id, qsizetype headRoom) const
+{
+    QByteArray out;
+    out.reserve(headRoom + 16 + m_body.size());
+    out.resize(headRoom);
+    Writer w(out);
+    w.head(5, quint64(m_members + 1));
+    out.append("\x62id", 3);
+    id >= 0 ? w.head(0, quint64(id)) : w.head(1, quint64(-1 - id));
+    out.append(m_body);
+    return out;
+}
+
+QByteArray encodeMessage(const QCborMap& message, qsizetype headRoom)
 {
     QByteArray out;
     out.reserve(256);
+    out.resize(headRoom);
     try {
         Writer(out).map(message, 0);
     } catch (const Unsupported&) {
-        return QCborValue(message).toCbor();
+        return QByteArray(headRoom, '\0') + QCborValue(message).toCbor();
     }
     return out;
 }

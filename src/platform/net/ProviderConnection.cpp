@@ -44,36 +44,70 @@ SqlConnection& ProviderConnection::requireConnection() const
 
 QCborMap ProviderConnection::request(const char* op, const QString& provider) const
 {
-    return QCborMap{{QStringLiteral("op"), QString::fromLatin1(op)},
-                    {QStringLiteral("class"), m_serverClassName},
-                    {QStringLiteral("provider"), provider}};
+    // Members added by Latin-1 key: finding a key among QString ones costs more than the
+    // rest of a key navigation's request.
+    QCborMap m;
+    m.insert(QLatin1String("op"), QLatin1String(op));
+    m.insert(QLatin1String("class"), m_serverClassName);
+    m.insert(QLatin1String("provider"), provider);
+    return m;
 }
 
 mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, const QString& commandText,
                                                     const mv::data::Params& params, int packetRecords)
 {
     SqlConnection& c = requireConnection();
-    QCborMap req = request("getRecords", provider);
-    req.insert(QStringLiteral("commandText"), commandText);
+    // Written straight into its bytes: every list, search and navigation sends one.
+    RequestBytes req;
+    req.text(QLatin1String("op"), QStringLiteral("getRecords"));
+    req.text(QLatin1String("class"), m_serverClassName);
+    req.text(QLatin1String("provider"), provider);
+    req.text(QLatin1String("commandText"), commandText);
     if (!params.isEmpty())
-        req.insert(QStringLiteral("params"), mv::data::encodeParams(params));
-    req.insert(QStringLiteral("packetRecords"), packetRecords);
+        req.bytes(QLatin1String("params"), mv::data::encodeParams(params));
+    req.integer(QLatin1String("packetRecords"), packetRecords);
     mv::data::PacketHead known;
     {
         std::lock_guard lock(m_headsMutex);
         known = m_heads.value(provider);
     }
     if (!known.digest.isEmpty())
-        req.insert(QStringLiteral("knownHead"), known.digest);
-    const QCborMap result = c.call(req);
-    const QByteArray bytes = result.value(QLatin1String("packet")).toByteArray();
-    if (result.value(QLatin1String("sameHead")).toBool()) {
-        if (known.digest.isEmpty())
-            throw ESocketError(QStringLiteral("Resposta do servidor sem a definição dos campos."));
-        return mv::data::decodePacketAfterHead(bytes, known.def);
-    }
+        req.bytes(QLatin1String("knownHead"), known.digest);
+    // A large answer comes in blocks: each is decoded as it arrives, while the server steps
+    // the next one.
+    req.boolean(QLatin1String("blocks"), true);
+    mv::data::DataPacket packet;
     mv::data::PacketHead head;
-    mv::data::DataPacket packet = mv::data::decodePacket(bytes, head);
+    qint64 blocks = 0;
+    qint64 cells = 0;
+    auto take = [&](const QCborMap& block) {
+        const QByteArray bytes = block.value(QLatin1String("packet")).toByteArray();
+        if (blocks++ > 0) {
+            // A further block: rows alone, of the first block's head.
+            mv::data::DataPacket more = mv::data::decodePacketAfterHead(bytes, packet.def);
+            // Each block is within the decoder's limit; so must be all of them together.
+            cells += qint64(more.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
+            if (cells > mv::data::MaxDecodedValues)
+                throw mv::data::ECodecError(QStringLiteral("Pacote de dados com valores demais."));
+            packet.rows.insert(packet.rows.end(), std::make_move_iterator(more.rows.begin()),
+                               std::make_move_iterator(more.rows.end()));
+            packet.complete = more.complete;
+            return;
+        }
+        if (block.value(QLatin1String("sameHead")).toBool()) {
+            if (known.digest.isEmpty())
+                throw ESocketError(QStringLiteral("Resposta do servidor sem a definição dos campos."));
+            packet = mv::data::decodePacketAfterHead(bytes, known.def);
+            head = known;
+        } else {
+            packet = mv::data::decodePacket(bytes, head);
+        }
+        cells = qint64(packet.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
+    };
+    const QCborMap result = c.call(req, {}, take);
+    if (result.value(QLatin1String("parts")).toInteger(0) != blocks)
+        throw ESocketError(QStringLiteral("Resposta do servidor incompleta: faltam blocos de registros."));
+    take(result);
     std::lock_guard lock(m_headsMutex);
     if (head.digest.isEmpty())
         m_heads.remove(provider);
@@ -87,8 +121,8 @@ mv::data::ApplyResult ProviderConnection::applyUpdates(const QString& provider, 
 {
     SqlConnection& c = requireConnection();
     QCborMap req = request("applyUpdates", provider);
-    req.insert(QStringLiteral("maxErrors"), maxErrors);
-    req.insert(QStringLiteral("delta"), mv::data::encodeDelta(delta));
+    req.insert(QLatin1String("maxErrors"), maxErrors);
+    req.insert(QLatin1String("delta"), mv::data::encodeDelta(delta));
     const QCborMap result = c.call(req);
     return mv::data::decodeApplyResult(result.value(QLatin1String("applyResult")).toByteArray());
 }
@@ -97,9 +131,9 @@ qint64 ProviderConnection::execute(const QString& provider, const QString& comma
 {
     SqlConnection& c = requireConnection();
     QCborMap req = request("execute", provider);
-    req.insert(QStringLiteral("commandText"), commandText);
+    req.insert(QLatin1String("commandText"), commandText);
     if (!params.isEmpty())
-        req.insert(QStringLiteral("params"), mv::data::encodeParams(params));
+        req.insert(QLatin1String("params"), mv::data::encodeParams(params));
     return c.call(req).value(QLatin1String("rowsAffected")).toInteger();
 }
 

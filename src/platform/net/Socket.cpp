@@ -23,7 +23,8 @@
 namespace mv::net {
 namespace {
 
-constexpr int SpinMicros = 100;
+// Off by default: a reader sleeps in poll() at once, as any client library does.
+std::atomic<int> g_spinMicros{0};
 
 QString errnoText(int err)
 {
@@ -60,6 +61,16 @@ ESocketError timedOut()
 }
 
 } // namespace
+
+void Socket::setSpinMicros(int micros)
+{
+    g_spinMicros.store(std::clamp(micros, 0, MaxSpinMicros));
+}
+
+int Socket::spinMicros()
+{
+    return g_spinMicros.load();
+}
 
 Socket::~Socket()
 {
@@ -265,23 +276,21 @@ void Socket::writeAll(const QByteArray& bytes)
     }
 }
 
-void Socket::fill(bool atMessageStart)
+std::size_t Socket::receive(char* into, std::size_t room, bool atMessageStart)
 {
     if (m_fd < 0)
         throw ESocketError(QStringLiteral("Conexão fechada."));
-    if (m_pos > 0) {
-        m_buffer.remove(0, static_cast<qsizetype>(m_pos));
-        m_pos = 0;
-    }
-    char chunk[65536];
-    // A short answer usually comes within microseconds: looking for it a moment before sleeping
-    // spares the thread a wake-up, which costs more than the answer on many machines.
-    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicros);
-    bool spinning = true;
+    const int want = int(std::min<std::size_t>(room, 1u << 30));
+    // With a spin set, a short answer is looked for a moment before sleeping: that spares a
+    // wake-up, for the price of a core kept busy meanwhile.
+    const int spinMicros = g_spinMicros.load(std::memory_order_relaxed);
+    bool spinning = spinMicros > 0;
+    const auto spinUntil = spinning ? std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros)
+                                    : std::chrono::steady_clock::time_point{};
     ssize_t n = 0;
     while (m_ssl) {
         ERR_clear_error();
-        const int r = SSL_read(m_ssl, chunk, int(sizeof chunk));
+        const int r = SSL_read(m_ssl, into, want);
         if (r > 0) {
             n = r;
             break;
@@ -309,7 +318,7 @@ void Socket::fill(bool atMessageStart)
             throw timedOut();
     }
     for (; !m_ssl;) {
-        n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        n = ::recv(m_fd, into, std::size_t(want), MSG_DONTWAIT);
         if (n >= 0)
             break;
         const int err = errno;
@@ -326,21 +335,53 @@ void Socket::fill(bool atMessageStart)
             throw timedOut();
     }
     if (n == 0) {
-        if (atMessageStart && m_buffer.isEmpty())
+        if (atMessageStart)
             throw EConnClosedGracefully(QStringLiteral("Conexão encerrada pelo servidor."));
         throw ESocketError(QStringLiteral("Conexão interrompida no meio de uma mensagem."));
     }
-    m_buffer.append(chunk, n);
     if (!m_deadlineArmed && m_messageDeadlineMs > 0) {
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageDeadlineMs);
         m_deadlineArmed = true;
     }
+    return std::size_t(n);
+}
+
+void Socket::fill(bool atMessageStart)
+{
+    if (m_fd < 0)
+        throw ESocketError(QStringLiteral("Conexão fechada."));
+    if (m_pos > 0) {
+        m_buffer.remove(0, static_cast<qsizetype>(m_pos));
+        m_pos = 0;
+    }
+    // Read into the buffer's own spare room: it keeps its capacity between messages.
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + ReadPiece);
+    std::size_t n = 0;
+    try {
+        n = receive(m_buffer.data() + had, ReadPiece, atMessageStart && had == 0);
+    } catch (...) {
+        m_buffer.resize(had);
+        throw;
+    }
+    m_buffer.resize(had + qsizetype(n));
 }
 
 QByteArray Socket::readExact(std::size_t n, bool atMessageStart)
 {
     if (atMessageStart)
         beginMessage();
+    const std::size_t have = static_cast<std::size_t>(m_buffer.size()) - m_pos;
+    if (n > have && n >= std::size_t(ReadPiece)) {
+        // A large body goes straight into its own buffer, without passing through this one.
+        QByteArray out(static_cast<qsizetype>(n), Qt::Uninitialized);
+        std::memcpy(out.data(), m_buffer.constData() + m_pos, have);
+        m_buffer.resize(0); // keeps its capacity
+        m_pos = 0;
+        for (std::size_t got = have; got < n;)
+            got += receive(out.data() + got, n - got, atMessageStart && got == 0);
+        return out;
+    }
     bool first = true;
     while (static_cast<std::size_t>(m_buffer.size()) - m_pos < n) {
         fill(atMessageStart && first);
@@ -349,7 +390,7 @@ QByteArray Socket::readExact(std::size_t n, bool atMessageStart)
     QByteArray out = m_buffer.mid(static_cast<qsizetype>(m_pos), static_cast<qsizetype>(n));
     m_pos += n;
     if (m_pos == static_cast<std::size_t>(m_buffer.size())) {
-        m_buffer.clear();
+        m_buffer.resize(0);
         m_pos = 0;
     }
     return out;

@@ -31,6 +31,12 @@ public:
     /// Connects to host:port within timeoutMs; raises ESocketError on failure.
     static Socket connectTo(const QString& host, quint16 port, int timeoutMs);
 
+    /// How long a read looks for bytes before it sleeps, for every socket of the process: 0 (the
+    /// default) sleeps at once; at most MaxSpinMicros.
+    static constexpr int MaxSpinMicros = 200;
+    static void setSpinMicros(int micros);
+    static int spinMicros();
+
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     /// 0 or less: wait without limit. Also bounds a wait to send under TLS.
@@ -67,6 +73,9 @@ public:
     void close();
 
 private:
+    static constexpr qsizetype ReadPiece = 64 * 1024;
+    /// Reads what is there (at least one byte, at most room) into `into`, waiting as set.
+    std::size_t receive(char* into, std::size_t room, bool atMessageStart);
     void fill(bool atMessageStart);
     /// How long a wait may last now: the read timeout, cut short by the message's deadline.
     int waitBudget() const;

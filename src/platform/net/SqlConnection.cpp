@@ -1,5 +1,7 @@
 #include "SqlConnection.h"
 
+#include "FrameCodec.h"
+
 #include "Exceptions.h"
 #include "FilterSettings.h"
 
@@ -198,7 +200,24 @@ void SqlConnection::dropAfterFailure()
     closeLocked(false);
 }
 
-QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback)
+QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback, const Transport::PartHandler& onPart)
+{
+    return run(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
+        request.insert(QLatin1String("id"), id);
+        return m_transport->exchange(request, handler, onPart);
+    });
+}
+
+QCborMap SqlConnection::call(const RequestBytes& request, const CallbackHandler& onCallback,
+                             const Transport::PartHandler& onPart)
+{
+    return run(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
+        return m_transport->exchangeEncoded(request.message(id, FrameCodec::HeadRoom), id, handler, onPart);
+    });
+}
+
+QCborMap SqlConnection::run(const CallbackHandler& onCallback,
+                            const std::function<QCborMap(qint64 id, const Transport::CallbackHandler& handler)>& send)
 {
     if (ownedByThisThread())
         throw Exception(kBusyText);
@@ -212,7 +231,6 @@ QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback
         openLocked();
 
     const qint64 id = ++m_nextId;
-    request.insert(QStringLiteral("id"), id);
     std::exception_ptr callbackFailure;
     auto handler = [&](const QCborMap& cb) {
         QCborMap reply{{QStringLiteral("id"), cb.value(QLatin1String("id"))}};
@@ -238,7 +256,7 @@ QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback
 
     QCborMap answer;
     try {
-        answer = m_transport->exchange(request, handler);
+        answer = send(id, handler);
     } catch (const ENetworkError&) {
         dropAfterFailure();
         throw;

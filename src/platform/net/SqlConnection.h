@@ -5,6 +5,7 @@
 // runs) and raises the network error; the next call reopens it. A request already sent is never
 // sent again.
 
+#include "Message.h"
 #include "Param.h"
 #include "Transport.h"
 
@@ -81,7 +82,11 @@ public:
 
     /// One request, opening the connection first when closed; returns the answer's "result".
     /// Server errors raise ERemoteError; callbacks run on this thread inside the call.
-    QCborMap call(QCborMap request, const CallbackHandler& onCallback = {});
+    /// Blocks the server sends ahead of the answer go to onPart (Transport::PartHandler).
+    QCborMap call(QCborMap request, const CallbackHandler& onCallback = {}, const Transport::PartHandler& onPart = {});
+    /// The same for a request written straight into its bytes (RequestBytes, without "id").
+    QCborMap call(const RequestBytes& request, const CallbackHandler& onCallback = {},
+                  const Transport::PartHandler& onPart = {});
 
     /// The method's signature (cached per connection).
     MethodSignature describe(const QString& methodName);
@@ -92,6 +97,10 @@ protected:
 
 private:
     class CallScope;
+    /// One call: opens when needed, numbers it, runs the callbacks, maps the failures; `send`
+    /// sends request `id` and returns its answer message.
+    QCborMap run(const CallbackHandler& onCallback,
+                 const std::function<QCborMap(qint64 id, const Transport::CallbackHandler& handler)>& send);
     void openLocked();
     void closeLocked(bool sendDisconnect);
     void dropAfterFailure();

@@ -19,22 +19,41 @@ void TcpTransport::open()
     }
 }
 
-QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback)
+QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& onCallback, const PartHandler& onPart)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
-    QByteArray message = encodeMessage(request);
-    QByteArray frame = m_codec.encode(message);
+    const bool login = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
+    QByteArray message = encodeMessage(request, FrameCodec::HeadRoom);
+    // A login's bytes are wiped after sending, so its frame is a buffer of its own.
+    QByteArray frame = m_codec.encodeInPlace(login ? QByteArray(message) : std::move(message));
     m_socket.writeAll(frame);
-    if (request.value(QLatin1String("op")).toString() == QLatin1String("connect")) {
+    if (login) {
         // The login's digest goes no further than the socket.
         message.fill('\0');
         frame.fill('\0');
     }
+    return receive(id, onCallback, onPart);
+}
+
+QCborMap TcpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                       const PartHandler& onPart)
+{
+    m_socket.writeAll(m_codec.encodeInPlace(std::move(roomAndMessage)));
+    return receive(id, onCallback, onPart);
+}
+
+QCborMap TcpTransport::receive(qint64 id, const CallbackHandler& onCallback, const PartHandler& onPart)
+{
+    std::exception_ptr partFailure;
     for (;;) {
         QCborMap msg = decodeMessage(m_codec.read(m_socket));
+        if (msg.contains(QLatin1String("part"))) {
+            takePart(msg, id, onPart, partFailure);
+            continue;
+        }
         if (msg.contains(QLatin1String("cb"))) {
             QCborMap reply = onCallback(msg.value(QLatin1String("cb")).toMap());
-            m_socket.writeAll(m_codec.encode(encodeMessage(QCborMap{{QStringLiteral("cbResult"), reply}})));
+            m_socket.writeAll(m_codec.encodeInPlace(encodeMessage(QCborMap{{QStringLiteral("cbResult"), reply}}, FrameCodec::HeadRoom)));
             continue;
         }
         // The server refused the connection or the frame before reading a request: it says why.
@@ -42,6 +61,8 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
             throw ESocketError(msg.value(QLatin1String("error")).toMap().value(QLatin1String("message")).toString());
         if (msg.value(QLatin1String("id")).toInteger(-2) != id)
             throw ESocketError(QStringLiteral("Resposta do servidor fora de ordem."));
+        if (partFailure && !msg.contains(QLatin1String("error")))
+            std::rethrow_exception(partFailure);
         return msg;
     }
 }

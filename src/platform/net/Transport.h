@@ -8,6 +8,7 @@
 
 #include <QCborMap>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,10 @@ class Transport {
 public:
     /// Gets the "cb" member of a callback message, returns the "cbResult" member to answer with.
     using CallbackHandler = std::function<QCborMap(const QCborMap& cb)>;
+    /// Gets the "part" member of a part message: a block of the answer sent ahead of it
+    /// (docs/protocol.md 4.5). Whatever it raises is raised once the answer is in, so that the
+    /// connection stays in step.
+    using PartHandler = std::function<void(const QCborMap& part)>;
 
     virtual ~Transport() = default;
     virtual void open() = 0;
@@ -35,8 +40,14 @@ public:
     /// The server has closed the connection since the last answer (checked before a request, so
     /// that nothing is sent into a dead connection).
     virtual bool peerClosed() = 0;
-    /// Sends the request once and returns the answer message (a result or an error).
-    virtual QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback) = 0;
+    /// Sends the request once and returns the answer message (a result or an error). Part
+    /// messages before it go to onPart; without one they are a protocol error.
+    virtual QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback,
+                              const PartHandler& onPart = {}) = 0;
+    /// The same for a request already encoded (RequestBytes::message with the frame's room,
+    /// FrameCodec::HeadRoom) whose id is `id`: sent without a map being built.
+    virtual QCborMap exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                     const PartHandler& onPart = {}) = 0;
     /// Whether the server waits for the answers of callbacks (false over HTTP).
     virtual bool answersCallbacks() const = 0;
     /// The session token sent with every request after connect (HTTP only).
@@ -44,6 +55,11 @@ public:
 
     /// "tcp/ip" or "http" (any case); raises mv::Exception for any other protocol.
     static std::unique_ptr<Transport> create(const QString& protocol, const Endpoint& endpoint);
+
+protected:
+    /// Hands a part message to onPart, keeping what it raises in `failure`; raises ESocketError
+    /// for a part nobody asked for or one of another request.
+    static void takePart(const QCborMap& msg, qint64 id, const PartHandler& onPart, std::exception_ptr& failure);
 };
 
 } // namespace mv::net

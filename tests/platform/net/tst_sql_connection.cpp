@@ -4,6 +4,7 @@
 // connection, raise a network error and reopen on the next call without resending.
 
 #include "DateTimeValue.h"
+#include "CodecError.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
 #include "Http.h"
@@ -140,6 +141,8 @@ private Q_SLOTS:
     void failingCallbackAbortsTheCall();
     void providerRequests_data() { protocols(); }
     void providerRequests();
+    void answersInBlocks_data() { protocols(); }
+    void answersInBlocks();
     void restrictedSession();
     void busyAndNestedCalls();
     void callsFromThreadsAreSerialised();
@@ -411,6 +414,54 @@ void TestConnection::providerRequests()
 
     ProviderConnection orphan;
     QVERIFY_THROWS_EXCEPTION(mv::EDatabaseError, orphan.getRecords(QStringLiteral("dsp"), {}, {}, -1));
+}
+
+void TestConnection::answersInBlocks()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    c.params() = m_server->params(protocol);
+    ProviderConnection dsp;
+    dsp.setServerClassName(QStringLiteral("TSMSistema"));
+    dsp.setConnection(&c);
+    auto texts = [](const mv::data::DataPacket& p) {
+        QStringList out;
+        for (const mv::data::PacketRow& r : p.rows)
+            out << r.values[0].toString();
+        return out;
+    };
+    // Blocks sent ahead of the answer end up in one packet, in order.
+    QCOMPARE(texts(dsp.getRecords(QStringLiteral("dspPesquisa"), QStringLiteral("BLOCOS"), {}, -1)),
+             (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    // A failure after some blocks is the server's error, and a block that cannot be read is the
+    // client's; either way the rest of the answer was read and the connection stays in step.
+    try {
+        dsp.getRecords(QStringLiteral("dspPesquisa"), QStringLiteral("BLOCOS FALHA"), {}, -1);
+        QFAIL("a failed read gave rows");
+    } catch (const mv::ERemoteError& e) {
+        QCOMPARE(e.serverMessage(), QStringLiteral("Falha no meio da leitura."));
+    }
+    QVERIFY_THROWS_EXCEPTION(mv::data::ECodecError,
+                             dsp.getRecords(QStringLiteral("dspPesquisa"), QStringLiteral("BLOCOS QUEBRADO"), {}, -1));
+    QVERIFY(c.connected());
+    QCOMPARE(callContar(c), 1);
+    QCOMPARE(texts(dsp.getRecords(QStringLiteral("dspPesquisa"), QStringLiteral("BLOCOS"), {}, -1)).size(), 3);
+    // A client that does not ask for blocks gets the whole answer in one message, and a part
+    // sent to a call that expects none breaks the exchange instead of being taken as the answer.
+    const QCborMap whole = c.call(QCborMap{{QStringLiteral("op"), QStringLiteral("getRecords")},
+                                           {QStringLiteral("class"), QStringLiteral("TSMSistema")},
+                                           {QStringLiteral("provider"), QStringLiteral("dspPesquisa")},
+                                           {QStringLiteral("commandText"), QStringLiteral("SELECT 1")},
+                                           {QStringLiteral("packetRecords"), -1}});
+    QVERIFY(!whole.contains(QLatin1String("parts")));
+    QCOMPARE(mv::data::decodePacket(whole.value(QLatin1String("packet")).toByteArray()).rows.size(), std::size_t(1));
+    QVERIFY_THROWS_EXCEPTION(mv::ENetworkError,
+                             c.call(QCborMap{{QStringLiteral("op"), QStringLiteral("getRecords")},
+                                             {QStringLiteral("class"), QStringLiteral("TSMSistema")},
+                                             {QStringLiteral("provider"), QStringLiteral("dspPesquisa")},
+                                             {QStringLiteral("commandText"), QStringLiteral("BLOCOS")},
+                                             {QStringLiteral("packetRecords"), -1},
+                                             {QStringLiteral("blocks"), true}}));
 }
 
 void TestConnection::restrictedSession()

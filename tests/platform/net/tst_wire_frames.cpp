@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <zlib.h>
 
 using namespace mv::net;
 
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void bombsStopAtTheReadCap();
     void messageBudget();
     void brokenCompressedPayloads();
+    void piecesAreZlibStreams();
+    void requestBytesAreTheMessage();
     void filtersText();
     void filtersParsing();
     void valuesRoundTrip();
@@ -183,6 +186,56 @@ void TestFrames::brokenCompressedPayloads()
     late[late.size() - 10] = char(late[late.size() - 10] ^ 0x55);
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(late, FrameCodec::MaxFrame));
     QVERIFY_THROWS_EXCEPTION(mv::ESocketError, inflatePayload(large + "x", FrameCodec::MaxFrame));
+}
+
+void TestFrames::piecesAreZlibStreams()
+{
+    // Whatever deflater packs them, the pieces stay RFC 1950 streams that zlib itself reads, so
+    // peers built on plain zlib keep working (the other direction: bombsStopAtTheReadCap).
+    const QByteArray plain = text(150 * 1024);
+    const QByteArray packed = deflatePayload(plain);
+    QCOMPARE(qFromBigEndian<quint32>(packed.constData()), quint32(plain.size()));
+    QByteArray back;
+    qsizetype at = 4;
+    while (at < packed.size()) {
+        const quint32 n = qFromBigEndian<quint32>(packed.constData() + at);
+        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        uLongf size = uLongf(piece.size());
+        QCOMPARE(uncompress(reinterpret_cast<Bytef*>(piece.data()), &size,
+                            reinterpret_cast<const Bytef*>(packed.constData() + at + 4), n),
+                 Z_OK);
+        back += piece.left(qsizetype(size));
+        at += 4 + n;
+    }
+    QCOMPARE(back, plain);
+}
+
+void TestFrames::requestBytesAreTheMessage()
+{
+    // Written member by member, a request reads back as the map it stands for: "id" first, texts
+    // and byte strings of every length class, integers of both signs.
+    const QString longText = QString(300, QChar(0x00e7)) + QStringLiteral("fim");
+    const QByteArray blob(70000, 'b');
+    RequestBytes r;
+    r.text(QLatin1String("op"), QStringLiteral("getRecords"));
+    r.text(QLatin1String("commandText"), longText);
+    r.bytes(QLatin1String("params"), blob);
+    r.integer(QLatin1String("packetRecords"), -1);
+    r.integer(QLatin1String("big"), qint64(1) << 40);
+    r.boolean(QLatin1String("blocks"), true);
+    const QByteArray withRoom = r.message(-7, FrameCodec::HeadRoom);
+    const QCborMap m = decodeMessage(withRoom.mid(FrameCodec::HeadRoom));
+    QCOMPARE(m.size(), 7);
+    QCOMPARE(m.value(QLatin1String("id")).toInteger(), -7);
+    QCOMPARE(m.value(QLatin1String("op")).toString(), QStringLiteral("getRecords"));
+    QCOMPARE(m.value(QLatin1String("commandText")).toString(), longText);
+    QCOMPARE(m.value(QLatin1String("params")).toByteArray(), blob);
+    QCOMPARE(m.value(QLatin1String("packetRecords")).toInteger(), -1);
+    QCOMPARE(m.value(QLatin1String("big")).toInteger(), qint64(1) << 40);
+    QCOMPARE(m.value(QLatin1String("blocks")).toBool(), true);
+    // And it becomes its frame in place, read back by the other end.
+    const FrameCodec codec(filters(), Direction::ClientToServer);
+    QCOMPARE(decodeMessage(decode(codec, codec.encodeInPlace(QByteArray(withRoom)))), m);
 }
 
 void TestFrames::filtersText()

@@ -70,6 +70,39 @@ mv::data::DataPacket FakeBackend::getRecords(const srv::Session& session, const 
     return p;
 }
 
+QByteArray FakeBackend::getRecordsInBlocks(const srv::Session& session, const QString& serverClass,
+                                           const QString& provider, const QString& commandText,
+                                           const mv::data::Params& params, int packetRecords,
+                                           const QByteArray& knownHead, bool* headOmitted, const BlockSink& sink)
+{
+    if (!commandText.startsWith(QLatin1String("BLOCOS")) || !sink.send)
+        return getRecordsEncoded(session, serverClass, provider, commandText, params, packetRecords, knownHead,
+                                 headOmitted);
+    mv::data::PacketDef def;
+    mv::data::FieldDef f;
+    f.name = QStringLiteral("TEXTO");
+    f.type = mv::data::FieldType::String;
+    f.size = 20;
+    def.fields.append(f);
+    const QByteArray fields = mv::data::PacketStreamWriter::encodeFields(def);
+    auto block = [&](const QString& text, bool withHead) {
+        QByteArray out;
+        mv::data::PacketStreamWriter w(out);
+        w.begin(def, fields, withHead);
+        w.beginRow(def);
+        w.value(def.fields[0], text);
+        w.endRow();
+        return w.finish(true);
+    };
+    if (headOmitted)
+        *headOmitted = false;
+    sink.send(block(QStringLiteral("1"), true));
+    sink.send(commandText.contains(QLatin1String("QUEBRADO")) ? QByteArray("\xff\x00 not a packet") : block(QStringLiteral("2"), false));
+    if (commandText.contains(QLatin1String("FALHA")))
+        throw mv::Exception(QStringLiteral("Falha no meio da leitura."));
+    return block(QStringLiteral("3"), false);
+}
+
 QByteArray FakeBackend::getRecordsEncoded(const srv::Session& session, const QString& serverClass,
                                           const QString& provider, const QString& commandText,
                                           const mv::data::Params& params, int packetRecords,

@@ -36,6 +36,11 @@ public:
                                  const QString& commandText, const mv::data::Params& params, int packetRecords,
                                  const QByteArray& knownHead, bool* headOmitted) override;
     std::atomic<int> headsOmitted{0};
+    /// The command text "BLOCOS" answers in three blocks of one row ("1", "2", "3"); with
+    /// " FALHA" it fails after two, with " QUEBRADO" the second block is not a packet.
+    QByteArray getRecordsInBlocks(const srv::Session& session, const QString& serverClass, const QString& provider,
+                                  const QString& commandText, const mv::data::Params& params, int packetRecords,
+                                  const QByteArray& knownHead, bool* headOmitted, const BlockSink& sink) override;
     mv::data::ApplyResult applyUpdates(const srv::Session& session, const QString& serverClass,
                                        const QString& provider, const mv::data::Delta& delta, int maxErrors) override;
     qint64 execute(const srv::Session& session, const QString& serverClass, const QString& provider,
