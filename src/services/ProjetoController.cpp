@@ -693,6 +693,9 @@ void TProjetoController::RecarregarEspelho()
         MemTbEtapas->AtualizarDadosMemTable(cdsEtapa, tpInsertAll);
     else
         MemTbEtapas->LimparRegistros();
+    MemTbEtapas->setModoAtual(tpNormalMode);
+    if (OnEspelhoRecarregado)
+        OnEspelhoRecarregado();
 }
 
 // ------------------------------------------------------------------ life cycle

@@ -106,6 +106,8 @@ public:
     std::function<void()> OnPosicionarGanttInicio;
     /// The predecessor text the Gantt holds for that task index (read by the save after a deletion).
     std::function<QString(int pTaskIndex)> OnTextoPredecessorasGantt;
+    /// After the mirror was refilled from the orders (the Gantt rebuilds its links).
+    std::function<void()> OnEspelhoRecarregado;
     /// Loads the resource list with the alternative resources.
     std::function<void()> OnCarregarRecursos;
 
