@@ -590,6 +590,8 @@ void TestProjetoController::chavesDeNovasLinhas()
     for (double v : existentes) {
         ds.append();
         ds.fieldByName(campo).setValue(v);
+        if (&ds == c().cdsProcesso)
+            ds.fieldByName(u"HR_ESTIMADAS_UNI").setValue(1.0);
         ds.post();
     }
     if (!ds.isEmpty())
