@@ -10,6 +10,7 @@
 #include "GanttTreeModel.h"
 #include "GanttTreeView.h"
 #include "Guard.h"
+#include "ProjetoController.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Dialogs.h"
@@ -66,52 +67,7 @@ void encadear(mv::data::DataSetEvents::Handler& slot, mv::data::DataSetEvents::H
 }
 } // namespace
 
-bool ProjetoGanttHost::Confirmar(const QString& pergunta)
-{
-    return ::Confirmar(pergunta);
-}
-
-double ProjetoGanttHost::PercentualConclusaoEtapa(int)
-{
-    return 0;
-}
-
-// ---------------------------------------------------------------- the mirror's shape
-
-void ProjetoGantt::DeclararColunasMemTbEtapas(TFDMemTable& t)
-{
-    t.setObjectName(QStringLiteral("MemTbEtapas"));
-    t.addField(QStringLiteral("COD_EMPRESA"), FieldType::Integer);
-    t.addField(QStringLiteral("COD_OS"), FieldType::Integer);
-    t.addField(QStringLiteral("CODIGO"), FieldType::Integer);
-    t.addField(cCodOsCompleto, FieldType::String, 13);
-    t.addField(QStringLiteral("N_DESENHO"), FieldType::String, 50);
-    // As long as the order's own columns, so the Gantt refuses what the order could not hold.
-    t.addField(QStringLiteral("POSICAO_DESENHO"), FieldType::String, 20);
-    t.addField(QStringLiteral("REVISAO_DESENHO"), FieldType::String, 20);
-    t.addField(cQtdePecas, FieldType::String, 20);
-    t.addField(cPredecessoras, FieldType::String, 250);
-    // The order keeps its duration as a whole number.
-    t.addField(QStringLiteral("DURACAO"), FieldType::Integer);
-    t.addField(QStringLiteral("DT_INICIO_MAIS_CEDO"), FieldType::DateTime);
-    t.addField(cInicio, FieldType::DateTime);
-    t.addField(QStringLiteral("DT_PREV_CON_OS"), FieldType::DateTime);
-    t.addField(QStringLiteral("DT_PREVISTA"), FieldType::DateTime);
-    t.addField(QStringLiteral("OS_PERCENTUAL"), FieldType::Float, FieldKind::Calculated);
-    t.addField(QStringLiteral("TASK_CAPTION"), FieldType::String, FieldKind::Calculated, 250);
-    t.addField(cQtdeUn, FieldType::Float);
-    t.addField(QStringLiteral("TAREFA_ID"), FieldType::String, 50);
-    t.addField(QStringLiteral("PRJ_ID"), FieldType::String, 250);
-    t.addField(QStringLiteral("PRJ_LABELCOLOR"), FieldType::Integer);
-    t.addField(QStringLiteral("PRJ_MESSAGE"), FieldType::String, 255);
-    t.addField(cTaskIndex, FieldType::Integer);
-    t.addField(QStringLiteral("PRJ_TASKLINKSFIELD"), FieldType::Blob);
-    t.addField(QStringLiteral("PRJ_EVENTTYPE"), FieldType::Integer);
-    t.addField(QStringLiteral("PRJ_OPTIONS"), FieldType::Integer);
-    t.addField(QStringLiteral("PRJ_GROUPID"), FieldType::String, 255);
-    t.addField(QStringLiteral("PRJ_PARENTID"), FieldType::String, 255);
-    t.addField(cSubtitulo, FieldType::String, 100);
-}
+// ---------------------------------------------------------------- the storage's map
 
 mv::gantt::GanttFieldMap ProjetoGantt::MapaCamposGantt()
 {
@@ -143,12 +99,10 @@ QStringList ProjetoGantt::CamposPersonalizadosGantt()
 
 // ---------------------------------------------------------------- binding
 
-ProjetoGantt::ProjetoGantt(TMvClientDataSet& cadastro, TMvClientDataSet& etapa, TFDMemTable& memTb, TMvGantt& gantt,
-                           ProjetoGanttHost& host, QObject* parent)
-    : QObject(parent), cdsCadastro(cadastro), cdsEtapa(etapa), MemTbEtapas(memTb), m_gantt(gantt), m_host(host)
+ProjetoGantt::ProjetoGantt(TProjetoController& controller, TMvGantt& gantt, QObject* parent)
+    : QObject(parent), m_c(controller), cdsCadastro(*controller.cdsCadastro), cdsEtapa(*controller.cdsEtapa),
+      MemTbEtapas(*controller.MemTbEtapas), m_gantt(gantt)
 {
-    if (MemTbEtapas.fieldCount() == 0)
-        DeclararColunasMemTbEtapas(MemTbEtapas);
     MemTbEtapas.SetMirrorTable(&cdsEtapa);
     if (!MemTbEtapas.active())
         MemTbEtapas.createDataSet();
@@ -166,10 +120,14 @@ ProjetoGantt::ProjetoGantt(TMvClientDataSet& cadastro, TMvClientDataSet& etapa, 
     for (const char* hint : {"Adicionar Etapa", "Remover Etapa", "Dividir Etapa", "Importar composição de desenho"})
         nav->addCustomButton(QString::fromUtf8(hint));
     ligarEventos();
+    m_c.OnPosicionarGanttInicio = [this] { PosicionarGanttInicio(); };
+    m_c.OnTextoPredecessorasGantt = [this](int taskIndex) { return BuildPredecessorText(m_storage, taskIndex); };
 }
 
 ProjetoGantt::~ProjetoGantt()
 {
+    m_c.OnPosicionarGanttInicio = nullptr;
+    m_c.OnTextoPredecessorasGantt = nullptr;
     m_gantt.setStorage(nullptr);
 }
 
@@ -215,7 +173,6 @@ void ProjetoGantt::ligarEventos()
     });
     encadear(m.beforeDelete, [this](DataSet& ds) { MemTbEtapasBeforeDelete(ds); });
     encadear(m.afterDelete, [this](DataSet& ds) { MemTbEtapasAfterDelete(ds); });
-    encadear(m.onCalcFields, [this](DataSet& ds) { MemTbEtapasCalcFields(ds); });
     MemTbEtapas.fieldByName(cSubtitulo).onChange = [this](mv::data::Field& f) {
         // Typed in the Gantt (never while a copy from the orders or a reload writes it).
         const TTypeModoAtual mode = MemTbEtapas.ModoAtual();
@@ -270,67 +227,12 @@ qint64 ProjetoGantt::quantidadeServico() const
 
 int ProjetoGantt::proximoCodigoEtapa()
 {
-    mv::net::SqlConnection* connection = cdsCadastro.GetSQLConnection();
-    if (!connection)
-        throw mv::EDatabaseError(QStringLiteral("Sem conexão com o servidor: a OS não pode ser criada."));
-    TMvServerMethod method;
-    method.setConnection(connection);
-    method.setMethodName(QStringLiteral("TSMSistema.GetIncremento"));
-    method.paramByName(QStringLiteral("pNomeTabela"))
-        .setValue(QStringLiteral("TOS_AUX;%1").arg(cdsCadastro.fieldByName(u"CODIGO").asLargeInt()));
-    method.paramByName(QStringLiteral("pNomeCampoInc")).setValue(QStringLiteral("CODIGO"));
-    method.execute();
-    const qint64 code = method.GetReturnParamAsInteger();
+    const qint64 code = m_c.ChamarMetodo(QStringLiteral("TSMSistema.GetIncremento"),
+                                         {{"pNomeTabela", QStringLiteral("TOS_AUX;%1").arg(cdsCadastro.fieldByName(u"CODIGO").asLargeInt())},
+                                          {"pNomeCampoInc", QStringLiteral("CODIGO")}});
     if (code <= 0 || code > std::numeric_limits<int>::max())
         throw mv::EDatabaseError(QStringLiteral("O servidor não forneceu o código da nova OS."));
     return int(code);
-}
-
-int ProjetoGantt::apontamentos(int codOs, int codOsAux)
-{
-    mv::net::SqlConnection* connection = cdsCadastro.GetSQLConnection();
-    if (!connection)
-        throw mv::EDatabaseError(QStringLiteral("Sem conexão com o servidor."));
-    TMvServerMethod method;
-    method.setConnection(connection);
-    method.setMethodName(QStringLiteral("TSMProjeto.RetornarQuantidadeApontamentos"));
-    method.paramByName(QStringLiteral("pCodos")).setValue(codOs);
-    method.paramByName(QStringLiteral("pCodOSAux")).setValue(codOsAux);
-    method.paramByName(QStringLiteral("pCodProPro")).setValue(0);
-    method.execute();
-    return int(method.GetReturnParamAsInteger());
-}
-
-void ProjetoGantt::RecarregarMirror()
-{
-    MemTbEtapas.setModoAtual(tpNormalMode);
-    copiar([this] { MemTbEtapas.AtualizarDadosMemTable(&cdsEtapa, tpInsertAll); });
-}
-
-void ProjetoGantt::CopiarPredecessorasDoGantt()
-{
-    if (!cdsEtapa.active() || cdsEtapa.isEmpty())
-        return;
-    const QByteArray here = cdsEtapa.bookmark();
-    cdsEtapa.disableControls();
-    auto back = qScopeGuard([&] {
-        if (cdsEtapa.bookmarkValid(here))
-            cdsEtapa.gotoBookmark(here);
-        cdsEtapa.enableControls();
-    });
-    for (cdsEtapa.first(); !cdsEtapa.eof(); cdsEtapa.next()) {
-        const QVariant id = cdsEtapa.fieldByName(u"PRJ_ID").value();
-        mv::gantt::GanttEvent* ev = id.isValid() ? m_gantt.GetEventByID(id.toString()) : nullptr;
-        if (!ev)
-            continue;
-        const QString text = BuildPredecessorText(m_storage, ev->taskIndex());
-        mv::data::Field& f = cdsEtapa.fieldByName(cPredecessoras);
-        if (f.asString() == text)
-            continue;
-        cdsEtapa.edit();
-        f.setValue(text.isEmpty() ? QVariant() : QVariant(text));
-        cdsEtapa.post();
-    }
 }
 
 // ---------------------------------------------------------------- order dataset
@@ -380,12 +282,11 @@ void ProjetoGantt::cdsEtapaBeforeDelete(DataSet& ds)
         MemTbEtapas.setModoAtual(tpDeleteModeMemTable);
         MemTbEtapas.setCodigoEtapaParaDeletar(ds.fieldByName(cCodOsCompleto).asString());
     }
-    m_host.AdicionarEtapaExcluida(ds.fieldByName(u"COD_OS").asInteger(), ds.fieldByName(u"CODIGO").asInteger());
+    // The deleted-orders cache is the editor's own handler.
 }
 
 void ProjetoGantt::cdsEtapaAfterDelete(DataSet&)
 {
-    FDeleted = true;
     if (MemTbEtapas.ModoAtual() == tpDeleteModeMemTable)
         copiar([this] { MemTbEtapas.AtualizarDadosMemTable(&cdsEtapa, tpDelete); });
 }
@@ -394,16 +295,19 @@ void ProjetoGantt::ExcluirEtapa()
 {
     if (!cdsEtapa.active() || cdsEtapa.isEmpty())
         return;
-    QList<DataSet*> quiet = m_host.DataSetsSilenciadosNaExclusao();
+    QList<DataSet*> quiet;
+    for (DataSet* ds : {static_cast<DataSet*>(m_c.cdsAndamento), static_cast<DataSet*>(m_c.cdsProcesso)})
+        if (ds)
+            quiet << ds;
     for (DataSet* ds : quiet)
         ds->disableControls();
     auto loud = qScopeGuard([&quiet] {
         for (DataSet* ds : quiet)
             ds->enableControls();
     });
-    if (apontamentos(cdsEtapa.fieldByName(u"COD_OS").asInteger(), cdsEtapa.fieldByName(u"CODIGO").asInteger()) > 0)
+    if (m_c.QuantidadeApontamentos(cdsEtapa.fieldByName(u"COD_OS").asInteger(), cdsEtapa.fieldByName(u"CODIGO").asInteger(), 0) > 0)
         throw EInformationException(MsgOSComApontamentos);
-    if (!m_host.Confirmar(PerguntaExcluirOS + QLatin1Char(' ')))
+    if (!m_c.UI().Confirmar(PerguntaExcluirOS + QLatin1Char(' ')))
         return;
     const int index = cdsEtapa.fieldByName(cTaskIndex).asInteger();
     MemTbEtapas.MemTableEnableControls(false);
@@ -537,17 +441,9 @@ void ProjetoGantt::MemTbEtapasAfterDelete(DataSet&)
         });
     } catch (...) {
         // The order stayed: the Gantt shows it again.
-        RecarregarMirror();
+        m_c.RecarregarEspelho();
         throw;
     }
-}
-
-void ProjetoGantt::MemTbEtapasCalcFields(DataSet& ds)
-{
-    ds.fieldByName(u"TASK_CAPTION")
-        .setValue(QString(ds.fieldByName(cCodOsCompleto).asString() + QStringLiteral(" - ")
-                          + ds.fieldByName(cSubtitulo).asString()));
-    ds.fieldByName(u"OS_PERCENTUAL").setValue(m_host.PercentualConclusaoEtapa(ds.fieldByName(u"CODIGO").asInteger()));
 }
 
 // ---------------------------------------------------------------- Gantt
@@ -583,9 +479,9 @@ void ProjetoGantt::GanttInsertEvent(DataSet&)
 
 void ProjetoGantt::GanttDeleteEvent(DataSet& ds, bool& canDelete)
 {
-    if (apontamentos(ds.fieldByName(u"COD_OS").asInteger(), ds.fieldByName(u"CODIGO").asInteger()) > 0)
+    if (m_c.QuantidadeApontamentos(ds.fieldByName(u"COD_OS").asInteger(), ds.fieldByName(u"CODIGO").asInteger(), 0) > 0)
         throw EInformationException(MsgOSComApontamentos);
-    canDelete = m_host.Confirmar(PerguntaExcluirOS);
+    canDelete = m_c.UI().Confirmar(PerguntaExcluirOS);
 }
 
 void ProjetoGantt::NovaEtapaGantt()
@@ -608,8 +504,14 @@ bool ProjetoGantt::NavegadorGanttClick(int indiceBotao)
     switch (indiceBotao) {
     case AdicionarEtapa: NovaEtapaGantt(); return true;
     case RemoverEtapa: RemoverEtapaGantt(); return true;
-    case BotaoDividirEtapa: m_host.DividirEtapa(); return true;
-    case BotaoImportarComposicao: m_host.ImportarComposicaoDesenho(); return true;
+    case BotaoDividirEtapa:
+        if (OnDividirEtapa)
+            OnDividirEtapa();
+        return true;
+    case BotaoImportarComposicao:
+        if (OnImportarComposicaoDesenho)
+            OnImportarComposicaoDesenho();
+        return true;
     default: return false;
     }
 }
@@ -657,8 +559,8 @@ void ProjetoGantt::PosicionarGanttInicio()
             }
         }
     }
-    xMinDate = min.isValid() ? min : mv::data::naiveDateTime(QDate::currentDate());
-    m_gantt.GoToDate(xMinDate);
+    m_c.xMinDate = min.isValid() ? min : mv::data::naiveDateTime(QDate::currentDate());
+    m_gantt.GoToDate(m_c.xMinDate);
 }
 
 void ProjetoGantt::AlterarEscala(int tag)
@@ -685,7 +587,7 @@ void ProjetoGantt::Reduzir()
 void ProjetoGantt::VisaoInicial()
 {
     m_gantt.SetWeekScale();
-    m_gantt.GoToDate(xMinDate.isValid() ? xMinDate : mv::data::naiveDateTime(QDate::currentDate()));
+    m_gantt.GoToDate(m_c.xMinDate.isValid() ? m_c.xMinDate : mv::data::naiveDateTime(QDate::currentDate()));
 }
 
 void ProjetoGantt::DataAtual()
@@ -725,6 +627,6 @@ void ProjetoGantt::PageControl1Change(int pagina, bool gradeProcessosVisivel)
     }
     if (pagina == 0)
         m_gantt.setFocus();
-    if (gradeProcessosVisivel)
-        m_host.RecarregarAndamento();
+    if (gradeProcessosVisivel && OnRecarregarAndamento)
+        OnRecarregarAndamento();
 }

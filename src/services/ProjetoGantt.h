@@ -18,30 +18,12 @@
 
 class TMvClientDataSet;
 class TMvGantt;
+class TProjetoController;
 
 namespace mv::data {
 class DataSet;
 class DataSource;
 } // namespace mv::data
-
-/// What the editor gives the Gantt page: its dialogs, its deleted-orders cache and the figures
-/// and operations of other pages.
-class ProjetoGanttHost {
-public:
-    virtual ~ProjetoGanttHost() = default;
-    /// Yes/No question; the default asks through the program's dialogs.
-    virtual bool Confirmar(const QString& pergunta);
-    /// A deleted order goes into the deleted-orders cache (the save completes it on the server).
-    virtual void AdicionarEtapaExcluida(int codOs, int codOsAux) = 0;
-    /// The completion percentage of an order of the current service (0 without one).
-    virtual double PercentualConclusaoEtapa(int codOsAux);
-    /// The time logs are shown again (the page changed while the process grid is visible).
-    virtual void RecarregarAndamento() {}
-    virtual void DividirEtapa() {}
-    virtual void ImportarComposicaoDesenho() {}
-    /// Datasets kept quiet while an order is deleted from the grid (time logs, processes).
-    virtual QList<mv::data::DataSet*> DataSetsSilenciadosNaExclusao() { return {}; }
-};
 
 class ProjetoGantt : public QObject {
     Q_OBJECT
@@ -54,29 +36,22 @@ public:
     enum BotaoNavegador { AdicionarEtapa = 16, RemoverEtapa = 17, BotaoDividirEtapa = 18, BotaoImportarComposicao = 19 };
     enum Escala { EscalaHora = 0, EscalaDia = 1, EscalaMes = 2, EscalaSemana = 3 };
 
-    /// The service, its orders, the mirror and the Gantt must outlive this object. Declares the
-    /// mirror's columns when it has none, links it to the orders and binds the Gantt's storage.
-    ProjetoGantt(TMvClientDataSet& cdsCadastro, TMvClientDataSet& cdsEtapa, TFDMemTable& MemTbEtapas, TMvGantt& gantt,
-                 ProjetoGanttHost& host, QObject* parent = nullptr);
+    /// The editor and the Gantt must outlive this object. Binds the Gantt's storage to the
+    /// editor's mirror, adds its handlers after the editor's and fills the editor's Gantt hooks.
+    ProjetoGantt(TProjetoController& controller, TMvGantt& gantt, QObject* parent = nullptr);
     ~ProjetoGantt() override;
 
-    /// The 28 columns of the mirror in their order (SUBTITULO last), with its calculated fields.
-    static void DeclararColunasMemTbEtapas(TFDMemTable& table);
     static mv::gantt::GanttFieldMap MapaCamposGantt();
     static QStringList CamposPersonalizadosGantt();
 
     mv::gantt::GanttStorage& dbsEtapas() { return m_storage; }
     TMvGantt& gantt() const { return m_gantt; }
 
-    /// An order was deleted since the last save (the save reads the predecessor texts back).
-    bool FDeleted = false;
-    /// The earliest start of the orders, where the Gantt starts.
-    QDateTime xMinDate;
-
-    /// The mirror refilled from the orders (after an open, a navigation, a refresh or a save).
-    void RecarregarMirror();
-    /// The mirror's predecessor texts written into the orders (the save, after a delete).
-    void CopiarPredecessorasDoGantt();
+    /// "Dividir Etapa" and "Importar Composicao Desenho" of the navigator; the time logs reloaded
+    /// when the page changes while the process grid shows.
+    std::function<void()> OnDividirEtapa;
+    std::function<void()> OnImportarComposicaoDesenho;
+    std::function<void()> OnRecarregarAndamento;
 
     // Order grid.
     /// Grid button "Excluir": refused with time logs, asks, deletes and renumbers the tasks.
@@ -124,7 +99,6 @@ public:
     void MemTbEtapasAfterPost(mv::data::DataSet& ds);
     void MemTbEtapasBeforeDelete(mv::data::DataSet& ds);
     void MemTbEtapasAfterDelete(mv::data::DataSet& ds);
-    void MemTbEtapasCalcFields(mv::data::DataSet& ds);
 
     // Gantt events.
     void GanttChangeColumnValue(mv::gantt::GanttEvent& event, const QString& fieldName, const QVariant& value);
@@ -137,16 +111,15 @@ private:
     /// The service's QTDE as a whole number, rounded half away from zero.
     qint64 quantidadeServico() const;
     int proximoCodigoEtapa();
-    int apontamentos(int codOs, int codOsAux);
-    /// Runs `copy` with the mode `modo` restored to normal afterwards, whatever happens.
+    /// Runs `copy` with the mode restored to normal afterwards, whatever happens.
     template <typename F>
     void copiar(F&& copy);
 
+    TProjetoController& m_c;
     TMvClientDataSet& cdsCadastro;
     TMvClientDataSet& cdsEtapa;
     TFDMemTable& MemTbEtapas;
     TMvGantt& m_gantt;
-    ProjetoGanttHost& m_host;
     mv::data::DataSource* m_source = nullptr;
     mv::gantt::GanttStorage m_storage;
     bool m_rangeVisivel = true;

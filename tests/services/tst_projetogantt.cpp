@@ -14,6 +14,7 @@
 #include "ProjetoBurndown.h"
 #include "ProjetoGantt.h"
 #include "ScriptedPresenter.h"
+#include "ProjetoFixture.h"
 #include "ServerCalls.h"
 #include "ServerClasses.h"
 #include "StandInServer.h"
@@ -42,64 +43,41 @@ const char* const kFixture = R"(
       (1, 57, 2, '57/002', 'TAMPA', 1, 2, 'A2', 1, 255, '2026-03-05 08:00:00', '2026-03-09 17:00:00', '2026-03-20 00:00:00');
     INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, CODIGO, SEQ, TAREFA_TITULO, COD_TP_SERVICO, HR_ESTIMADAS)
     VALUES (1, 57, 1, 8811, 8811, 10, 'FRESAR', 4, 10);
+    INSERT INTO TKPI_OS_AUX (COD_EMPRESA, COD_OS, COD_OS_AUX, PCP_OS_PERCENTUAL) VALUES (1, 57, 2, 40);
     INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, DATA, TOTAL_HS) VALUES
       (1, 1, 57, 1, '8811', date('now', 'localtime', '-5 days') || ' 00:00:00', 3);
 )";
 
-/// The part of the editor the Gantt page talks to: the deleted-orders cache and the completion.
-struct Host : ProjetoGanttHost {
-    void AdicionarEtapaExcluida(int codOs, int codOsAux) override { cache << QStringLiteral("%1,%2").arg(codOs).arg(codOsAux); }
-    double PercentualConclusaoEtapa(int codOsAux) override { return codOsAux == 2 ? 40 : 0; }
-    QStringList cache;
-};
-
-/// The service, its orders and processes as the editor opens them, the mirror, the Gantt and the
-/// page's controller over them; counts of inserts on each side.
+/// The editor's controller on a service, with the Gantt and its page bound to it as the window
+/// binds them; counts of inserts on each side.
 struct Editor {
-    explicit Editor(StandInServer& stand, int servico = 57)
+    explicit Editor(const QString& servico = QStringLiteral("57"), const StandInServer::Setup& setup = {})
+        : fx(QString::fromUtf8(kFixture), setup), os(*fx.c().cdsCadastro), etapa(*fx.c().cdsEtapa),
+          memTb(*fx.c().MemTbEtapas)
     {
-        stand.bind(os, QStringLiteral("dspCadastro"), QStringLiteral("TOS"));
-        os.setCommandText(QStringLiteral("SELECT * FROM TOS WHERE CODIGO = %1").arg(servico));
-        StandInServer::bindNested(etapa, QStringLiteral("cdsEtapa"), os, QStringLiteral("qryTOS_AUX"), QStringLiteral("TOS_AUX"));
-        StandInServer::bindNested(processo, QStringLiteral("cdsProcesso"), etapa, QStringLiteral("qryTPRO_PRO"),
-                                  QStringLiteral("TPRO_PRO"));
-        processo.setNomeCampoInc(QStringLiteral("AUT_"));
-        StandInServer::bindNested(servTe, QStringLiteral("cdsServ_te"), etapa, QStringLiteral("qryServ_te"),
-                                  QStringLiteral("TSERV_TE"));
-        servTe.setNomeCampoInc(QString());
-        StandInServer::bindNested(percProjeto, QStringLiteral("cdsPercProjeto"), etapa,
-                                  QStringLiteral("qryProj_Percentual"), QStringLiteral("TKPI_OS"));
-        percProjeto.setNomeCampoInc(QString());
-        // The order dataset's own key source and defaults, as the editor sets them.
-        etapa.OnGetIncrement = [this](bool& handled, int& value) {
-            const auto m = call(*os.GetSQLConnection(), QStringLiteral("TSMSistema.GetIncremento"),
-                                {{"pNomeTabela", QStringLiteral("TOS_AUX;%1").arg(os.fieldByName(u"CODIGO").asInteger())},
-                                 {"pNomeCampoInc", QStringLiteral("CODIGO")}});
-            value = int(m->GetReturnParamAsInteger());
-            handled = true;
-        };
-        etapa.events.onNewRecord = [this](DataSet& ds) {
-            ++defaults;
-            ds.fieldByName(u"COD_OS_COMPLETO")
-                .setValue(QStringLiteral("57/%1").arg(ds.fieldByName(u"CODIGO").asInteger(), 3, 10, QLatin1Char('0')));
-            ds.fieldByName(u"QTDE_PECAS").setValue(1.0);
-            ds.fieldByName(u"PRJ_TASKINDEXFIELD").setValue(ds.recordCount());
-            ds.fieldByName(u"PRJ_ID").setValue(GerarGUIDSemFormatacao());
-        };
-        etapa.events.afterInsert = [this](DataSet&) { ++etapaInserts; };
-        memTb.events.afterInsert = [this](DataSet&) { ++memInserts; };
-        os.open();
-        os.fieldByName(u"TITULO").setDisplayLabel(QStringLiteral("Título"));
-        os.fieldByName(u"CLIENTE").setDisplayLabel(QStringLiteral("Cliente"));
-        os.fieldByName(u"DT_PREVISTA").setDisplayLabel(QStringLiteral("Data de entrega"));
         gantt.resize(1200, 500);
-        page = std::make_unique<ProjetoGantt>(os, etapa, memTb, gantt, host);
-        page->RecarregarMirror();
+        page = std::make_unique<ProjetoGantt>(fx.c(), gantt);
+        AdicionarEvento(etapa.events.afterInsert, [this](DataSet&) { ++etapaInserts; });
+        AdicionarEvento(memTb.events.afterInsert, [this](DataSet&) { ++memInserts; });
+        fx.abrir(servico);
         memInserts = etapaInserts = 0;
+        fx.limparRegistros();
     }
     ~Editor() { page.reset(); }
 
-    /// The orders of one side as "code=caption/qtde" in row order.
+    TProjetoController& c() { return fx.c(); }
+    QStringList cache()
+    {
+        QStringList out;
+        if (c().CacheEtapasExcluidas)
+            for (const auto& e : *c().CacheEtapasExcluidas)
+                out << QStringLiteral("%1,%2").arg(e.COD_OS).arg(e.COD_OS_AUX);
+        return out;
+    }
+    void responder(bool sim) { fx.ui().respostas << sim; }
+    QString ultimaPergunta() { return fx.ui().perguntas.value(fx.ui().perguntas.size() - 1); }
+
+    /// The orders of one side as "code=caption/task index" in row order.
     static QString rows(DataSet& ds)
     {
         QStringList out;
@@ -109,10 +87,10 @@ struct Editor {
                        + ds.valueAt(r, ds.fieldByName(u"PRJ_TASKINDEXFIELD")).toString();
         return out.join(QLatin1Char('|'));
     }
-    bool quiet() const
+    bool quiet()
     {
         return memTb.ModoAtual() == tpNormalMode && !memTb.controlsDisabled() && !etapa.controlsDisabled()
-               && !processo.controlsDisabled();
+               && !c().cdsProcesso->controlsDisabled();
     }
     void focus(int taskIndex)
     {
@@ -133,12 +111,13 @@ struct Editor {
         ev.setCustomValue(field, value);
     }
 
-    TMvClientDataSet os, etapa, processo, servTe, percProjeto;
-    TFDMemTable memTb;
+    ProjetoFixture fx;
+    TMvClientDataSet& os;
+    TMvClientDataSet& etapa;
+    TFDMemTable& memTb;
     TMvGantt gantt;
-    Host host;
     std::unique_ptr<ProjetoGantt> page;
-    int memInserts = 0, etapaInserts = 0, defaults = 0;
+    int memInserts = 0, etapaInserts = 0;
 };
 
 } // namespace
@@ -147,13 +126,6 @@ class TstProjetoGantt : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMProjeto"), QString::fromUtf8(kFixture),
-                                                  StandInServer::Setup());
-    }
-    void cleanup() { m_stand.reset(); }
-
     void mirrorColumnsAndReload();
     void gridToGantt();
     void ganttToGrid();
@@ -164,14 +136,11 @@ private Q_SLOTS:
     void unitQuantityColumn();
     void positioningAndScales();
     void burndown();
-
-private:
-    std::unique_ptr<StandInServer> m_stand;
 };
 
 void TstProjetoGantt::mirrorColumnsAndReload()
 {
-    Editor e(*m_stand);
+    Editor e;
     QStringList names;
     for (mv::data::Field* f : e.memTb.fields())
         names << f->fieldName();
@@ -192,8 +161,7 @@ void TstProjetoGantt::mirrorColumnsAndReload()
 
 void TstProjetoGantt::gridToGantt()
 {
-    Editor e(*m_stand);
-    ScriptedPresenter dialogs;
+    Editor e;
     e.etapa.append();
     e.etapa.fieldByName(u"SUBTITULO").setValue(QStringLiteral("FRESAR BASE"));
     e.etapa.post();
@@ -213,21 +181,21 @@ void TstProjetoGantt::gridToGantt()
     // The grid's delete asks with its trailing blank; No keeps the order. Yes removes it from both
     // sides, caches it and renumbers the tasks after it.
     QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 2));
-    dialogs.enqueue(mrNo);
+    e.responder(false);
     e.page->ExcluirEtapa();
-    QCOMPARE(dialogs.last().text, u"Deseja realmente excluir essa OS? "_qs);
+    QCOMPARE(e.ultimaPergunta(), u"Deseja realmente excluir essa OS? "_qs);
     QCOMPARE(e.etapa.recordCount(), 3);
-    QVERIFY(!e.page->FDeleted);
-    dialogs.enqueue(mrYes);
+    QVERIFY(!e.c().FDeleted);
+    e.responder(true);
     e.page->ExcluirEtapa();
     QCOMPARE(Editor::rows(e.etapa), u"57/001=BASE/0|57/003=NOVO TEXTO/1"_qs);
     QCOMPARE(Editor::rows(e.memTb), Editor::rows(e.etapa));
-    QVERIFY(e.page->FDeleted);
-    QCOMPARE(e.host.cache, QStringList{u"57,2"_qs});
+    QVERIFY(e.c().FDeleted);
+    QCOMPARE(e.cache(), QStringList{u"57,2"_qs});
     QVERIFY(e.quiet());
 
     QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 3));
-    dialogs.enqueue(mrYes);
+    e.responder(true);
     e.page->ExcluirEtapa();
     QCOMPARE(Editor::rows(e.etapa), u"57/001=BASE/0"_qs);
     QCOMPARE(Editor::rows(e.memTb), Editor::rows(e.etapa));
@@ -238,13 +206,13 @@ void TstProjetoGantt::gridToGantt()
 
 void TstProjetoGantt::ganttToGrid()
 {
-    Editor e(*m_stand);
-    ScriptedPresenter dialogs;
+    Editor e;
     e.gantt.ListBrowserNavigator()->click(ProjetoGantt::AdicionarEtapa);
     QCOMPARE(e.etapa.recordCount(), 3);
     QCOMPARE(e.memInserts, 1);
     QCOMPARE(e.etapaInserts, 1);
-    QCOMPARE(e.defaults, 0); // the order dataset's defaults stay out of a row the Gantt made
+    // One code asked, by the Gantt: the order dataset asks for none of its own.
+    QCOMPARE(e.fx.log().chamadas(u"TSMSistema.GetIncremento"_qs), QStringList{u"TSMSistema.GetIncremento(TOS_AUX;57,CODIGO)"_qs});
     QVERIFY(e.quiet());
     QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 3));
     QCOMPARE(e.etapa.fieldByName(u"COD_OS_COMPLETO").asString(), u"57/003"_qs);
@@ -257,7 +225,7 @@ void TstProjetoGantt::ganttToGrid()
     QCOMPARE(e.etapa.fieldByName(u"DT_PREV_CON_OS").asDateTime(), entrega);
     QCOMPARE(e.etapa.fieldByName(u"DT_INICIO_PRESVISTO").asDateTime(), entrega.addDays(-1));
     // One code was taken from the service's own numbering.
-    const auto next = call(m_stand->connection(), QStringLiteral("TSMSistema.GetIncremento"),
+    const auto next = call(e.fx.stand().connection(), QStringLiteral("TSMSistema.GetIncremento"),
                            {{"pNomeTabela", u"TOS_AUX;57"_qs}, {"pNomeCampoInc", u"CODIGO"_qs}});
     QCOMPARE(next->GetReturnParamAsInteger(), 4);
 
@@ -273,30 +241,30 @@ void TstProjetoGantt::ganttToGrid()
     QCOMPARE(e.etapaInserts, 1);
     QVERIFY(e.quiet());
 
-    // The whole tree, with the Gantt's order, is one valid apply.
-    QCOMPARE(e.os.applyUpdates(0), 0);
-    QCOMPARE(m_stand->scalar(u"SELECT SUBTITULO FROM TOS_AUX WHERE COD_OS = 57 AND CODIGO = 3"_qs).toString(),
+    // The save road takes the Gantt's order in its one apply.
+    QVERIFY(e.c().acnGravarExecute());
+    QCOMPARE(e.fx.stand().scalar(u"SELECT SUBTITULO FROM TOS_AUX WHERE COD_OS = 57 AND CODIGO = 3"_qs).toString(),
              u"NOVA ETAPA"_qs);
 
     // The Gantt's delete asks without the blank; No changes nothing, Yes removes it from both.
     e.focus(2);
-    dialogs.enqueue(mrNo);
+    e.responder(false);
     e.gantt.ListBrowserNavigator()->click(ProjetoGantt::RemoverEtapa);
-    QCOMPARE(dialogs.last().text, u"Deseja realmente excluir essa OS?"_qs);
+    QCOMPARE(e.ultimaPergunta(), u"Deseja realmente excluir essa OS?"_qs);
     QCOMPARE(e.etapa.recordCount(), 3);
     QCOMPARE(e.memTb.recordCount(), 3);
     e.focus(1);
-    dialogs.enqueue(mrYes);
+    e.responder(true);
     e.gantt.ListBrowserNavigator()->click(ProjetoGantt::RemoverEtapa);
     QCOMPARE(Editor::rows(e.memTb), u"57/001=BASE/0|57/003=NOVA ETAPA/1"_qs);
     QCOMPARE(Editor::rows(e.etapa), Editor::rows(e.memTb));
-    QCOMPARE(e.host.cache, QStringList{u"57,2"_qs});
-    QVERIFY(e.page->FDeleted);
+    QCOMPARE(e.cache(), QStringList{u"57,2"_qs});
+    QVERIFY(e.c().FDeleted);
     QVERIFY(e.quiet());
 
     // Deleting the last order left in the Gantt deletes it in the orders too.
     e.focus(1);
-    dialogs.enqueue(mrYes);
+    e.responder(true);
     e.gantt.ListBrowserNavigator()->click(ProjetoGantt::RemoverEtapa);
     QVERIFY(e.quiet());
     QCOMPARE(Editor::rows(e.etapa), u"57/001=BASE/0"_qs);
@@ -305,9 +273,8 @@ void TstProjetoGantt::ganttToGrid()
 void TstProjetoGantt::ganttAppendGuards()
 {
     {
-        Editor e(*m_stand);
-        ScriptedPresenter dialogs;
-        // A Gantt row still without a description stops the next append; so does the grid's insert.
+        Editor e;
+            // A Gantt row still without a description stops the next append; so does the grid's insert.
         const QString silent = mv::EAbort().message();
         e.page->NovaEtapaGantt();
         QCOMPARE(e.memTb.recordCount(), 3);
@@ -317,11 +284,11 @@ void TstProjetoGantt::ganttAppendGuards()
         QCOMPARE(e.etapa.state(), mv::data::DataSetState::Browse);
         QCOMPARE(e.etapa.recordCount(), 3);
         QVERIFY(e.quiet());
-        QCOMPARE(dialogs.count(), 0);
+        QVERIFY(e.fx.ui().perguntas.isEmpty());
     }
     {
         // A new service without title: the message names it and the row goes.
-        Editor e(*m_stand, 58);
+        Editor e(QStringLiteral("58"));
         e.os.edit();
         e.os.fieldByName(u"TITULO").clear();
         QString failure = failureOf([&] { e.page->NovaEtapaGantt(); });
@@ -339,15 +306,12 @@ void TstProjetoGantt::ganttAppendGuards()
 
 void TstProjetoGantt::failedIncrementRefusesTheRow()
 {
-    m_stand = std::make_unique<StandInServer>(
-        QStringLiteral("TSMProjeto"), QString::fromUtf8(kFixture),
-        [](srv::ProviderRegistry&, srv::MethodRegistry& methods) {
-            methods.add(QStringLiteral("TSMSistema.GetIncremento"),
-                        {srv::classes::in("pNomeTabela"), srv::classes::in("pNomeCampoInc"),
-                         srv::classes::result(srv::ValueType::Integer)},
-                        [](srv::CallContext&) { throw mv::EDatabaseError(QStringLiteral("Numeração indisponível.")); });
-        });
-    Editor e(*m_stand);
+    Editor e(QStringLiteral("57"), [](srv::ProviderRegistry&, srv::MethodRegistry& methods) {
+        methods.add(QStringLiteral("TSMSistema.GetIncremento"),
+                    {srv::classes::in("pNomeTabela"), srv::classes::in("pNomeCampoInc"),
+                     srv::classes::result(srv::ValueType::Integer)},
+                    [](srv::CallContext&) { throw mv::EDatabaseError(QStringLiteral("Numeração indisponível.")); });
+    });
     QVERIFY(failureOf([&] { e.page->NovaEtapaGantt(); }).contains(u"Numeração indisponível."_qs));
     QCOMPARE(e.memTb.recordCount(), 2);
     QCOMPARE(e.etapa.recordCount(), 2);
@@ -356,17 +320,16 @@ void TstProjetoGantt::failedIncrementRefusesTheRow()
 
 void TstProjetoGantt::deleteGuards()
 {
-    Editor e(*m_stand);
-    ScriptedPresenter dialogs;
+    Editor e;
     // Order 57/001 has time logs: refused in the Gantt and in the grid, nothing asked.
     e.focus(0);
     QCOMPARE(failureOf([&] { e.page->RemoverEtapaGantt(); }), ProjetoGantt::MsgOSComApontamentos);
     QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 1));
     QCOMPARE(failureOf([&] { e.page->ExcluirEtapa(); }), ProjetoGantt::MsgOSComApontamentos);
-    QCOMPARE(dialogs.count(), 0);
+    QVERIFY(e.fx.ui().perguntas.isEmpty());
     QCOMPARE(e.memTb.recordCount(), 2);
     QCOMPARE(e.etapa.recordCount(), 2);
-    QVERIFY(e.host.cache.isEmpty());
+    QVERIFY(e.cache().isEmpty());
     QVERIFY(e.quiet());
     // Nothing selected in the tree.
     e.gantt.GetTreeList()->setCurrentIndex(QModelIndex());
@@ -375,8 +338,7 @@ void TstProjetoGantt::deleteGuards()
 
 void TstProjetoGantt::predecessorsAfterADelete()
 {
-    Editor e(*m_stand);
-    ScriptedPresenter dialogs;
+    Editor e;
     e.etapa.append();
     e.etapa.fieldByName(u"SUBTITULO").setValue(QStringLiteral("MONTAR"));
     e.etapa.fieldByName(u"PREDECESSORAS").setValue(QStringLiteral("1"));
@@ -384,22 +346,22 @@ void TstProjetoGantt::predecessorsAfterADelete()
     e.page->AplicarPredecessoras();
     QCOMPARE(e.gantt.DataProviderPredecessor()->value(*e.gantt.GetEventByTaskIndex(2)).toString(), u"1"_qs);
     // Order 0 goes (its time log is removed first): the third's predecessor is now task 0.
-    m_stand->exec(QStringLiteral("DELETE FROM TCTRL_PH"));
+    e.fx.stand().exec(QStringLiteral("DELETE FROM TCTRL_PH"));
     e.focus(0);
-    dialogs.enqueue(mrYes);
+    e.responder(true);
     e.page->RemoverEtapaGantt();
-    e.memTb.setModoAtual(tpLoadingMode); // as the save walks the orders
-    e.page->CopiarPredecessorasDoGantt();
-    e.memTb.setModoAtual(tpNormalMode);
-    QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 3));
-    QCOMPARE(e.etapa.fieldByName(u"PREDECESSORAS").asString(), u"0"_qs);
-    QCOMPARE(e.etapa.fieldByName(u"PRJ_TASKINDEXFIELD").asInteger(), 1);
+    QVERIFY(e.quiet());
+    // The save writes the Gantt's text of the remaining rows (its task indexes moved up).
+    QVERIFY(e.c().acnGravarExecute());
+    QCOMPARE(e.fx.scalar(u"SELECT PREDECESSORAS FROM TOS_AUX WHERE COD_OS = 57 AND CODIGO = 3"_qs).toString(), u"0"_qs);
+    QCOMPARE(e.fx.scalar(u"SELECT PRJ_TASKINDEXFIELD FROM TOS_AUX WHERE COD_OS = 57 AND CODIGO = 3"_qs).toInt(), 1);
+    QCOMPARE(Editor::rows(e.memTb), Editor::rows(e.etapa));
     QVERIFY(e.quiet());
 }
 
 void TstProjetoGantt::unitQuantityColumn()
 {
-    Editor e(*m_stand);
+    Editor e;
     // The total is the unit quantity times the service's quantity read as a whole number.
     struct Case {
         double qtde;
@@ -419,12 +381,12 @@ void TstProjetoGantt::unitQuantityColumn()
 void TstProjetoGantt::positioningAndScales()
 {
     {
-        Editor e(*m_stand);
+        Editor e;
         e.etapa.append();
         e.etapa.fieldByName(u"SUBTITULO").setValue(QStringLiteral("SEM DATA"));
         e.etapa.post(); // no start date: it does not pull the chart to the zero date
         e.page->PosicionarGanttInicio();
-        QCOMPARE(e.page->xMinDate, QDateTime(QDate(2026, 3, 5), QTime(8, 0), Qt::UTC));
+        QCOMPARE(e.c().xMinDate, QDateTime(QDate(2026, 3, 5), QTime(8, 0), Qt::UTC));
         QCOMPARE(e.etapa.recNo(), 1);
         QCOMPARE(e.memTb.recNo(), 1);
         QVERIFY(e.quiet());
@@ -450,17 +412,17 @@ void TstProjetoGantt::positioningAndScales()
         QCOMPARE(shown.imageIndex, 51);
     }
     {
-        Editor e(*m_stand, 58);
+        Editor e(QStringLiteral("58"));
         e.page->PosicionarGanttInicio();
-        QCOMPARE(e.page->xMinDate.date(), QDate::currentDate());
+        QCOMPARE(e.c().xMinDate.date(), QDate::currentDate());
     }
 }
 
 void TstProjetoGantt::burndown()
 {
-    m_stand->exec(QStringLiteral("UPDATE TOS SET DT_ENTRADA = datetime('now', 'localtime', 'start of day', '-10 days'), "
+    Editor e;
+    e.fx.stand().exec(QStringLiteral("UPDATE TOS SET DT_ENTRADA = datetime('now', 'localtime', 'start of day', '-10 days'), "
                                  "DT_PREVISTA = datetime('now', 'localtime', 'start of day', '+10 days') WHERE CODIGO = 57"));
-    Editor e(*m_stand);
     mv::data::DataSet table;
     TFrameBurndown frame(table);
     CarregarBurndown(table, e.os, false);
