@@ -3,7 +3,11 @@
 #include "DBEdit.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "Guard.h"
 #include "LayoutControl.h"
+#include "ProjetoBurndown.h"
+#include "ProjetoGantt.h"
+#include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridColumn.h"
@@ -105,6 +109,23 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     lytGantt = new QVBoxLayout(pnlGantt);
     lytGantt->setContentsMargins(0, 0, 0, 0);
     tabOss->addWidget(pnlGantt, 1);
+    ganttEtapas = new TMvGantt;
+    ganttEtapas->setObjectName(QStringLiteral("ganttEtapas"));
+    lytGantt->addWidget(ganttEtapas);
+    m_gantt = std::make_unique<ProjetoGantt>(c, *ganttEtapas);
+    frmBurndown = new TFrameBurndown(*c.mtbBurndownSerieIdeal);
+    tabBurndown->addWidget(frmBurndown, 1);
+    connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
+        mv::runGuarded([&] {
+            m_gantt->PageControl1Change(index, index == 1);
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, index == 2);
+        });
+    });
+    // The burndown follows the service while its page is shown.
+    AdicionarEvento(cdsCadastro->events.afterScroll, [this](mv::data::DataSet&) {
+        if (PageControl1->itemIndex() == 2)
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, true);
+    });
 
     dsEtapa = new mv::data::DataSource(c.cdsEtapa, this);
     dsEtapa->setObjectName(QStringLiteral("dsEtapa"));
@@ -155,6 +176,7 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
 
 TFMProjeto::~TFMProjeto()
 {
+    m_gantt.reset();
     // The views go before the datasets they show.
     for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
         ds->setDataSet(nullptr);

@@ -10,6 +10,9 @@
 #include <memory>
 
 class QLineEdit;
+class ProjetoGantt;
+class TFrameBurndown;
+class TMvGantt;
 class QVBoxLayout;
 class TMvGrid;
 
@@ -42,6 +45,10 @@ public:
     mv::LayoutGroup* tabBurndown;
     /// Holds the Gantt of the orders.
     QVBoxLayout* lytGantt;
+    TMvGantt* ganttEtapas;
+    /// The Gantt page's rules over the controller's orders and mirror.
+    ProjetoGantt* Gantt() const { return m_gantt.get(); }
+    TFrameBurndown* frmBurndown;
     mv::LayoutGroup* grpComposicao;
     mv::LayoutGroup* grpAndamento;
     TMvGrid* grdEtapas;
@@ -73,5 +80,6 @@ private:
     friend class Tela;
     std::unique_ptr<Tela> m_tela;
     std::unique_ptr<TProjetoController> m_controller;
+    std::unique_ptr<ProjetoGantt> m_gantt;
     bool m_mostrado = false;
 };
