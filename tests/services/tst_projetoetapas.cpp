@@ -7,6 +7,7 @@
 #include "FailureOf.h"
 #include "Field.h"
 #include "ProjetoAndamento.h"
+#include "ProjetoColunaLookup.h"
 #include "ProjetoEtapas.h"
 #include "ProjetoPainelTerceiros.h"
 #include "ProviderConnection.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 using mv::data::FieldKind;
@@ -195,6 +198,7 @@ private Q_SLOTS:
     void checksBeforePost();
     void resourceNamesFollowTheirCodes();
     void resourceListWithAlternativeGroups();
+    void resourceColumnLooksUpItsGroup();
     void outsourcedRequestFollowsTheGroup();
     void outsourcedPanelFields();
     void deleteGuard();
@@ -415,6 +419,51 @@ void TestProjetoEtapas::resourceListWithAlternativeGroups()
     e.processo.fieldByName(u"COD_TP_SERVICO").clear();
     QVERIFY(!e.rules->PodeEditarRecurso());
     e.processo.cancel();
+}
+
+void TestProjetoEtapas::resourceColumnLooksUpItsGroup()
+{
+    Editor e(*m_stand);
+    e.open(2);
+    QStandardItemModel cells(1, 2);
+    cells.setData(cells.index(0, 0), 5);
+    cells.setData(cells.index(0, 1), 8);
+    QTableView grid;
+    grid.setModel(&cells);
+    ConfigurarLookupsProcesso(grid, 0, 1, *e.rules, e.grupos, e.recurso);
+    auto* recurso = qobject_cast<TColunaLookupDelegate*>(grid.itemDelegateForColumn(1));
+    QVERIFY(recurso);
+    QCOMPARE(qobject_cast<TColunaLookupDelegate*>(grid.itemDelegateForColumn(0))->displayText(5, QLocale()), u"SOLDA"_qs);
+    QCOMPARE(recurso->displayText(8, QLocale()), u"SOLDA 01"_qs);
+
+    e.goToProcess(8821); // group 5: its resources only, the alternative one included
+    grid.show();
+    grid.edit(cells.index(0, 1));
+    auto* combo = grid.viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentText(), u"SOLDA 01"_qs);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("CENTRO 01")));
+    QTest::keyClick(combo, Qt::Key_Return); // confirming writes the code
+    QTRY_VERIFY(!grid.viewport()->findChild<QComboBox*>());
+    QCOMPARE(cells.data(cells.index(0, 1)).toInt(), 7);
+    QCOMPARE(e.recurso.recordCount(), 3); // the list is whole again
+
+    // The wheel closes an open editor and leaves the value alone.
+    grid.edit(cells.index(0, 1));
+    combo = grid.viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo, &wheel);
+    QTRY_VERIFY(!grid.viewport()->findChild<QComboBox*>());
+    QCOMPARE(cells.data(cells.index(0, 1)).toInt(), 7);
+
+    // No group, no resource editor.
+    e.processo.edit();
+    e.processo.fieldByName(u"COD_TP_SERVICO").clear();
+    grid.edit(cells.index(0, 1));
+    QVERIFY(!grid.viewport()->findChild<QComboBox*>());
 }
 
 void TestProjetoEtapas::outsourcedRequestFollowsTheGroup()
