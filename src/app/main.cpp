@@ -1,6 +1,8 @@
+#include "RegistroServicos.h"
 #include "ZarvikMelvane.h"
 
 int main(int argc, char** argv)
 {
+    RegistrarJanelasServicos();
     return ExecutarPrograma(argc, argv);
 }

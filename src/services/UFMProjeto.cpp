@@ -1,0 +1,220 @@
+#include "UFMProjeto.h"
+
+#include "DBEdit.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "LayoutControl.h"
+#include "UDMClient.h"
+#include "Zarvik.Melvane.Grid.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// The window's answers to the controller.
+class TFMProjeto::Tela : public TProjetoUI {
+public:
+    explicit Tela(TFMProjeto& janela) : m_janela(janela) {}
+
+    int ExecutarModal(QDialog& pDialogo) override { return pDialogo.exec(); }
+    void Bloquear(const QString& pMensagem) override
+    {
+        if (!m_janela.Locked())
+            m_janela.LockForm(pMensagem);
+    }
+    void Desbloquear() override { m_janela.UnlockForm(); }
+    void ProcessarEventos() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void ConfirmarEdicaoAtiva() override { m_janela.ConfirmarEdicaoAtiva(); }
+    QString TextoQuantidade() const override { return m_janela.edtQuantidade->text(); }
+    void DefinirTextoQuantidade(const QString& pTexto) override { m_janela.edtQuantidade->setText(pTexto); }
+    bool QuantidadeComFoco() const override { return m_janela.edtQuantidade->hasFocus(); }
+    void FocarTitulo() override { m_janela.edtTitulo->setFocus(); }
+    void SelecionarPagina(TPaginaProjeto pPagina) override
+    {
+        m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss ? 0 : pPagina == TPaginaProjeto::Composicao ? 1 : 2);
+    }
+    bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
+    void IniciarAtualizacao() override
+    {
+        for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
+            w->setUpdatesEnabled(false);
+    }
+    void FinalizarAtualizacao() override
+    {
+        for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
+            w->setUpdatesEnabled(true);
+    }
+
+private:
+    TFMProjeto& m_janela;
+};
+
+TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::make_unique<Tela>(*this))
+{
+    setObjectName(QStringLiteral("FMProjeto"));
+    setWindowTitle(QStringLiteral("Serviços"));
+    m_controller = std::make_unique<TProjetoController>(*cdsCadastro, *dspPrincipal, *m_tela);
+    TProjetoController& c = *m_controller;
+
+    auto editor = [this](const char* nome, const char* campo) {
+        auto* e = new mv::DBEdit;
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setDataSource(dscCadastro);
+        e->setDataField(QString::fromLatin1(campo));
+        return e;
+    };
+    edtNOS = editor("edtNOS", "N_OS");
+    edtNOS->setReadOnly(true);
+    edtTitulo = editor("edtTitulo", "TITULO");
+    edtCodCliente = editor("edtCodCliente", "COD_CLIENTE");
+    edtCliente = editor("edtCliente", "CLIENTE");
+    edtDtPrevista = editor("edtDtPrevista", "DT_PREVISTA");
+    edtStatus = editor("edtStatus", "STATUS_SERVICO");
+    edtStatus->setReadOnly(true);
+    edtQuantidade = new QLineEdit;
+    edtQuantidade->setObjectName(QStringLiteral("edtQuantidade"));
+
+    mv::LayoutGroup* cabecalho = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Horizontal,
+                                                                   QStringLiteral("Serviço"), QStringLiteral("grpServico"));
+    cabecalho->addItem(QStringLiteral("Serviço Nº"), edtNOS, QStringLiteral("lyiNOS"));
+    cabecalho->addItem(QStringLiteral("Título"), edtTitulo, QStringLiteral("lyiTitulo"));
+    cabecalho->addItem(QStringLiteral("Cliente"), edtCliente, QStringLiteral("lyiCliente"));
+    cabecalho->addItem(QStringLiteral("Cód."), edtCodCliente, QStringLiteral("lyiCodCliente"));
+    cabecalho->addItem(QStringLiteral("Quantidade"), edtQuantidade, QStringLiteral("lyiQuantidade"));
+    cabecalho->addItem(QStringLiteral("Dt. Entrega"), edtDtPrevista, QStringLiteral("lyiDtPrevista"));
+    cabecalho->addItem(QStringLiteral("Status"), edtStatus, QStringLiteral("lyiStatus"));
+
+    PageControl1 = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Tabbed, QString(), QStringLiteral("PageControl1"));
+    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    tabOss = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Os's"), QStringLiteral("tabOss"));
+    tabComposicao = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
+                                           QStringLiteral("tabComposicao"));
+    tabBurndown = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("BurnDown"),
+                                         QStringLiteral("tabBurndown"));
+
+    auto* pnlGantt = new QWidget;
+    pnlGantt->setObjectName(QStringLiteral("pnlGantt"));
+    lytGantt = new QVBoxLayout(pnlGantt);
+    lytGantt->setContentsMargins(0, 0, 0, 0);
+    tabOss->addWidget(pnlGantt, 1);
+
+    dsEtapa = new mv::data::DataSource(c.cdsEtapa, this);
+    dsEtapa->setObjectName(QStringLiteral("dsEtapa"));
+    dsProcesso = new mv::data::DataSource(c.cdsProcesso, this);
+    dsProcesso->setObjectName(QStringLiteral("dsProcesso"));
+    dsEtapasMem = new mv::data::DataSource(c.MemTbEtapas, this);
+    dsEtapasMem->setObjectName(QStringLiteral("dsEtapasMem"));
+
+    grpComposicao = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
+                                            QStringLiteral("grpComposicao"));
+    grpComposicao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    grdEtapas = new TMvGrid;
+    grdEtapas->setObjectName(QStringLiteral("grdEtapas"));
+    grdEtapas->addTableView()->setDataSource(dsEtapa);
+    grdProcessos = new TMvGrid;
+    grdProcessos->setObjectName(QStringLiteral("grdProcessos"));
+    grdProcessos->addTableView()->setDataSource(dsProcesso);
+    auto* itemEtapas = grpComposicao->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
+    itemEtapas->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    auto* itemProcessos = grpComposicao->addItem(QStringLiteral("Processos"), grdProcessos, QStringLiteral("lyiProcessos"));
+    itemProcessos->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
+                                           QStringLiteral("grpAndamento"));
+}
+
+TFMProjeto::~TFMProjeto()
+{
+    // The views go before the datasets they show.
+    for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
+        ds->setDataSet(nullptr);
+}
+
+void TFMProjeto::FormCreate()
+{
+    m_controller->FormCreate();
+}
+
+void TFMProjeto::showEvent(QShowEvent* event)
+{
+    TFMDBMdiChild::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    const TParametroAbertura& p = ParametroAbertura();
+    m_controller->FormShow(p.Pendente ? std::optional<QString>(p.Texto) : std::nullopt);
+}
+
+void TFMProjeto::closeEvent(QCloseEvent* event)
+{
+    TFMDBMdiChild::closeEvent(event);
+    if (event->isAccepted())
+        m_controller->FormClose();
+}
+
+void TFMProjeto::dscCadastroDataChange()
+{
+    // The quantity editor shows the service's quantity unless the user is typing in it.
+    if (edtQuantidade->hasFocus() || !cdsCadastro->active())
+        return;
+    const mv::data::Field* qtde = cdsCadastro->findField(u"QTDE");
+    edtQuantidade->setText(qtde && !cdsCadastro->isEmpty() ? qtde->displayText() : QString());
+}
+
+void TFMProjeto::Novo()
+{
+    m_controller->Novo();
+}
+
+void TFMProjeto::Editar()
+{
+    m_controller->Editar();
+}
+
+void TFMProjeto::Excluir(const QString&)
+{
+    m_controller->acnExcluirExecute();
+}
+
+void TFMProjeto::Gravar()
+{
+    FGravacaoFalhou = !m_controller->acnGravarExecute();
+}
+
+void TFMProjeto::Cancelar()
+{
+    m_controller->Cancelar();
+    FGravacaoFalhou = false;
+}
+
+void TFMProjeto::Anterior()
+{
+    m_controller->Anterior();
+}
+
+void TFMProjeto::Posterior()
+{
+    m_controller->Posterior();
+}
+
+void TFMProjeto::Ultimo()
+{
+    m_controller->Ultimo();
+}
+
+void TFMProjeto::Atualizar()
+{
+    m_controller->Atualizar();
+}
+
+void TFMProjeto::CamposPesquisa(QString& pCampos)
+{
+    pCampos = QStringLiteral("N_OS, TITULO, CLIENTE, STATUS_SERVICO, ") + m_controller->XCamposAdd;
+}
+
+void TFMProjeto::TituloPesquisa(QString& pTitulo)
+{
+    pTitulo = QStringLiteral("Serviços");
+}
