@@ -4,7 +4,7 @@
 #include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "Field.h"
-#include "FormatSettings.h"
+#include "ProjetoController.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Funcoes.Projeto.h"
@@ -113,11 +113,16 @@ double QuantidadeInteira(double valor)
 }
 
 TProjetoEtapas::TProjetoEtapas(const TProjetoEtapasDataSets& dataSets, TProjetoEtapasUI ui, QObject* parent)
-    : QObject(parent), d(dataSets), m_ui(std::move(ui))
+    : QObject(parent), d(dataSets), m_cadastro(dataSets.cdsCadastro), m_ui(std::move(ui))
 {
 }
 
-TProjetoEtapas::~TProjetoEtapas() = default;
+TProjetoEtapas::~TProjetoEtapas()
+{
+    if (m_cadastro)
+        if (Field* qtde = m_cadastro->findField(u"QTDE"))
+            qtde->onChange = {};
+}
 
 void TProjetoEtapas::Instalar()
 {
@@ -192,11 +197,9 @@ void TProjetoEtapas::instalarCampos()
 
 void TProjetoEtapas::instalarEventos()
 {
-    d.cdsProcesso->events.beforePost = [this](DataSet&) { cdsProcessoBeforePost(); };
-    d.cdsProcesso->events.afterPost = [this](DataSet&) { cdsProcessoAfterPost(); };
-    d.cdsProcesso->events.beforeDelete = [this](DataSet&) { cdsProcessoBeforeDelete(); };
-    if (Field* f = d.cdsProcesso->findField(u"HRS_TOTAL"); f && f->fieldKind() != mv::data::FieldKind::Data)
-        d.cdsProcesso->events.onCalcFields = [this](DataSet&) { cdsProcessoCalcFields(); };
+    AdicionarEvento(d.cdsProcesso->events.beforePost, [this](DataSet&) { cdsProcessoBeforePost(); });
+    AdicionarEvento(d.cdsProcesso->events.afterPost, [this](DataSet&) { cdsProcessoAfterPost(); });
+    AdicionarEvento(d.cdsProcesso->events.beforeDelete, [this](DataSet&) { cdsProcessoBeforeDelete(); });
 
     // What the panels show follows the process the views show, so walks with the controls
     // disabled (recomputations, saves) do not reposition or reload anything.
@@ -287,7 +290,9 @@ void TProjetoEtapas::RecalcularQuantidadeEtapa()
 {
     if (!editando(d.cdsEtapa))
         d.cdsEtapa->edit();
-    const double qtde = QuantidadeInteira(campo(d.cdsCadastro, "QTDE").asFloat());
+    // A new service has no quantity until its first post, and its editor shows 1.
+    const Field& qtdeServico = campo(d.cdsCadastro, "QTDE");
+    const double qtde = qtdeServico.isNull() ? 1.0 : QuantidadeInteira(qtdeServico.asFloat());
     campo(d.cdsEtapa, "QTDE_PECAS").setAsFloat(campo(d.cdsEtapa, "QTDE_UN").asFloat() * qtde);
 
     if (!d.cdsProcesso->active() || (d.cdsProcesso->isEmpty() && d.cdsProcesso->state() != DataSetState::Insert))
@@ -395,15 +400,6 @@ void TProjetoEtapas::cdsProcessoAfterPost()
         servTerceiro.clear();
         p->post();
     }
-    // Finishing is a server step: it waits for the save (the row may not exist there yet, and the
-    // user may still cancel).
-    const int codigo = campo(p, "CODIGO").asInteger();
-    Field& finalizado = campo(p, "FINALIZADO");
-    const int antes = finalizado.oldValue().toInt();
-    if (finalizado.asInteger() != antes)
-        m_finalizados.insert(codigo, finalizado.asInteger());
-    else
-        m_finalizados.remove(codigo);
 }
 
 void TProjetoEtapas::cdsProcessoBeforeDelete()
@@ -420,18 +416,6 @@ void TProjetoEtapas::cdsProcessoBeforeDelete()
     // Without a request there is nothing to remove on the server.
     if (campo(p, "COD_TP_SERVICO").asInteger() == kGrupoTerceiros && request > 0 && m_ui.ServTerceiroExcluido)
         m_ui.ServTerceiroExcluido(codOs.toInt(), codOsAux.toInt(), request);
-    m_finalizados.remove(campo(p, "CODIGO").asInteger());
-}
-
-void TProjetoEtapas::cdsProcessoCalcFields()
-{
-    Field& hrsTotal = campo(d.cdsProcesso, "HRS_TOTAL");
-    if (campo(d.cdsProcesso, "COD_TP_SERVICO").asInteger() != kGrupoTerceiros)
-        return;
-    const double total = std::round(campo(d.cdsProcesso, "TOTAL_HRS").asFloat() * 100.0) / 100.0;
-    QString text = mv::data::FormatSettings::numberToInternalText(total);
-    text.replace(QLatin1Char('.'), mv::data::FormatSettings::current().decimalSeparator);
-    hrsTotal.setValue(text);
 }
 
 // --- resources ---------------------------------------------------------------------------------
@@ -715,19 +699,6 @@ void TProjetoEtapas::BotaoProcessoClicado(const QString& caption, bool& done)
     done = true;
 }
 
-// --- finishing ----------------------------------------------------------------------------------
-
-void TProjetoEtapas::FinalizarProcessosServidor()
-{
-    // Each call done is forgotten, so a failure part-way leaves only the rest for the next save.
-    const QList<int> codigos = m_finalizados.keys();
-    for (int codigo : codigos) {
-        chamar(d.cdsCadastro, QStringLiteral("TSMProjeto.FinalizarProcesso"),
-               {{"pProcesso", codigo}, {"pFinalizado", m_finalizados.value(codigo)}});
-        m_finalizados.remove(codigo);
-    }
-}
-
 // --- time logs and planning queue ---------------------------------------------------------------
 
 void TProjetoEtapas::ExpandirAndamento()
@@ -839,4 +810,38 @@ void TProjetoEtapas::ExibirInformacaoDDO()
     if (m_ui.DialogoOkCancelCheck)
         m_ui.DialogoOkCancelCheck(mensagem, QStringLiteral("Informação DDO"), QString(), QStringLiteral("Fila DDO"), QString(),
                                   false, true, false);
+}
+
+TProjetoEtapas* CriarRegrasEtapas(TProjetoController& c)
+{
+    TProjetoEtapasDataSets sets;
+    sets.cdsCadastro = c.cdsCadastro;
+    sets.cdsEtapa = c.cdsEtapa;
+    sets.cdsProcesso = c.cdsProcesso;
+    sets.cdsServ_te = c.cdsServ_te;
+    sets.cdsGrupoRecurso = c.cdsGrupoRecurso;
+    sets.cdsRecurso = c.cdsRecurso;
+    sets.cdsGrupoTerceiros = c.cdsGrupoTerceiros;
+    sets.cdsParceiroNegocio = c.cdsParceiroNegocio;
+    sets.cdsAndamento = c.cdsAndamento;
+    sets.cdsHsRealizadas = c.cdsHsRealizadas;
+    sets.cdsTKPIPRO_PRO = c.cdsTKPIPRO_PRO;
+    sets.cdsCamposAdicionais = c.cdsCamposAdicionais;
+    sets.MemTbEtapas = c.MemTbEtapas;
+    TProjetoEtapasUI ui;
+    ui.Travar = [&c](const QString& texto) { c.UI().Bloquear(texto); };
+    ui.Destravar = [&c] { c.UI().Desbloquear(); };
+    ui.AtualizandoTela = [&c] { return c.xbeginUpdateTela; };
+    ui.AtualizacaoGradeEtapas = [&c](bool iniciar) { iniciar ? c.UI().IniciarAtualizacao() : c.UI().FinalizarAtualizacao(); };
+    ui.ServTerceiroExcluido = [&c](int codOs, int codOsAux, int codServTerceiro) {
+        if (!c.CacheServTerExcluidos)
+            c.CacheServTerExcluidos.emplace();
+        c.CacheServTerExcluidos->push_back({codOs, codOsAux, codServTerceiro});
+    };
+    ui.DialogoOkCancelCheck = [&c](const QString& mensagem, const QString&, const QString&, const QString&, const QString&, bool,
+                                   bool, bool) { c.UI().Informar(mensagem); };
+    auto* regras = new TProjetoEtapas(sets, std::move(ui), &c);
+    c.OnCarregarRecursos = [regras] { regras->listaDeRecursosUnion(); };
+    regras->Instalar();
+    return regras;
 }

@@ -6,13 +6,12 @@
 // focused process. It works on the editor's datasets and installs the handlers of these rules on
 // them (Instalar); it needs no widget: what it asks of the window goes through TProjetoEtapasUI.
 //
-// Handlers it installs: on cdsProcesso beforePost, afterPost, beforeDelete, onCalcFields and the
+// Handlers it adds (after the editor's own): on cdsProcesso beforePost, afterPost, beforeDelete and the
 // field changes of TEMPO_SETUP, HR_ESTIMADAS_UNI, COD_MAQUINA and COD_TP_SERVICO, with the text
 // hooks of the hours fields; on cdsEtapa the changes of QTDE_UN and SUBTITULO; on cdsCadastro the
 // change of QTDE. The other events of those datasets stay free for the rest of the editor.
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +26,7 @@ class Field;
 } // namespace mv::data
 class TMvClientDataSet;
 class TFDMemTable;
+class TProjetoController;
 
 /// Hours as "hh:mm:ss" rounded to the whole second (so 0.9999999 h is "01:00:00"); the hours
 /// have at least two digits and run past 99. Raises mv::EConvertError for a value that is no number.
@@ -150,14 +150,6 @@ public:
     /// The process grid's own buttons ("MoverCima", "MoverBaixo", "InfoDDO").
     void BotaoProcessoClicado(const QString& caption, bool& done);
 
-    // Finishing.
-    /// Processes whose FINALIZADO differs from the server's since the last save (CODIGO → value).
-    const QHash<int, int>& ProcessosFinalizados() const { return m_finalizados; }
-    /// After a successful apply: "TSMProjeto.FinalizarProcesso" for each of them, then forgets them.
-    void FinalizarProcessosServidor();
-    /// After a cancel.
-    void DescartarFinalizacoes() { m_finalizados.clear(); }
-
     // Time logs ("Andamento") and planning queue.
     bool AndamentoExpandido() const { return m_andamentoExpandido; }
     void ExpandirAndamento();
@@ -180,7 +172,6 @@ private:
     void cdsProcessoBeforePost();
     void cdsProcessoAfterPost();
     void cdsProcessoBeforeDelete();
-    void cdsProcessoCalcFields();
     void grupoRecursoAlterado();
     void processoMudou();
     bool atualizandoTela() const;
@@ -191,6 +182,8 @@ private:
     void swapSeq(bool paraBaixo);
 
     TProjetoEtapasDataSets d;
+    /// The service dataset may outlive these rules (the record window owns it).
+    QPointer<TMvClientDataSet> m_cadastro;
     TProjetoEtapasUI m_ui;
     mv::data::DataSource* m_processoSource = nullptr;
     mv::data::DataSource* m_servTeSource = nullptr;
@@ -205,5 +198,8 @@ private:
     std::optional<std::pair<QVariant, double>> m_diasTerceiros;
     QVariant m_processoAndamento; ///< CODIGO of the process whose logs are loaded
     QVariant m_processoAtual;     ///< CODIGO of the process the panel shows
-    QHash<int, int> m_finalizados;
 };
+
+/// The rules on the editor's datasets, with the screen and the deleted-requests cache of the
+/// controller; they also load its resource list. Owned by the controller.
+TProjetoEtapas* CriarRegrasEtapas(TProjetoController& pController);

@@ -563,6 +563,8 @@ void TestProjetoController::chavesDeNovasLinhas()
     for (double v : existentes) {
         ds.append();
         ds.fieldByName(campo).setValue(v);
+        if (&ds == c().cdsProcesso)
+            ds.fieldByName(u"HR_ESTIMADAS_UNI").setValue(1.0); // a process needs its operation time
         ds.post();
     }
     if (!ds.isEmpty())

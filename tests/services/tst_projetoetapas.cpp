@@ -1,6 +1,5 @@
 // The rules of a service's orders and processes against the stand-in: quantities and hours, the
-// process checks, resources, outsourced requests, the process order, the delete guard, finishing
-// after the save, the time logs and planning-queue text of a process, and the two panels over them.
+// process checks, resources, outsourced requests, the process order, the delete guard, the time logs and planning-queue text of a process, and the two panels over them.
 
 #include "DataSource.h"
 #include "DateTimeValue.h"
@@ -26,7 +25,6 @@
 #include <QTableView>
 #include <QTest>
 
-using mv::data::FieldKind;
 using mv::data::FieldType;
 using testing::failureOf;
 
@@ -98,7 +96,6 @@ struct Editor {
         processo.addField(QStringLiteral("HS_REALIZADAS"), FieldType::Float);
         processo.addField(QStringLiteral("COD_MAQUINA"), FieldType::Integer);
         processo.addField(QStringLiteral("COD_TP_SERVICO"), FieldType::Integer);
-        processo.addField(QStringLiteral("HRS_TOTAL"), FieldType::String, FieldKind::Calculated, 20);
         processo.events.onNewRecord = [this](mv::data::DataSet&) {
             processo.fieldByName(u"CODIGO").setValue(processo.fieldByName(u"AUT_").value());
             processo.fieldByName(u"SEQ").setAsFloat(40);
@@ -203,7 +200,6 @@ private Q_SLOTS:
     void outsourcedPanelFields();
     void deleteGuard();
     void moveProcessSwapsAllOrNothing();
-    void finishingWaitsForTheSave();
     void timeLogs();
     void planningQueueText_data();
     void planningQueueText();
@@ -344,7 +340,6 @@ void TestProjetoEtapas::lotBoxTogglesOutsideGroupOne()
     e.rules->TempoPorLoteClicado();
     QCOMPARE(e.processo.fieldByName(u"TRAVAR_HR_TOTAL").asInteger(), 1);
     QCOMPARE(e.s("TOTAL_HRS_TIME"), u"03:00:00"_qs);
-    QCOMPARE(e.processo.fieldByName(u"HRS_TOTAL").asString(), u"3"_qs);
 }
 
 void TestProjetoEtapas::checksBeforePost()
@@ -602,30 +597,6 @@ void TestProjetoEtapas::moveProcessSwapsAllOrNothing()
     e.goToProcess(8813); // refused after its neighbour was posted
     QVERIFY(!failureOf([&] { e.rules->MoverProcesso(false); }).isEmpty());
     QCOMPARE(seqs(), QStringList({"10", "20", "30"}));
-}
-
-void TestProjetoEtapas::finishingWaitsForTheSave()
-{
-    Editor e(*m_stand);
-    e.open();
-    e.goToProcess(8813);
-    e.processo.edit();
-    e.processo.fieldByName(u"FINALIZADO").setAsInteger(1);
-    e.processo.post();
-    e.goToProcess(8811);
-    e.processo.edit();
-    e.processo.fieldByName(u"FINALIZADO").setAsInteger(1);
-    e.processo.post();
-    e.processo.edit();
-    e.processo.fieldByName(u"FINALIZADO").setAsInteger(0); // changed back: nothing to do
-    e.processo.post();
-    QCOMPARE(e.rules->ProcessosFinalizados(), (QHash<int, int>{{8813, 1}}));
-    QVERIFY(scalar(QStringLiteral("SELECT DT_FINALIZACAO FROM TPRO_PRO WHERE CODIGO = 8813")).isNull());
-    QCOMPARE(e.os.applyUpdates(0), 0);
-    e.rules->FinalizarProcessosServidor();
-    QVERIFY(e.rules->ProcessosFinalizados().isEmpty());
-    QVERIFY(!scalar(QStringLiteral("SELECT DT_FINALIZACAO FROM TPRO_PRO WHERE CODIGO = 8813")).isNull());
-    QCOMPARE(scalar(QStringLiteral("SELECT FINALIZADO FROM TPRO_PRO WHERE CODIGO = 8811")).toInt(), 0);
 }
 
 void TestProjetoEtapas::timeLogs()
