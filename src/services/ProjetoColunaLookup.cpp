@@ -1,6 +1,8 @@
 #include "ProjetoColunaLookup.h"
 
 #include "DataSet.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
 #include "Field.h"
 #include "ProjetoEtapas.h"
 
@@ -84,20 +86,38 @@ void TColunaLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& in
     combo->setCurrentIndex(found);
 }
 
-void ConfigurarLookupsProcesso(QAbstractItemView& grade, int colunaGrupo, int colunaRecurso, TProjetoEtapas& regras,
-                               mv::data::DataSet& grupos, mv::data::DataSet& recursos)
+void ConfigurarLookupsProcesso(QAbstractItemView& grade, TProjetoEtapas& regras, mv::data::DataSet& grupos,
+                               mv::data::DataSet& recursos)
 {
-    auto* grupo = new TColunaLookupDelegate(grupos, QStringLiteral("CODIGO"), QStringLiteral("TIPO"), QString(), &grade);
-    grade.setItemDelegateForColumn(colunaGrupo, grupo);
-    auto* recurso = new TColunaLookupDelegate(recursos, QStringLiteral("CODIGO"), QStringLiteral("NOME"),
-                                              QStringLiteral("COD_TP_MAQUINA"), &grade);
-    recurso->PodeEditar = [&regras] { return regras.PodeEditarRecurso(); };
-    recurso->AoAbrir = [&regras] { regras.FiltrarRecursosDoProcesso(); };
-    recurso->AoFechar = [&regras](const QString& nome) {
-        regras.RecursoEscolhido(nome);
-        regras.RestaurarFiltroRecursos();
+    QAbstractItemModel* model = grade.model();
+    if (!model)
+        return;
+    auto colunaDe = [model](const QString& campo) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString().compare(campo, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
     };
-    grade.setItemDelegateForColumn(colunaRecurso, recurso);
+    // Again after every open: the columns follow the fields.
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (auto* antigo = qobject_cast<TColunaLookupDelegate*>(grade.itemDelegateForColumn(c))) {
+            grade.setItemDelegateForColumn(c, nullptr);
+            antigo->deleteLater();
+        }
+    if (const int c = colunaDe(QStringLiteral("COD_TP_SERVICO")); c >= 0)
+        grade.setItemDelegateForColumn(
+            c, new TColunaLookupDelegate(grupos, QStringLiteral("CODIGO"), QStringLiteral("TIPO"), QString(), &grade));
+    if (const int c = colunaDe(QStringLiteral("COD_MAQUINA")); c >= 0) {
+        auto* recurso = new TColunaLookupDelegate(recursos, QStringLiteral("CODIGO"), QStringLiteral("NOME"),
+                                                  QStringLiteral("COD_TP_MAQUINA"), &grade);
+        recurso->PodeEditar = [&regras] { return regras.PodeEditarRecurso(); };
+        recurso->AoAbrir = [&regras] { regras.FiltrarRecursosDoProcesso(); };
+        recurso->AoFechar = [&regras](const QString& nome) {
+            regras.RecursoEscolhido(nome);
+            regras.RestaurarFiltroRecursos();
+        };
+        grade.setItemDelegateForColumn(c, recurso);
+    }
 }
 
 void TColunaLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

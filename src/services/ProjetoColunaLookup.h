@@ -45,6 +45,6 @@ private:
 
 /// The process grid's group column (COD_TP_SERVICO, showing TIPO) and resource column
 /// (COD_MAQUINA, showing NOME beside COD_TP_MAQUINA, editable once the row has a group, listing
-/// the resources of that group).
-void ConfigurarLookupsProcesso(QAbstractItemView& grade, int colunaGrupo, int colunaRecurso, TProjetoEtapas& regras,
-                               mv::data::DataSet& grupos, mv::data::DataSet& recursos);
+/// the resources of that group), found by their field names; run again after the dataset opens.
+void ConfigurarLookupsProcesso(QAbstractItemView& grade, TProjetoEtapas& regras, mv::data::DataSet& grupos,
+                               mv::data::DataSet& recursos);

@@ -4,6 +4,8 @@
 #include "DataSource.h"
 #include "Field.h"
 #include "LayoutControl.h"
+#include "ProjetoAndamento.h"
+#include "ProjetoEtapasTela.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
 
@@ -37,6 +39,11 @@ public:
         m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss ? 0 : pPagina == TPaginaProjeto::Composicao ? 1 : 2);
     }
     bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
+    void RecolherGrupos(bool) override
+    {
+        if (m_janela.pnlAndamento)
+            m_janela.pnlAndamento->Recolher();
+    }
     void IniciarAtualizacao() override
     {
         for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
@@ -123,6 +130,7 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     itemProcessos->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
     grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
                                            QStringLiteral("grpAndamento"));
+    MontarComposicaoEtapas(*this);
 }
 
 TFMProjeto::~TFMProjeto()
@@ -135,6 +143,7 @@ TFMProjeto::~TFMProjeto()
 void TFMProjeto::FormCreate()
 {
     m_controller->FormCreate();
+    AdicionarItensPopupProcessos(*this);
 }
 
 void TFMProjeto::showEvent(QShowEvent* event)

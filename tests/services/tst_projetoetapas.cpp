@@ -1,6 +1,7 @@
 // The rules of a service's orders and processes against the stand-in: quantities and hours, the
 // process checks, resources, outsourced requests, the process order, the delete guard, the time logs and planning-queue text of a process, and the two panels over them.
 
+#include "DataSetModel.h"
 #include "DataSource.h"
 #include "DateTimeValue.h"
 #include "FailureOf.h"
@@ -423,9 +424,12 @@ void TestProjetoEtapas::resourceColumnLooksUpItsGroup()
     QStandardItemModel cells(1, 2);
     cells.setData(cells.index(0, 0), 5);
     cells.setData(cells.index(0, 1), 8);
+    cells.setHeaderData(0, Qt::Horizontal, QStringLiteral("COD_TP_SERVICO"), mv::data::DataSetModel::FieldNameRole);
+    cells.setHeaderData(1, Qt::Horizontal, QStringLiteral("COD_MAQUINA"), mv::data::DataSetModel::FieldNameRole);
     QTableView grid;
     grid.setModel(&cells);
-    ConfigurarLookupsProcesso(grid, 0, 1, *e.rules, e.grupos, e.recurso);
+    ConfigurarLookupsProcesso(grid, *e.rules, e.grupos, e.recurso);
+    ConfigurarLookupsProcesso(grid, *e.rules, e.grupos, e.recurso); // again after a reopen: one delegate per column
     auto* recurso = qobject_cast<TColunaLookupDelegate*>(grid.itemDelegateForColumn(1));
     QVERIFY(recurso);
     QCOMPARE(qobject_cast<TColunaLookupDelegate*>(grid.itemDelegateForColumn(0))->displayText(5, QLocale()), u"SOLDA"_qs);
