@@ -8,6 +8,7 @@
 #include "ProjetoEtapasTela.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "grid/GridColumn.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -81,6 +82,10 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     edtDtPrevista = editor("edtDtPrevista", "DT_PREVISTA");
     edtStatus = editor("edtStatus", "STATUS_SERVICO");
     edtStatus->setReadOnly(true);
+    edtTitulo->setMinimumWidth(260);
+    edtDtPrevista->setMinimumWidth(90);
+    edtStatus->setMinimumWidth(110);
+    edtCliente->setMinimumWidth(200);
     edtQuantidade = new QLineEdit;
     edtQuantidade->setObjectName(QStringLiteral("edtQuantidade"));
 
@@ -118,16 +123,39 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     grpComposicao = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
                                             QStringLiteral("grpComposicao"));
     grpComposicao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    grdEtapas = new TMvGrid;
-    grdEtapas->setObjectName(QStringLiteral("grdEtapas"));
-    grdEtapas->addTableView()->setDataSource(dsEtapa);
-    grdProcessos = new TMvGrid;
-    grdProcessos->setObjectName(QStringLiteral("grdProcessos"));
-    grdProcessos->addTableView()->setDataSource(dsProcesso);
+    // The grids show their columns in this order; the other fields stay out of sight.
+    auto grade = [](const char* nome, mv::data::DataSource* fonte, std::initializer_list<std::pair<const char*, const char*>> colunas) {
+        auto* g = new TMvGrid;
+        g->setObjectName(QString::fromLatin1(nome));
+        TMvGridDBTableView* v = g->addTableView();
+        v->DataController()->AutoCreateColumns = false;
+        for (const auto& [campo, titulo] : colunas) {
+            mv::GridColumn* col = v->createColumn(QString::fromLatin1(campo));
+            col->setObjectName(QString::fromLatin1(nome).mid(3) + QString::fromLatin1(campo));
+            if (titulo)
+                col->setCaption(QString::fromUtf8(titulo));
+        }
+        v->setDataSource(fonte);
+        return g;
+    };
+    grdEtapas = grade("grdEtapas", dsEtapa,
+                      {{"COD_OS_COMPLETO", nullptr}, {"SUBTITULO", nullptr}, {"QTDE_UN", nullptr}, {"QTDE_PECAS", nullptr},
+                       {"N_DESENHO", "Nº desenho"}, {"POSICAO_DESENHO", "Posição"}, {"REVISAO_DESENHO", "Revisão"},
+                       {"DT_INICIO_PRESVISTO", "Início previsto"}, {"DT_PREV_CON_OS", "Término previsto"},
+                       {"DT_PREVISTA", "Dt. Entrega"}, {"TOTAL_HRS_PREVISTAS", nullptr}, {"OS_PERCENTUAL", "% Concluído"},
+                       {"PREDECESSORAS", "Predecessoras"}});
+    grdProcessos = grade("grdProcessos", dsProcesso,
+                         {{"SEQ", nullptr}, {"CODIGO", nullptr}, {"TAREFA_TITULO", nullptr}, {"TIPOSERVICO", "Grupo de recurso"},
+                          {"MAQUINA", "Recurso"}, {"TEMPO_SETUP", nullptr}, {"HR_ESTIMADAS_UNI", nullptr},
+                          {"TRAVAR_HR_TOTAL", nullptr}, {"HR_ESTIMADAS", nullptr}, {"HS_REALIZADAS", nullptr},
+                          {"FINALIZADO", nullptr}});
     auto* itemEtapas = grpComposicao->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
     itemEtapas->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
     auto* itemProcessos = grpComposicao->addItem(QStringLiteral("Processos"), grdProcessos, QStringLiteral("lyiProcessos"));
     itemProcessos->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    // The quantity editor follows the service loaded, moved to or cancelled.
+    for (auto* evento : {&cdsCadastro->events.afterOpen, &cdsCadastro->events.afterScroll, &cdsCadastro->events.afterCancel})
+        AdicionarEvento(*evento, [this](mv::data::DataSet&) { dscCadastroDataChange(); });
     grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
                                            QStringLiteral("grpAndamento"));
     MontarComposicaoEtapas(*this);

@@ -3,8 +3,10 @@
 // edit, cancel and delete, and the key sources and defaults of new rows.
 
 #include "DateTimeValue.h"
+#include "CallContext.h"
 #include "Field.h"
 #include "FailureOf.h"
+#include "MethodRegistry.h"
 #include "ProjetoFixture.h"
 #include "Zarvik.Melvane.Consts.h"
 
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void gravarNaoReentra();
     void chavesDeNovasLinhas_data();
     void chavesDeNovasLinhas();
+    void navegacaoEAtualizacao();
+    void codigoDeEtapaSemServidor();
 };
 
 void TestProjetoController::arvoreAbertaComEspelho()
@@ -574,6 +578,65 @@ void TestProjetoController::chavesDeNovasLinhas()
     QCOMPARE(ds.fieldByName(campo).asFloat(), esperado);
     ds.cancel();
     QCOMPARE(ds.recNo(), antes);
+}
+
+void TestProjetoController::navegacaoEAtualizacao()
+{
+    f().abrir(QStringLiteral("57"));
+    int posicionamentos = 0;
+    c().OnPosicionarGanttInicio = [&] { ++posicionamentos; };
+    c().Posterior();
+    QCOMPARE(c().cdsCadastro->fieldByName(u"CODIGO").asInteger(), 58);
+    QCOMPARE(codigos(*c().MemTbEtapas), QStringLiteral("58/001"));
+    c().Anterior();
+    c().Anterior();
+    QCOMPARE(c().cdsCadastro->fieldByName(u"CODIGO").asInteger(), 56);
+    QCOMPARE(c().MemTbEtapas->recordCount(), 0);
+    c().Ultimo();
+    QCOMPARE(c().cdsCadastro->fieldByName(u"CODIGO").asInteger(), 58);
+    QVERIFY(posicionamentos >= 4);
+
+    // A refresh reloads the tree and finds the rows again by their keys.
+    c().Anterior();
+    QVERIFY(c().cdsEtapa->locate(QStringLiteral("COD_OS_COMPLETO"), QStringLiteral("57/002")));
+    f().stand().exec(QStringLiteral("UPDATE TOS_AUX SET SUBTITULO = 'TAMPA NOVA' WHERE COD_OS = 57 AND CODIGO = 2"));
+    c().Atualizar();
+    QCOMPARE(texto(*c().cdsEtapa, "COD_OS_COMPLETO"), QStringLiteral("57/002"));
+    QCOMPARE(texto(*c().cdsEtapa, "SUBTITULO"), QStringLiteral("TAMPA NOVA"));
+    QCOMPARE(texto(*c().MemTbEtapas, "COD_OS_COMPLETO"), QStringLiteral("57/002"));
+    QCOMPARE(c().cdsProcesso->fieldByName(u"CODIGO").asInteger(), 8821);
+    for (mv::data::DataSet* ds : {static_cast<mv::data::DataSet*>(c().cdsCadastro), static_cast<mv::data::DataSet*>(c().cdsEtapa),
+                                  static_cast<mv::data::DataSet*>(c().cdsProcesso), static_cast<mv::data::DataSet*>(c().MemTbEtapas)})
+        QVERIFY2(!ds->controlsDisabled(), qPrintable(ds->objectName()));
+    QCOMPARE(c().MemTbEtapas->ModoAtual(), tpNormalMode);
+    QVERIFY(!c().xbeginUpdateTela);
+
+    // Unsaved edits are never dropped by a move.
+    c().Editar();
+    c().cdsCadastro->fieldByName(u"TITULO").setValue(QStringLiteral("PENDENTE"));
+    QVERIFY(!failureOf([&] { c().Posterior(); }).isEmpty());
+    QCOMPARE(texto(*c().cdsCadastro, "TITULO"), QStringLiteral("PENDENTE"));
+    QVERIFY(!c().cdsEtapa->controlsDisabled());
+}
+
+void TestProjetoController::codigoDeEtapaSemServidor()
+{
+    m_f = std::make_unique<ProjetoFixture>(QString::fromUtf8(kFixture), [](srv::ProviderRegistry&, srv::MethodRegistry& methods) {
+        const srv::MethodRegistry::Entry entry = *methods.find(QStringLiteral("TSMSistema.GetIncremento"));
+        methods.add(entry.info, [entry](srv::CallContext& call) {
+            if (call.text(QStringLiteral("pNomeTabela")).startsWith(QLatin1String("TOS_AUX")))
+                throw mv::EDatabaseError(QStringLiteral("Contador indisponível"));
+            entry.handler(call);
+        });
+    });
+    f().abrir(QStringLiteral("57"));
+    c().Editar();
+    // The new order is refused with the server's error: never a table-wide code or 0.
+    const QString falha = failureOf([&] { c().cdsEtapa->append(); });
+    QVERIFY2(falha.contains(QStringLiteral("Contador indisponível")), qPrintable(falha));
+    QCOMPARE(c().cdsEtapa->state(), DataSetState::Browse);
+    QCOMPARE(codigos(*c().cdsEtapa), QStringLiteral("57/001|57/002"));
+    QCOMPARE(f().log().chamadas(QStringLiteral("TSMSistema.GetIncremento(TOS_AUX,")), QStringList());
 }
 
 QTEST_MAIN(TestProjetoController)
