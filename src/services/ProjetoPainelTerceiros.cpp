@@ -35,7 +35,13 @@ TPainelServTerceiro::TPainelServTerceiro(TProjetoEtapas& regras, mv::data::DataS
     : QWidget(parent), m_regras(regras), m_servTe(&servTe), m_tipos(&tipos)
 {
     setObjectName(QStringLiteral("pnlServTerceiro"));
-    auto* form = new QFormLayout(this);
+    // The request's fields on the left, the dates and notes (read-only) on the right.
+    auto* colunas = new QHBoxLayout(this);
+    colunas->setContentsMargins(0, 0, 0, 0);
+    auto* form = new QFormLayout;
+    auto* datas = new QFormLayout;
+    colunas->addLayout(form, 1);
+    colunas->addLayout(datas, 1);
 
     cbTipoST = new QComboBox(this);
     cbTipoST->setObjectName(QStringLiteral("cbTipoST"));
@@ -58,12 +64,12 @@ TPainelServTerceiro::TPainelServTerceiro(TProjetoEtapas& regras, mv::data::DataS
     edtDiasTerceiro->installEventFilter(this);
     form->addRow(QStringLiteral("Dias"), edtDiasTerceiro);
 
-    form->addRow(QStringLiteral("Dt. Envio"), somenteLeitura(servTe, QStringLiteral("DT_ENVIO")));
-    form->addRow(QStringLiteral("Dt. Prev. Entrega"), somenteLeitura(servTe, QStringLiteral("DT_PREVISTA_ENTREGA")));
-    form->addRow(QStringLiteral("Dt. Entrega"), somenteLeitura(servTe, QStringLiteral("DT_RECEBIMENTO")));
-    form->addRow(QStringLiteral("Início previsto"), somenteLeitura(processo, QStringLiteral("DT_INCIO_PREVISTO")));
-    form->addRow(QStringLiteral("Término previsto"), somenteLeitura(processo, QStringLiteral("DT_TERMINO_PREVISTO")));
-    form->addRow(QStringLiteral("Observação"), somenteLeitura(processo, QStringLiteral("OBS")));
+    datas->addRow(QStringLiteral("Dt. Envio"), somenteLeitura(servTe, QStringLiteral("DT_ENVIO")));
+    datas->addRow(QStringLiteral("Dt. Prev. Entrega"), somenteLeitura(servTe, QStringLiteral("DT_PREVISTA_ENTREGA")));
+    datas->addRow(QStringLiteral("Dt. Entrega"), somenteLeitura(servTe, QStringLiteral("DT_RECEBIMENTO")));
+    datas->addRow(QStringLiteral("Início previsto"), somenteLeitura(processo, QStringLiteral("DT_INCIO_PREVISTO")));
+    datas->addRow(QStringLiteral("Término previsto"), somenteLeitura(processo, QStringLiteral("DT_TERMINO_PREVISTO")));
+    datas->addRow(QStringLiteral("Observação"), somenteLeitura(processo, QStringLiteral("OBS")));
 
     // The list closing on a type: its default supplier.
     mv::connectGuarded(cbTipoST, &QComboBox::activated, this, [this](int) {
