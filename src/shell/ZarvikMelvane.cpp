@@ -6,6 +6,8 @@
 #include "GuardedApplication.h"
 #include "Skin.h"
 #include "UDMApplication.h"
+#include "UFMLogin.h"
+#include "UFMMainMenu.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -17,6 +19,8 @@ TFabricasInicio FabricasPadrao()
 {
     TFabricasInicio f;
     // Each window of the start-up plugs in here with one line, a factory for its member.
+    f.Login = [] { return std::unique_ptr<QDialog>(mv::createForm<TFMLogin>()); };
+    f.MainMenu = [] { return std::unique_ptr<QWidget>(mv::createForm<TFMMainMenu>()); };
     return f;
 }
 

@@ -28,11 +28,7 @@ using testing::readAll;
 
 namespace {
 
-QString repositoryFile(const QString& relative)
-{
-    // tests/core -> repository root
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../") + relative);
-}
+using testing::repositoryFile;
 
 QString buildDir()
 {

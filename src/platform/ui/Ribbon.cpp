@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -25,6 +26,14 @@ void RibbonBar::addButton(QAction* action, bool large, const QString& objectName
 RibbonTab::RibbonTab(const QString& caption, int mergeOrder, QObject* parent)
     : QObject(parent), m_caption(caption), m_mergeOrder(mergeOrder)
 {
+}
+
+void RibbonTab::setCaption(const QString& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    Q_EMIT changed();
 }
 
 RibbonBar* RibbonTab::addBar(const QString& objectName, const QString& caption, int position)
@@ -114,7 +123,11 @@ RibbonWidget::RibbonWidget(QWidget* parent) : QWidget(parent), m_tabBar(new QTab
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(m_tabBar);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 0, 4, 0);
+    tabRow->addWidget(m_tabBar);
+    tabRow->addStretch();
+    box->addLayout(tabRow);
     box->addWidget(m_pages);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
@@ -148,6 +161,14 @@ bool RibbonWidget::selectTab(const QString& caption)
     return false;
 }
 
+void RibbonWidget::setCornerWidget(QWidget* widget)
+{
+    auto* tabRow = static_cast<QHBoxLayout*>(layout()->itemAt(0)->layout());
+    widget->setParent(this);
+    tabRow->addWidget(widget);
+    widget->show();
+}
+
 QString RibbonWidget::currentTab() const
 {
     return m_tabBar->currentIndex() >= 0 ? m_tabBar->tabText(m_tabBar->currentIndex()) : QString();
@@ -165,6 +186,8 @@ QToolButton* makeButton(QAction* action, bool large, const QString& objectName, 
     button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(imageSize, imageSize) * (large ? 2 : 1));
     button->setVisible(action->isVisible());
+    if (action->menu())
+        button->setPopupMode(QToolButton::InstantPopup);
     // the default action gives the button its enabled state but not its visibility
     QObject::connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
     return button;

@@ -45,6 +45,8 @@ class RibbonTab : public QObject {
 public:
     RibbonTab(const QString& caption, int mergeOrder, QObject* parent);
     QString caption() const { return m_caption; }
+    /// A tab whose caption is a main tab's adds its bars to that tab when merged.
+    void setCaption(const QString& caption);
     int mergeOrder() const { return m_mergeOrder; }
     /// A new bar at `position` (-1: last).
     RibbonBar* addBar(const QString& objectName, const QString& caption, int position = -1);
@@ -109,6 +111,8 @@ public:
     /// brings its first tab to the front.
     bool selectTab(const QString& caption);
     QString currentTab() const;
+    /// A widget at the right end of the tab row (the user box of a main window); taken.
+    void setCornerWidget(QWidget* widget);
 
 private:
     void rebuild();

@@ -27,4 +27,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+QString repositoryFile(const QString& relative)
+{
+    return QStringLiteral(ZM_SOURCE_DIR "/") + relative;
+}
+
 } // namespace testing

@@ -13,5 +13,8 @@ QByteArray readAll(const QString& path);
 QByteArray contentOf(const QString& path);
 /// Writes `bytes` as the whole file, making its folder first; a file that does not open fails the test.
 void writeFile(const QString& path, const QByteArray& bytes);
+/// A file of the repository by its path from the root (the build may compile with relative paths,
+/// so __FILE__ cannot tell where the sources are).
+QString repositoryFile(const QString& relative);
 
 } // namespace testing

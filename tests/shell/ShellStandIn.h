@@ -1,0 +1,90 @@
+#pragma once
+// The stand-in for the shell's tests: the users they log in as, the client configuration file
+// pointing at it, and a way to act on the next modal window when its loop runs.
+
+#include "StandInServer.h"
+#include "UDMClient.h"
+#include "Zarvik.Melvane.Tipos.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace shelltest {
+
+inline const QString kTransportKey = QStringLiteral("Shell-Chave-Transporte-7Qx2Lm9Vc4");
+
+/// JOAO/segredo (a user), CHEFE/chefe (an administrator with name, e-mail and department),
+/// MARIA/velha (a user), INATIVA/x (inactive) and FORA/x (no access to the program).
+class ShellStandIn : public StandInServer {
+public:
+    explicit ShellStandIn(const QString& tablesSql = {}, const Setup& setup = {})
+        : StandInServer(QStringLiteral("TSMUsuario"), kTransportKey)
+    {
+        start(tablesSql, setup);
+    }
+
+    /// Writes the program's configuration file: this server, and the key and user of the last login.
+    void writeConfig(const QString& chave = kCustomerKey, const QString& usuario = {}, int porta = -1) const
+    {
+        QFile::remove(configFile());
+        TClientConfig config{QString()};
+        config.SetServer(QStringLiteral("127.0.0.1"));
+        config.SetProtocol(QStringLiteral("tcp/ip"));
+        config.SetPort(porta < 0 ? const_cast<ShellStandIn*>(this)->port() : porta);
+        config.SetChaveTransporte(kTransportKey);
+        config.SetChave(chave);
+        config.SetUserName(usuario);
+        config.SaveToFile(QString());
+    }
+
+    static QString configFile() { return TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath()); }
+
+    /// Successful logins of a user, as the server logged them.
+    int logins(const QString& user)
+    {
+        int n = 0;
+        for (const srv::RequestLogEntry& e : server().log().entries())
+            if (e.op == QLatin1String("connect") && e.ok && e.user == user)
+                ++n;
+        return n;
+    }
+
+protected:
+    void addUsers() override
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, NOME_COMPLETO, EMAIL, DEPARTAMENTO, SENHA, SUPER_USUARIO, "
+                 "ACESSO_ZARVIK_MELVANE, INATIVO) VALUES "
+                 "(1, 10, 'JOAO', 'JOAO DA SILVA', NULL, NULL, '%1', 0, 1, 0), "
+                 "(1, 11, 'MARIA', 'MARIA SOUZA', NULL, NULL, '%2', 0, 1, 0), "
+                 "(1, 12, 'CHEFE', 'CHEFE DA OFICINA', 'chefe@demo.example', 'PRODUÇÃO', '%3', 1, 1, 0), "
+                 "(1, 13, 'INATIVA', NULL, NULL, NULL, '%4', 0, 1, 1), "
+                 "(1, 14, 'FORA', NULL, NULL, NULL, '%4', 0, 0, 0)")
+                 .arg(passwordDigest(QStringLiteral("segredo")), passwordDigest(QStringLiteral("velha")),
+                      passwordDigest(QStringLiteral("chefe")), passwordDigest(QStringLiteral("x"))));
+    }
+};
+
+/// Runs `fn` on the next modal window once its loop shows it (polled; gives up after 10 s).
+inline void whenModal(std::function<void(QWidget*)> fn, QWidget* notThis = nullptr)
+{
+    auto* timer = new QTimer;
+    auto started = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, notThis, started] {
+        QWidget* w = QApplication::activeModalWidget();
+        if ((w && w != notThis && w->isVisible()) || ++*started > 1000) {
+            timer->stop();
+            timer->deleteLater();
+            if (w && w != notThis)
+                fn(w);
+        }
+    });
+    timer->start(10);
+}
+
+} // namespace shelltest
