@@ -7,12 +7,14 @@
 #include "ProjetoColunaLookup.h"
 #include "ProjetoEtapas.h"
 #include "ProjetoPainelTerceiros.h"
+#include "UFMDialogOkCancelCheck.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridNavigator.h"
 
 #include <QAction>
 #include <QTableView>
+#include <memory>
 
 void MontarComposicaoEtapas(TFMProjeto& j)
 {
@@ -34,6 +36,13 @@ void MontarComposicaoEtapas(TFMProjeto& j)
     QObject::connect(&regras, &TProjetoEtapas::painelProcessoAlternado, item, &QWidget::setVisible);
     regras.UI().PesquisarFornecedor = [&j](TMvClientDataSet& parceiros, int& codigo, QString& nome) {
         return PesquisarFornecedorServTerceiro(&j, parceiros, codigo, nome);
+    };
+    regras.UI().DialogoOkCancelCheck = [&c](const QString& mensagem, const QString& captionForm, const QString& checkCaption,
+                                            const QString& captionTitle, const QString& captionDescription, bool checkBox,
+                                            bool buttonOk, bool buttonCancel) {
+        const std::unique_ptr<TFMDialogOkCancelCheck> dialogo(mv::createForm<TFMDialogOkCancelCheck>(
+            nullptr, mensagem, captionForm, checkCaption, captionTitle, captionDescription, checkBox, buttonOk, buttonCancel));
+        c.UI().ExecutarModal(*dialogo);
     };
 
     TMvGridDBTableView* view = j.grdProcessos->activeTableView();
