@@ -164,6 +164,18 @@ void TProjetoEtapas::instalarCampos()
         RecalcularTemposProcesso(false, lote ? 1.0 : QuantidadeInteira(campo(d.cdsEtapa, "QTDE_PECAS").asFloat()));
     };
 
+    // The "Tempo por lote" box of the grid writes the flag: the times follow at once. An outsourced
+    // process counts its days per batch, so there the flag stays 1.
+    Field& lote = campo(d.cdsProcesso, "TRAVAR_HR_TOTAL");
+    lote.onValidate = [this](Field&, const QVariant& valor) {
+        if (!m_recalculando && !d.cdsProcesso->IsClonando() && grupoDoProcesso() == kGrupoTerceiros && valor.toInt() != 1)
+            throw mv::EAbort();
+    };
+    lote.onChange = [this](Field&) {
+        if (!m_recalculando && editando(d.cdsProcesso) && grupoDoProcesso() != kGrupoTerceiros)
+            RecalcularTemposProcesso(false, 0);
+    };
+
     campo(d.cdsProcesso, "COD_MAQUINA").onChange = [this](Field& f) {
         campo(d.cdsProcesso, "TRAVAR_MAQUINA").setAsInteger(!f.isNull() && f.asInteger() != 0 ? 1 : 0);
     };
@@ -317,6 +329,9 @@ void TProjetoEtapas::RecalcularQuantidadeEtapa()
 
 void TProjetoEtapas::RecalcularTemposProcesso(bool alternarTravamento, double quantidade)
 {
+    const bool recalculando = m_recalculando;
+    m_recalculando = true;
+    auto fim = qScopeGuard([this, recalculando] { m_recalculando = recalculando; });
     Field& lote = campo(d.cdsProcesso, "TRAVAR_HR_TOTAL");
     if (alternarTravamento)
         lote.setAsInteger(lote.asInteger() == 1 ? 0 : 1);

@@ -7,7 +7,7 @@
 // them (Instalar); it needs no widget: what it asks of the window goes through TProjetoEtapasUI.
 //
 // Handlers it adds (after the editor's own): on cdsProcesso beforePost, afterPost, beforeDelete and the
-// field changes of TEMPO_SETUP, HR_ESTIMADAS_UNI, COD_MAQUINA and COD_TP_SERVICO, with the text
+// field changes of TEMPO_SETUP, HR_ESTIMADAS_UNI, TRAVAR_HR_TOTAL, COD_MAQUINA and COD_TP_SERVICO, with the text
 // hooks of the hours fields; on cdsEtapa the changes of QTDE_UN and SUBTITULO; on cdsCadastro the
 // change of QTDE. The other events of those datasets stay free for the rest of the editor.
 
@@ -192,6 +192,7 @@ private:
     bool m_travaEditarTServTe = false;
     bool m_andamentoExpandido = false;
     bool m_suspenderChecagens = false;
+    bool m_recalculando = false;
     bool m_localizando = false;
     QString m_recursoLookUp;
     /// The days last typed or shown for a process of group 1, with the CODIGO of that process.

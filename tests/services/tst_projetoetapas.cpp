@@ -4,6 +4,7 @@
 #include "DataSetModel.h"
 #include "DataSource.h"
 #include "DateTimeValue.h"
+#include "Exceptions.h"
 #include "FailureOf.h"
 #include "Field.h"
 #include "ProjetoAndamento.h"
@@ -96,6 +97,7 @@ struct Editor {
         processo.addField(QStringLiteral("HR_ESTIMADAS"), FieldType::Float);
         processo.addField(QStringLiteral("HS_REALIZADAS"), FieldType::Float);
         processo.addField(QStringLiteral("COD_MAQUINA"), FieldType::Integer);
+        processo.addField(QStringLiteral("TRAVAR_HR_TOTAL"), FieldType::Integer);
         processo.addField(QStringLiteral("COD_TP_SERVICO"), FieldType::Integer);
         processo.events.onNewRecord = [this](mv::data::DataSet&) {
             processo.fieldByName(u"CODIGO").setValue(processo.fieldByName(u"AUT_").value());
@@ -333,6 +335,9 @@ void TestProjetoEtapas::lotBoxTogglesOutsideGroupOne()
     QCOMPARE(e.f("HR_ESTIMADAS"), 2.0);
     e.rules->TempoPorLoteClicado();
     QCOMPARE(e.f("HR_ESTIMADAS"), 8.0);
+    // The grid's box writes the flag itself: the times follow.
+    e.processo.fieldByName(u"TRAVAR_HR_TOTAL").setAsInteger(1);
+    QCOMPARE(e.f("HR_ESTIMADAS"), 2.0);
     e.processo.post();
 
     // Outsourced: the box is read-only and the flag stays 1 with hours text in TOTAL_HRS_TIME.
@@ -340,6 +345,10 @@ void TestProjetoEtapas::lotBoxTogglesOutsideGroupOne()
     QVERIFY(e.rules->TempoPorLoteSomenteLeitura());
     e.rules->TempoPorLoteClicado();
     QCOMPARE(e.processo.fieldByName(u"TRAVAR_HR_TOTAL").asInteger(), 1);
+    e.processo.edit();
+    QVERIFY_THROWS_EXCEPTION(mv::EAbort, e.processo.fieldByName(u"TRAVAR_HR_TOTAL").setAsInteger(0));
+    QCOMPARE(e.processo.fieldByName(u"TRAVAR_HR_TOTAL").asInteger(), 1);
+    e.processo.cancel();
     QCOMPARE(e.s("TOTAL_HRS_TIME"), u"03:00:00"_qs);
 }
 
