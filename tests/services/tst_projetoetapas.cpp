@@ -10,6 +10,7 @@
 #include "ProjetoAndamento.h"
 #include "ProjetoColunaLookup.h"
 #include "ProjetoEtapas.h"
+#include "ProjetoFixture.h"
 #include "ProjetoPainelTerceiros.h"
 #include "ProviderConnection.h"
 #include "ScriptedPresenter.h"
@@ -207,6 +208,7 @@ private Q_SLOTS:
     void planningQueueText_data();
     void planningQueueText();
     void panelsShowWhatTheRulesHold();
+    void outsourcedChangesReachTheServerWithTheSave();
 
 private:
     QVariant scalar(const QString& sql) const { return m_stand->scalar(sql); }
@@ -717,6 +719,34 @@ void TestProjetoEtapas::panelsShowWhatTheRulesHold()
     Q_EMIT terceiros.cbTipoST->activated(terceiros.cbTipoST->currentIndex());
     QCOMPARE(terceiros.edtFornecedor->text(), u"TERMOTEC"_qs);
     QCOMPARE(e.servTe.fieldByName(u"COD_FORNECEDOR").asInteger(), 12);
+}
+
+void TestProjetoEtapas::outsourcedChangesReachTheServerWithTheSave()
+{
+    m_stand.reset();
+    ProjetoFixture f(QString::fromUtf8(kFixture));
+    f.abrir(QStringLiteral("57|001|8813"));
+    TProjetoController& c = f.c();
+    c.Editar();
+    // 8813 becomes outsourced (a new request), 8812 goes with its request.
+    c.cdsProcesso->edit();
+    c.cdsProcesso->fieldByName(u"COD_TP_SERVICO").setValue(1);
+    c.cdsProcesso->post();
+    QVERIFY(c.cdsProcesso->locate(QStringLiteral("CODIGO"), 8812));
+    c.Etapas->ExcluirProcesso();
+    f.limparRegistros();
+    QVERIFY(c.acnGravarExecute());
+    QCOMPARE(f.ui().mensagens, QStringList());
+    QCOMPARE(f.log().chamadas(QStringLiteral("TSMProjeto.")),
+             QStringList({QStringLiteral("TSMProjeto.ResetarDtUltimaEstatisticaDDO(57)"),
+                          QStringLiteral("TSMProjeto.ApagarRegistroExcluidoTServ_Te(57,1,1)")}));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(AUT_) FROM (SELECT AUT_ FROM TSERV_TE WHERE COD_OS = 57 AND COD_OS_AUX = 1 "
+                                     "ORDER BY AUT_)")),
+             QVariant(QStringLiteral("2,3")));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COD_SERV_TERCEIRO || '/' || TIPOSERVICO || '/' || NAO_APONTAR_COLETOR FROM TPRO_PRO "
+                                     "WHERE CODIGO = 8813")),
+             QVariant(QStringLiteral("3/SERVIÇO DE TERCEIROS/1")));
+    QVERIFY(!c.CacheServTerExcluidos);
 }
 
 QTEST_MAIN(TestProjetoEtapas)
