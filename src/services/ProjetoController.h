@@ -111,6 +111,8 @@ public:
     std::function<void()> OnPosicionarGanttInicio;
     /// The predecessor text the Gantt holds for that task index (read by the save after a deletion).
     std::function<QString(int pTaskIndex)> OnTextoPredecessorasGantt;
+    /// After the mirror was refilled from the orders (the Gantt rebuilds its links).
+    std::function<void()> OnEspelhoRecarregado;
     /// Loads the resource list with the alternative resources.
     std::function<void()> OnCarregarRecursos;
 
@@ -151,6 +153,8 @@ public:
     /// "57/001": the service number, "/" and the order code with at least three digits.
     static QString CodigoOSCompleto(const QString& pNOS, int pCodigo);
     int MaiorAutServTerceiro() const;
+    /// Notes a deleted order for the save (once per order).
+    void AdicionarEtapaExcluida(int pCodOS, int pCodOSAux);
     /// A server method of the window's connection with its parameters by name; its integer result.
     qint64 ChamarMetodo(const QString& pMetodo, std::initializer_list<std::pair<const char*, QVariant>> pParametros);
     /// RetornarQuantidadeApontamentos of a service (s,0,0), an order (s,o,0) or a process (s,o,p).
