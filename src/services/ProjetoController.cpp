@@ -6,6 +6,7 @@
 #include "FieldValue.h"
 #include "FormatSettings.h"
 #include "Guard.h"
+#include "ProjetoEtapas.h"
 #include "Provider.h"
 #include "ProviderConnection.h"
 #include "SqlConnection.h"
@@ -100,6 +101,7 @@ TProjetoController::TProjetoController(TMvClientDataSet& pCadastro, ProviderConn
     CriarDataSets();
     DeclararCampos();
     LigarEventos();
+    Etapas = CriarRegrasEtapas(*this);
 }
 
 TProjetoController::~TProjetoController()

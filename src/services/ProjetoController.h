@@ -31,6 +31,8 @@ class SqlConnection;
 /// Runs `pHandler` after whatever the event already runs.
 void AdicionarEvento(mv::data::DataSetEvents::Handler& pEvento, mv::data::DataSetEvents::Handler pHandler);
 
+class TProjetoEtapas;
+
 class TProjetoController : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +78,9 @@ public:
     mv::data::DataSet* mtbBurndownSerieIdeal;
     /// The mirror of cdsEtapa (its 28 columns, SUBTITULO last), source of the Gantt.
     TFDMemTable* MemTbEtapas;
+
+    /// The rules of the orders and processes (ProjetoEtapas).
+    TProjetoEtapas* Etapas = nullptr;
 
     // Window state.
     struct TEtapaExcluida {

@@ -5,7 +5,9 @@
 #include "Field.h"
 #include "Guard.h"
 #include "LayoutControl.h"
+#include "ProjetoAndamento.h"
 #include "ProjetoBurndown.h"
+#include "ProjetoEtapasTela.h"
 #include "ProjetoGantt.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
@@ -42,6 +44,11 @@ public:
         m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss ? 0 : pPagina == TPaginaProjeto::Composicao ? 1 : 2);
     }
     bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
+    void RecolherGrupos(bool) override
+    {
+        if (m_janela.pnlAndamento)
+            m_janela.pnlAndamento->Recolher();
+    }
     void IniciarAtualizacao() override
     {
         for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
@@ -172,6 +179,7 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
         AdicionarEvento(*evento, [this](mv::data::DataSet&) { dscCadastroDataChange(); });
     grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
                                            QStringLiteral("grpAndamento"));
+    MontarComposicaoEtapas(*this);
 }
 
 TFMProjeto::~TFMProjeto()
@@ -185,6 +193,7 @@ TFMProjeto::~TFMProjeto()
 void TFMProjeto::FormCreate()
 {
     m_controller->FormCreate();
+    AdicionarItensPopupProcessos(*this);
 }
 
 void TFMProjeto::showEvent(QShowEvent* event)
