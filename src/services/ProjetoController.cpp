@@ -6,6 +6,7 @@
 #include "FieldValue.h"
 #include "FormatSettings.h"
 #include "Guard.h"
+#include "ProjetoEtapas.h"
 #include "Provider.h"
 #include "ProviderConnection.h"
 #include "SqlConnection.h"
@@ -100,6 +101,7 @@ TProjetoController::TProjetoController(TMvClientDataSet& pCadastro, ProviderConn
     CriarDataSets();
     DeclararCampos();
     LigarEventos();
+    Etapas = CriarRegrasEtapas(*this);
 }
 
 TProjetoController::~TProjetoController()
@@ -528,9 +530,7 @@ void TProjetoController::MemTbEtapasCalcFields()
 
 void TProjetoController::cdsEtapaBeforeDelete()
 {
-    if (!CacheEtapasExcluidas)
-        CacheEtapasExcluidas.emplace();
-    CacheEtapasExcluidas->push_back({inteiro(*cdsEtapa, u"COD_OS"), inteiro(*cdsEtapa, kCampoCodigo)});
+    AdicionarEtapaExcluida(inteiro(*cdsEtapa, u"COD_OS"), inteiro(*cdsEtapa, kCampoCodigo));
     // The completion row is the server's: closing it keeps it out of the delete cascade.
     cdsPercProjeto->close();
 }
@@ -551,6 +551,16 @@ void TProjetoController::cdsProcessoNewRecord()
     });
     cdsProcesso->fieldByName(u"SEQ").setValue(double(maior / 10 * 10 + 10));
     cdsProcesso->fieldByName(kCampoCodigo).setValue(cdsProcesso->fieldByName(u"AUT_").value());
+}
+
+void TProjetoController::AdicionarEtapaExcluida(int pCodOS, int pCodOSAux)
+{
+    if (!CacheEtapasExcluidas)
+        CacheEtapasExcluidas.emplace();
+    for (const TEtapaExcluida& r : *CacheEtapasExcluidas)
+        if (r.COD_OS == pCodOS && r.COD_OS_AUX == pCodOSAux)
+            return;
+    CacheEtapasExcluidas->push_back({pCodOS, pCodOSAux});
 }
 
 int TProjetoController::MaiorAutServTerceiro() const
@@ -685,6 +695,9 @@ void TProjetoController::RecarregarEspelho()
         MemTbEtapas->AtualizarDadosMemTable(cdsEtapa, tpInsertAll);
     else
         MemTbEtapas->LimparRegistros();
+    MemTbEtapas->setModoAtual(tpNormalMode);
+    if (OnEspelhoRecarregado)
+        OnEspelhoRecarregado();
 }
 
 // ------------------------------------------------------------------ life cycle
@@ -1099,18 +1112,27 @@ void TProjetoController::acnExcluirExecute()
         RecarregarEspelho();
         return;
     }
-    cdsCadastro->remove();
-    try {
-        cdsCadastro->applyUpdates(0);
-    } catch (...) {
+    // What the cascade notes belongs to this delete; a refused delete leaves the caches as they were.
+    const auto etapasAntes = CacheEtapasExcluidas;
+    const auto servTerAntes = CacheServTerExcluidos;
+    const bool deletadoAntes = FDeleted;
+    auto desfazer = [&] {
         // the service comes back rather than stay deleted only on this side
         cdsCadastro->cancelUpdates();
-        throw;
-    }
-    if (cdsCadastro->changeCount() > 0) {
-        cdsCadastro->cancelUpdates();
+        CacheEtapasExcluidas = etapasAntes;
+        CacheServTerExcluidos = servTerAntes;
+        FDeleted = deletadoAntes;
         RecarregarEspelho();
-        return;
+    };
+    try {
+        cdsCadastro->remove();
+        if (cdsCadastro->applyUpdates(0) > 0) {
+            desfazer();
+            return;
+        }
+    } catch (...) {
+        desfazer();
+        throw;
     }
     cdsCadastro->close();
     cdsCadastro->OpenEmpty();

@@ -31,6 +31,8 @@ class SqlConnection;
 /// Runs `pHandler` after whatever the event already runs.
 void AdicionarEvento(mv::data::DataSetEvents::Handler& pEvento, mv::data::DataSetEvents::Handler pHandler);
 
+class TProjetoEtapas;
+
 class TProjetoController : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +79,9 @@ public:
     /// The mirror of cdsEtapa (its 28 columns, SUBTITULO last), source of the Gantt.
     TFDMemTable* MemTbEtapas;
 
+    /// The rules of the orders and processes (ProjetoEtapas).
+    TProjetoEtapas* Etapas = nullptr;
+
     // Window state.
     struct TEtapaExcluida {
         int COD_OS;
@@ -106,6 +111,8 @@ public:
     std::function<void()> OnPosicionarGanttInicio;
     /// The predecessor text the Gantt holds for that task index (read by the save after a deletion).
     std::function<QString(int pTaskIndex)> OnTextoPredecessorasGantt;
+    /// After the mirror was refilled from the orders (the Gantt rebuilds its links).
+    std::function<void()> OnEspelhoRecarregado;
     /// Loads the resource list with the alternative resources.
     std::function<void()> OnCarregarRecursos;
 
@@ -146,6 +153,8 @@ public:
     /// "57/001": the service number, "/" and the order code with at least three digits.
     static QString CodigoOSCompleto(const QString& pNOS, int pCodigo);
     int MaiorAutServTerceiro() const;
+    /// Notes a deleted order for the save (once per order).
+    void AdicionarEtapaExcluida(int pCodOS, int pCodOSAux);
     /// A server method of the window's connection with its parameters by name; its integer result.
     qint64 ChamarMetodo(const QString& pMetodo, std::initializer_list<std::pair<const char*, QVariant>> pParametros);
     /// RetornarQuantidadeApontamentos of a service (s,0,0), an order (s,o,0) or a process (s,o,p).

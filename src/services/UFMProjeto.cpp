@@ -6,8 +6,11 @@
 #include "Guard.h"
 #include "LayoutControl.h"
 #include "GanttTreeView.h"
+#include "ProjetoAndamento.h"
 #include "Ribbon.h"
 #include "ProjetoBurndown.h"
+#include "ProjetoEtapas.h"
+#include "ProjetoEtapasTela.h"
 #include "ProjetoGantt.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
@@ -44,6 +47,11 @@ public:
         m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss ? 0 : pPagina == TPaginaProjeto::Composicao ? 1 : 2);
     }
     bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
+    void RecolherGrupos(bool) override
+    {
+        if (m_janela.pnlAndamento)
+            m_janela.pnlAndamento->Recolher();
+    }
     void IniciarAtualizacao() override
     {
         for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
@@ -115,6 +123,10 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     ganttEtapas->setObjectName(QStringLiteral("ganttEtapas"));
     lytGantt->addWidget(ganttEtapas);
     m_gantt = std::make_unique<ProjetoGantt>(c, *ganttEtapas);
+    m_gantt->OnRecarregarAndamento = [this] {
+        if (m_controller->Etapas)
+            m_controller->Etapas->CarregarAndamento();
+    };
     frmBurndown = new TFrameBurndown(*c.mtbBurndownSerieIdeal);
     tabBurndown->addWidget(frmBurndown, 1);
     connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
@@ -174,6 +186,7 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
         AdicionarEvento(*evento, [this](mv::data::DataSet&) { dscCadastroDataChange(); });
     grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
                                            QStringLiteral("grpAndamento"));
+    MontarComposicaoEtapas(*this);
     CriarAcoesGantt();
 }
 
@@ -265,6 +278,7 @@ void TFMProjeto::CriarAcoesGantt()
 void TFMProjeto::FormCreate()
 {
     m_controller->FormCreate();
+    AdicionarItensPopupProcessos(*this);
 }
 
 void TFMProjeto::showEvent(QShowEvent* event)

@@ -15,6 +15,8 @@ class TFrameBurndown;
 class TMvGantt;
 class QVBoxLayout;
 class TMvGrid;
+class TPainelAndamento;
+class TPainelServTerceiro;
 
 namespace mv {
 class DBEdit;
@@ -56,6 +58,9 @@ public:
     mv::data::DataSource* dsEtapa;
     mv::data::DataSource* dsProcesso;
     mv::data::DataSource* dsEtapasMem;
+    /// The time logs of the focused process, and the outsourced panel of a process of group 1.
+    TPainelAndamento* pnlAndamento = nullptr;
+    TPainelServTerceiro* pnlServTerceiro = nullptr;
 
     void Novo() override;
     void Editar() override;

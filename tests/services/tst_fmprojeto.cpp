@@ -12,6 +12,7 @@
 #include "StandInServer.h"
 #include "UDMClient.h"
 #include "UFMProjeto.h"
+#include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.Tipos.h"
 
@@ -116,6 +117,12 @@ void TestFMProjeto::abertaPeloNomeComParametro()
         c.cdsEtapa->first();
         QTest::qWait(200);
         QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-composicao.png")));
+        // The Gantt of the same orders, when the page holds one.
+        if (w->findChild<TMvGantt*>()) {
+            w->PageControl1->setItemIndex(0);
+            QTest::qWait(300);
+            QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-gantt.png")));
+        }
     }
 }
 

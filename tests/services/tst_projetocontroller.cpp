@@ -44,6 +44,8 @@ const char* const kFixture = R"(
     INSERT INTO TTP_MAQU (COD_EMPRESA, CODIGO, TIPO, INATIVO, MOTIVO_PARADA) VALUES (1, 4, 'FRESAMENTO', 0, 0);
     CREATE TRIGGER recusar_os BEFORE UPDATE ON TOS_AUX WHEN NEW.SUBTITULO = 'RECUSAR'
       BEGIN SELECT RAISE(ABORT, 'OS recusada pelo servidor'); END;
+    CREATE TRIGGER proteger_servico BEFORE DELETE ON TOS WHEN OLD.TITULO = 'PROTEGIDO'
+      BEGIN SELECT RAISE(ABORT, 'Serviço protegido'); END;
 )";
 
 /// The applies ("apply") and TSMProjeto calls the server received, in order; the time-log counts
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void dataDeEntregaDasEtapas();
     void cancelarDescartaTudo();
     void excluirServico();
+    void exclusaoRecusada();
     void gravarNaoReentra();
     void chavesDeNovasLinhas_data();
     void chavesDeNovasLinhas();
@@ -518,6 +521,26 @@ void TestProjetoController::excluirServico()
     QVERIFY(!c().cdsCadastro->controlsDisabled());
 }
 
+void TestProjetoController::exclusaoRecusada()
+{
+    f().stand().exec(QStringLiteral("UPDATE TOS SET TITULO = 'PROTEGIDO' WHERE CODIGO = 57"));
+    f().abrir(QStringLiteral("57"));
+    f().limparRegistros();
+    c().acnExcluirExecute();
+    QCOMPARE(f().ui().mensagens.size(), 1);
+    QVERIFY(f().ui().mensagens[0].contains(QStringLiteral("Serviço protegido")));
+    // Nothing forced on the server, nothing noted for the next save, the service still shown.
+    QCOMPARE(sequencia(f().stand()), QStringList(QStringLiteral("apply")));
+    QVERIFY(!c().CacheEtapasExcluidas);
+    QVERIFY(!c().FDeleted);
+    QCOMPARE(c().cdsCadastro->fieldByName(u"CODIGO").asInteger(), 57);
+    QCOMPARE(c().cdsCadastro->changeCount(), 0);
+    QCOMPARE(codigos(*c().cdsEtapa), QStringLiteral("57/001|57/002"));
+    QCOMPARE(codigos(*c().MemTbEtapas), QStringLiteral("57/001|57/002"));
+    QCOMPARE(f().scalar(QStringLiteral("SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 57")), QVariant(3));
+    QVERIFY(!c().cdsCadastro->controlsDisabled());
+}
+
 void TestProjetoController::gravarNaoReentra()
 {
     f().abrir(QStringLiteral("56"));
@@ -567,6 +590,8 @@ void TestProjetoController::chavesDeNovasLinhas()
     for (double v : existentes) {
         ds.append();
         ds.fieldByName(campo).setValue(v);
+        if (&ds == c().cdsProcesso)
+            ds.fieldByName(u"HR_ESTIMADAS_UNI").setValue(1.0); // a process needs its operation time
         ds.post();
     }
     if (!ds.isEmpty())
