@@ -81,6 +81,8 @@ protected:
     void dscCadastroDataChange() override;
 
 private:
+    /// The Gantt's ribbon group "Dados", its tree's popup, the order grid's delete.
+    void CriarAcoesGantt();
     class Tela;
     friend class Tela;
     std::unique_ptr<Tela> m_tela;

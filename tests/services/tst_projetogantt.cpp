@@ -390,6 +390,20 @@ void TstProjetoGantt::positioningAndScales()
         QCOMPARE(e.etapa.recNo(), 1);
         QCOMPARE(e.memTb.recNo(), 1);
         QVERIFY(e.quiet());
+        // Back on the Gantt's page, the mirror stands on the order the grid had, its edit posted.
+        bool andamento = false;
+        e.page->OnRecarregarAndamento = [&andamento] { andamento = true; };
+        e.etapa.setRecNo(2);
+        e.etapa.edit();
+        e.etapa.fieldByName(u"SUBTITULO").setValue(QStringLiteral("TAMPA NOVA"));
+        e.page->PageControl1Change(0, false);
+        QCOMPARE(e.etapa.state(), mv::data::DataSetState::Browse);
+        QCOMPARE(e.memTb.recNo(), 2);
+        QCOMPARE(e.memTb.fieldByName(u"SUBTITULO").asString(), u"TAMPA NOVA"_qs);
+        QVERIFY(!andamento);
+        e.page->PageControl1Change(1, true);
+        QVERIFY(andamento);
+        QVERIFY(e.quiet());
 
         const struct {
             int tag;
