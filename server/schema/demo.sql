@@ -352,3 +352,59 @@ INSERT INTO TANEXO_ARQUIVO (NOME_TABELA, GUID_ARQUIVO, NOME_ARQUIVO, ARQUIVO, DT
    CAST('Pedido 5520: duas camisas.' AS BLOB), datetime('now', 'localtime')),
   ('TFUNCION_ANEXO', 'B0000000000000000000000000000004', 'certificado.txt',
    CAST('Treinamento de segurança concluído.' AS BLOB), datetime('now', 'localtime'));
+
+-- the planning example: a mould in six orders linked on the Gantt (PREDECESSORAS are task indexes)
+INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, CLIENTE, QTDE, DT_PREVISTA, DT_ENTRADA, COD_STATUS,
+                 STATUS_SERVICO, PRIORIDADE, APROVADO, CONCLUIDO, CANCELADO, NAO_ENVIAR_PARA_PREACTOR,
+                 INCLUIR_SERV_ESTATIST_DDO, COD_CONTROLE_ESTRUTURA, N_DESENHO, COD_PECAS) VALUES
+  (1, 109, '109', 'MOLDE DE INJEÇÃO DA TAMPA', 3, 'MÁQUINAS TRIÂNGULO', 1, datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', '-4 days'), 3, 'EM PRODUCAO', 2, 1, 0, 0, 0, 1, 0, 'DES-109', 'MI-109');
+INSERT INTO TOS_AUX (COD_EMPRESA, COD_OS, CODIGO, COD_OS_COMPLETO, SUBTITULO, QTDE_UN, QTDE_PECAS, N_DESENHO,
+                     POSICAO_DESENHO, REVISAO_DESENHO, DT_PREVISTA, DT_INICIO_PRESVISTO, DT_PREV_CON_OS,
+                     TOTAL_HRS_PREVISTAS, PREDECESSORAS, PRJ_ID, PRJ_LABELCOLOR, PRJ_TASKINDEXFIELD, CONCLUIDO) VALUES
+  (1, 109, 1, '109/001', 'PLACA CAVIDADE', 1, 1, 'DES-109', '1', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', 'start of day', '-2 days'), datetime('now', 'localtime', 'start of day', '+4 days'), 22, NULL, 'A0000000000000000000000000001091', 65280, 0, 0),
+  (1, 109, 2, '109/002', 'PLACA MACHO', 1, 1, 'DES-109', '2', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', 'start of day', '+1 days'), datetime('now', 'localtime', 'start of day', '+7 days'), 20, NULL, 'A0000000000000000000000000001092', 16776960, 1, 0),
+  (1, 109, 3, '109/003', 'EXTRATORES', 1, 8, 'DES-109', '3', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', 'start of day', '+5 days'), datetime('now', 'localtime', 'start of day', '+9 days'), 6, '0', 'A0000000000000000000000000001093', 65535, 2, 0),
+  (1, 109, 4, '109/004', 'TRATAMENTO TÉRMICO', 1, 2, 'DES-109', '1', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', 'start of day', '+8 days'), datetime('now', 'localtime', 'start of day', '+13 days'), 3, '0;1', 'A0000000000000000000000000001094', 16711935, 3, 0),
+  (1, 109, 5, '109/005', 'AJUSTE E MONTAGEM', 1, 1, 'DES-109', '4', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', 'start of day', '+14 days'), datetime('now', 'localtime', 'start of day', '+19 days'), 16, '2;3', 'A0000000000000000000000000001095', 65280, 4, 0),
+  (1, 109, 6, '109/006', 'TRY-OUT', 1, 1, 'DES-109', '5', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
+   datetime('now', 'localtime', 'start of day', '+20 days'), datetime('now', 'localtime', 'start of day', '+23 days'), 4, '4', 'A0000000000000000000000000001096', 255, 5, 0);
+-- the Gantt's links, kept in each predecessor's row (docs/formats.md)
+UPDATE TOS_AUX SET PRJ_TASKLINKSFIELD = CAST(CASE CODIGO
+    WHEN 1 THEN '[{"id":"A0000000000000000000000000001093","type":"FS"},{"id":"A0000000000000000000000000001094","type":"FS"}]'
+    WHEN 2 THEN '[{"id":"A0000000000000000000000000001094","type":"FS"}]'
+    WHEN 3 THEN '[{"id":"A0000000000000000000000000001095","type":"FS"}]'
+    WHEN 4 THEN '[{"id":"A0000000000000000000000000001095","type":"FS"}]'
+    WHEN 5 THEN '[{"id":"A0000000000000000000000000001096","type":"FS"}]' END AS BLOB)
+  WHERE COD_EMPRESA = 1 AND COD_OS = 109 AND CODIGO <= 5;
+INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, TAREFA_TITULO,
+                      COD_TP_SERVICO, TIPOSERVICO, COD_MAQUINA, MAQUINA, TRAVAR_MAQUINA, TEMPO_SETUP, TEMPO_SETUP_TIME,
+                      HR_ESTIMADAS_UNI, HR_ESTIMADAS, TOTAL_HRS, TOTAL_HRS_TIME, ESTIMATIVA_TIME_UNI, TRAVAR_HR_TOTAL,
+                      FINALIZADO, HS_REALIZADAS, COD_SERV_TERCEIRO, TP_SERVICO_COMO_SER_TER, NAO_APONTAR_COLETOR) VALUES
+  (1, 109, 1, '109/001', 101, 101, 10, 'DESBASTAR CAVIDADE', 5, 'FRESAMENTO', 3, 'CENTRO DE USINAGEM 01', 1, '1899-12-30 01:00:00', '1899-12-30 01:00:00', 12, 12, 13, '13:00:00', '12:00:00', 0, 0, 5.5, NULL, 0, 0),
+  (1, 109, 1, '109/001', 102, 102, 20, 'ACABAR CAVIDADE', 5, 'FRESAMENTO', 3, 'CENTRO DE USINAGEM 01', 1, '1899-12-30 00:30:00', '1899-12-30 00:30:00', 8.5, 8.5, 9, '09:00:00', '08:30:00', 0, 0, 0, NULL, 0, 0),
+  (1, 109, 2, '109/002', 103, 103, 10, 'USINAR MACHO', 5, 'FRESAMENTO', 4, 'FRESADORA CONVENCIONAL', 1, '1899-12-30 01:00:00', '1899-12-30 01:00:00', 19, 19, 20, '20:00:00', '19:00:00', 0, 0, 0, NULL, 0, 0),
+  (1, 109, 3, '109/003', 104, 104, 10, 'TORNEAR EXTRATORES', 4, 'TORNEAMENTO', 2, 'TORNO CNC 02', 1, '1899-12-30 00:30:00', '1899-12-30 00:30:00', 0.6875, 5.5, 6, '06:00:00', '00:41:15', 0, 0, 0, NULL, 0, 0),
+  (1, 109, 4, '109/004', 105, 105, 10, 'TÊMPERA DAS PLACAS', 1, 'SERVIÇO DE TERCEIROS', NULL, NULL, 0, '1899-12-30 00:00:00', '1899-12-30 00:00:00', 3, 3, 3, '03:00:00', '03:00:00', 1, 0, 0, 1, 1, 1),
+  (1, 109, 5, '109/005', 106, 106, 10, 'AJUSTAR FECHAMENTO', 7, 'MONTAGEM', 6, 'BANCADA DE MONTAGEM', 0, '1899-12-30 00:00:00', '1899-12-30 00:00:00', 12, 12, 12, '12:00:00', '12:00:00', 0, 0, 0, NULL, 0, 0),
+  (1, 109, 5, '109/005', 107, 107, 20, 'INSPECIONAR MOLDE', 8, 'INSPEÇÃO', 7, 'MESA DE INSPEÇÃO', 0, '1899-12-30 00:00:00', '1899-12-30 00:00:00', 4, 4, 4, '04:00:00', '04:00:00', 0, 0, 0, NULL, 0, 0),
+  (1, 109, 6, '109/006', 108, 108, 10, 'TRY-OUT NA INJETORA DO CLIENTE', 8, 'INSPEÇÃO', 7, 'MESA DE INSPEÇÃO', 0, '1899-12-30 00:00:00', '1899-12-30 00:00:00', 4, 4, 4, '04:00:00', '04:00:00', 0, 0, 0, NULL, 0, 0);
+INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, N_SERVICO, POSICAO_DESENHO, COD_FORNECEDOR,
+                      FORNECEDOR, ELABORADO_POR, DATA, DESCRICAO, QTDE_UN, QTDE, QTDE_RECEBIDA, UNIDADE, ENVIADO, RECEBIDO,
+                      SOLICITADO, DESCRICAO_OS, COD_GRUPO_SERV_TER, GRUPO_SERV_TER, COD_SUB_GRU_SERV_TER, SUB_GRUPO_SERV_TER) VALUES
+  (1, 109, 4, 1, '109/004', '109', '1', 7, 'TRATAMENTO TÉRMICO FÊNIX', 'ADMIN', datetime('now', 'localtime', '-1 days'),
+   'Têmpera e revenimento das placas.', 1, 2, 0, 'PC', 0, 0, 1, 'TRATAMENTO TÉRMICO', 1, 'SERVIÇOS DE TERCEIROS', 2, 'TÊMPERA');
+INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, SUBTITULO, N_DESENHO,
+                      POSICAO_DESENHO, FUNCIONARIO, DATA, INICIO, DATA_FIM, FIM, TOTAL_HS, MAQUINA, COD_MAQUINA,
+                      TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA, QTDE_PECA_CONFORME, QTDE_PECA_NAO_CONFORME, QTDETOTAL) VALUES
+  (101, 1, 109, 1, '101', '109/001', 'PLACA CAVIDADE', 'DES-109', '1', 'OPERADOR ALFA', date('now', 'localtime', '-2 days') || ' 00:00:00',
+   '07:00:00', date('now', 'localtime', '-2 days') || ' 00:00:00', '12:30:00', 5.5, 'CENTRO DE USINAGEM 01', 3, 'FRESAMENTO', 5, NULL, 0, 0, 0);
+INSERT INTO TKPI_OS (COD_EMPRESA, COD_OS, PCP_SERV_PERCENTUAL, PCP_SERV_HR_PREVISTA, PCP_SERV_HR_REALIZADA, PCP_SERV_HR_RESTANTES) VALUES
+  (1, 109, 8, 71, 5.5, 65.5);
+INSERT INTO TKPI_OS_AUX (COD_EMPRESA, COD_OS, COD_OS_AUX, PCP_OS_PERCENTUAL, PCP_OS_HR_PREVISTA, PCP_OS_HR_REALIZADA, PCP_OS_HR_RESTANTES) VALUES
+  (1, 109, 1, 25, 22, 5.5, 16.5);

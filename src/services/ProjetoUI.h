@@ -1,0 +1,61 @@
+#pragma once
+// What the service editor's rules ask of the screen: the dialogs, the lock overlay, pumping
+// events, the few editors whose text the rules read, and the views they suspend. The window
+// implements it over its widgets; headless, the defaults keep the editor texts in members, show
+// dialogs through the program's message dialogs (scripted in tests) and do nothing else.
+
+#include <QString>
+
+class QDialog;
+
+enum class TPaginaProjeto { Oss, Composicao, Burndown };
+
+class TProjetoUI {
+public:
+    virtual ~TProjetoUI();
+
+    // Dialogs.
+    virtual bool Confirmar(const QString& pMensagem);
+    virtual void Informar(const QString& pMensagem);
+    virtual void Avisar(const QString& pMensagem);
+    virtual void Erro(const QString& pMensagem);
+    /// A one-line text typed by the user; false when cancelled (headless: always false).
+    virtual bool InputBox(const QString& pTitulo, const QString& pTexto, QString& pValor);
+    /// The file chosen to open or to save; empty when cancelled (headless: always empty).
+    virtual QString AbrirArquivo(const QString& pTitulo, const QString& pFiltro);
+    virtual QString SalvarArquivo(const QString& pTitulo, const QString& pFiltro, const QString& pNome);
+    /// Runs a sub-dialog modally and returns its result (headless: QDialog::Rejected, not shown).
+    virtual int ExecutarModal(QDialog& pDialogo);
+
+    // The window's lock overlay and the event pump it allows.
+    virtual void Bloquear(const QString& pMensagem);
+    virtual void Desbloquear();
+    virtual void ProcessarEventos() {}
+
+    /// The focused editor writes its value into its field.
+    virtual void ConfirmarEdicaoAtiva() {}
+    /// The text of the service quantity editor, which the save reads into QTDE.
+    virtual QString TextoQuantidade() const { return m_textoQuantidade; }
+    virtual void DefinirTextoQuantidade(const QString& pTexto) { m_textoQuantidade = pTexto; }
+    virtual bool QuantidadeComFoco() const { return false; }
+    virtual void FocarTitulo() {}
+
+    virtual void SelecionarPagina(TPaginaProjeto) {}
+    /// Collapses the time-log group ("Andamento") and, with pInstrucoes, the instruction group.
+    virtual void RecolherGrupos(bool pInstrucoes = false) { (void)pInstrucoes; }
+    /// Whether the "Composição" group is expanded (its process is synchronised before a save).
+    virtual bool ComposicaoExpandida() const { return true; }
+    virtual void HabilitarImportar(bool) {}
+
+    /// Begin and end an update of the Gantt, the order and process grids and their views.
+    virtual void IniciarAtualizacao() {}
+    virtual void FinalizarAtualizacao() {}
+    /// The focused rows of the order and process grids, kept across a save.
+    virtual void LembrarLinhasFocadas() {}
+    virtual void RestaurarLinhasFocadas() {}
+    /// Focus the Gantt tree on the row of that number (0-based), scrolling when it is far down.
+    virtual void FocarLinhaGantt(int) {}
+
+private:
+    QString m_textoQuantidade;
+};

@@ -1,0 +1,364 @@
+#include "UFMProjeto.h"
+
+#include "DBEdit.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Guard.h"
+#include "LayoutControl.h"
+#include "GanttTreeView.h"
+#include "ProjetoAndamento.h"
+#include "Ribbon.h"
+#include "ProjetoBurndown.h"
+#include "ProjetoEtapas.h"
+#include "ProjetoEtapasTela.h"
+#include "ProjetoGantt.h"
+#include "Zarvik.Melvane.Gantt.h"
+#include "UDMClient.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "grid/GridColumn.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// The window's answers to the controller.
+class TFMProjeto::Tela : public TProjetoUI {
+public:
+    explicit Tela(TFMProjeto& janela) : m_janela(janela) {}
+
+    int ExecutarModal(QDialog& pDialogo) override { return pDialogo.exec(); }
+    void Bloquear(const QString& pMensagem) override
+    {
+        if (!m_janela.Locked())
+            m_janela.LockForm(pMensagem);
+    }
+    void Desbloquear() override { m_janela.UnlockForm(); }
+    void ProcessarEventos() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void ConfirmarEdicaoAtiva() override { m_janela.ConfirmarEdicaoAtiva(); }
+    QString TextoQuantidade() const override { return m_janela.edtQuantidade->text(); }
+    void DefinirTextoQuantidade(const QString& pTexto) override { m_janela.edtQuantidade->setText(pTexto); }
+    bool QuantidadeComFoco() const override { return m_janela.edtQuantidade->hasFocus(); }
+    void FocarTitulo() override { m_janela.edtTitulo->setFocus(); }
+    void SelecionarPagina(TPaginaProjeto pPagina) override
+    {
+        m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss ? 0 : pPagina == TPaginaProjeto::Composicao ? 1 : 2);
+    }
+    bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
+    void RecolherGrupos(bool) override
+    {
+        if (m_janela.pnlAndamento)
+            m_janela.pnlAndamento->Recolher();
+    }
+    void IniciarAtualizacao() override
+    {
+        for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
+            w->setUpdatesEnabled(false);
+    }
+    void FinalizarAtualizacao() override
+    {
+        for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
+            w->setUpdatesEnabled(true);
+    }
+
+private:
+    TFMProjeto& m_janela;
+};
+
+TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::make_unique<Tela>(*this))
+{
+    setObjectName(QStringLiteral("FMProjeto"));
+    setWindowTitle(QStringLiteral("Serviços"));
+    m_controller = std::make_unique<TProjetoController>(*cdsCadastro, *dspPrincipal, *m_tela);
+    TProjetoController& c = *m_controller;
+
+    auto editor = [this](const char* nome, const char* campo) {
+        auto* e = new mv::DBEdit;
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setDataSource(dscCadastro);
+        e->setDataField(QString::fromLatin1(campo));
+        return e;
+    };
+    edtNOS = editor("edtNOS", "N_OS");
+    edtNOS->setReadOnly(true);
+    edtTitulo = editor("edtTitulo", "TITULO");
+    edtCodCliente = editor("edtCodCliente", "COD_CLIENTE");
+    edtCliente = editor("edtCliente", "CLIENTE");
+    edtDtPrevista = editor("edtDtPrevista", "DT_PREVISTA");
+    edtStatus = editor("edtStatus", "STATUS_SERVICO");
+    edtStatus->setReadOnly(true);
+    edtTitulo->setMinimumWidth(260);
+    edtDtPrevista->setMinimumWidth(90);
+    edtStatus->setMinimumWidth(110);
+    edtCliente->setMinimumWidth(200);
+    edtQuantidade = new QLineEdit;
+    edtQuantidade->setObjectName(QStringLiteral("edtQuantidade"));
+
+    mv::LayoutGroup* cabecalho = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Horizontal,
+                                                                   QStringLiteral("Serviço"), QStringLiteral("grpServico"));
+    cabecalho->addItem(QStringLiteral("Serviço Nº"), edtNOS, QStringLiteral("lyiNOS"));
+    cabecalho->addItem(QStringLiteral("Título"), edtTitulo, QStringLiteral("lyiTitulo"));
+    cabecalho->addItem(QStringLiteral("Cliente"), edtCliente, QStringLiteral("lyiCliente"));
+    cabecalho->addItem(QStringLiteral("Cód."), edtCodCliente, QStringLiteral("lyiCodCliente"));
+    cabecalho->addItem(QStringLiteral("Quantidade"), edtQuantidade, QStringLiteral("lyiQuantidade"));
+    cabecalho->addItem(QStringLiteral("Dt. Entrega"), edtDtPrevista, QStringLiteral("lyiDtPrevista"));
+    cabecalho->addItem(QStringLiteral("Status"), edtStatus, QStringLiteral("lyiStatus"));
+
+    PageControl1 = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Tabbed, QString(), QStringLiteral("PageControl1"));
+    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    tabOss = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Os's"), QStringLiteral("tabOss"));
+    tabComposicao = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
+                                           QStringLiteral("tabComposicao"));
+    tabBurndown = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("BurnDown"),
+                                         QStringLiteral("tabBurndown"));
+
+    auto* pnlGantt = new QWidget;
+    pnlGantt->setObjectName(QStringLiteral("pnlGantt"));
+    lytGantt = new QVBoxLayout(pnlGantt);
+    lytGantt->setContentsMargins(0, 0, 0, 0);
+    tabOss->addWidget(pnlGantt, 1);
+    ganttEtapas = new TMvGantt;
+    ganttEtapas->setObjectName(QStringLiteral("ganttEtapas"));
+    lytGantt->addWidget(ganttEtapas);
+    m_gantt = std::make_unique<ProjetoGantt>(c, *ganttEtapas);
+    m_gantt->OnRecarregarAndamento = [this] {
+        if (m_controller->Etapas)
+            m_controller->Etapas->CarregarAndamento();
+    };
+    frmBurndown = new TFrameBurndown(*c.mtbBurndownSerieIdeal);
+    tabBurndown->addWidget(frmBurndown, 1);
+    connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
+        mv::runGuarded([&] {
+            m_gantt->PageControl1Change(index, index == 1);
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, index == 2);
+        });
+    });
+    // The burndown follows the service while its page is shown.
+    AdicionarEvento(cdsCadastro->events.afterScroll, [this](mv::data::DataSet&) {
+        if (PageControl1->itemIndex() == 2)
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, true);
+    });
+
+    dsEtapa = new mv::data::DataSource(c.cdsEtapa, this);
+    dsEtapa->setObjectName(QStringLiteral("dsEtapa"));
+    dsProcesso = new mv::data::DataSource(c.cdsProcesso, this);
+    dsProcesso->setObjectName(QStringLiteral("dsProcesso"));
+    dsEtapasMem = new mv::data::DataSource(c.MemTbEtapas, this);
+    dsEtapasMem->setObjectName(QStringLiteral("dsEtapasMem"));
+
+    grpComposicao = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
+                                            QStringLiteral("grpComposicao"));
+    grpComposicao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // The grids show their columns in this order; the other fields stay out of sight.
+    auto grade = [](const char* nome, mv::data::DataSource* fonte, std::initializer_list<std::pair<const char*, const char*>> colunas) {
+        auto* g = new TMvGrid;
+        g->setObjectName(QString::fromLatin1(nome));
+        TMvGridDBTableView* v = g->addTableView();
+        v->DataController()->AutoCreateColumns = false;
+        for (const auto& [campo, titulo] : colunas) {
+            mv::GridColumn* col = v->createColumn(QString::fromLatin1(campo));
+            col->setObjectName(QString::fromLatin1(nome).mid(3) + QString::fromLatin1(campo));
+            if (titulo)
+                col->setCaption(QString::fromUtf8(titulo));
+        }
+        v->setDataSource(fonte);
+        return g;
+    };
+    grdEtapas = grade("grdEtapas", dsEtapa,
+                      {{"COD_OS_COMPLETO", nullptr}, {"SUBTITULO", nullptr}, {"QTDE_UN", nullptr}, {"QTDE_PECAS", nullptr},
+                       {"N_DESENHO", "Nº desenho"}, {"POSICAO_DESENHO", "Posição"}, {"REVISAO_DESENHO", "Revisão"},
+                       {"DT_INICIO_PRESVISTO", "Início previsto"}, {"DT_PREV_CON_OS", "Término previsto"},
+                       {"DT_PREVISTA", "Dt. Entrega"}, {"TOTAL_HRS_PREVISTAS", nullptr}, {"OS_PERCENTUAL", "% Concluído"},
+                       {"PREDECESSORAS", "Predecessoras"}});
+    grdProcessos = grade("grdProcessos", dsProcesso,
+                         {{"SEQ", nullptr}, {"CODIGO", nullptr}, {"TAREFA_TITULO", nullptr}, {"TIPOSERVICO", "Grupo de recurso"},
+                          {"MAQUINA", "Recurso"}, {"TEMPO_SETUP", nullptr}, {"HR_ESTIMADAS_UNI", nullptr},
+                          {"TRAVAR_HR_TOTAL", nullptr}, {"HR_ESTIMADAS", nullptr}, {"HS_REALIZADAS", nullptr},
+                          {"FINALIZADO", nullptr}});
+    auto* itemEtapas = grpComposicao->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
+    itemEtapas->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    auto* itemProcessos = grpComposicao->addItem(QStringLiteral("Processos"), grdProcessos, QStringLiteral("lyiProcessos"));
+    itemProcessos->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    // The quantity editor follows the service loaded, moved to or cancelled.
+    for (auto* evento : {&cdsCadastro->events.afterOpen, &cdsCadastro->events.afterScroll, &cdsCadastro->events.afterCancel})
+        AdicionarEvento(*evento, [this](mv::data::DataSet&) { dscCadastroDataChange(); });
+    grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
+                                           QStringLiteral("grpAndamento"));
+    MontarComposicaoEtapas(*this);
+    CriarAcoesGantt();
+}
+
+TFMProjeto::~TFMProjeto()
+{
+    m_gantt.reset();
+    // The views go before the datasets they show.
+    for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
+        ds->setDataSet(nullptr);
+}
+
+void TFMProjeto::CriarAcoesGantt()
+{
+    ProjetoGantt& g = *m_gantt;
+    const QString dados = QStringLiteral("Dados");
+    mv::RibbonBar* barDados = tabPrincipal->addBar(QStringLiteral("barDados"), dados);
+    // The four scales share one handler that reads the action's tag; the fourth shows "Semana".
+    const struct {
+        const char* nome;
+        const char* caption;
+        int tag;
+    } escalas[] = {{"acnHora", "Hora", ProjetoGantt::EscalaHora},
+                   {"acnDia", "Dia", ProjetoGantt::EscalaDia},
+                   {"acnMes", "Mês", ProjetoGantt::EscalaMes},
+                   {"acnAno", "Ano", ProjetoGantt::EscalaSemana}};
+    for (const auto& e : escalas) {
+        QAction* a = CriarAcao(QString::fromLatin1(e.nome), QString::fromUtf8(e.caption), -1, {}, dados, {});
+        a->setData(e.tag);
+        connect(a, &QAction::triggered, this, [this, a] { mv::runGuarded([&] { m_gantt->AlterarEscala(a->data().toInt()); }); });
+        AdicionarBotao(barDados, a, QStringLiteral("btn") + QString::fromLatin1(e.nome).mid(3), false);
+        if (e.tag == ProjetoGantt::EscalaSemana)
+            a->setIconText(QStringLiteral("Semana"));
+    }
+    const struct {
+        const char* nome;
+        const char* caption;
+        std::function<void()> executar;
+    } outras[] = {{"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
+                  {"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
+                  {"acnVisaoInicial", "Visão inicial", [&g] { g.VisaoInicial(); }},
+                  {"acnDataAtual", "Data atual", [&g] { g.DataAtual(); }}};
+    for (const auto& o : outras)
+        AdicionarBotao(barDados, CriarAcao(QString::fromLatin1(o.nome), QString::fromUtf8(o.caption), -1, {}, dados, o.executar),
+                       QStringLiteral("btn") + QString::fromLatin1(o.nome).mid(3), false);
+    QAction* range = CriarAcao(QStringLiteral("acnDesabilitarRangeControl"), QStringLiteral("Desabilitar RangeControl"), 51, {},
+                               dados, {});
+    range->setIconText(QStringLiteral("Ocultar"));
+    connect(range, &QAction::triggered, this, [this, range] {
+        mv::runGuarded([&] {
+            const ProjetoGantt::EstadoBotaoRange estado = m_gantt->AlternarRangeControl();
+            range->setIconText(estado.caption);
+            range->setProperty("imageIndex", estado.imageIndex);
+        });
+    });
+    AdicionarBotao(barDados, range, QStringLiteral("btnDesabilitarRangeControl"), false);
+
+    // The Gantt tree's popup.
+    ganttEtapas->GetTreeList()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto item = [this](const char* caption, std::function<void()> executar) {
+        auto* a = new QAction(QString::fromUtf8(caption), ganttEtapas->GetTreeList());
+        connect(a, &QAction::triggered, this, [executar] { mv::runGuarded(executar); });
+        ganttEtapas->GetTreeList()->addAction(a);
+    };
+    item("Filtro Avancado", [] {});
+    item("Nova Etapa", [&g] { g.gantt().InsertNewEvent(); });
+    item("Remover Etapa", [&g] { g.gantt().DeleteSelectedEvent(); });
+    auto* separador = new QAction(ganttEtapas->GetTreeList());
+    separador->setSeparator(true);
+    ganttEtapas->GetTreeList()->addAction(separador);
+    item("Dividir Etapa", [&g] { g.NavegadorGanttClick(ProjetoGantt::BotaoDividirEtapa); });
+    item("Importar Composicao Desenho", [&g] { g.NavegadorGanttClick(ProjetoGantt::BotaoImportarComposicao); });
+
+    // The order grid's delete goes through the Gantt page's rules.
+    if (TMvGridDBTableView* view = grdEtapas->activeTableView())
+        view->OnClickButtonsEvent = [this](QObject*, const QString& caption, bool& done) {
+        if (caption == QLatin1String("Excluir")) {
+            m_gantt->ExcluirEtapa();
+            done = true;
+        } else if (caption == QLatin1String("ImportaComposicaoDesenho")) {
+            m_gantt->NavegadorGanttClick(ProjetoGantt::BotaoImportarComposicao);
+            done = true;
+        }
+        };
+    // The tree's shortcuts work only while the record can be saved.
+    connect(acnGravar, &QAction::changed, this, [this] { ganttEtapas->CanExecTreeListBrowserKeyDown = acnGravar->isEnabled(); });
+    ganttEtapas->CanExecTreeListBrowserKeyDown = acnGravar->isEnabled();
+}
+
+void TFMProjeto::FormCreate()
+{
+    m_controller->FormCreate();
+    AdicionarItensPopupProcessos(*this);
+}
+
+void TFMProjeto::showEvent(QShowEvent* event)
+{
+    TFMDBMdiChild::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    const TParametroAbertura& p = ParametroAbertura();
+    m_controller->FormShow(p.Pendente ? std::optional<QString>(p.Texto) : std::nullopt);
+}
+
+void TFMProjeto::closeEvent(QCloseEvent* event)
+{
+    TFMDBMdiChild::closeEvent(event);
+    if (event->isAccepted())
+        m_controller->FormClose();
+}
+
+void TFMProjeto::dscCadastroDataChange()
+{
+    // The quantity editor shows the service's quantity unless the user is typing in it.
+    if (edtQuantidade->hasFocus() || !cdsCadastro->active())
+        return;
+    const mv::data::Field* qtde = cdsCadastro->findField(u"QTDE");
+    edtQuantidade->setText(qtde && !cdsCadastro->isEmpty() ? qtde->displayText() : QString());
+}
+
+void TFMProjeto::Novo()
+{
+    m_controller->Novo();
+}
+
+void TFMProjeto::Editar()
+{
+    m_controller->Editar();
+}
+
+void TFMProjeto::Excluir(const QString&)
+{
+    m_controller->acnExcluirExecute();
+}
+
+void TFMProjeto::Gravar()
+{
+    FGravacaoFalhou = !m_controller->acnGravarExecute();
+}
+
+void TFMProjeto::Cancelar()
+{
+    m_controller->Cancelar();
+    FGravacaoFalhou = false;
+}
+
+void TFMProjeto::Anterior()
+{
+    m_controller->Anterior();
+}
+
+void TFMProjeto::Posterior()
+{
+    m_controller->Posterior();
+}
+
+void TFMProjeto::Ultimo()
+{
+    m_controller->Ultimo();
+}
+
+void TFMProjeto::Atualizar()
+{
+    m_controller->Atualizar();
+}
+
+void TFMProjeto::CamposPesquisa(QString& pCampos)
+{
+    pCampos = QStringLiteral("N_OS, TITULO, CLIENTE, STATUS_SERVICO, ") + m_controller->XCamposAdd;
+}
+
+void TFMProjeto::TituloPesquisa(QString& pTitulo)
+{
+    pTitulo = QStringLiteral("Serviços");
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The service editor window ("Serviços"): the record window over TSMProjeto with the service's
+// header, the pages "Os's" (the Gantt of the orders), "Composição" (orders and their processes)
+// and "BurnDown". Its rules live in TProjetoController; the window binds its views to the
+// controller's datasets and answers the controller's questions to the screen.
+
+#include "ProjetoController.h"
+#include "UFMDBMdiChild.h"
+
+#include <memory>
+
+class QLineEdit;
+class ProjetoGantt;
+class TFrameBurndown;
+class TMvGantt;
+class QVBoxLayout;
+class TMvGrid;
+class TPainelAndamento;
+class TPainelServTerceiro;
+
+namespace mv {
+class DBEdit;
+class LayoutGroup;
+} // namespace mv
+
+class TFMProjeto : public TFMDBMdiChild {
+    Q_OBJECT
+public:
+    explicit TFMProjeto(QWidget* AOwner = nullptr);
+    ~TFMProjeto() override;
+
+    TProjetoController* Controller() const { return m_controller.get(); }
+
+    // Header editors of the service.
+    mv::DBEdit* edtNOS;
+    mv::DBEdit* edtTitulo;
+    mv::DBEdit* edtCodCliente;
+    mv::DBEdit* edtCliente;
+    mv::DBEdit* edtDtPrevista;
+    mv::DBEdit* edtStatus;
+    /// The quantity editor: its text goes into QTDE before every post of the service.
+    QLineEdit* edtQuantidade;
+
+    mv::LayoutGroup* PageControl1;
+    mv::LayoutGroup* tabOss;
+    mv::LayoutGroup* tabComposicao;
+    mv::LayoutGroup* tabBurndown;
+    /// Holds the Gantt of the orders.
+    QVBoxLayout* lytGantt;
+    TMvGantt* ganttEtapas;
+    /// The Gantt page's rules over the controller's orders and mirror.
+    ProjetoGantt* Gantt() const { return m_gantt.get(); }
+    TFrameBurndown* frmBurndown;
+    mv::LayoutGroup* grpComposicao;
+    mv::LayoutGroup* grpAndamento;
+    TMvGrid* grdEtapas;
+    TMvGrid* grdProcessos;
+    mv::data::DataSource* dsEtapa;
+    mv::data::DataSource* dsProcesso;
+    mv::data::DataSource* dsEtapasMem;
+    /// The time logs of the focused process, and the outsourced panel of a process of group 1.
+    TPainelAndamento* pnlAndamento = nullptr;
+    TPainelServTerceiro* pnlServTerceiro = nullptr;
+
+    void Novo() override;
+    void Editar() override;
+    void Excluir(const QString& pMensagem) override;
+    void Gravar() override;
+    void Cancelar() override;
+    void Anterior() override;
+    void Posterior() override;
+    void Ultimo() override;
+    void Atualizar() override;
+    void CamposPesquisa(QString& pCampos) override;
+    void TituloPesquisa(QString& pTitulo) override;
+
+protected:
+    void FormCreate() override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dscCadastroDataChange() override;
+
+private:
+    /// The Gantt's ribbon group "Dados", its tree's popup, the order grid's delete.
+    void CriarAcoesGantt();
+    class Tela;
+    friend class Tela;
+    std::unique_ptr<Tela> m_tela;
+    std::unique_ptr<TProjetoController> m_controller;
+    std::unique_ptr<ProjetoGantt> m_gantt;
+    bool m_mostrado = false;
+};
