@@ -374,6 +374,14 @@ INSERT INTO TOS_AUX (COD_EMPRESA, COD_OS, CODIGO, COD_OS_COMPLETO, SUBTITULO, QT
    datetime('now', 'localtime', 'start of day', '+14 days'), datetime('now', 'localtime', 'start of day', '+19 days'), 16, '2;3', 'A0000000000000000000000000001095', 65280, 4, 0),
   (1, 109, 6, '109/006', 'TRY-OUT', 1, 1, 'DES-109', '5', 'A', datetime('now', 'localtime', 'start of day', '+24 days'),
    datetime('now', 'localtime', 'start of day', '+20 days'), datetime('now', 'localtime', 'start of day', '+23 days'), 4, '4', 'A0000000000000000000000000001096', 255, 5, 0);
+-- the Gantt's links, kept in each predecessor's row (docs/formats.md)
+UPDATE TOS_AUX SET PRJ_TASKLINKSFIELD = CAST(CASE CODIGO
+    WHEN 1 THEN '[{"id":"A0000000000000000000000000001093","type":"FS"},{"id":"A0000000000000000000000000001094","type":"FS"}]'
+    WHEN 2 THEN '[{"id":"A0000000000000000000000000001094","type":"FS"}]'
+    WHEN 3 THEN '[{"id":"A0000000000000000000000000001095","type":"FS"}]'
+    WHEN 4 THEN '[{"id":"A0000000000000000000000000001095","type":"FS"}]'
+    WHEN 5 THEN '[{"id":"A0000000000000000000000000001096","type":"FS"}]' END AS BLOB)
+  WHERE COD_EMPRESA = 1 AND COD_OS = 109 AND CODIGO <= 5;
 INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, TAREFA_TITULO,
                       COD_TP_SERVICO, TIPOSERVICO, COD_MAQUINA, MAQUINA, TRAVAR_MAQUINA, TEMPO_SETUP, TEMPO_SETUP_TIME,
                       HR_ESTIMADAS_UNI, HR_ESTIMADAS, TOTAL_HRS, TOTAL_HRS_TIME, ESTIMATIVA_TIME_UNI, TRAVAR_HR_TOTAL,

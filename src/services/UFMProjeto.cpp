@@ -3,9 +3,16 @@
 #include "DBEdit.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "Guard.h"
 #include "LayoutControl.h"
+#include "GanttTreeView.h"
 #include "ProjetoAndamento.h"
+#include "Ribbon.h"
+#include "ProjetoBurndown.h"
+#include "ProjetoEtapas.h"
 #include "ProjetoEtapasTela.h"
+#include "ProjetoGantt.h"
+#include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridColumn.h"
@@ -112,6 +119,27 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     lytGantt = new QVBoxLayout(pnlGantt);
     lytGantt->setContentsMargins(0, 0, 0, 0);
     tabOss->addWidget(pnlGantt, 1);
+    ganttEtapas = new TMvGantt;
+    ganttEtapas->setObjectName(QStringLiteral("ganttEtapas"));
+    lytGantt->addWidget(ganttEtapas);
+    m_gantt = std::make_unique<ProjetoGantt>(c, *ganttEtapas);
+    m_gantt->OnRecarregarAndamento = [this] {
+        if (m_controller->Etapas)
+            m_controller->Etapas->CarregarAndamento();
+    };
+    frmBurndown = new TFrameBurndown(*c.mtbBurndownSerieIdeal);
+    tabBurndown->addWidget(frmBurndown, 1);
+    connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
+        mv::runGuarded([&] {
+            m_gantt->PageControl1Change(index, index == 1);
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, index == 2);
+        });
+    });
+    // The burndown follows the service while its page is shown.
+    AdicionarEvento(cdsCadastro->events.afterScroll, [this](mv::data::DataSet&) {
+        if (PageControl1->itemIndex() == 2)
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, true);
+    });
 
     dsEtapa = new mv::data::DataSource(c.cdsEtapa, this);
     dsEtapa->setObjectName(QStringLiteral("dsEtapa"));
@@ -159,13 +187,92 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     grpAndamento = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Andamento"),
                                            QStringLiteral("grpAndamento"));
     MontarComposicaoEtapas(*this);
+    CriarAcoesGantt();
 }
 
 TFMProjeto::~TFMProjeto()
 {
+    m_gantt.reset();
     // The views go before the datasets they show.
     for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
         ds->setDataSet(nullptr);
+}
+
+void TFMProjeto::CriarAcoesGantt()
+{
+    ProjetoGantt& g = *m_gantt;
+    const QString dados = QStringLiteral("Dados");
+    mv::RibbonBar* barDados = tabPrincipal->addBar(QStringLiteral("barDados"), dados);
+    // The four scales share one handler that reads the action's tag; the fourth shows "Semana".
+    const struct {
+        const char* nome;
+        const char* caption;
+        int tag;
+    } escalas[] = {{"acnHora", "Hora", ProjetoGantt::EscalaHora},
+                   {"acnDia", "Dia", ProjetoGantt::EscalaDia},
+                   {"acnMes", "Mês", ProjetoGantt::EscalaMes},
+                   {"acnAno", "Ano", ProjetoGantt::EscalaSemana}};
+    for (const auto& e : escalas) {
+        QAction* a = CriarAcao(QString::fromLatin1(e.nome), QString::fromUtf8(e.caption), -1, {}, dados, {});
+        a->setData(e.tag);
+        connect(a, &QAction::triggered, this, [this, a] { mv::runGuarded([&] { m_gantt->AlterarEscala(a->data().toInt()); }); });
+        AdicionarBotao(barDados, a, QStringLiteral("btn") + QString::fromLatin1(e.nome).mid(3), false);
+        if (e.tag == ProjetoGantt::EscalaSemana)
+            a->setIconText(QStringLiteral("Semana"));
+    }
+    const struct {
+        const char* nome;
+        const char* caption;
+        std::function<void()> executar;
+    } outras[] = {{"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
+                  {"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
+                  {"acnVisaoInicial", "Visão inicial", [&g] { g.VisaoInicial(); }},
+                  {"acnDataAtual", "Data atual", [&g] { g.DataAtual(); }}};
+    for (const auto& o : outras)
+        AdicionarBotao(barDados, CriarAcao(QString::fromLatin1(o.nome), QString::fromUtf8(o.caption), -1, {}, dados, o.executar),
+                       QStringLiteral("btn") + QString::fromLatin1(o.nome).mid(3), false);
+    QAction* range = CriarAcao(QStringLiteral("acnDesabilitarRangeControl"), QStringLiteral("Desabilitar RangeControl"), 51, {},
+                               dados, {});
+    range->setIconText(QStringLiteral("Ocultar"));
+    connect(range, &QAction::triggered, this, [this, range] {
+        mv::runGuarded([&] {
+            const ProjetoGantt::EstadoBotaoRange estado = m_gantt->AlternarRangeControl();
+            range->setIconText(estado.caption);
+            range->setProperty("imageIndex", estado.imageIndex);
+        });
+    });
+    AdicionarBotao(barDados, range, QStringLiteral("btnDesabilitarRangeControl"), false);
+
+    // The Gantt tree's popup.
+    ganttEtapas->GetTreeList()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto item = [this](const char* caption, std::function<void()> executar) {
+        auto* a = new QAction(QString::fromUtf8(caption), ganttEtapas->GetTreeList());
+        connect(a, &QAction::triggered, this, [executar] { mv::runGuarded(executar); });
+        ganttEtapas->GetTreeList()->addAction(a);
+    };
+    item("Filtro Avancado", [] {});
+    item("Nova Etapa", [&g] { g.gantt().InsertNewEvent(); });
+    item("Remover Etapa", [&g] { g.gantt().DeleteSelectedEvent(); });
+    auto* separador = new QAction(ganttEtapas->GetTreeList());
+    separador->setSeparator(true);
+    ganttEtapas->GetTreeList()->addAction(separador);
+    item("Dividir Etapa", [&g] { g.NavegadorGanttClick(ProjetoGantt::BotaoDividirEtapa); });
+    item("Importar Composicao Desenho", [&g] { g.NavegadorGanttClick(ProjetoGantt::BotaoImportarComposicao); });
+
+    // The order grid's delete goes through the Gantt page's rules.
+    if (TMvGridDBTableView* view = grdEtapas->activeTableView())
+        view->OnClickButtonsEvent = [this](QObject*, const QString& caption, bool& done) {
+        if (caption == QLatin1String("Excluir")) {
+            m_gantt->ExcluirEtapa();
+            done = true;
+        } else if (caption == QLatin1String("ImportaComposicaoDesenho")) {
+            m_gantt->NavegadorGanttClick(ProjetoGantt::BotaoImportarComposicao);
+            done = true;
+        }
+        };
+    // The tree's shortcuts work only while the record can be saved.
+    connect(acnGravar, &QAction::changed, this, [this] { ganttEtapas->CanExecTreeListBrowserKeyDown = acnGravar->isEnabled(); });
+    ganttEtapas->CanExecTreeListBrowserKeyDown = acnGravar->isEnabled();
 }
 
 void TFMProjeto::FormCreate()

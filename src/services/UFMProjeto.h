@@ -10,6 +10,9 @@
 #include <memory>
 
 class QLineEdit;
+class ProjetoGantt;
+class TFrameBurndown;
+class TMvGantt;
 class QVBoxLayout;
 class TMvGrid;
 class TPainelAndamento;
@@ -44,6 +47,10 @@ public:
     mv::LayoutGroup* tabBurndown;
     /// Holds the Gantt of the orders.
     QVBoxLayout* lytGantt;
+    TMvGantt* ganttEtapas;
+    /// The Gantt page's rules over the controller's orders and mirror.
+    ProjetoGantt* Gantt() const { return m_gantt.get(); }
+    TFrameBurndown* frmBurndown;
     mv::LayoutGroup* grpComposicao;
     mv::LayoutGroup* grpAndamento;
     TMvGrid* grdEtapas;
@@ -74,9 +81,12 @@ protected:
     void dscCadastroDataChange() override;
 
 private:
+    /// The Gantt's ribbon group "Dados", its tree's popup, the order grid's delete.
+    void CriarAcoesGantt();
     class Tela;
     friend class Tela;
     std::unique_ptr<Tela> m_tela;
     std::unique_ptr<TProjetoController> m_controller;
+    std::unique_ptr<ProjetoGantt> m_gantt;
     bool m_mostrado = false;
 };

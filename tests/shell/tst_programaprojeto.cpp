@@ -1,6 +1,7 @@
 // The program end to end with the service editor, on the demo data: log in, open "Serviços" from
-// the menu tree, go to the last service (the demo's planning example), add an order with a
-// process, save, close the window, open it again from the menu and find both.
+// the menu tree, go to the last service (the demo's planning example), add an order on the Gantt
+// with the down arrow, give it a process, save, close the window, open it again from the menu and
+// find both.
 
 #include "Field.h"
 #include "MdiArea.h"
@@ -11,6 +12,8 @@
 #include "UFMMainMenu.h"
 #include "UFMProjeto.h"
 #include "UpperCaseLineEdit.h"
+#include "Zarvik.Melvane.Gantt.h"
+#include "GanttTreeView.h"
 #include "ZarvikMelvane.h"
 
 #include <QFile>
@@ -68,6 +71,7 @@ private Q_SLOTS:
         struct Visto {
             int servico = 0;
             int etapasAntes = 0;
+            int linhasGantt = 0;
             bool gravou = false;
             int etapasDepois = 0;
             QString subtitulo;
@@ -86,10 +90,20 @@ private Q_SLOTS:
                 visto.servico = c.cdsCadastro->fieldByName(u"CODIGO").asInteger();
                 visto.etapasAntes = c.MemTbEtapas->recordCount();
                 janela->acnEditar->trigger();
+                // The down arrow on the Gantt tree's last row appends an order; the tree's
+                // description column writes the mirror, which copies it into the order.
+                if (auto* gantt = janela->findChild<TMvGantt*>()) {
+                    mv::gantt::GanttTreeView* tree = gantt->GetTreeList();
+                    tree->setFocus();
+                    tree->focusRow(tree->model()->rowCount() - 1);
+                    QTest::keyClick(tree, Qt::Key_Down);
+                    visto.linhasGantt = tree->model()->rowCount();
+                    c.MemTbEtapas->edit();
+                    c.MemTbEtapas->fieldByName(u"SUBTITULO").setValue(QStringLiteral("eletrodos"));
+                    c.MemTbEtapas->post();
+                }
                 janela->PageControl1->setItemIndex(1);
-                c.cdsEtapa->append();
-                c.cdsEtapa->fieldByName(u"SUBTITULO").setValue(QStringLiteral("eletrodos"));
-                c.cdsEtapa->post();
+                c.cdsEtapa->locate(QStringLiteral("COD_OS_COMPLETO"), QStringLiteral("109/007"));
                 c.cdsProcesso->append();
                 c.cdsProcesso->fieldByName(u"TAREFA_TITULO").setValue(QStringLiteral("erodir cavidade"));
                 c.cdsProcesso->fieldByName(u"COD_TP_SERVICO").setValue(5);
@@ -117,6 +131,7 @@ private Q_SLOTS:
         QCOMPARE(presenter.texts(), QStringList());
         QCOMPARE(visto.servico, 109);
         QCOMPARE(visto.etapasAntes, 6);
+        QCOMPARE(visto.linhasGantt, 7);
         QVERIFY(visto.gravou);
         QCOMPARE(visto.etapasDepois, 7);
         QCOMPARE(visto.subtitulo, QStringLiteral("ELETRODOS"));

@@ -110,7 +110,7 @@ double GridDBChartView::seriesValue(int series, int index) const
     if (series < 0 || series >= seriesCount())
         return 0;
     const auto& v = m_series[size_t(series)].values;
-    return index >= 0 && size_t(index) < v.size() ? v[size_t(index)] : 0;
+    return index >= 0 && size_t(index) < v.size() && !std::isnan(v[size_t(index)]) ? v[size_t(index)] : 0;
 }
 
 void GridDBChartView::setDiagramType(DiagramType type)
@@ -191,7 +191,8 @@ void GridDBChartView::refresh()
                 const QVariant v = col >= 0 ? m_model->index(r, col).data(m_valueRole) : QVariant();
                 bool ok = false;
                 const double d = v.toDouble(&ok);
-                s.values.push_back(ok && std::isfinite(d) ? d : 0.0);
+                // NaN marks a cell without a value: a line leaves the point out instead of falling to 0.
+                s.values.push_back(ok && std::isfinite(d) ? d : std::nan(""));
             }
         }
     }
@@ -217,7 +218,8 @@ void GridDBChartView::rebuildChart()
     double lo = 0, hi = 0;
     for (const auto& s : m_series)
         for (double v : s.values)
-            lo = std::min(lo, v), hi = std::max(hi, v);
+            if (!std::isnan(v))
+                lo = std::min(lo, v), hi = std::max(hi, v);
     m_axisY->setRange(lo, hi > lo ? hi : lo + 1);
     m_axisY->applyNiceNumbers();
 
@@ -227,7 +229,7 @@ void GridDBChartView::rebuildChart()
         for (int i = 0; i < seriesCount(); ++i) {
             auto* set = new QBarSet(m_series[size_t(i)].displayText);
             for (double v : m_series[size_t(i)].values)
-                *set << v;
+                *set << (std::isnan(v) ? 0.0 : v);
             connect(set, &QBarSet::hovered, this, [this, i](bool status, int index) { showHint(i, index, status); });
             bars->append(set);
         }
@@ -240,7 +242,8 @@ void GridDBChartView::rebuildChart()
             line->setName(m_series[size_t(i)].displayText);
             const auto& v = m_series[size_t(i)].values;
             for (size_t k = 0; k < v.size(); ++k)
-                line->append(double(k), v[k]);
+                if (!std::isnan(v[k]))
+                    line->append(double(k), v[k]);
             // category slots are 0..n-1 on the category axis: the nearest one is hovered
             connect(line, &QXYSeries::hovered, this, [this, i](const QPointF& p, bool state) {
                 showHint(i, int(std::lround(p.x())), state);

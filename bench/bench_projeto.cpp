@@ -1,0 +1,256 @@
+// The service editor against the stand-in over TLS loopback, on a service of 50 orders x 20
+// processes, each figure against its floor measured in the same run, in turns:
+//   save  "Gravar" after editing 100 processes, to the refreshed editor (tree, mirror, Gantt),
+//         at most 3x the same edits applied and the service reloaded through the provider alone;
+//   open  opening the service in the editor with its tree, the mirror and the Gantt filled, at
+//         most 3x opening the same nested packet into plain datasets.
+// Figures are min/median/max of several runs; the exit code is 1 when a median ratio is over.
+
+#include "DataService.h"
+#include "DataServiceBackend.h"
+#include "DataSet.h"
+#include "Exceptions.h"
+#include "Field.h"
+#include "Figures.h"
+#include "GanttStorage.h"
+#include "ProjetoController.h"
+#include "ProjetoGantt.h"
+#include "ProviderConnection.h"
+#include "Server.h"
+#include "SqlConnection.h"
+#include "Tls.h"
+#include "Zarvik.Melvane.ClientDataSet.h"
+#include "Zarvik.Melvane.Gantt.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
+
+using bench::figures;
+using mv::data::DataSet;
+
+namespace {
+
+constexpr int Servico = 900;
+constexpr int Ordens = 50;
+constexpr int Processos = 20;
+constexpr int Editados = 100;
+constexpr int Runs = 7;
+const QString kKey = QStringLiteral("Bench0Key1234567-h8Tq2Lw9Zr4Xn6Vc");
+const QString kCustomer = QStringLiteral("000.000.001");
+
+double timeMs(const std::function<void()>& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void exec(sqlite3* db, const QByteArray& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", error);
+        std::exit(2);
+    }
+}
+
+void fillService(sqlite3* db)
+{
+    exec(db, "BEGIN");
+    exec(db, QByteArray("INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, CLIENTE, QTDE, DT_PREVISTA, "
+                        "DT_ENTRADA, COD_STATUS, PRIORIDADE) VALUES (1, ")
+                 + QByteArray::number(Servico)
+                 + ", '900', 'MOLDE GRANDE', 1, 'ACME', 2, '2026-06-30 00:00:00', '2026-03-01 08:00:00', 1, 5)");
+    int aut = 1;
+    for (int o = 1; o <= Ordens; ++o) {
+        const QByteArray code = QByteArray::number(o);
+        const QByteArray day = QByteArray::number(1 + o % 28).rightJustified(2, '0');
+        exec(db, "INSERT INTO TOS_AUX (COD_EMPRESA, COD_OS, CODIGO, COD_OS_COMPLETO, SUBTITULO, QTDE_UN, QTDE_PECAS, PRJ_ID, "
+                 "PRJ_TASKINDEXFIELD, PRJ_LABELCOLOR, DT_INICIO_PRESVISTO, DT_PREV_CON_OS, DT_PREVISTA, PREDECESSORAS) "
+                 "VALUES (1, 900, " + code + ", '900/" + code.rightJustified(3, '0') + "', 'ETAPA " + code + "', 1, 2, 'ID"
+                 + code + "', " + QByteArray::number(o - 1) + ", 65280, '2026-04-" + day + " 08:00:00', '2026-05-" + day
+                 + " 17:00:00', '2026-06-30 00:00:00', " + (o > 1 ? QByteArray("'" + QByteArray::number(o - 2) + "'") : QByteArray("NULL")) + ")");
+        for (int p = 1; p <= Processos; ++p, ++aut)
+            exec(db, "INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, TAREFA_TITULO, "
+                     "COD_TP_SERVICO, HR_ESTIMADAS_UNI, HR_ESTIMADAS, TOTAL_HRS, TOTAL_HRS_TIME, FINALIZADO) VALUES (1, 900, "
+                     + code + ", '900/" + code.rightJustified(3, '0') + "', " + QByteArray::number(aut) + ", "
+                     + QByteArray::number(aut) + ", " + QByteArray::number(p * 10) + ", 'OPERACAO " + QByteArray::number(p)
+                     + "', 4, 1, 2, 2, '02:00:00', 0)");
+    }
+    exec(db, "COMMIT");
+}
+
+/// The service's tree as plain client datasets on the same provider.
+struct PlainTree {
+    TMvClientDataSet os, etapa, processo, instrucao, desenhos, anexos, servTe, perc;
+
+    explicit PlainTree(mv::net::ProviderConnection& dsp)
+    {
+        os.setRemoteServer(&dsp);
+        os.setProviderName(QStringLiteral("dspCadastro"));
+        os.setNomeTabela(QStringLiteral("TOS"));
+        os.setNomeCampoInc(QStringLiteral("CODIGO"));
+        os.setCommandText(QStringLiteral("SELECT * FROM TOS WHERE (TOS.CODIGO = %1)").arg(Servico));
+        nest(etapa, os, "qryTOS_AUX", "TOS_AUX");
+        nest(processo, etapa, "qryTPRO_PRO", "TPRO_PRO");
+        processo.setNomeCampoInc(QStringLiteral("AUT_"));
+        nest(instrucao, processo, "qryTPRO_PRO_ANEXOS", "TPRO_PRO_ANEXOS");
+        nest(desenhos, etapa, "qryTOS_AUX_DESENHOS", "TOS_AUX_DESENHOS");
+        nest(anexos, etapa, "qryTOS_AUX_ANEXOS", "TOS_AUX_ANEXOS");
+        nest(servTe, etapa, "qryServ_te", "TSERV_TE");
+        nest(perc, etapa, "qryProj_Percentual", "TKPI_OS");
+    }
+    static void nest(TMvClientDataSet& cds, TMvClientDataSet& master, const char* field, const char* table)
+    {
+        cds.setNomeTabela(QString::fromLatin1(table));
+        cds.setNomeCampoInc(QStringLiteral("CODIGO"));
+        cds.setDataSetField(&master, QString::fromLatin1(field));
+    }
+};
+
+/// Gives the first Editados processes of the service a new title (the round makes it differ).
+void editProcesses(DataSet& etapa, DataSet& processo, int round)
+{
+    int edited = 0;
+    for (etapa.first(); !etapa.eof() && edited < Editados; etapa.next())
+        for (processo.first(); !processo.eof() && edited < Editados; processo.next(), ++edited) {
+            processo.edit();
+            processo.fieldByName(u"TAREFA_TITULO").setValue(QStringLiteral("OPERACAO %1 R%2").arg(edited).arg(round));
+            processo.post();
+        }
+}
+
+/// A screen that answers yes and shows nothing.
+class Silent : public TProjetoUI {
+public:
+    bool Confirmar(const QString&) override { return true; }
+    void Informar(const QString& m) override { failures << m; }
+    void Avisar(const QString& m) override { failures << m; }
+    void Erro(const QString& m) override { failures << m; }
+    QStringList failures;
+};
+
+bool g_over = false;
+
+void report(const char* what, const std::vector<double>& stack, const std::vector<double>& floor, double target)
+{
+    const bench::Figures s = figures(stack), f = figures(floor);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < stack.size(); ++i)
+        ratios.push_back(stack[i] / floor[i]);
+    const bench::Figures r = figures(ratios);
+    const bool ok = r.median <= target;
+    g_over = g_over || !ok;
+    std::printf("%-8s stack ms %7.2f/%7.2f/%7.2f  floor ms %7.2f/%7.2f/%7.2f  ratio %5.2f/%5.2f/%5.2f (target <= %.1f) %s\n",
+                what, s.min, s.median, s.max, f.min, f.median, f.max, r.min, r.median, r.max, target, ok ? "ok" : "OVER");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString dbFile = dir.filePath(QStringLiteral("bench.sqlite"));
+    { srv::DataService create(dbFile); }
+    sqlite3* db = nullptr;
+    sqlite3_open(dbFile.toUtf8().constData(), &db);
+    fillService(db);
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash("BENCH", QCryptographicHash::Md5).toHex().toUpper());
+    exec(db, "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) "
+             "VALUES (1, 50, 'BENCH', '" + digest.toLatin1() + "', 1, 1, 0)");
+    sqlite3_close(db);
+
+    auto backend = std::make_shared<srv::DataServiceBackend>(dbFile);
+    srv::ServerSettings settings;
+    settings.tcpPort = 0;
+    settings.httpEnabled = false;
+    settings.customerKey = kCustomer;
+    settings.transportKey = kKey;
+    settings.databaseFile = dbFile;
+    settings.certificateFile = dir.filePath(QStringLiteral("server.crt"));
+    settings.privateKeyFile = dir.filePath(QStringLiteral("server.key"));
+    mv::net::makeSelfSignedCertificate(settings.certificateFile, settings.privateKeyFile, QStringLiteral("bench"));
+    srv::Server server(settings, backend);
+    server.start();
+
+    mv::net::SqlConnection conn;
+    conn.params() = mv::net::SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"),
+                                                        server.tcpPort(), kKey, kCustomer, QStringLiteral("BENCH"), digest, 50);
+    conn.setServerTrust(mv::net::TlsTrust{server.certificateFingerprint(), {}});
+    conn.open();
+    mv::net::ProviderConnection dsp;
+    dsp.setServerClassName(QStringLiteral("TSMProjeto"));
+    dsp.setConnection(&conn);
+
+    // The editor as the window makes it, with its Gantt.
+    Silent ui;
+    TMvClientDataSet cadastro;
+    TProjetoController editor(cadastro, dsp, ui);
+    cadastro.OpenEmpty();
+    TMvGantt gantt;
+    gantt.resize(1200, 600);
+    ProjetoGantt page(editor, gantt);
+    editor.FormCreate();
+    const QString parametro = QString::number(Servico);
+    editor.FormShow(parametro);
+    if (editor.cdsEtapa->recordCount() != Ordens || page.dbsEtapas().eventCount() != Ordens) {
+        std::fprintf(stderr, "bench_projeto: the editor did not open the service (%d orders, %d bars)\n",
+                     editor.cdsEtapa->recordCount(), page.dbsEtapas().eventCount());
+        return 2;
+    }
+    PlainTree plain(dsp);
+    plain.os.open();
+
+    std::printf("bench_projeto: service of %d orders x %d processes, client -> TLS loopback -> stand-in -> SQLite\n",
+                Ordens, Processos);
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+
+    if (only.isEmpty() || only == "save") {
+        std::vector<double> stack, floor;
+        for (int run = 0; run < Runs; ++run) {
+            editProcesses(*editor.cdsEtapa, *editor.cdsProcesso, 2 * run);
+            int applies = server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro"));
+            bool saved = false;
+            stack.push_back(timeMs([&] { saved = editor.acnGravarExecute(); }));
+            applies = server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro")) - applies;
+            if (!saved || applies != 1 || page.dbsEtapas().eventCount() != Ordens) {
+                std::fprintf(stderr, "bench_projeto: save failed (%s, %d applies)\n",
+                             qPrintable(ui.failures.join(QLatin1Char(' '))), applies);
+                return 2;
+            }
+            editProcesses(plain.etapa, plain.processo, 2 * run + 1);
+            floor.push_back(timeMs([&] {
+                if (plain.os.applyUpdates(0) != 0)
+                    throw mv::EDatabaseError(QStringLiteral("floor apply refused"));
+                plain.os.close();
+                plain.os.open();
+            }));
+        }
+        report("save", stack, floor, 3.0);
+    }
+    if (only.isEmpty() || only == "open") {
+        std::vector<double> stack, floor;
+        for (int run = 0; run < Runs; ++run) {
+            stack.push_back(timeMs([&] { editor.FormShow(parametro); }));
+            if (page.dbsEtapas().eventCount() != Ordens)
+                return 2;
+            floor.push_back(timeMs([&] {
+                plain.os.close();
+                plain.os.open();
+            }));
+        }
+        report("open", stack, floor, 3.0);
+    }
+    conn.close();
+    server.stop();
+    return g_over ? 1 : 0;
+}
