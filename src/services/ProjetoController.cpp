@@ -106,6 +106,9 @@ TProjetoController::TProjetoController(TMvClientDataSet& pCadastro, ProviderConn
 
 TProjetoController::~TProjetoController()
 {
+    // The rules of the orders and processes watch the datasets: they go first.
+    delete Etapas;
+    Etapas = nullptr;
     // The service dataset belongs to the window and outlives this object.
     cdsCadastro->events = {};
     // The datasets go before the provider connections they stand on.

@@ -113,15 +113,26 @@ double QuantidadeInteira(double valor)
 }
 
 TProjetoEtapas::TProjetoEtapas(const TProjetoEtapasDataSets& dataSets, TProjetoEtapasUI ui, QObject* parent)
-    : QObject(parent), d(dataSets), m_cadastro(dataSets.cdsCadastro), m_ui(std::move(ui))
+    : QObject(parent), d(dataSets), m_cadastro(dataSets.cdsCadastro), m_etapa(dataSets.cdsEtapa),
+      m_processo(dataSets.cdsProcesso), m_ui(std::move(ui))
 {
 }
 
 TProjetoEtapas::~TProjetoEtapas()
 {
-    if (m_cadastro)
-        if (Field* qtde = m_cadastro->findField(u"QTDE"))
-            qtde->onChange = {};
+    // The field handlers name these rules; the datasets may live on (the service's always does).
+    auto limpar = [](DataSet* ds, std::initializer_list<const char*> nomes) {
+        if (!ds)
+            return;
+        for (const char* nome : nomes)
+            if (Field* f = ds->findField(QString::fromLatin1(nome))) {
+                f->onChange = {};
+                f->onValidate = {};
+            }
+    };
+    limpar(m_cadastro, {"QTDE"});
+    limpar(m_etapa, {"QTDE_UN", "SUBTITULO"});
+    limpar(m_processo, {"TEMPO_SETUP", "HR_ESTIMADAS_UNI", "TRAVAR_HR_TOTAL", "COD_MAQUINA", "COD_TP_SERVICO"});
 }
 
 void TProjetoEtapas::Instalar()
@@ -209,9 +220,20 @@ void TProjetoEtapas::instalarCampos()
 
 void TProjetoEtapas::instalarEventos()
 {
-    AdicionarEvento(d.cdsProcesso->events.beforePost, [this](DataSet&) { cdsProcessoBeforePost(); });
-    AdicionarEvento(d.cdsProcesso->events.afterPost, [this](DataSet&) { cdsProcessoAfterPost(); });
-    AdicionarEvento(d.cdsProcesso->events.beforeDelete, [this](DataSet&) { cdsProcessoBeforeDelete(); });
+    // The chain of handlers outlives these rules when the editor closes its datasets after them.
+    const QPointer<TProjetoEtapas> self(this);
+    AdicionarEvento(d.cdsProcesso->events.beforePost, [self](DataSet&) {
+        if (self)
+            self->cdsProcessoBeforePost();
+    });
+    AdicionarEvento(d.cdsProcesso->events.afterPost, [self](DataSet&) {
+        if (self)
+            self->cdsProcessoAfterPost();
+    });
+    AdicionarEvento(d.cdsProcesso->events.beforeDelete, [self](DataSet&) {
+        if (self)
+            self->cdsProcessoBeforeDelete();
+    });
 
     // What the panels show follows the process the views show, so walks with the controls
     // disabled (recomputations, saves) do not reposition or reload anything.

@@ -182,8 +182,8 @@ private:
     void swapSeq(bool paraBaixo);
 
     TProjetoEtapasDataSets d;
-    /// The service dataset may outlive these rules (the record window owns it).
-    QPointer<TMvClientDataSet> m_cadastro;
+    /// The datasets may outlive these rules (the record window owns the service's).
+    QPointer<TMvClientDataSet> m_cadastro, m_etapa, m_processo;
     TProjetoEtapasUI m_ui;
     mv::data::DataSource* m_processoSource = nullptr;
     mv::data::DataSource* m_servTeSource = nullptr;
