@@ -53,18 +53,6 @@ QString textoQuantidade(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-/// `mine` runs after whatever handler the slot already had.
-void encadear(mv::data::DataSetEvents::Handler& slot, mv::data::DataSetEvents::Handler mine)
-{
-    if (!slot) {
-        slot = std::move(mine);
-        return;
-    }
-    slot = [previous = std::move(slot), mine = std::move(mine)](DataSet& ds) {
-        previous(ds);
-        mine(ds);
-    };
-}
 } // namespace
 
 // ---------------------------------------------------------------- the storage's map
@@ -134,13 +122,13 @@ ProjetoGantt::~ProjetoGantt()
 void ProjetoGantt::ligarEventos()
 {
     auto& e = cdsEtapa.events;
-    encadear(e.beforeInsert, [this](DataSet& ds) { cdsEtapaBeforeInsert(ds); });
-    encadear(e.afterInsert, [this](DataSet& ds) { cdsEtapaAfterInsert(ds); });
-    encadear(e.afterEdit, [this](DataSet& ds) { cdsEtapaAfterEdit(ds); });
-    encadear(e.afterCancel, [this](DataSet& ds) { cdsEtapaAfterCancel(ds); });
-    encadear(e.afterPost, [this](DataSet& ds) { cdsEtapaAfterPost(ds); });
-    encadear(e.beforeDelete, [this](DataSet& ds) { cdsEtapaBeforeDelete(ds); });
-    encadear(e.afterDelete, [this](DataSet& ds) { cdsEtapaAfterDelete(ds); });
+    AdicionarEvento(e.beforeInsert, [this](DataSet& ds) { cdsEtapaBeforeInsert(ds); });
+    AdicionarEvento(e.afterInsert, [this](DataSet& ds) { cdsEtapaAfterInsert(ds); });
+    AdicionarEvento(e.afterEdit, [this](DataSet& ds) { cdsEtapaAfterEdit(ds); });
+    AdicionarEvento(e.afterCancel, [this](DataSet& ds) { cdsEtapaAfterCancel(ds); });
+    AdicionarEvento(e.afterPost, [this](DataSet& ds) { cdsEtapaAfterPost(ds); });
+    AdicionarEvento(e.beforeDelete, [this](DataSet& ds) { cdsEtapaBeforeDelete(ds); });
+    AdicionarEvento(e.afterDelete, [this](DataSet& ds) { cdsEtapaAfterDelete(ds); });
 
     // An order copied from the Gantt already has its code and defaults: the order dataset asks
     // for no second code and its own new-record defaults stay out.
@@ -162,17 +150,17 @@ void ProjetoGantt::ligarEventos()
         };
 
     auto& m = MemTbEtapas.events;
-    encadear(m.beforeInsert, [this](DataSet& ds) { MemTbEtapasBeforeInsert(ds); });
-    encadear(m.onNewRecord, [this](DataSet& ds) { MemTbEtapasNewRecord(ds); });
-    encadear(m.beforeEdit, [this](DataSet& ds) { MemTbEtapasBeforeEdit(ds); });
-    encadear(m.beforePost, [this](DataSet& ds) { MemTbEtapasBeforePost(ds); });
-    encadear(m.afterPost, [this](DataSet& ds) { MemTbEtapasAfterPost(ds); });
-    encadear(m.afterCancel, [this](DataSet&) {
+    AdicionarEvento(m.beforeInsert, [this](DataSet& ds) { MemTbEtapasBeforeInsert(ds); });
+    AdicionarEvento(m.onNewRecord, [this](DataSet& ds) { MemTbEtapasNewRecord(ds); });
+    AdicionarEvento(m.beforeEdit, [this](DataSet& ds) { MemTbEtapasBeforeEdit(ds); });
+    AdicionarEvento(m.beforePost, [this](DataSet& ds) { MemTbEtapasBeforePost(ds); });
+    AdicionarEvento(m.afterPost, [this](DataSet& ds) { MemTbEtapasAfterPost(ds); });
+    AdicionarEvento(m.afterCancel, [this](DataSet&) {
         if (modoGantt(MemTbEtapas.ModoAtual()))
             MemTbEtapas.setModoAtual(tpNormalMode);
     });
-    encadear(m.beforeDelete, [this](DataSet& ds) { MemTbEtapasBeforeDelete(ds); });
-    encadear(m.afterDelete, [this](DataSet& ds) { MemTbEtapasAfterDelete(ds); });
+    AdicionarEvento(m.beforeDelete, [this](DataSet& ds) { MemTbEtapasBeforeDelete(ds); });
+    AdicionarEvento(m.afterDelete, [this](DataSet& ds) { MemTbEtapasAfterDelete(ds); });
     MemTbEtapas.fieldByName(cSubtitulo).onChange = [this](mv::data::Field& f) {
         // Typed in the Gantt (never while a copy from the orders or a reload writes it).
         const TTypeModoAtual mode = MemTbEtapas.ModoAtual();

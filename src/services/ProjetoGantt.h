@@ -6,7 +6,7 @@
 // and every handler that sets a mode restores tpNormalMode on every way out.
 //
 // Also here: the Gantt's events and navigator buttons, the order grid's delete, the predecessor
-// texts, the positioning, the scales and the burndown's data.
+// texts, the positioning and the scales (the burndown page is ProjetoBurndown).
 
 #include "GanttStorage.h"
 #include "uInterceptorMemtable.h"
