@@ -7,7 +7,7 @@
 #include "MdiArea.h"
 #include "RegistroServicos.h"
 #include "ScriptedPresenter.h"
-#include "ShellStandIn.h"
+#include "../shell/ShellStandIn.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
 #include "UFMProjeto.h"

@@ -1,0 +1,193 @@
+// The whole program against a stand-in holding the demo database: the administrator logs in,
+// opens "Motivos de Parada" from the menu tree, creates and saves a stop reason and finds it
+// again by searching, then opens an employee whose attachment the attachments tab lists.
+
+#include "../shell/ShellStandIn.h"
+
+#include "DBEdit.h"
+#include "DataSet.h"
+#include "Field.h"
+#include "FindTreeView.h"
+#include "MdiArea.h"
+#include "NavPane.h"
+#include "ScriptedPresenter.h"
+#include "UDMClient.h"
+#include "UFMFuncionario.h"
+#include "UFMLogin.h"
+#include "UFMMainMenu.h"
+#include "UFMMotivoParada.h"
+#include "UFMPesquisaBasica.h"
+#include "UpperCaseLineEdit.h"
+#include "URegistroCadastros.h"
+#include "Zarvik.Melvane.Anexo.h"
+#include "ZarvikMelvane.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+const QString kSenhaAdmin = QStringLiteral("demo-admin");
+
+// The demo rows of a real installation, with the administrator's password set; they run on the
+// stand-in's fresh database before its users are added.
+QString linhasDemo()
+{
+    QFile demo(QStringLiteral(":/zm/schema/demo.sql"));
+    if (!demo.open(QIODevice::ReadOnly))
+        qFatal("the demo rows are not in the program's resources");
+    return QString::fromUtf8(demo.readAll())
+        + QStringLiteral("\nUPDATE CSENHA SET SENHA = '%1', TROCA_SENHA_LOGIN = 0 WHERE NOME = 'ADMIN';")
+              .arg(StandInServer::passwordDigest(kSenhaAdmin));
+}
+
+template <class T>
+T* janelaAtiva(TFMMainMenu& principal)
+{
+    return qobject_cast<T*>(principal.MDIManager->activeForm());
+}
+
+// Double-clicks the menu tree's row whose caption is `titulo`, as the user does.
+bool abrirPeloMenu(TFMMainMenu& principal, const QString& titulo)
+{
+    principal.NavBar->setExpanded(true);
+    QTreeView* arvore = principal.treMainMenu->view();
+    if (!QTest::qWaitFor([&] { return arvore->isVisible(); }))
+        return false;
+    for (int r = 0; r < arvore->model()->rowCount(); ++r) {
+        const QModelIndex i = arvore->model()->index(r, 0);
+        if (i.data().toString() != titulo)
+            continue;
+        arvore->scrollTo(i);
+        const QPoint ponto = arvore->visualRect(i).center();
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
+        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
+        return true;
+    }
+    return false;
+}
+
+// Answers the next search dialog: searches `texto` and confirms the first row found.
+void pesquisarEConfirmar(const QString& texto, int* linhas)
+{
+    shelltest::whenModal([texto, linhas](QWidget* w) {
+        auto* d = qobject_cast<TFMPesquisaBasica*>(w);
+        if (!d)
+            return;
+        // search by name, not by the code the list starts on
+        for (int i = 0; i < d->lbxCamposPesquisa->count(); ++i)
+            if (d->lbxCamposPesquisa->item(i)->text().startsWith(QLatin1String("Nome")))
+                d->lbxCamposPesquisa->setCurrentRow(i);
+        d->edtPesquisa->setText(texto);
+        d->acnPesquisar->trigger();
+        *linhas = d->Pesquisa().GetTotalRegistros();
+        d->acnOk->trigger();
+        if (d->isVisible())
+            d->reject(); // nothing to confirm: the test fails on the row count, it does not hang
+    });
+}
+
+} // namespace
+
+class TestProgramaCadastros : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        RegistrarUnidades();
+        RegistrarCadastros();
+    }
+
+    void aStopReasonAndAnEmployeeFromTheMenu()
+    {
+        shelltest::ShellStandIn stand(linhasDemo());
+        stand.writeConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
+        ScriptedPresenter presenter;
+
+        shelltest::whenModal([](QWidget* w) {
+            auto* login = qobject_cast<TFMLogin*>(w);
+            QVERIFY(login);
+            QTest::keyClicks(login->edtSenha, kSenhaAdmin);
+            QTest::keyClick(login->edtSenha, Qt::Key_Return);
+        });
+
+        struct Visto {
+            bool motivoAberto = false;
+            int codigoNovo = -1;
+            int achados = -1;
+            int codigoAchado = -1;
+            QString funcionario;
+            int anexos = -1;
+            QString arquivo;
+        } visto;
+
+        auto* espera = new QTimer;
+        QObject::connect(espera, &QTimer::timeout, [&, espera] {
+            auto* principal = qobject_cast<TFMMainMenu*>(TFMForm::FormPrincipal());
+            if (!principal || !principal->isVisible())
+                return;
+            espera->stop();
+            espera->deleteLater();
+            QTest::qWait(700); // the one-shot check after the start runs meanwhile
+
+            // a stop reason, created and saved
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Motivos de Parada")));
+            auto* motivo = janelaAtiva<TFMMotivoParada>(*principal);
+            visto.motivoAberto = motivo != nullptr;
+            if (!motivo) {
+                principal->close();
+                return;
+            }
+            motivo->acnNovo->trigger();
+            auto* tipo = motivo->findChild<mv::DBEdit*>(QStringLiteral("edtTipo"));
+            QVERIFY(tipo);
+            QTest::keyClicks(tipo, QStringLiteral("troca de ferramenta e2e"));
+            motivo->acnGravar->trigger();
+            visto.codigoNovo = motivo->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+
+            // found again through the search, after moving elsewhere
+            motivo->acnNovo->trigger();
+            motivo->acnCancelar->trigger();
+            pesquisarEConfirmar(QStringLiteral("FERRAMENTA E2E"), &visto.achados);
+            motivo->acnPesquisar->trigger();
+            visto.codigoAchado = motivo->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+
+            // an employee whose attachment the attachments tab lists
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Funcionários")));
+            auto* funcionario = janelaAtiva<TFMFuncionario>(*principal);
+            if (funcionario) {
+                int achados = -1;
+                pesquisarEConfirmar(QStringLiteral("ALFA"), &achados);
+                funcionario->acnPesquisar->trigger();
+                visto.funcionario = funcionario->cdsCadastro->fieldByName(u"NOME").asString();
+                visto.anexos = funcionario->cdsTFUNCION_ANEXO->recordCount();
+                if (visto.anexos > 0)
+                    visto.arquivo = funcionario->cdsTFUNCION_ANEXO->fieldByName(u"NOME_ARQUIVO").asString();
+            }
+            principal->close();
+        });
+        espera->start(50);
+
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QVERIFY(visto.motivoAberto);
+        QVERIFY(visto.codigoNovo > 0);
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT TIPO || '/' || MOTIVO_PARADA FROM TTP_MAQU WHERE CODIGO = %1")
+                                  .arg(visto.codigoNovo))
+                     .toString(),
+                 QStringLiteral("TROCA DE FERRAMENTA E2E/1"));
+        QCOMPARE(visto.achados, 1);
+        QCOMPARE(visto.codigoAchado, visto.codigoNovo);
+        QCOMPARE(visto.funcionario, QStringLiteral("OPERADOR ALFA"));
+        QCOMPARE(visto.anexos, 1);
+        QCOMPARE(visto.arquivo, QStringLiteral("certificado.txt"));
+        QVERIFY2(presenter.count() == 0, qPrintable(presenter.count() ? presenter.last().text : QString()));
+        QVERIFY(!DMClient);
+        QCOMPARE(stand.logins(QStringLiteral("ADMIN")), 1);
+    }
+};
+
+QTEST_MAIN(TestProgramaCadastros)
+#include "tst_programa_cadastros.moc"
