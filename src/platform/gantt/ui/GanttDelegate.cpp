@@ -3,6 +3,7 @@
 #include "GanttColor.h"
 #include "GanttColumn.h"
 #include "GanttTreeModel.h"
+#include "UpperCaseLineEdit.h"
 #include "X11Colors.h"
 
 #include <QCalendarWidget>
@@ -13,18 +14,6 @@
 #include <QPixmap>
 
 namespace mv::gantt {
-
-UpperCaseLineEdit::UpperCaseLineEdit(QWidget* parent) : QLineEdit(parent)
-{
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = cursorPosition();
-            setText(upper);
-            setCursorPosition(pos);
-        }
-    });
-}
 
 namespace {
 const GanttColumn* columnOf(const QModelIndex& index)

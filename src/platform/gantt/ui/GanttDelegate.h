@@ -9,12 +9,6 @@
 
 namespace mv::gantt {
 
-class UpperCaseLineEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit UpperCaseLineEdit(QWidget* parent = nullptr);
-};
-
 class GanttDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
