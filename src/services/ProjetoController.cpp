@@ -29,6 +29,31 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcProjeto, "zm.services.projeto")
 
+// The tree's and the mirror's controls, off until Religar() or the end of the scope, turned on once.
+class ControlesDesligados {
+public:
+    explicit ControlesDesligados(TProjetoController& pControlador) : m_c(pControlador)
+    {
+        m_c.HabilitarControles(false);
+        m_c.MemTbEtapas->disableControls();
+    }
+    ~ControlesDesligados() { Religar(); }
+    ControlesDesligados(const ControlesDesligados&) = delete;
+    ControlesDesligados& operator=(const ControlesDesligados&) = delete;
+    void Religar()
+    {
+        if (m_religados)
+            return;
+        m_religados = true;
+        m_c.HabilitarControles(true);
+        m_c.MemTbEtapas->enableControls();
+    }
+
+private:
+    TProjetoController& m_c;
+    bool m_religados = false;
+};
+
 const QString kCampoCodigo = QStringLiteral("CODIGO");
 
 int inteiro(const Field* f)
@@ -720,18 +745,9 @@ void TProjetoController::FormShow(const std::optional<QString>& pParametro)
 {
     m_ui.SelecionarPagina(TPaginaProjeto::Oss);
     if (pParametro) {
-        HabilitarControles(false);
-        MemTbEtapas->disableControls();
-        bool habilitado = false;
-        auto habilitar = [&] {
-            if (habilitado)
-                return;
-            habilitado = true;
-            HabilitarControles(true);
-            MemTbEtapas->enableControls();
-        };
+        ControlesDesligados controles(*this);
         auto fim = qScopeGuard([&] {
-            habilitar();
+            controles.Religar();
             m_ui.Desbloquear();
         });
         const QStringList campos = pParametro->split(QLatin1Char('|'));
@@ -754,7 +770,7 @@ void TProjetoController::FormShow(const std::optional<QString>& pParametro)
             const QString campo = QStringLiteral("COD_OS_COMPLETO");
             const bool achou = cdsEtapa->active() && cdsEtapa->locate(campo, os);
             const bool noEspelho = MemTbEtapas->active() && MemTbEtapas->locate(campo, os);
-            habilitar();
+            controles.Religar();
             if (achou && noEspelho)
                 m_ui.FocarLinhaGantt(MemTbEtapas->recNo() - 1);
             if (achou && campos.size() >= 3 && !campos[2].trimmed().isEmpty()) {
@@ -1088,17 +1104,7 @@ void TProjetoController::acnExcluirExecute()
     const int atual = inteiro(*cdsCadastro, kCampoCodigo);
     if (QuantidadeApontamentos(atual, 0, 0) > 0)
         throw EInformationException(QStringLiteral("Não é possivel excluir serviços que possuem apontamentos"));
-    HabilitarControles(false);
-    MemTbEtapas->disableControls();
-    bool habilitado = false;
-    auto habilitar = [&] {
-        if (habilitado)
-            return;
-        habilitado = true;
-        HabilitarControles(true);
-        MemTbEtapas->enableControls();
-    };
-    auto fim = qScopeGuard(habilitar);
+    ControlesDesligados controles(*this);
 
     // The neighbour to show afterwards: the previous service, else the next one.
     cdsCadastro->keyPrior();
@@ -1148,7 +1154,7 @@ void TProjetoController::acnExcluirExecute()
     ChamarMetodo(QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTOS_AUX"), {{"ACod_OS", atual}});
     ChamarMetodo(QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTServ_Te"), {{"ACod_OS", atual}, {"ACod_OS_AUX", 0}});
     ChamarMetodo(QStringLiteral("TSMProjeto.ForcarExclusaoRegistrosTPRO_PRO"), {{"ACod_OS", atual}, {"ACod_OS_AUX", 0}});
-    habilitar();
+    controles.Religar();
     if (anterior == 0) {
         cdsCadastro->keyNext();
     } else {
