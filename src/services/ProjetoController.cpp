@@ -107,6 +107,40 @@ void AdicionarEvento(mv::data::DataSetEvents::Handler& pEvento, mv::data::DataSe
     };
 }
 
+void DeclararColunasEspelhoEtapas(TFDMemTable& pTabela)
+{
+    // QTDE_PECAS is text here; DURACAO is the integer of TOS_AUX.
+    TFDMemTable& m = pTabela;
+    m.addField(QStringLiteral("COD_EMPRESA"), FieldType::Integer);
+    m.addField(QStringLiteral("COD_OS"), FieldType::Integer);
+    m.addField(QStringLiteral("CODIGO"), FieldType::Integer);
+    m.addField(QStringLiteral("COD_OS_COMPLETO"), FieldType::String, 13);
+    m.addField(QStringLiteral("N_DESENHO"), FieldType::String, 50);
+    m.addField(QStringLiteral("POSICAO_DESENHO"), FieldType::String, 50);
+    m.addField(QStringLiteral("REVISAO_DESENHO"), FieldType::String, 50);
+    m.addField(QStringLiteral("QTDE_PECAS"), FieldType::String, 20);
+    m.addField(QStringLiteral("PREDECESSORAS"), FieldType::String, 250);
+    m.addField(QStringLiteral("DURACAO"), FieldType::Integer);
+    m.addField(QStringLiteral("DT_INICIO_MAIS_CEDO"), FieldType::DateTime);
+    m.addField(QStringLiteral("DT_INICIO_PRESVISTO"), FieldType::DateTime);
+    m.addField(QStringLiteral("DT_PREV_CON_OS"), FieldType::DateTime);
+    m.addField(QStringLiteral("DT_PREVISTA"), FieldType::DateTime);
+    m.addField(QStringLiteral("OS_PERCENTUAL"), FieldType::Float, FieldKind::Calculated);
+    m.addField(QStringLiteral("TASK_CAPTION"), FieldType::String, FieldKind::Calculated, 250);
+    m.addField(QStringLiteral("QTDE_UN"), FieldType::Float);
+    m.addField(QStringLiteral("TAREFA_ID"), FieldType::String, 50);
+    m.addField(QStringLiteral("PRJ_ID"), FieldType::String, 250);
+    m.addField(QStringLiteral("PRJ_LABELCOLOR"), FieldType::Integer);
+    m.addField(QStringLiteral("PRJ_MESSAGE"), FieldType::String, 255);
+    m.addField(QStringLiteral("PRJ_TASKINDEXFIELD"), FieldType::Integer);
+    m.addField(QStringLiteral("PRJ_TASKLINKSFIELD"), FieldType::Blob);
+    m.addField(QStringLiteral("PRJ_EVENTTYPE"), FieldType::Integer);
+    m.addField(QStringLiteral("PRJ_OPTIONS"), FieldType::Integer);
+    m.addField(QStringLiteral("PRJ_GROUPID"), FieldType::String, 255);
+    m.addField(QStringLiteral("PRJ_PARENTID"), FieldType::String, 255);
+    m.addField(QStringLiteral("SUBTITULO"), FieldType::String, 100);
+}
+
 // ------------------------------------------------------------------ construction
 
 TProjetoController::TProjetoController(TMvClientDataSet& pCadastro, ProviderConnection& pPrincipal, TProjetoUI& pUI,
@@ -298,38 +332,7 @@ void TProjetoController::DeclararCampos()
     mtbBurndownSerieIdeal->addField(QStringLiteral("PorcentagemIdeal"), FieldType::Float);
     mtbBurndownSerieIdeal->addField(QStringLiteral("PorcentagemReal"), FieldType::Float);
 
-    // The mirror's columns in their order; QTDE_PECAS is text there.
-    TFDMemTable& m = *MemTbEtapas;
-    const std::pair<const char*, FieldType> inteiros[] = {{"COD_EMPRESA", FieldType::Integer},
-                                                          {"COD_OS", FieldType::Integer},
-                                                          {"CODIGO", FieldType::Integer}};
-    for (const auto& [nome, tipo] : inteiros)
-        m.addField(QString::fromLatin1(nome), tipo);
-    m.addField(QStringLiteral("COD_OS_COMPLETO"), FieldType::String, 13);
-    m.addField(QStringLiteral("N_DESENHO"), FieldType::String, 50);
-    m.addField(QStringLiteral("POSICAO_DESENHO"), FieldType::String, 50);
-    m.addField(QStringLiteral("REVISAO_DESENHO"), FieldType::String, 50);
-    m.addField(QStringLiteral("QTDE_PECAS"), FieldType::String, 20);
-    m.addField(QStringLiteral("PREDECESSORAS"), FieldType::String, 250);
-    m.addField(QStringLiteral("DURACAO"), FieldType::Integer);
-    m.addField(QStringLiteral("DT_INICIO_MAIS_CEDO"), FieldType::DateTime);
-    m.addField(QStringLiteral("DT_INICIO_PRESVISTO"), FieldType::DateTime);
-    m.addField(QStringLiteral("DT_PREV_CON_OS"), FieldType::DateTime);
-    m.addField(QStringLiteral("DT_PREVISTA"), FieldType::DateTime);
-    m.addField(QStringLiteral("OS_PERCENTUAL"), FieldType::Float, FieldKind::Calculated);
-    m.addField(QStringLiteral("TASK_CAPTION"), FieldType::String, FieldKind::Calculated, 250);
-    m.addField(QStringLiteral("QTDE_UN"), FieldType::Float);
-    m.addField(QStringLiteral("TAREFA_ID"), FieldType::String, 50);
-    m.addField(QStringLiteral("PRJ_ID"), FieldType::String, 250);
-    m.addField(QStringLiteral("PRJ_LABELCOLOR"), FieldType::Integer);
-    m.addField(QStringLiteral("PRJ_MESSAGE"), FieldType::String, 255);
-    m.addField(QStringLiteral("PRJ_TASKINDEXFIELD"), FieldType::Integer);
-    m.addField(QStringLiteral("PRJ_TASKLINKSFIELD"), FieldType::Blob);
-    m.addField(QStringLiteral("PRJ_EVENTTYPE"), FieldType::Integer);
-    m.addField(QStringLiteral("PRJ_OPTIONS"), FieldType::Integer);
-    m.addField(QStringLiteral("PRJ_GROUPID"), FieldType::String, 255);
-    m.addField(QStringLiteral("PRJ_PARENTID"), FieldType::String, 255);
-    m.addField(QStringLiteral("SUBTITULO"), FieldType::String, 100);
+    DeclararColunasEspelhoEtapas(*MemTbEtapas);
 }
 
 void TProjetoController::LigarEventos()
@@ -591,19 +594,9 @@ void TProjetoController::AdicionarEtapaExcluida(int pCodOS, int pCodOSAux)
     CacheEtapasExcluidas->push_back({pCodOS, pCodOSAux});
 }
 
-int TProjetoController::MaiorAutServTerceiro() const
-{
-    int maior = 0;
-    paraCadaLinha(*cdsServ_te, QStringLiteral("AUT_"), [&](const QVariant& v) {
-        if (v.isValid() && !v.isNull())
-            maior = std::max(maior, v.toInt());
-    });
-    return maior;
-}
-
 void TProjetoController::cdsServ_teNewRecord()
 {
-    cdsServ_te->fieldByName(u"AUT_").setValue(MaiorAutServTerceiro() + 1);
+    cdsServ_te->fieldByName(u"AUT_").setValue(Etapas->MaiorAutServTerceiro() + 1);
 }
 
 // ------------------------------------------------------------------ screen bracket, positions
@@ -733,7 +726,7 @@ void TProjetoController::RecarregarEspelho()
 void TProjetoController::FormCreate()
 {
     FDeleted = false;
-    TravaEditarTServ_Te = false;
+    Etapas->setTravaEditarTServ_Te(false);
     cdsReferencia->open();
     cdsGrupoTerceiros->open();
     MemTbEtapas->SetMirrorTable(cdsEtapa);

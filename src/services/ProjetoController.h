@@ -31,6 +31,10 @@ class SqlConnection;
 /// Runs `pHandler` after whatever the event already runs.
 void AdicionarEvento(mv::data::DataSetEvents::Handler& pEvento, mv::data::DataSetEvents::Handler pHandler);
 
+/// The 28 columns of the orders' mirror (MemTbEtapas), SUBTITULO last, with the calculated
+/// TASK_CAPTION and OS_PERCENTUAL whose values the table's owner fills.
+void DeclararColunasEspelhoEtapas(TFDMemTable& pTabela);
+
 class TProjetoEtapas;
 
 class TProjetoController : public QObject {
@@ -82,7 +86,8 @@ public:
     /// The rules of the orders and processes (ProjetoEtapas).
     TProjetoEtapas* Etapas = nullptr;
 
-    // Window state.
+    // Window state (the lock of the quantity walk, the outsourced days, the resource picked and
+    // the request lock are the rules' own: Etapas).
     struct TEtapaExcluida {
         int COD_OS;
         int COD_OS_AUX;
@@ -92,18 +97,14 @@ public:
         int COD_OS_AUX;
         int COD_SERV_TERCEIRO;
     };
-    bool FFormLock = false;
     QString XCamposAdd;
-    bool TravaEditarTServ_Te = false;
     /// Orders and outsourced processes deleted since the last save; empty optional: none yet.
     std::optional<std::vector<TEtapaExcluida>> CacheEtapasExcluidas;
     std::optional<std::vector<TServTerExcluido>> CacheServTerExcluidos;
-    double DiasTerceiros = 0;
     bool PermiteEditarSeqProcesso = false;
     /// True inside the screen update bracket (long walks over the rows run inside it).
     bool xbeginUpdateTela = false;
     QDateTime xMinDate;
-    QString xRecursoLookUp;
     bool FDeleted = false;
 
     // Hooks filled by the Gantt binding and by the orders and processes unit.
@@ -152,7 +153,6 @@ public:
     static QString DescricaoStatusServico(int pCodStatus);
     /// "57/001": the service number, "/" and the order code with at least three digits.
     static QString CodigoOSCompleto(const QString& pNOS, int pCodigo);
-    int MaiorAutServTerceiro() const;
     /// Notes a deleted order for the save (once per order).
     void AdicionarEtapaExcluida(int pCodOS, int pCodOSAux);
     /// A server method of the window's connection with its parameters by name; its integer result.

@@ -193,13 +193,13 @@ void TProjetoEtapas::instalarCampos()
 
     campo(d.cdsProcesso, "COD_TP_SERVICO").onChange = [this](Field&) {
         // A copy (duplication, import) brings its own resource.
-        if (d.cdsProcesso->IsClonando() || m_travaEditarTServTe)
+        if (d.cdsProcesso->IsClonando() || TravaEditarTServ_Te)
             return;
         grupoRecursoAlterado();
     };
 
     campo(d.cdsEtapa, "QTDE_UN").onChange = [this](Field&) {
-        if (!m_formLock)
+        if (!FFormLock)
             RecalcularQuantidadeEtapa();
     };
     campo(d.cdsEtapa, "SUBTITULO").onChange = [this](Field&) {
@@ -277,7 +277,7 @@ QVariant TProjetoEtapas::codigoProcesso() const
 
 void TProjetoEtapas::lembrarDias(double dias)
 {
-    m_diasTerceiros = std::pair{codigoProcesso(), dias};
+    DiasTerceiros = std::pair{codigoProcesso(), dias};
 }
 
 QVariant TProjetoEtapas::nomeDe(DataSet* lista, const QVariant& codigo, const QString& campoNome) const
@@ -293,7 +293,7 @@ void TProjetoEtapas::RecalcularQuantidadesEtapas()
 {
     if (m_ui.Travar)
         m_ui.Travar(QStringLiteral("Calculando quantidades..."));
-    m_formLock = true;
+    FFormLock = true;
     d.cdsCadastro->NestedDisableControls();
     if (d.MemTbEtapas)
         d.MemTbEtapas->MirrorTableSetEnableControls(false);
@@ -307,7 +307,7 @@ void TProjetoEtapas::RecalcularQuantidadesEtapas()
             d.MemTbEtapas->MirrorTableSetEnableControls(true);
         if (m_ui.Destravar)
             m_ui.Destravar();
-        m_formLock = false;
+        FFormLock = false;
     });
     d.cdsEtapa->checkBrowseMode();
     d.cdsEtapa->first();
@@ -418,9 +418,9 @@ void TProjetoEtapas::cdsProcessoBeforePost()
             campo(p, "TIPOSERVICO").setValue(tipo);
     }
     // Only the days of this very process: a walk over the rows never carries them to another.
-    if (m_diasTerceiros && m_diasTerceiros->first == codigoProcesso() && m_diasTerceiros->second > 0
+    if (DiasTerceiros && DiasTerceiros->first == codigoProcesso() && DiasTerceiros->second > 0
         && grupo.asInteger() == kGrupoTerceiros)
-        campo(p, "HR_ESTIMADAS_UNI").setAsFloat(m_diasTerceiros->second);
+        campo(p, "HR_ESTIMADAS_UNI").setAsFloat(DiasTerceiros->second);
     campo(p, "TEMPO_SETUP_TIME").setValue(campo(p, "TEMPO_SETUP").value());
     Field& uni = campo(p, "HR_ESTIMADAS_UNI");
     campo(p, "ESTIMATIVA_TIME_UNI").setAsString(uni.isNull() ? QString() : FormatarHorasTexto(uni.asFloat()));
@@ -521,11 +521,14 @@ int TProjetoEtapas::MaiorAutServTerceiro() const
 {
     if (!d.cdsServ_te || !d.cdsServ_te->active())
         return 0;
-    DataSet clone;
-    clone.cloneCursor(*d.cdsServ_te);
+    // The rows as shown, the one being inserted included: a new request numbers itself from here.
+    const Field& aut = campo(d.cdsServ_te, "AUT_");
     int maior = 0;
-    for (clone.first(); !clone.eof(); clone.next())
-        maior = qMax(maior, clone.fieldByName(u"AUT_").asInteger());
+    for (int r = 0; r < d.cdsServ_te->displayRowCount(); ++r) {
+        const QVariant v = d.cdsServ_te->valueAt(r, aut);
+        if (v.isValid() && !v.isNull())
+            maior = qMax(maior, v.toInt());
+    }
     return maior;
 }
 
@@ -580,7 +583,7 @@ void TProjetoEtapas::VincularServTerceiro()
 
 void TProjetoEtapas::LocalizarServTerceiroProcesso()
 {
-    if (m_travaEditarTServTe || m_localizando || !d.cdsServ_te || !d.cdsServ_te->active()
+    if (TravaEditarTServ_Te || m_localizando || !d.cdsServ_te || !d.cdsServ_te->active()
         || d.cdsServ_te->state() == DataSetState::Insert || !d.cdsProcesso->active())
         return;
     DataSet* p = d.cdsProcesso;
@@ -638,7 +641,7 @@ void TProjetoEtapas::DiasTerceiroSaiu(const QVariant& dias)
     if (!editando(d.cdsProcesso))
         return;
     if (!dias.isValid() || dias.isNull()) {
-        m_diasTerceiros.reset();
+        DiasTerceiros.reset();
         return;
     }
     lembrarDias(dias.toDouble());
@@ -652,7 +655,7 @@ void TProjetoEtapas::processoMudou()
     if (atual != m_processoAtual) {
         // The days editor belongs to its process.
         m_processoAtual = atual;
-        m_diasTerceiros.reset();
+        DiasTerceiros.reset();
         if (grupoDoProcesso() == kGrupoTerceiros && !campo(d.cdsProcesso, "HR_ESTIMADAS_UNI").isNull())
             lembrarDias(campo(d.cdsProcesso, "HR_ESTIMADAS_UNI").asFloat());
     }

@@ -112,7 +112,7 @@ public:
     void TempoPorLoteClicado();
     /// The box is read-only for a process of group 1 (its flag stays 1).
     bool TempoPorLoteSomenteLeitura() const;
-    bool FormLock() const { return m_formLock; }
+    bool FormLock() const { return FFormLock; }
 
     // Resources.
     /// Loads the resources with one more row per alternative group of each.
@@ -123,16 +123,17 @@ public:
     void FiltrarRecursosDoProcesso();
     void RestaurarFiltroRecursos();
     /// The resource list closed on `nome` (empty when none).
-    void RecursoEscolhido(const QString& nome) { m_recursoLookUp = nome; }
+    void RecursoEscolhido(const QString& nome) { xRecursoLookUp = nome; }
 
     // Outsourced requests.
     bool PainelTerceirosVisivel() const { return m_painelTerceiros; }
     void AlternarPainelProcesso();
     void VincularServTerceiro();
     void LocalizarServTerceiroProcesso();
-    /// The largest AUT_ of the current order's requests; 0 when none. The cursor does not move.
+    /// The largest AUT_ of the current order's requests (one being inserted too); 0 when none.
+    /// The cursor does not move.
     int MaiorAutServTerceiro() const;
-    void setTravaEditarTServ_Te(bool value) { m_travaEditarTServTe = value; }
+    void setTravaEditarTServ_Te(bool value) { TravaEditarTServ_Te = value; }
     /// The type box's list closed on the type with that description: its default supplier.
     void TipoServTerceiroEscolhido(const QString& descricao);
     /// The supplier box's button.
@@ -187,16 +188,16 @@ private:
     TProjetoEtapasUI m_ui;
     mv::data::DataSource* m_processoSource = nullptr;
     mv::data::DataSource* m_servTeSource = nullptr;
-    bool m_formLock = false;
+    bool FFormLock = false; ///< inside the walk over the orders' quantities
     bool m_painelTerceiros = false;
-    bool m_travaEditarTServTe = false;
+    bool TravaEditarTServ_Te = false; ///< while set, no request is linked or located
     bool m_andamentoExpandido = false;
     bool m_suspenderChecagens = false;
     bool m_recalculando = false;
     bool m_localizando = false;
-    QString m_recursoLookUp;
+    QString xRecursoLookUp; ///< the name the resource list last closed on
     /// The days last typed or shown for a process of group 1, with the CODIGO of that process.
-    std::optional<std::pair<QVariant, double>> m_diasTerceiros;
+    std::optional<std::pair<QVariant, double>> DiasTerceiros;
     QVariant m_processoAndamento; ///< CODIGO of the process whose logs are loaded
     QVariant m_processoAtual;     ///< CODIGO of the process the panel shows
 };

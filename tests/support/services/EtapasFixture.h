@@ -1,6 +1,6 @@
 #pragma once
-// The service editor's mirror table of orders (its 28 columns, SUBTITULO last) with a Gantt
-// storage bound to it as the editor binds it, and a way to add orders.
+// The service editor's mirror table of orders (the editor's own columns) with a Gantt storage
+// bound to it as the editor binds it, and a way to add orders.
 
 #include "DataSource.h"
 #include "GanttStorage.h"
@@ -11,9 +11,7 @@
 struct EtapasFixture {
     EtapasFixture();
 
-    static mv::gantt::GanttFieldMap fieldMap();
-    static QStringList customFields();
-    /// Declares the columns of the mirror table on `table` (with its calculated fields).
+    /// Declares the editor's mirror columns on `table`, its percentage read from TAREFA_ID.
     static void declareColumns(TFDMemTable& table);
 
     /// Appends an order with the next task index; returns its task index.
