@@ -104,7 +104,7 @@ private Q_SLOTS:
     void aStopReasonAndAnEmployeeFromTheMenu()
     {
         shelltest::ShellStandIn stand(linhasDemo());
-        stand.writeConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
         ScriptedPresenter presenter;
 
         shelltest::whenModal([](QWidget* w) {
@@ -124,13 +124,7 @@ private Q_SLOTS:
             QString arquivo;
         } visto;
 
-        auto* espera = new QTimer;
-        QObject::connect(espera, &QTimer::timeout, [&, espera] {
-            auto* principal = qobject_cast<TFMMainMenu*>(TFMForm::FormPrincipal());
-            if (!principal || !principal->isVisible())
-                return;
-            espera->stop();
-            espera->deleteLater();
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             QTest::qWait(700); // the one-shot check after the start runs meanwhile
 
             // a stop reason, created and saved
@@ -169,7 +163,6 @@ private Q_SLOTS:
             }
             principal->close();
         });
-        espera->start(50);
 
         QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
         QVERIFY(visto.motivoAberto);

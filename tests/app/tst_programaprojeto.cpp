@@ -59,7 +59,7 @@ private Q_SLOTS:
         const QString sql = demo();
         QVERIFY(!sql.isEmpty());
         shelltest::ShellStandIn stand(sql);
-        stand.writeConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
         ScriptedPresenter presenter;
         shelltest::whenModal([](QWidget* w) {
             if (auto* login = qobject_cast<TFMLogin*>(w)) {
@@ -77,13 +77,7 @@ private Q_SLOTS:
             QString subtitulo;
             QString processo;
         } visto;
-        auto* espera = new QTimer;
-        QObject::connect(espera, &QTimer::timeout, [&, espera] {
-            auto* principal = qobject_cast<TFMMainMenu*>(TFMForm::FormPrincipal());
-            if (!principal || !principal->isVisible())
-                return;
-            espera->stop();
-            espera->deleteLater();
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             QTest::qWait(300);
             if (TFMProjeto* janela = abrirUltimoServico(*principal)) {
                 TProjetoController& c = *janela->Controller();
@@ -125,7 +119,6 @@ private Q_SLOTS:
             }
             principal->close();
         });
-        espera->start(50);
 
         QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
         QCOMPARE(presenter.texts(), QStringList());

@@ -2,11 +2,6 @@
 
 #include "Field.h"
 #include "Zarvik.Melvane.Grid.h"
-#include "UDMClient.h"
-#include "Zarvik.Melvane.Tipos.h"
-
-#include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -69,19 +64,12 @@ RecordStandIn::RecordStandIn()
                                              QStringLiteral("COD_TURNOMQ"))};
         providers.add(def);
     });
-    TClientConfig config{QString()};
-    config.SetServer(QStringLiteral("127.0.0.1"));
-    config.SetProtocol(QStringLiteral("tcp/ip"));
-    config.SetPort(m_stand->port());
-    config.SetChaveTransporte(m_stand->transportKey());
-    config.SaveToFile(QString());
-    CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("joao"), QStringLiteral("segredo"));
+    m_stand->logInClient();
 }
 
 RecordStandIn::~RecordStandIn()
 {
-    DestruirDMClient();
-    QFile::remove(TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath()));
+    StandInServer::logOutClient();
 }
 
 ErrorCatcher::ErrorCatcher()

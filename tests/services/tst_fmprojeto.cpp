@@ -4,19 +4,16 @@
 
 #include "DBEdit.h"
 #include "Field.h"
-#include "ImageList.h"
-#include "Localizer.h"
 #include "LayoutControl.h"
 #include "RegistroServicos.h"
+#include "ProgramLook.h"
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UDMClient.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
-#include "Zarvik.Melvane.Tipos.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,34 +43,21 @@ TFMProjeto* abrir(const QString& parametro)
 class TestFMProjeto : public QObject {
     Q_OBJECT
     std::unique_ptr<StandInServer> m_stand;
-    mv::Localizer m_localizer;
+    std::unique_ptr<ProgramLook> m_look;
 
 private Q_SLOTS:
     void initTestCase()
     {
         RegistrarJanelasServicos();
-        // The component layer's own texts in Portuguese and the icons, as the program shows them.
-        mv::ensureIconTheme();
-        m_localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
-        m_localizer.setLanguageIndex(1);
-        m_localizer.setActive(true);
-        mv::Localizer::setApplication(&m_localizer);
+        m_look = std::make_unique<ProgramLook>();
     }
-    void cleanupTestCase() { mv::Localizer::setApplication(nullptr); }
+    void cleanupTestCase() { m_look.reset(); }
     void init()
     {
         const QString sql = demo();
         QVERIFY(!sql.isEmpty());
-        // A file left by an interrupted run would pin another server's certificate.
-        QFile::remove(TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath()));
         m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMProjeto"), sql, StandInServer::Setup());
-        TClientConfig config{QString()};
-        config.SetServer(QStringLiteral("127.0.0.1"));
-        config.SetProtocol(QStringLiteral("tcp/ip"));
-        config.SetPort(m_stand->port());
-        config.SetChaveTransporte(m_stand->transportKey());
-        config.SaveToFile(QString());
-        CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("joao"), QStringLiteral("segredo"));
+        m_stand->logInClient();
     }
     void cleanup()
     {
@@ -83,8 +67,7 @@ private Q_SLOTS:
                 janelas << p;
         for (const QPointer<TFMProjeto>& p : janelas)
             delete p.data();
-        DestruirDMClient();
-        QFile::remove(TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath()));
+        StandInServer::logOutClient();
         m_stand.reset();
     }
 

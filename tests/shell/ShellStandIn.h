@@ -1,9 +1,10 @@
 #pragma once
-// The stand-in for the shell's tests: the users they log in as, the client configuration file
-// pointing at it, and a way to act on the next modal window when its loop runs.
+// The stand-in for the shell's tests: the users they log in as, and ways to act on the next
+// modal window and on the main window once the program's own loops show them.
 
 #include "StandInServer.h"
 #include "UDMClient.h"
+#include "UFMMainMenu.h"
 #include "Zarvik.Melvane.Tipos.h"
 
 #include <QApplication>
@@ -27,22 +28,6 @@ public:
     {
         start(tablesSql, setup);
     }
-
-    /// Writes the program's configuration file: this server, and the key and user of the last login.
-    void writeConfig(const QString& chave = kCustomerKey, const QString& usuario = {}, int porta = -1) const
-    {
-        QFile::remove(configFile());
-        TClientConfig config{QString()};
-        config.SetServer(QStringLiteral("127.0.0.1"));
-        config.SetProtocol(QStringLiteral("tcp/ip"));
-        config.SetPort(porta < 0 ? const_cast<ShellStandIn*>(this)->port() : porta);
-        config.SetChaveTransporte(kTransportKey);
-        config.SetChave(chave);
-        config.SetUserName(usuario);
-        config.SaveToFile(QString());
-    }
-
-    static QString configFile() { return TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath()); }
 
     /// Successful logins of a user, as the server logged them.
     int logins(const QString& user)
@@ -85,6 +70,23 @@ inline void whenModal(std::function<void(QWidget*)> fn, QWidget* notThis = nullp
         }
     });
     timer->start(10);
+}
+
+/// Runs `fn` once on the main window when it is shown and `pronta` (when given) agrees (polled
+/// every 50 ms).
+inline void whenMainWindowShown(std::function<void(TFMMainMenu* principal)> fn, std::function<bool()> pronta = {})
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, pronta] {
+        auto* principal = qobject_cast<TFMMainMenu*>(TFMForm::FormPrincipal());
+        if (!principal || !principal->isVisible() || (pronta && !pronta()))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        const auto run = fn; // the timer, and this copy's source with it, may go while it runs
+        run(principal);
+    });
+    timer->start(50);
 }
 
 } // namespace shelltest

@@ -30,7 +30,7 @@ namespace {
 
 QJsonObject camposDoArquivo()
 {
-    QFile f(ShellStandIn::configFile());
+    QFile f(ShellStandIn::clientConfigFile());
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("fields")).toObject();
@@ -38,7 +38,7 @@ QJsonObject camposDoArquivo()
 
 QByteArray bytesDoArquivo()
 {
-    QFile f(ShellStandIn::configFile());
+    QFile f(ShellStandIn::clientConfigFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void fillsInFromTheFile()
     {
-        m_stand->writeConfig(QStringLiteral("000.000.001"), QStringLiteral("JOAO"));
+        m_stand->writeClientConfig(QStringLiteral("000.000.001"), QStringLiteral("JOAO"));
         std::unique_ptr<TFMLogin> login(mv::createForm<TFMLogin>());
         QCOMPARE(login->edtChave->text(), QStringLiteral("000.000.001"));
         QCOMPARE(login->edtUsuario->text(), QStringLiteral("JOAO"));
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(login.get()));
         QCOMPARE(QApplication::focusWidget(), login->edtSenha);
 
-        m_stand->writeConfig(QStringLiteral("000.000.001"), QString());
+        m_stand->writeClientConfig(QStringLiteral("000.000.001"), QString());
         std::unique_ptr<TFMLogin> semUsuario(mv::createForm<TFMLogin>());
         semUsuario->show();
         QVERIFY(QTest::qWaitForWindowActive(semUsuario.get()));
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void acceptedLoginKeepsKeyAndUserOnly()
     {
-        m_stand->writeConfig(QStringLiteral("000.000.001"), QString());
+        m_stand->writeClientConfig(QStringLiteral("000.000.001"), QString());
         std::unique_ptr<TFMLogin> login(mv::createForm<TFMLogin>());
         const int r = rodarLogin(*login, [&] {
             QTest::keyClicks(login->edtUsuario, QStringLiteral("joao"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QFETCH(bool, servidorFora);
         QFETCH(QString, caption);
         QFETCH(QString, texto);
-        m_stand->writeConfig(chave, usuario, servidorFora ? int(e2e::freePort()) : -1);
+        m_stand->writeClientConfig(chave, usuario, servidorFora ? int(e2e::freePort()) : -1);
         std::unique_ptr<TFMLogin> login(mv::createForm<TFMLogin>());
         bool abertoDepois = false;
         const int r = rodarLogin(*login, [&] {
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
     void userWithoutAccessEndsTheProgram()
     {
-        m_stand->writeConfig(QStringLiteral("000.000.001"), QStringLiteral("FORA"));
+        m_stand->writeClientConfig(QStringLiteral("000.000.001"), QStringLiteral("FORA"));
         std::unique_ptr<TFMLogin> login(mv::createForm<TFMLogin>());
         login->edtSenha->setText(QStringLiteral("x"));
         login->acnUserLogin->trigger();
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void escapeDoesNotEndTheProgramButClosingDoes()
     {
-        m_stand->writeConfig();
+        m_stand->writeClientConfig();
         std::unique_ptr<TFMLogin> login(mv::createForm<TFMLogin>());
         bool depoisDoEsc = false;
         const int r = rodarLogin(*login, [&] {
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
     void settingsDialogSavesOnOkOnly()
     {
-        m_stand->writeConfig(QStringLiteral("000.000.001"), QStringLiteral("JOAO"));
+        m_stand->writeClientConfig(QStringLiteral("000.000.001"), QStringLiteral("JOAO"));
         const QByteArray antes = bytesDoArquivo();
         {
             std::unique_ptr<TFMConfigClient> d(mv::createForm<TFMConfigClient>());
@@ -256,7 +256,7 @@ private Q_SLOTS:
         qputenv("ZM_TEST_LOGIN_PASSWORD", senhaTeste.toUtf8());
         if (usuarioTeste == u"JOAO")
             qputenv("ZM_TEST_LOGIN_KEY", StandInServer::kCustomerKey.toUtf8());
-        m_stand->writeConfig();
+        m_stand->writeClientConfig();
         std::unique_ptr<TFMConfigClient> d(mv::createForm<TFMConfigClient>());
         d->edtServer->setText(servidor);
         d->spnPort->setValue(porta == -1 ? int(m_stand->port()) : porta == -2 ? int(e2e::freePort()) : porta);
@@ -300,8 +300,7 @@ private Q_SLOTS:
 
     void anAdministratorSetsAnotherUsersPassword()
     {
-        m_stand->writeConfig();
-        CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("CHEFE"), QStringLiteral("chefe"));
+        m_stand->logInClient(QStringLiteral("CHEFE"), QStringLiteral("chefe"));
         std::unique_ptr<TFMAlterarSenha> d(mv::createForm<TFMAlterarSenha>(
             nullptr, QStringLiteral("MARIA"), QStringLiteral("CHEFE"), StandInServer::passwordDigest(QStringLiteral("velha"))));
         QVERIFY(!d->PropriaSenha());
@@ -321,8 +320,7 @@ private Q_SLOTS:
 
     void theServerRefusesAnotherUsersPasswordToAUser()
     {
-        m_stand->writeConfig();
-        CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("JOAO"), QStringLiteral("segredo"));
+        m_stand->logInClient();
         const QString antes = m_stand->scalar(QStringLiteral("SELECT SENHA FROM CSENHA WHERE NOME = 'MARIA'")).toString();
         // a client that skips its own rule: the dialog for another user, opened by a user
         std::unique_ptr<TFMAlterarSenha> d(mv::createForm<TFMAlterarSenha>(
@@ -351,8 +349,7 @@ private:
         QFETCH(QString, confirmacao);
         QFETCH(QString, texto);
         QFETCH(QString, caption);
-        m_stand->writeConfig();
-        CriarDMClient(StandInServer::kCustomerKey, logado, senha);
+        m_stand->logInClient(logado, senha);
         std::unique_ptr<TFMAlterarSenha> d(mv::createForm<TFMAlterarSenha>(
             nullptr, QStringLiteral("MARIA"), logado, StandInServer::passwordDigest(QStringLiteral("velha"))));
         QCOMPARE(d->Edt_Senha_Atual_Layout->isHidden(), logado != u"MARIA");

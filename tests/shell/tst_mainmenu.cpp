@@ -408,8 +408,7 @@ private:
     {
         if (!m_stand)
             m_stand = std::make_unique<ShellStandIn>();
-        m_stand->writeConfig();
-        CriarDMClient(StandInServer::kCustomerKey, usuario, senha);
+        m_stand->logInClient(usuario, senha);
         QVERIFY(DMClient);
         m_main.reset(mv::createForm<TFMMainMenu>());
         m_main->show();

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void fromTheLoginToTheWelcomeScreen()
     {
         shelltest::ShellStandIn stand;
-        stand.writeConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
         ScriptedPresenter presenter;
 
         bool loginVisto = false;
@@ -63,14 +63,9 @@ private Q_SLOTS:
             QString titulo;
             QString usuario;
         } visto;
-        auto* espera = new QTimer;
-        QObject::connect(espera, &QTimer::timeout, [&, espera] {
-            auto* principal = qobject_cast<TFMMainMenu*>(TFMForm::FormPrincipal());
+        auto bemVindoVisivel = [] { return TFMBemVindo::Instancia() && TFMBemVindo::Instancia()->isVisible(); };
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             TFMBemVindo* bemVindo = TFMBemVindo::Instancia();
-            if (!principal || !principal->isVisible() || !bemVindo || !bemVindo->isVisible())
-                return;
-            espera->stop();
-            espera->deleteLater();
             QTest::qWait(700); // the one-shot check runs meanwhile
             visto.maximizada = principal->windowState() & Qt::WindowMaximized;
             visto.bemVindoAtivo = principal->MDIManager->activeForm() == bemVindo;
@@ -83,8 +78,7 @@ private Q_SLOTS:
             }
             fotografar(principal, QStringLiteral("main-window.png"));
             principal->close();
-        });
-        espera->start(50);
+        }, bemVindoVisivel);
 
         const int rc = ExecutarInicio(*qApp, FabricasPadrao());
         QCOMPARE(rc, 0);
@@ -104,7 +98,7 @@ private Q_SLOTS:
     void closingTheLoginEndsTheProgramWithoutAMainWindow()
     {
         shelltest::ShellStandIn stand;
-        stand.writeConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
         ScriptedPresenter presenter;
         bool loginVisto = false;
         shelltest::whenModal([&](QWidget* w) {

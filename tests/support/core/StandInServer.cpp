@@ -5,13 +5,16 @@
 #include "DataServiceBackend.h"
 #include "Exceptions.h"
 #include "SqliteFunctions.h"
+#include "UDMClient.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
+#include "Zarvik.Melvane.Tipos.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
 const QString kTransportKey = QStringLiteral("standIn-Chave-Forte-9x7Q2mL4vR8k");
-const QString kUser = QStringLiteral("JOAO");
-const QString kPassword = QStringLiteral("segredo");
 
 } // namespace
 
@@ -117,6 +120,37 @@ void StandInServer::bindNested(TMvClientDataSet& cds, const QString& objectName,
     cds.setNomeTabela(table);
     cds.setNomeCampoInc(QStringLiteral("CODIGO"));
     cds.setDataSetField(&master, field);
+}
+
+QString StandInServer::clientConfigFile()
+{
+    return TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath());
+}
+
+void StandInServer::writeClientConfig(const QString& chave, const QString& usuario, int porta) const
+{
+    // A file left by an interrupted run would pin another server's certificate.
+    QFile::remove(clientConfigFile());
+    TClientConfig config{QString()};
+    config.SetServer(QStringLiteral("127.0.0.1"));
+    config.SetProtocol(QStringLiteral("tcp/ip"));
+    config.SetPort(porta < 0 ? port() : porta);
+    config.SetChaveTransporte(m_transportKey);
+    config.SetChave(chave);
+    config.SetUserName(usuario);
+    config.SaveToFile(QString());
+}
+
+void StandInServer::logInClient(const QString& usuario, const QString& senha) const
+{
+    writeClientConfig();
+    CriarDMClient(kCustomerKey, usuario, senha);
+}
+
+void StandInServer::logOutClient()
+{
+    DestruirDMClient();
+    QFile::remove(clientConfigFile());
 }
 
 void StandInServer::exec(const QString& sql) const

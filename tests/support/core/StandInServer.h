@@ -2,7 +2,8 @@
 // The stand-in server for end-to-end tests of core units: a fresh database in a temporary folder
 // with the test's own tables, the test's providers, started on a free loopback port, and one
 // client connection that logs in as JOAO (with a server class of the test's providers). A test
-// with users or a backend of its own derives from it and fills the hooks.
+// with users or a backend of its own derives from it and fills the hooks. The tests of windows
+// point the program's configuration file at it and log the connection module in through it.
 
 #include "DataPacket.h"
 #include "DatabaseFile.h"
@@ -27,6 +28,9 @@ public:
     using Setup = std::function<void(srv::ProviderRegistry& providers, srv::MethodRegistry& methods)>;
 
     inline static const QString kCustomerKey = QStringLiteral("000.000.001");
+    /// The user connection() logs in as, and its password.
+    inline static const QString kUser = QStringLiteral("JOAO");
+    inline static const QString kPassword = QStringLiteral("segredo");
     /// What CSENHA.SENHA holds for `password` (the MD5 of its upper case, in hex).
     static QString passwordDigest(const QString& password) { return testsupport::passwordDigest(password); }
 
@@ -58,6 +62,16 @@ public:
     /// with NomeTabela `table` and key CODIGO.
     static void bindNested(TMvClientDataSet& cds, const QString& objectName, TMvClientDataSet& master,
                            const QString& field, const QString& table);
+
+    /// The program's configuration file, the one its connection module reads.
+    static QString clientConfigFile();
+    /// Replaces the program's configuration file with one for this server (or for `porta`, when
+    /// given), with the customer key and the user of the last login.
+    void writeClientConfig(const QString& chave = kCustomerKey, const QString& usuario = {}, int porta = -1) const;
+    /// Writes the configuration and logs the program's connection module in.
+    void logInClient(const QString& usuario = kUser, const QString& senha = kPassword) const;
+    /// Frees the connection module and removes the configuration file.
+    static void logOutClient();
 
     /// Straight to the database file, past the server; raises mv::EDatabaseError on failure.
     void exec(const QString& sql) const;
