@@ -7,6 +7,7 @@
 #include "ExportCheck.h"
 #include "Field.h"
 #include "FullScreenHost.h"
+#include "ModalAnswer.h"
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "TestFiles.h"
@@ -59,45 +60,23 @@ const char* const kTables = R"(
       ('TFUNCION_ANEXO', 'A0000000000000000000000000000002', 'limpar.sh', CAST('rm -rf x' AS BLOB), '2026-01-01');
 )";
 
-/// Answers the next modal dialog of type T: `step` looks at it and accepts (true) or rejects it.
-template <class T>
-void answer(std::function<bool(T&)> step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        if (step(*d))
-            static_cast<QDialog*>(d)->accept();
-        else
-            static_cast<QDialog*>(d)->reject();
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 /// Answers the next file dialog with `name` (empty: cancel); `seen` gets the dialog's look.
 void answerFile(const QString& name, QString* title = nullptr, QStringList* filters = nullptr, QString* proposed = nullptr)
 {
-    answer<QFileDialog>([=](QFileDialog& d) {
+    testing::answerFileDialog([=](QFileDialog& d) {
         if (title)
             *title = d.windowTitle();
         if (filters)
             *filters = d.nameFilters();
         if (proposed)
             *proposed = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-        if (name.isEmpty())
-            return false;
-        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-        return true;
+        return name;
     });
 }
 
 void answerDescription(const QString& text, bool accept = true, QStringList* seen = nullptr)
 {
-    answer<QInputDialog>([=](QInputDialog& d) {
+    testing::answerModal<QInputDialog>([=](QInputDialog& d) {
         if (seen)
             *seen = {d.windowTitle(), d.labelText(), d.textValue()};
         d.setTextValue(text);

@@ -3,6 +3,7 @@
 #include "FormatSettings.h"
 #include "FullScreenHost.h"
 #include "ImageList.h"
+#include "ModalAnswer.h"
 #include "Zarvik.Melvane.Chart.Helper.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
 #include "uCxgridChartViewExtension.h"
@@ -25,21 +26,6 @@ static void initResources()
 }
 
 namespace {
-
-void answerFileDialog(const QString& name)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [name, poll] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-        static_cast<QDialog*>(d)->accept(); // the file dialog's own accept, through its public base
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 QAction* item(QWidget* chart, const QString& text)
 {
@@ -205,7 +191,7 @@ private Q_SLOTS:
         QChartView chart;
         chart.resize(333, 222);
         AdicionarMenuSalvarImagem(AdicionarMenuExportarPDF(PrepararMenuGrafico(&chart)));
-        answerFileDialog(dir.filePath(QStringLiteral("graf")));
+        testing::answerFileDialog(dir.filePath(QStringLiteral("graf")));
         item(&chart, QStringLiteral("Salvar imagem"))->trigger();
         QImageReader reader(dir.filePath(QStringLiteral("graf.jpg")));
         QCOMPARE(reader.format(), QByteArray("jpeg"));
@@ -213,7 +199,7 @@ private Q_SLOTS:
         // the routine itself appends the extension too
         QCOMPARE(SalvarGraficoComoImagem(&chart, dir.filePath(QStringLiteral("direto"))), dir.filePath(QStringLiteral("direto.jpg")));
 
-        answerFileDialog(dir.filePath(QStringLiteral("graf.pdf")));
+        testing::answerFileDialog(dir.filePath(QStringLiteral("graf.pdf")));
         item(&chart, QStringLiteral("Exportar para PDF"))->trigger();
         QCOMPARE(exportcheck::pdfInfo(dir.filePath(QStringLiteral("graf.pdf"))).value(QStringLiteral("Pages")), QStringLiteral("1"));
     }

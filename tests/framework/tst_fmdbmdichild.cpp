@@ -1,15 +1,15 @@
 // The generic record window end to end: a window over a shifts table with nested days, against
 // the stand-in server, driven through its actions as the user would.
 
-#include "Localizer.h"
 #include "tst_fmdbmdichild.h"
 
 #include "Field.h"
+#include "ProgramLook.h"
 #include "ScriptedPresenter.h"
 #include "TestMainFrame.h"
 #include "UDMClient.h"
 #include "FilterControl.h"
-#include "ImageList.h"
+#include "RecordWindows.h"
 #include "UFMDBMdiChildConfig.h"
 #include "UFMPesquisaBasica.h"
 #include "UPesquisa.h"
@@ -44,23 +44,10 @@ int codigo(TFMDBMdiChild& f)
     return k.isNull() ? -1 : k.asInteger();
 }
 
-// The enabled (E), disabled (d) or hidden (h) state of the record actions, in table order.
-QString estados(TFMDBMdiChild& f)
-{
-    QString s;
-    for (QAction* a : {f.acnNovo, f.acnEditar, f.acnExcluir, f.acnDuplicar, f.acnGravar, f.acnCancelar, f.acnAnterior,
-                       f.acnPosterior, f.acnUltimo, f.acnAtualizar, f.acnPesquisar, f.acnSair})
-        s += !a->isVisible() ? QLatin1Char('h') : a->isEnabled() ? QLatin1Char('E') : QLatin1Char('d');
-    return s;
-}
-
 template <class T = TFMTurnoTeste>
 std::unique_ptr<T> abrir()
 {
-    std::unique_ptr<T> f(mv::createForm<T>());
-    f->setAttribute(Qt::WA_DeleteOnClose, false);
-    f->show();
-    return f;
+    return abrirJanela<T>();
 }
 
 // Waits until the duplication's tail has run.
@@ -111,20 +98,12 @@ public:
 class TestFMDBMdiChild : public QObject {
     Q_OBJECT
     std::unique_ptr<RecordStandIn> m_server;
-    mv::Localizer m_localizer;
+    std::unique_ptr<ProgramLook> m_look;
     RecordStandIn& server() { return *m_server; }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        mv::ensureIconTheme();
-        // the component layer's own texts (navigator, menus) in Portuguese, as the program shows them
-        m_localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
-        m_localizer.setLanguageIndex(1);
-        m_localizer.setActive(true);
-        mv::Localizer::setApplication(&m_localizer);
-    }
-    void cleanupTestCase() { mv::Localizer::setApplication(nullptr); }
+    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
+    void cleanupTestCase() { m_look.reset(); }
     void init() { m_server = std::make_unique<RecordStandIn>(); }
     void cleanup() { m_server.reset(); }
 
@@ -136,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(f->cdsCadastro->isEmpty());
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
         //                Nov Edi Exc Dup Gra Can Ant Pos Ult Atu Pes Sai
-        QCOMPARE(estados(*f), QStringLiteral("EEEEddEEEEEE"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("EEEEddEEEEEE"));
         // no record yet: delete asks nothing, refresh loads nothing
         f->acnExcluir->trigger();
         f->acnAtualizar->trigger();
@@ -146,18 +125,18 @@ private Q_SLOTS:
         f->Posterior();
         f->Editar();
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
-        QCOMPARE(estados(*f), QStringLiteral("ddddEEdddddd"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("ddddEEdddddd"));
         f->Cancelar();
         f->Novo();
-        QCOMPARE(estados(*f), QStringLiteral("ddddEEdddddd"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("ddddEEdddddd"));
         f->Cancelar();
         f->cdsCadastro->close();
-        QCOMPARE(estados(*f), QStringLiteral("dddhdddddEdd"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("dddhdddddEdd"));
         // cloning off: never shown
         f->acnAtualizar->trigger();
         f->cdsCadastro->setHabilitarClonagem(false);
         f->AtualizarEstadoAcoes();
-        QCOMPARE(estados(*f), QStringLiteral("EEEhddEEEEEE"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("EEEhddEEEEEE"));
         // the operations a window must provide raise the abstract error
         QString s;
         QVERIFY_THROWS_EXCEPTION(mv::EAbstractError, f->TFMDBMdiChild::DescricaoPesquisa(s));
@@ -621,7 +600,7 @@ private Q_SLOTS:
         QVERIFY(!codigoVisivel);
         QCOMPARE(codigo(*f), 7);
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
-        QCOMPARE(estados(*f), QStringLiteral("EEEEddEEEEEE"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("EEEEddEEEEEE"));
     }
 
     void naMolduraPrincipal()
@@ -657,9 +636,9 @@ private Q_SLOTS:
         QCOMPARE(codigo(*f), 3);
         QVERIFY(!f->cdsCadastro->HabilitarClonagem());
         //                Nov Edi Exc Dup Gra Can Ant Pos Ult Atu Pes Sai
-        QCOMPARE(estados(*f), QStringLiteral("hEhhddhhhEhE"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("hEhhddhhhEhE"));
         f->Editar();
-        QCOMPARE(estados(*f), QStringLiteral("hdhhEEhhhdhd"));
+        QCOMPARE(estadosAcoes(*f), QStringLiteral("hdhhEEhhhdhd"));
         QString campos = QStringLiteral("x");
         f->CamposPesquisa(campos);
         QVERIFY(campos.isEmpty());

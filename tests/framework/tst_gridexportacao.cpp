@@ -6,6 +6,7 @@
 #include "GridSamples.h"
 #include "LayoutControl.h"
 #include "Localizer.h"
+#include "ModalAnswer.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.Grid.Helper.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
@@ -33,27 +34,6 @@ static void initResources()
 }
 
 namespace {
-
-/// Answers the next file dialog: `step` looks at it and picks; an empty name cancels.
-void answerFileDialog(std::function<QString(QFileDialog&)> step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        const QString name = step(*d);
-        if (name.isEmpty()) {
-            d->reject();
-            return;
-        }
-        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-        static_cast<QDialog*>(d)->accept(); // the file dialog's own accept, through its public base
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 void chooseType(QFileDialog& d, int index1)
 {
@@ -117,7 +97,7 @@ private Q_SLOTS:
     {
         QStringList filters;
         QString selected, name, suffix;
-        answerFileDialog([&](QFileDialog& d) {
+        testing::answerFileDialog([&](QFileDialog& d) {
             filters = d.nameFilters();
             selected = d.selectedNameFilter();
             name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
@@ -176,7 +156,7 @@ private Q_SLOTS:
         for (int k = 0; k < 2; ++k) {
             const int type = k == 0 ? 4 : 8;
             const QString name = path(QStringLiteral("tipo%1").arg(type));
-            answerFileDialog([&](QFileDialog& d) {
+            testing::answerFileDialog([&](QFileDialog& d) {
                 chooseType(d, type);
                 return name; // typed without an extension
             });
@@ -240,7 +220,7 @@ private Q_SLOTS:
         QWidget owner;
         const QString none = path(QStringLiteral("sem-grafico.jpg"));
         bool asked = false;
-        answerFileDialog([&](QFileDialog& d) {
+        testing::answerFileDialog([&](QFileDialog& d) {
             asked = d.nameFilters() == QStringList{QStringLiteral("Arquivo de imagem (*.jpg)")};
             return none;
         });
@@ -253,7 +233,7 @@ private Q_SLOTS:
         chart.setCategoriesField(QStringLiteral("Máquina"));
         chart.addSeries(QStringLiteral("Código"), QStringLiteral("Código"));
         chart.resize(420, 260);
-        answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("grafico")); });
+        testing::answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("grafico")); });
         ExportarGraficoParaImagem(&owner, &chart);
         QImageReader reader(path(QStringLiteral("grafico.jpg")));
         QCOMPARE(reader.format(), QByteArray("jpeg"));
@@ -264,7 +244,7 @@ private Q_SLOTS:
     {
         QWidget owner;
         const QString pdf = path(QStringLiteral("recurso.pdf"));
-        answerFileDialog([&](QFileDialog&) { return pdf; });
+        testing::answerFileDialog([&](QFileDialog&) { return pdf; });
         ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QStringLiteral("Recurso: TORNO"));
         const auto info = exportcheck::pdfInfo(pdf);
         QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
@@ -274,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(size.value(0).toDouble() > size.value(2).toDouble()); // wider than tall
         QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Recurso: TORNO")));
 
-        answerFileDialog([](QFileDialog&) { return QString(); });
+        testing::answerFileDialog([](QFileDialog&) { return QString(); });
         ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString()); // cancelled: nothing
     }
 
@@ -287,7 +267,7 @@ private Q_SLOTS:
         localizer.setActive(true);
         mv::Localizer::setApplication(&localizer);
         QStringList labels;
-        answerFileDialog([&](QFileDialog& d) {
+        testing::answerFileDialog([&](QFileDialog& d) {
             labels << d.windowTitle();
             for (auto l : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept, QFileDialog::Reject})
                 labels << d.labelText(l);
@@ -399,7 +379,7 @@ private Q_SLOTS:
         grid.loaded();
         const QString none = path(QStringLiteral("so-tabela.jpg"));
         bool asked = false;
-        answerFileDialog([&](QFileDialog&) { asked = true; return none; });
+        testing::answerFileDialog([&](QFileDialog&) { asked = true; return none; });
         grid.ExportarChartParaImagem();
         QVERIFY(asked);
         QVERIFY(!QFile::exists(none));
@@ -413,14 +393,14 @@ private Q_SLOTS:
         grid.setActiveView(chart);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("da-grade.jpg")); });
+        testing::answerFileDialog([&](QFileDialog&) { return path(QStringLiteral("da-grade.jpg")); });
         SalvarImagem(&grid);
         QImageReader reader(path(QStringLiteral("da-grade.jpg")));
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), chart->size());
 
         const QString pdf = path(QStringLiteral("grafico.pdf"));
-        answerFileDialog([&](QFileDialog&) { return pdf; });
+        testing::answerFileDialog([&](QFileDialog&) { return pdf; });
         grid.ExportarChartParaPDF(QString(), QStringLiteral("Grupo recurso: USINAGEM"));
         QCOMPARE(exportcheck::pdfInfo(pdf).value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
         QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Grupo recurso: USINAGEM")));

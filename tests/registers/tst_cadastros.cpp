@@ -1,14 +1,14 @@
 // The simple registers end to end against the stand-in: each window opened as the menu would,
 // driven through its actions and editors as the user would, and checked on the server.
 
+#include "RecordWindows.h"
 #include "RegistersStandIn.h"
 
 #include "DBCheckBox.h"
 #include "DBEdit.h"
 #include "Field.h"
 #include "FormClassRegistry.h"
-#include "ImageList.h"
-#include "Localizer.h"
+#include "ProgramLook.h"
 #include "ScriptedPresenter.h"
 #include "TestMainFrame.h"
 #include "UDMClient.h"
@@ -125,20 +125,12 @@ JanelaComDetalhe janelaComDetalhe(int i)
 class TestCadastros : public QObject {
     Q_OBJECT
     std::unique_ptr<RegistersStandIn> m_server;
-    mv::Localizer m_localizer;
+    std::unique_ptr<ProgramLook> m_look;
     RegistersStandIn& server() { return *m_server; }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        mv::ensureIconTheme();
-        // the component layer's own texts (navigator, menus) in Portuguese, as the program shows them
-        m_localizer.loadFile(QStringLiteral(":/ZarvikLocalizerPTBR"));
-        m_localizer.setLanguageIndex(1);
-        m_localizer.setActive(true);
-        mv::Localizer::setApplication(&m_localizer);
-    }
-    void cleanupTestCase() { mv::Localizer::setApplication(nullptr); }
+    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
+    void cleanupTestCase() { m_look.reset(); }
     void init() { m_server = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_server.reset(); }
 

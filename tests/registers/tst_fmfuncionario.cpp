@@ -2,11 +2,13 @@
 // cancel, the photo loaded and cleared, "Limpar Senha", a copy without identification and the
 // required-field message, an attachment added in the "Anexos" tab and saved with the record.
 
+#include "RecordWindows.h"
 #include "RegistersStandIn.h"
 
 #include "ApplicationEvents.h"
 #include "Field.h"
 #include "FormClassRegistry.h"
+#include "ModalAnswer.h"
 #include "ScriptedPresenter.h"
 #include "TestFiles.h"
 #include "UFMFuncionario.h"
@@ -54,32 +56,12 @@ const char* const kLinhas = R"(
       ('TFUNCION_ANEXO', 'C0000000000000000000000000000005', 'cracha.txt', CAST('ana' AS BLOB), '2026-01-01');
 )";
 
-/// Answers the next modal dialog of type T with `step` (true accepts, false rejects).
-template <class T>
-void answer(std::function<bool(T&)> step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!d) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        if (step(*d))
-            static_cast<QDialog*>(d)->accept();
-        else
-            static_cast<QDialog*>(d)->reject();
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 void answerFile(const QString& name, QStringList* filters = nullptr)
 {
-    answer<QFileDialog>([name, filters](QFileDialog& d) {
+    testing::answerFileDialog([name, filters](QFileDialog& d) {
         if (filters)
             *filters = d.nameFilters();
-        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-        return !name.isEmpty();
+        return name;
     });
 }
 
@@ -175,7 +157,7 @@ private Q_SLOTS:
         f->cdsCadastro->fieldByName(u"INDENTIFICACAO").setAsString(QStringLiteral("0006"));
 
         answerFile(arquivo);
-        answer<QInputDialog>([](QInputDialog& d) {
+        testing::answerModal<QInputDialog>([](QInputDialog& d) {
             d.setTextValue(QStringLiteral("contrato"));
             return true;
         });
@@ -198,7 +180,7 @@ private Q_SLOTS:
     void shiftLookUp()
     {
         QString titulo, sql;
-        answer<TFMPesquisaBasica>([&](TFMPesquisaBasica& d) {
+        testing::answerModal<TFMPesquisaBasica>([&](TFMPesquisaBasica& d) {
             titulo = d.windowTitle();
             d.edtPesquisa->setText(QStringLiteral("noite"));
             d.acnPesquisar->trigger();
@@ -212,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(field(u"DESC_TURNO_FUNC"), u"MANHÃ"_qs);
 
         int linhas = -1;
-        answer<TFMPesquisaBasica>([&](TFMPesquisaBasica& d) {
+        testing::answerModal<TFMPesquisaBasica>([&](TFMPesquisaBasica& d) {
             d.edtPesquisa->setText(QStringLiteral("noite"));
             d.acnPesquisar->trigger();
             linhas = d.Pesquisa().GetTotalRegistros(); // the machines' night shift is not offered
