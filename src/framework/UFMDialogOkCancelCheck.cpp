@@ -63,15 +63,6 @@ void TFMDialogOkCancelCheck::afterConstruction()
     setWindowTitle(FCaptionForm);
 }
 
-void TFMDialogOkCancelCheck::showEvent(QShowEvent* event)
-{
-    TFMDialogOkCancel::showEvent(event);
-    if (!m_mostrado) {
-        m_mostrado = true;
-        mv::runGuarded([this] { FormShow(); });
-    }
-}
-
 void TFMDialogOkCancelCheck::FormShow()
 {
     if (FCheckBox) {

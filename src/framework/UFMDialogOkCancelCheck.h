@@ -27,10 +27,9 @@ public:
 
 protected:
     void afterConstruction() override;
-    void FormShow();
+    void FormShow() override;
     bool EscFecha() const override { return false; }
     bool FormCloseQuery() override { return false; }
-    void showEvent(QShowEvent* event) override;
 
 private:
     QString FMensagem;
@@ -38,5 +37,4 @@ private:
     bool FCheckBox;
     bool FButtonOK;
     bool FButtonCancel;
-    bool m_mostrado = false;
 };

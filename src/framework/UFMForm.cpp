@@ -1,5 +1,6 @@
 #include "UFMForm.h"
 
+#include "Guard.h"
 #include "Zarvik.Melvane.Recursos.h"
 
 #include <QCloseEvent>
@@ -117,5 +118,9 @@ void TFMForm::showEvent(QShowEvent* event)
             r.moveCenter(tela->availableGeometry().center());
             move(r.topLeft());
         }
+    }
+    if (!m_mostrado) {
+        m_mostrado = true;
+        mv::runGuarded([this] { FormShow(); });
     }
 }

@@ -50,6 +50,9 @@ protected:
 
     /// The window's creation handler, run once every construction step has run.
     virtual void FormCreate() {}
+    /// The window's handler of its first show, after the base's own; an error in it goes to the
+    /// global handler and the window stays shown.
+    virtual void FormShow() {}
 
     void afterConstruction() override;
     void created() override { FormCreate(); }
@@ -59,4 +62,5 @@ protected:
 
 private:
     bool m_centrado = false;
+    bool m_mostrado = false;
 };

@@ -97,12 +97,3 @@ void TFMPesquisa::FormShow()
     edtPesquisa->setFocus();
     setWindowTitle(FTituloTela.trimmed().isEmpty() ? lblAppTitle->text() : FTituloTela);
 }
-
-void TFMPesquisa::showEvent(QShowEvent* event)
-{
-    TFMDialogOkCancel::showEvent(event);
-    if (!m_mostrado) {
-        m_mostrado = true;
-        mv::runGuarded([this] { FormShow(); });
-    }
-}

@@ -35,11 +35,7 @@ protected:
     virtual void acnCancelarExecute() { setModalResult(mrCancel); }
     /// Esc cancels; Enter searches from the value edit and confirms elsewhere.
     virtual void FormKeyPress(QKeyEvent* Key);
-    virtual void FormShow();
+    void FormShow() override;
 
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_mostrado = false;
 };

@@ -141,15 +141,6 @@ void TFMLogin::FormCreate()
     edtUsuario->setText(config.UserName());
 }
 
-void TFMLogin::showEvent(QShowEvent* event)
-{
-    TFMThemed::showEvent(event);
-    if (!m_mostrado) {
-        m_mostrado = true;
-        mv::runGuarded([this] { FormShow(); });
-    }
-}
-
 void TFMLogin::FormShow()
 {
     if (!edtUsuario->text().trimmed().isEmpty() && edtSenha->isEnabled())

@@ -42,11 +42,7 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormShow();
+    void FormShow() override;
     bool EscFecha() const override { return false; }
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_mostrado = false;
 };

@@ -337,15 +337,6 @@ void TFMMainMenu::FormCreate()
     Timer1->start();
 }
 
-void TFMMainMenu::showEvent(QShowEvent* event)
-{
-    TFMForm::showEvent(event);
-    if (!m_mostrado) {
-        m_mostrado = true;
-        mv::runGuarded([this] { FormShow(); });
-    }
-}
-
 void TFMMainMenu::FormShow()
 {
     acnBemVindoExecute();

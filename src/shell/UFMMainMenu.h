@@ -102,11 +102,10 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery() override;
     bool EscFecha() const override { return false; }
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,5 +121,4 @@ private:
     std::unique_ptr<TWidgetStatusBar> FWidgetStatusBar;
     mv::data::DataSetModel* m_modeloMenu = nullptr;
     mv::MdiHost* m_hostAnterior = nullptr;
-    bool m_mostrado = false;
 };
