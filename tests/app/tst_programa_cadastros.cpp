@@ -22,7 +22,6 @@
 #include "Zarvik.Melvane.Anexo.h"
 #include "ZarvikMelvane.h"
 
-#include <QFile>
 #include <QListWidget>
 #include <QTreeView>
 #include <QtTest>
@@ -35,10 +34,10 @@ const QString kSenhaAdmin = QStringLiteral("demo-admin");
 // stand-in's fresh database before its users are added.
 QString linhasDemo()
 {
-    QFile demo(QStringLiteral(":/zm/schema/demo.sql"));
-    if (!demo.open(QIODevice::ReadOnly))
+    const QString demo = StandInServer::demoRows();
+    if (demo.isEmpty())
         qFatal("the demo rows are not in the program's resources");
-    return QString::fromUtf8(demo.readAll())
+    return demo
         + QStringLiteral("\nUPDATE CSENHA SET SENHA = '%1', TROCA_SENHA_LOGIN = 0 WHERE NOME = 'ADMIN';")
               .arg(StandInServer::passwordDigest(kSenhaAdmin));
 }

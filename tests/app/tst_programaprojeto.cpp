@@ -16,16 +16,9 @@
 #include "GanttTreeView.h"
 #include "ZarvikMelvane.h"
 
-#include <QFile>
 #include <QtTest>
 
 namespace {
-
-QString demo()
-{
-    QFile f(QStringLiteral(":/zm/schema/demo.sql"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 /// Opens "Serviços" from the menu and goes to the last service; the window or null.
 TFMProjeto* abrirUltimoServico(TFMMainMenu& principal)
@@ -56,7 +49,7 @@ private Q_SLOTS:
 
     void servicoGravadoEReaberto()
     {
-        const QString sql = demo();
+        const QString sql = StandInServer::demoRows();
         QVERIFY(!sql.isEmpty());
         shelltest::ShellStandIn stand(sql);
         stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));

@@ -14,21 +14,12 @@
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QtTest>
 
 namespace {
-
-QString demo()
-{
-    QFile f(QStringLiteral(":/zm/schema/demo.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
 
 TFMProjeto* abrir(const QString& parametro)
 {
@@ -54,7 +45,7 @@ private Q_SLOTS:
     void cleanupTestCase() { m_look.reset(); }
     void init()
     {
-        const QString sql = demo();
+        const QString sql = StandInServer::demoRows();
         QVERIFY(!sql.isEmpty());
         m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMProjeto"), sql, StandInServer::Setup());
         m_stand->logInClient();

@@ -122,6 +122,12 @@ void StandInServer::bindNested(TMvClientDataSet& cds, const QString& objectName,
     cds.setDataSetField(&master, field);
 }
 
+QString StandInServer::demoRows()
+{
+    QFile f(QStringLiteral(":/zm/schema/demo.sql"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 QString StandInServer::clientConfigFile()
 {
     return TClientConfig::ArquivoConfiguracao(QCoreApplication::applicationFilePath());

@@ -63,6 +63,9 @@ public:
     static void bindNested(TMvClientDataSet& cds, const QString& objectName, TMvClientDataSet& master,
                            const QString& field, const QString& table);
 
+    /// The demo database's rows, as the program's resources ship them; empty when missing.
+    static QString demoRows();
+
     /// The program's configuration file, the one its connection module reads.
     static QString clientConfigFile();
     /// Replaces the program's configuration file with one for this server (or for `porta`, when
