@@ -25,10 +25,10 @@ const char* const kFixture = R"(
       (1, 57, '57', 'MOLDE', 1, 'CLIENTE', 2, '2030-05-20 00:00:00', '2030-01-02 08:00:00', 1),
       (1, 58, '58', 'GABARITO', 1, 'CLIENTE', 1, '2030-06-01 00:00:00', '2030-01-03 08:00:00', 1);
     INSERT INTO TOS_AUX (COD_EMPRESA, COD_OS, CODIGO, COD_OS_COMPLETO, SUBTITULO, QTDE_UN, QTDE_PECAS, PRJ_TASKINDEXFIELD,
-                         DT_INICIO_PRESVISTO, DT_PREV_CON_OS, PREDECESSORAS) VALUES
-      (1, 57, 1, '57/001', 'BASE', 1, 2, 0, '2030-05-01 00:00:00', '2030-05-05 00:00:00', NULL),
-      (1, 57, 2, '57/002', 'TAMPA', 1, 2, 1, '2030-05-06 00:00:00', '2030-05-10 00:00:00', '0'),
-      (1, 58, 1, '58/001', 'CORPO', 1, 1, 0, '2030-05-06 00:00:00', '2030-05-10 00:00:00', NULL);
+                         DT_INICIO_PRESVISTO, DT_PREV_CON_OS, PREDECESSORAS, DURACAO) VALUES
+      (1, 57, 1, '57/001', 'BASE', 1, 2, 0, '2030-05-01 00:00:00', '2030-05-05 00:00:00', NULL, 4),
+      (1, 57, 2, '57/002', 'TAMPA', 1, 2, 1, '2030-05-06 00:00:00', '2030-05-10 00:00:00', '0', NULL),
+      (1, 58, 1, '58/001', 'CORPO', 1, 1, 0, '2030-05-06 00:00:00', '2030-05-10 00:00:00', NULL, NULL);
     INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, CODIGO, SEQ, TAREFA_TITULO, COD_TP_SERVICO, TIPOSERVICO,
                           HR_ESTIMADAS_UNI, HR_ESTIMADAS, TOTAL_HRS, COD_SERV_TERCEIRO, FINALIZADO) VALUES
       (1, 57, 1, 8811, 8811, 10, 'FRESAR', 4, 'FRESAMENTO', 1, 2, 2, NULL, 0),
@@ -125,6 +125,7 @@ void TestProjetoController::arvoreAbertaComEspelho()
     c().MemTbEtapas->first();
     QCOMPARE(texto(*c().MemTbEtapas, "TASK_CAPTION"), QStringLiteral("57/001 - BASE"));
     QCOMPARE(c().MemTbEtapas->fieldByName(u"OS_PERCENTUAL").asFloat(), 30.0);
+    QCOMPARE(c().MemTbEtapas->fieldByName(u"DURACAO").value(), QVariant(4)); // a whole number, as in TOS_AUX
     // Processes by sequence, the completion row of the service under each order, read-only.
     c().cdsEtapa->first();
     QCOMPARE(codigos(*c().cdsProcesso, "CODIGO"), QStringLiteral("8811|8812"));
