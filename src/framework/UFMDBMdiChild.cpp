@@ -100,15 +100,20 @@ void TFMDBMdiChild::AtualizarEstadoAcoes()
     acnAtualizar->setEnabled(!aberto || FCdsAtivoENavegando);
 }
 
-void TFMDBMdiChild::HabilitarControles(bool pHabilitar)
+void HabilitarControlesArvore(TMvClientDataSet& pCadastro, bool pHabilitar)
 {
     if (pHabilitar) {
-        cdsCadastro->enableControls();
-        cdsCadastro->NestedEnableControls();
+        pCadastro.enableControls();
+        pCadastro.NestedEnableControls();
     } else {
-        cdsCadastro->disableControls();
-        cdsCadastro->NestedDisableControls();
+        pCadastro.disableControls();
+        pCadastro.NestedDisableControls();
     }
+}
+
+void TFMDBMdiChild::HabilitarControles(bool pHabilitar)
+{
+    HabilitarControlesArvore(*cdsCadastro, pHabilitar);
 }
 
 template <class F>

@@ -18,6 +18,9 @@ public:
 };
 } // namespace mv
 
+/// The controls of a record's dataset and of its whole nested tree off (false) or on (true).
+void HabilitarControlesArvore(TMvClientDataSet& pCadastro, bool pHabilitar);
+
 class TFMDBMdiChild : public TFMMdiChild {
     Q_OBJECT
 public:

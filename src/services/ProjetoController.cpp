@@ -10,6 +10,7 @@
 #include "Provider.h"
 #include "ProviderConnection.h"
 #include "SqlConnection.h"
+#include "UFMDBMdiChild.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.ServerMethod.h"
@@ -603,13 +604,7 @@ void TProjetoController::cdsServ_teNewRecord()
 
 void TProjetoController::HabilitarControles(bool pHabilitar)
 {
-    if (pHabilitar) {
-        cdsCadastro->enableControls();
-        cdsCadastro->NestedEnableControls();
-    } else {
-        cdsCadastro->disableControls();
-        cdsCadastro->NestedDisableControls();
-    }
+    HabilitarControlesArvore(*cdsCadastro, pHabilitar);
 }
 
 void TProjetoController::IniciarAtualizacaoTela()
