@@ -1240,12 +1240,8 @@ private:
         for (const std::exception_ptr& failure : failures)
             if (failure)
                 std::rethrow_exception(failure);
-        for (ColumnRows& part : parts) {
-            for (std::size_t f = 0; f < out.columns.size(); ++f)
-                out.columns[f].append(std::move(part.columns[f]));
-            std::move(part.nested.begin(), part.nested.end(), std::back_inserter(out.nested));
-            out.count += part.count;
-        }
+        for (ColumnRows& part : parts)
+            out.append(std::move(part));
     }
 
     void valueInto(const FieldDef& field, TypedColumn& column)
@@ -1478,6 +1474,7 @@ void writeApplyResult(QCborStreamWriter& writer, const ApplyResult& result) { Wr
 void writeParams(QCborStreamWriter& writer, const Params& params) { Writer(writer).params(params); }
 
 qint64 setDecodedValueLimit(qint64 limit) { return decodedValueLimit.exchange(limit); }
+qint64 decodedValueLimitNow() { return decodedValueLimit.load(std::memory_order_relaxed); }
 
 namespace {
 /// One item read on the caller's stream reader, with a value budget of its own.

@@ -28,6 +28,8 @@ namespace mv::data {
 constexpr qint64 MaxDecodedValues = 16777216;
 /// For tests: sets that limit for every decoder from now on and gives the previous one.
 qint64 setDecodedValueLimit(qint64 limit);
+/// The limit every decoder holds to now: MaxDecodedValues unless a test set another.
+qint64 decodedValueLimitNow();
 
 QByteArray encodePacket(const DataPacket& packet);
 DataPacket decodePacket(const QByteArray& bytes);
