@@ -105,15 +105,17 @@ mv::data::DataPacket ProviderConnection::records(const QString& provider, const 
     auto take = [&](const QCborMap& block) {
         const QByteArray bytes = block.value(QLatin1String("packet")).toByteArray();
         if (blocks++ > 0) {
-            // A further block: rows alone, of the first block's head.
-            mv::data::DataPacket more = mv::data::decodePacketAfterHead(bytes, packet.def, form);
+            // A further block: rows alone, of the first block's head; in columns, read straight
+            // after the rows before it.
+            const qint64 before = rowCount(packet);
+            mv::data::DataPacket more = columns ? mv::data::decodePacketAfterHead(bytes, packet.def, *packet.columns)
+                                                : mv::data::decodePacketAfterHead(bytes, packet.def, form);
             // Each block is within the decoder's limit; so must be all of them together.
-            cells += rowCount(more) * std::max<qint64>(1, packet.def.fields.size());
+            const qint64 added = columns ? rowCount(packet) - before : rowCount(more);
+            cells += added * std::max<qint64>(1, packet.def.fields.size());
             if (cells > mv::data::decodedValueLimitNow())
                 throw mv::data::ECodecError(QStringLiteral("Pacote de dados com valores demais."));
-            if (columns)
-                packet.columns->append(std::move(*more.columns));
-            else
+            if (!columns)
                 packet.rows.insert(packet.rows.end(), std::make_move_iterator(more.rows.begin()),
                                    std::make_move_iterator(more.rows.end()));
             packet.complete = more.complete;
