@@ -40,6 +40,11 @@ public:
     {
         return server().getRecords(m_name, commandText, params, packetRecords);
     }
+    mv::data::DataPacket fetchRecords(const QString& commandText, const mv::data::Params& params,
+                                      int packetRecords) override
+    {
+        return server().fetchRecords(m_name, commandText, params, packetRecords);
+    }
     mv::data::ApplyResult applyUpdates(const mv::data::Delta& delta, int maxErrors) override
     {
         return server().applyUpdates(m_name, delta, maxErrors);

@@ -4,12 +4,14 @@
 
 #include "Exceptions.h"
 #include "Field.h"
+#include "PacketCodec.h"
 #include "Provider.h"
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Consts.h"
 
+#include <QCborMap>
 #include <QTest>
 
 using mv::data::DataSetState;
@@ -41,11 +43,51 @@ const char* const kTables = R"(
                                  (121, 1, 12, 1), (122, 1, 12, 2), (123, 1, 12, 3), (211, 1, 21, 1);
 )";
 
+/// Every field type over 4,500 rows, more than two blocks of an answer: each column null on rows
+/// of its own, two all-null rows where the first block ends, empty texts and blobs, and two
+/// nested rows under each of the first 3,000.
+const char* const kTypes = R"(
+    CREATE TABLE TCDS_TIPOS (CODIGO INTEGER NOT NULL PRIMARY KEY, COD_EMPRESA INTEGER, PEQ SMALLINT, GRANDE BIGINT,
+                             REAL_ DOUBLE, VALOR NUMERIC(15,2), DIA DATE, HORA TIME, MOMENTO TIMESTAMP,
+                             NOME VARCHAR(20), NOME_W NVARCHAR(20), SIGLA CHAR(3), OBS TEXT, OBS_W NTEXT,
+                             ATIVO BOOLEAN, DADOS BLOB, FOTO IMAGE);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500)
+    INSERT INTO TCDS_TIPOS SELECT i, 1,
+        CASE WHEN i % 13 = 1 THEN NULL ELSE i % 600 - 300 END,
+        CASE WHEN i % 13 = 2 THEN NULL ELSE i * 2147483659 END,
+        CASE WHEN i % 13 = 3 THEN NULL ELSE i / 7.0 END,
+        CASE WHEN i % 13 = 4 THEN NULL ELSE round(i * 1.25 - 2000, 2) END,
+        CASE WHEN i % 13 = 5 THEN NULL ELSE date('2024-02-28', '+' || i || ' days') END,
+        CASE WHEN i % 13 = 6 THEN NULL ELSE strftime('%H:%M:%f', i * 19.125, 'unixepoch') END,
+        CASE WHEN i % 13 = 7 THEN NULL ELSE strftime('%Y-%m-%d %H:%M:%f', 1700000000 + i * 3671.5, 'unixepoch') END,
+        CASE WHEN i % 13 = 8 THEN NULL WHEN i % 11 = 0 THEN '' ELSE 'NOME ' || i END,
+        CASE WHEN i % 13 = 9 THEN NULL ELSE 'Ação ' || i || ' ß€' END,
+        CASE WHEN i % 13 = 10 THEN NULL ELSE substr('ABCDEFGHIJ', i % 8 + 1, 3) END,
+        CASE WHEN i % 13 = 11 THEN NULL ELSE substr(hex(zeroblob(200)), 1, i % 300) || char(10) || i END,
+        CASE WHEN i % 13 = 12 THEN NULL ELSE 'Observação' || char(13, 10) || i END,
+        CASE WHEN i % 17 = 3 THEN NULL ELSE i % 2 END,
+        CASE WHEN i % 17 = 5 THEN NULL WHEN i % 19 = 0 THEN zeroblob(0) ELSE randomblob(1 + i % 40) END,
+        CASE WHEN i % 17 = 7 THEN NULL ELSE randomblob(i % 100) END
+      FROM n;
+    UPDATE TCDS_TIPOS SET COD_EMPRESA = NULL, PEQ = NULL, GRANDE = NULL, REAL_ = NULL, VALOR = NULL, DIA = NULL,
+                          HORA = NULL, MOMENTO = NULL, NOME = NULL, NOME_W = NULL, SIGLA = NULL, OBS = NULL,
+                          OBS_W = NULL, ATIVO = NULL, DADOS = NULL, FOTO = NULL
+      WHERE CODIGO IN (2000, 2001);
+    CREATE TABLE TCDS_TIPOS_F (CODIGO INTEGER NOT NULL PRIMARY KEY, COD_EMPRESA INTEGER, COD_TIPO INTEGER NOT NULL,
+                               DESCR VARCHAR(20), QTDE DOUBLE, QUANDO TIMESTAMP);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)
+    INSERT INTO TCDS_TIPOS_F SELECT i, 1, (i * 7) % 3000 + 1,
+        CASE WHEN i % 5 = 0 THEN NULL ELSE 'F' || i END,
+        CASE WHEN i % 7 = 0 THEN NULL ELSE i * 0.5 END,
+        CASE WHEN i % 9 = 0 THEN NULL ELSE datetime(1600000000 + i * 60, 'unixepoch') END
+      FROM n;
+)";
+
 /// The stand-in with the test tables and their providers.
 std::unique_ptr<StandInServer> startServer()
 {
-    return std::make_unique<StandInServer>(kClass, QString::fromUtf8(kTables), [](srv::ProviderRegistry& providers,
-                                                                                srv::MethodRegistry&) {
+    return std::make_unique<StandInServer>(kClass, QString::fromUtf8(kTables) + QString::fromUtf8(kTypes),
+                                           [](srv::ProviderRegistry& providers, srv::MethodRegistry&) {
         providers.add(StandInServer::provider(kClass, QStringLiteral("dspNav"), QStringLiteral("TCDS_NAV")));
         providers.add(StandInServer::provider(kClass, QStringLiteral("dspNum"), QStringLiteral("TCDS_NUM")));
         providers.add(StandInServer::provider(kClass, QStringLiteral("dspTxt"), QStringLiteral("TCDS_TXT")));
@@ -54,6 +96,10 @@ std::unique_ptr<StandInServer> startServer()
                                             {StandInServer::detail(QStringLiteral("qryPROC"), QStringLiteral("TCDS_PROC"),
                                                                    QStringLiteral("COD_ETAPA"))})};
         providers.add(os);
+        srv::ProviderDef types = StandInServer::provider(kClass, QStringLiteral("dspTipos"), QStringLiteral("TCDS_TIPOS"));
+        types.details = {StandInServer::detail(QStringLiteral("qryFILHOS"), QStringLiteral("TCDS_TIPOS_F"),
+                                               QStringLiteral("COD_TIPO"))};
+        providers.add(types);
     });
 }
 
@@ -110,6 +156,70 @@ public:
     void execute(const QString&, const mv::data::Params&) override {}
 };
 
+/// A provider of the server class that hands its dataset packet rows, as every read did before
+/// the rows came as typed columns: the reference the columns are held to.
+class RowsProvider : public mv::data::Provider {
+public:
+    RowsProvider(mv::net::ProviderConnection& server, QString name) : m_server(server), m_name(std::move(name)) {}
+
+    mv::data::DataPacket getRecords(const QString& commandText, const mv::data::Params& params,
+                                    int packetRecords) override
+    {
+        return m_server.getRecords(m_name, commandText, params, packetRecords);
+    }
+    mv::data::ApplyResult applyUpdates(const mv::data::Delta& delta, int maxErrors) override
+    {
+        return m_server.applyUpdates(m_name, delta, maxErrors);
+    }
+    void execute(const QString& commandText, const mv::data::Params& params) override
+    {
+        m_server.execute(m_name, commandText, params);
+    }
+
+private:
+    mv::net::ProviderConnection& m_server;
+    QString m_name;
+};
+
+/// The first cell where two row lists differ in value, type or nullness, nested rows included;
+/// empty when they hold the same.
+QString firstDifference(const mv::data::PacketRows& a, const mv::data::PacketRows& b, const QString& at = {})
+{
+    if (a.size() != b.size())
+        return QStringLiteral("%1: %2 rows against %3").arg(at).arg(a.size()).arg(b.size());
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        const QString here = QStringLiteral("%1/%2").arg(at).arg(r);
+        if (a[r].values.size() != b[r].values.size() || a[r].nested.size() != b[r].nested.size())
+            return here + QStringLiteral(": another number of values");
+        for (std::size_t f = 0; f < a[r].values.size(); ++f) {
+            const QVariant& x = a[r].values[f];
+            const QVariant& y = b[r].values[f];
+            if (x.isValid() != y.isValid() || x.metaType() != y.metaType() || x != y)
+                return QStringLiteral("%1 field %2: %3 (%4) against %5 (%6)")
+                    .arg(here).arg(f).arg(x.toString(), QString::fromLatin1(x.typeName()), y.toString(),
+                                          QString::fromLatin1(y.typeName()));
+        }
+        for (std::size_t k = 0; k < a[r].nested.size(); ++k)
+            if (QString d = firstDifference(a[r].nested[k], b[r].nested[k], here + QStringLiteral(".nested")); !d.isEmpty())
+                return d;
+    }
+    return {};
+}
+
+/// The parts a getRecords answer came in ahead of its result.
+int answerParts(StandInServer& stand, const QString& provider, const QString& commandText, int packetRecords)
+{
+    int parts = 0;
+    const QCborMap result = stand.connection().call(QCborMap{{QStringLiteral("op"), QStringLiteral("getRecords")},
+                                                             {QStringLiteral("class"), kClass},
+                                                             {QStringLiteral("provider"), provider},
+                                                             {QStringLiteral("commandText"), commandText},
+                                                             {QStringLiteral("packetRecords"), packetRecords},
+                                                             {QStringLiteral("blocks"), true}},
+                                                    {}, [&parts](const QCborMap&) { ++parts; });
+    return int(result.value(QLatin1String("parts")).toInteger(0)) == parts ? parts : -1;
+}
+
 enum class Move { First, Prior, Next, Last };
 
 void run(TMvClientDataSet& cds, Move move)
@@ -152,6 +262,8 @@ private Q_SLOTS:
     void orderNumberSwap();
     void reconcileErrorLosesNoChange();
     void helpers();
+    void columnsLoadAsRows_data();
+    void columnsLoadAsRows();
 
 private:
     /// A fresh server and database for each test that talks to one.
@@ -668,6 +780,93 @@ void TestClientDataSet::reconcileErrorLosesNoChange()
     QCOMPARE(cds.applyUpdates(0), 0);
     QCOMPARE(cds.changeCount(), 0);
     QCOMPARE(stand().scalar(QStringLiteral("SELECT VALOR FROM TCDS_TXT WHERE CODIGO = %1").arg(code)).toInt(), 4);
+}
+
+void TestClientDataSet::columnsLoadAsRows_data()
+{
+    QTest::addColumn<QString>("commandText");
+    QTest::addColumn<int>("packetRecords");
+    QTest::addColumn<int>("parts"); // blocks ahead of the answer
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("every row, three blocks") << QString() << -1 << 2 << 4500;
+    QTest::newRow("cut inside the second block") << QString() << 2500 << 1 << 2500;
+    QTest::newRow("one row") << QString() << 1 << 0 << 1;
+    QTest::newRow("structure only") << QString() << 0 << 0 << 0;
+    QTest::newRow("no row matches") << QStringLiteral("SELECT * FROM TCDS_TIPOS WHERE CODIGO < 0") << -1 << 0 << 0;
+}
+
+void TestClientDataSet::columnsLoadAsRows()
+{
+    QFETCH(QString, commandText);
+    QFETCH(int, packetRecords);
+    QFETCH(int, parts);
+    QFETCH(int, count);
+    const QString provider = QStringLiteral("dspTipos");
+    QCOMPARE(answerParts(stand(), provider, commandText, packetRecords), parts);
+
+    // The program's datasets read columns; the reference reads the same answers as rows.
+    TMvClientDataSet columns, rows, columnsNested, rowsNested;
+    for (TMvClientDataSet* cds : {&columns, &rows}) {
+        stand().bind(*cds, provider, QStringLiteral("TCDS_TIPOS"));
+        cds->setCommandText(commandText);
+        cds->setPacketRecords(packetRecords);
+    }
+    rows.setProvider(std::make_shared<RowsProvider>(stand().serverClass(), provider));
+    StandInServer::bindNested(columnsNested, QStringLiteral("cdsFilhos"), columns, QStringLiteral("qryFILHOS"),
+                              QStringLiteral("TCDS_TIPOS_F"));
+    StandInServer::bindNested(rowsNested, QStringLiteral("cdsFilhos"), rows, QStringLiteral("qryFILHOS"),
+                              QStringLiteral("TCDS_TIPOS_F"));
+
+    auto sameAsRows = [&] {
+        QCOMPARE(columns.recordCount(), count);
+        QCOMPARE(columns.hasMoreRows(), rows.hasMoreRows());
+        QCOMPARE(columns.hasMoreRows(), packetRecords >= 0);
+        const mv::data::DataPacket c = columns.toPacket();
+        const mv::data::DataPacket r = rows.toPacket();
+        QCOMPARE(mv::data::PacketStreamWriter::encodeFields(c.def), mv::data::PacketStreamWriter::encodeFields(r.def));
+        QCOMPARE(firstDifference(c.rows, r.rows), QString());
+        // The nested datasets follow their masters alike.
+        columns.first();
+        rows.first();
+        for (; !columns.eof(); columns.next(), rows.next()) {
+            QCOMPARE(columnsNested.recordCount(), rowsNested.recordCount());
+            QCOMPARE(firstDifference(columnsNested.toPacket().rows, rowsNested.toPacket().rows,
+                                     QString::number(key(columns))),
+                     QString());
+        }
+        QVERIFY(rows.eof());
+    };
+    // First a whole head for the columns, then the head left out for the rows, then for the
+    // columns when the dataset opens again.
+    columns.open();
+    rows.open();
+    sameAsRows();
+    if (QTest::currentTestFailed())
+        return;
+    columns.close();
+    QVERIFY(!columnsNested.active());
+    columns.open();
+    sameAsRows();
+    if (QTest::currentTestFailed() || count < 4500)
+        return;
+
+    // Rows of the last block, loaded as columns, find their rows on the server when changed.
+    QVERIFY(columns.locate(QStringLiteral("CODIGO"), 4321));
+    columns.edit();
+    columns.fieldByName(u"NOME").setAsString(QStringLiteral("MUDOU"));
+    columns.post();
+    QVERIFY(columns.locate(QStringLiteral("CODIGO"), 2999));
+    QCOMPARE(columnsNested.recordCount(), 2);
+    columnsNested.edit();
+    columnsNested.fieldByName(u"DESCR").setAsString(QStringLiteral("FILHO"));
+    columnsNested.post();
+    if (columns.state() != DataSetState::Browse)
+        columns.post();
+    QCOMPARE(columns.applyUpdates(0), 0);
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT NOME FROM TCDS_TIPOS WHERE CODIGO = 4321")).toString(),
+             QStringLiteral("MUDOU"));
+    QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TCDS_TIPOS_F WHERE DESCR = 'FILHO'")).toInt(), 1);
 }
 
 void TestClientDataSet::helpers()

@@ -2,6 +2,9 @@
 
 #include "PacketValues.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace mv::data {
 
 ColumnRows::ColumnRows(const PacketDef& def)
@@ -9,6 +12,26 @@ ColumnRows::ColumnRows(const PacketDef& def)
     columns.reserve(std::size_t(def.fields.size()));
     for (const FieldDef& field : def.fields)
         columns.emplace_back(field.type);
+}
+
+void ColumnRows::append(ColumnRows&& other)
+{
+    // A DataSet field's column is of kind None: their number is the nested entries per row.
+    const std::size_t nestedCount = std::size_t(std::count_if(
+        columns.begin(), columns.end(), [](const TypedColumn& c) { return c.kind() == TypedColumn::Kind::None; }));
+    if (nestedCount && (!nested.empty() || !other.nested.empty())) {
+        // Either side may have left its entries out when none of its rows has any.
+        nested.resize(count * nestedCount);
+        other.nested.resize(other.count * nestedCount);
+        if (nested.empty())
+            nested = std::move(other.nested);
+        else
+            std::move(other.nested.begin(), other.nested.end(), std::back_inserter(nested));
+    }
+    for (std::size_t f = 0; f < columns.size() && f < other.columns.size(); ++f)
+        columns[f].append(std::move(other.columns[f]));
+    count += other.count;
+    other = ColumnRows();
 }
 
 PacketRows toPacketRows(const ColumnRows& rows, const PacketDef& def)

@@ -26,6 +26,9 @@ struct ColumnRows {
     ColumnRows() = default;
     /// Empty columns of the definition's field types.
     explicit ColumnRows(const PacketDef& def);
+
+    /// Moves `other`'s rows (of the same definition) to the end of these, nested rows with them.
+    void append(ColumnRows&& other);
 };
 
 /// The same rows as packet rows (values as the codecs hand them out).

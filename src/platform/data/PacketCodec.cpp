@@ -612,7 +612,9 @@ public:
     /// `known`: the table and fields already read from the same head (the document then holds
     /// neither). `head`, when given, learns where the fields end if the document begins with
     /// format, table and fields in that order.
-    DataPacket packet(const PacketDef* known = nullptr, qint64* headEnd = nullptr, RowForm form = RowForm::Rows)
+    /// `into`: columns the rows are added to (RowForm::Columns), in place of the packet's own.
+    DataPacket packet(const PacketDef* known = nullptr, qint64* headEnd = nullptr, RowForm form = RowForm::Rows,
+                      ColumnRows* into = nullptr)
     {
         DataPacket packet;
         bool haveFields = known != nullptr;
@@ -639,8 +641,10 @@ public:
                     fail("linhas repetidas");
                 haveRows = true;
                 if (form == RowForm::Columns) {
-                    packet.columns = std::make_shared<ColumnRows>(packet.def);
-                    key == u"rows" ? rowsInto(packet.def, *packet.columns) : rowBlocksInto(packet.def, *packet.columns);
+                    if (!into)
+                        packet.columns = std::make_shared<ColumnRows>(packet.def);
+                    ColumnRows& out = into ? *into : *packet.columns;
+                    key == u"rows" ? rowsInto(packet.def, out) : rowBlocksInto(packet.def, out);
                 } else {
                     key == u"rows" ? rows(packet.def, packet.rows) : rowBlocks(packet.def, packet.rows);
                 }
@@ -650,7 +654,7 @@ public:
                 headEnd = nullptr;
             return true;
         });
-        if (form == RowForm::Columns && !packet.columns)
+        if (form == RowForm::Columns && !packet.columns && !into)
             packet.columns = std::make_shared<ColumnRows>(packet.def);
         return packet;
     }
@@ -1240,12 +1244,8 @@ private:
         for (const std::exception_ptr& failure : failures)
             if (failure)
                 std::rethrow_exception(failure);
-        for (ColumnRows& part : parts) {
-            for (std::size_t f = 0; f < out.columns.size(); ++f)
-                out.columns[f].append(std::move(part.columns[f]));
-            std::move(part.nested.begin(), part.nested.end(), std::back_inserter(out.nested));
-            out.count += part.count;
-        }
+        for (ColumnRows& part : parts)
+            out.append(std::move(part));
     }
 
     void valueInto(const FieldDef& field, TypedColumn& column)
@@ -1478,6 +1478,7 @@ void writeApplyResult(QCborStreamWriter& writer, const ApplyResult& result) { Wr
 void writeParams(QCborStreamWriter& writer, const Params& params) { Writer(writer).params(params); }
 
 qint64 setDecodedValueLimit(qint64 limit) { return decodedValueLimit.exchange(limit); }
+qint64 decodedValueLimitNow() { return decodedValueLimit.load(std::memory_order_relaxed); }
 
 namespace {
 /// One item read on the caller's stream reader, with a value budget of its own.
@@ -1563,6 +1564,18 @@ DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def, 
 {
     const PacketDef own = copyOf(def);
     return decodeWhole<DataPacket>(bytes, [&own, form](Reader&& r) { return r.packet(&own, nullptr, form); });
+}
+
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def, ColumnRows& into)
+{
+    bool same = into.columns.size() == std::size_t(def.fields.size());
+    for (qsizetype i = 0; same && i < def.fields.size(); ++i)
+        same = into.columns[std::size_t(i)].kind() == TypedColumn::kindOf(def.fields[i].type);
+    if (!same)
+        throw ECodecError(QStringLiteral("Dados recebidos inválidos: colunas de outros campos."));
+    const PacketDef own = copyOf(def);
+    return decodeWhole<DataPacket>(bytes,
+                                   [&own, &into](Reader&& r) { return r.packet(&own, nullptr, RowForm::Columns, &into); });
 }
 
 QByteArray encodeDelta(const Delta& delta)

@@ -28,6 +28,8 @@ namespace mv::data {
 constexpr qint64 MaxDecodedValues = 16777216;
 /// For tests: sets that limit for every decoder from now on and gives the previous one.
 qint64 setDecodedValueLimit(qint64 limit);
+/// The limit every decoder holds to now: MaxDecodedValues unless a test set another.
+qint64 decodedValueLimitNow();
 
 QByteArray encodePacket(const DataPacket& packet);
 DataPacket decodePacket(const QByteArray& bytes);
@@ -48,6 +50,10 @@ DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def);
 /// The same with the rows in the form asked for (RowForm, ColumnRows.h).
 DataPacket decodePacket(const QByteArray& bytes, PacketHead& head, RowForm form);
 DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def, RowForm form);
+/// The same in columns, the rows added to `into` (columns of `def`, empty or holding rows read
+/// before) in place of columns of the packet's own, which stay null: the blocks of one answer
+/// gathered without a copy. On failure `into` may hold part of the packet's rows.
+DataPacket decodePacketAfterHead(const QByteArray& bytes, const PacketDef& def, ColumnRows& into);
 
 /// Delta rows must carry what their operation needs: Insert `values`; Update `values`, `changed`
 /// and `oldValues`; Delete `oldValues`. Each present list has one entry per field.

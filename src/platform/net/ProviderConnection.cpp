@@ -17,6 +17,11 @@ public:
     {
         return m_owner.getRecords(m_name, commandText, params, packetRecords);
     }
+    mv::data::DataPacket fetchRecords(const QString& commandText, const mv::data::Params& params,
+                                      int packetRecords) override
+    {
+        return m_owner.fetchRecords(m_name, commandText, params, packetRecords);
+    }
     mv::data::ApplyResult applyUpdates(const mv::data::Delta& delta, int maxErrors) override
     {
         return m_owner.applyUpdates(m_name, delta, maxErrors);
@@ -56,6 +61,19 @@ QCborMap ProviderConnection::request(const char* op, const QString& provider) co
 mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, const QString& commandText,
                                                     const mv::data::Params& params, int packetRecords)
 {
+    return records(provider, commandText, params, packetRecords, mv::data::RowForm::Rows);
+}
+
+mv::data::DataPacket ProviderConnection::fetchRecords(const QString& provider, const QString& commandText,
+                                                      const mv::data::Params& params, int packetRecords)
+{
+    return records(provider, commandText, params, packetRecords, mv::data::RowForm::Columns);
+}
+
+mv::data::DataPacket ProviderConnection::records(const QString& provider, const QString& commandText,
+                                                 const mv::data::Params& params, int packetRecords,
+                                                 mv::data::RowForm form)
+{
     SqlConnection& c = requireConnection();
     // Written straight into its bytes: every list, search and navigation sends one.
     RequestBytes req;
@@ -80,29 +98,38 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
     mv::data::PacketHead head;
     qint64 blocks = 0;
     qint64 cells = 0;
+    const bool columns = form == mv::data::RowForm::Columns;
+    auto rowCount = [columns](const mv::data::DataPacket& p) {
+        return qint64(columns ? p.columns->count : p.rows.size());
+    };
     auto take = [&](const QCborMap& block) {
         const QByteArray bytes = block.value(QLatin1String("packet")).toByteArray();
         if (blocks++ > 0) {
-            // A further block: rows alone, of the first block's head.
-            mv::data::DataPacket more = mv::data::decodePacketAfterHead(bytes, packet.def);
+            // A further block: rows alone, of the first block's head; in columns, read straight
+            // after the rows before it.
+            const qint64 before = rowCount(packet);
+            mv::data::DataPacket more = columns ? mv::data::decodePacketAfterHead(bytes, packet.def, *packet.columns)
+                                                : mv::data::decodePacketAfterHead(bytes, packet.def, form);
             // Each block is within the decoder's limit; so must be all of them together.
-            cells += qint64(more.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
-            if (cells > mv::data::MaxDecodedValues)
+            const qint64 added = columns ? rowCount(packet) - before : rowCount(more);
+            cells += added * std::max<qint64>(1, packet.def.fields.size());
+            if (cells > mv::data::decodedValueLimitNow())
                 throw mv::data::ECodecError(QStringLiteral("Pacote de dados com valores demais."));
-            packet.rows.insert(packet.rows.end(), std::make_move_iterator(more.rows.begin()),
-                               std::make_move_iterator(more.rows.end()));
+            if (!columns)
+                packet.rows.insert(packet.rows.end(), std::make_move_iterator(more.rows.begin()),
+                                   std::make_move_iterator(more.rows.end()));
             packet.complete = more.complete;
             return;
         }
         if (block.value(QLatin1String("sameHead")).toBool()) {
             if (known.digest.isEmpty())
                 throw ESocketError(QStringLiteral("Resposta do servidor sem a definição dos campos."));
-            packet = mv::data::decodePacketAfterHead(bytes, known.def);
+            packet = mv::data::decodePacketAfterHead(bytes, known.def, form);
             head = known;
         } else {
-            packet = mv::data::decodePacket(bytes, head);
+            packet = mv::data::decodePacket(bytes, head, form);
         }
-        cells = qint64(packet.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
+        cells = rowCount(packet) * std::max<qint64>(1, packet.def.fields.size());
     };
     const QCborMap result = c.call(req, {}, take);
     if (result.value(QLatin1String("parts")).toInteger(0) != blocks)

@@ -27,6 +27,10 @@ public:
 
     mv::data::DataPacket getRecords(const QString& provider, const QString& commandText,
                                     const mv::data::Params& params, int packetRecords);
+    /// getRecords with the rows decoded straight into typed columns (DataPacket::columns), every
+    /// block of the answer gathered into them, for a dataset that loads the packet itself.
+    mv::data::DataPacket fetchRecords(const QString& provider, const QString& commandText,
+                                      const mv::data::Params& params, int packetRecords);
     mv::data::ApplyResult applyUpdates(const QString& provider, const mv::data::Delta& delta, int maxErrors);
     /// Returns the number of rows the command changed.
     qint64 execute(const QString& provider, const QString& commandText, const mv::data::Params& params);
@@ -38,6 +42,8 @@ public:
 private:
     SqlConnection& requireConnection() const;
     QCborMap request(const char* op, const QString& provider) const;
+    mv::data::DataPacket records(const QString& provider, const QString& commandText, const mv::data::Params& params,
+                                 int packetRecords, mv::data::RowForm form);
 
     QString m_serverClassName;
     QPointer<SqlConnection> m_connection;

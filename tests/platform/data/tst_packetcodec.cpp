@@ -525,10 +525,13 @@ void TestPacketCodec::streamedRowsInBlocks()
         r.values[0] = QVariant(i);
         many.rows.push_back(r);
     }
-    auto stream = [](const DataPacket& p, int badRow) {
+    auto stream = [](const DataPacket& p, int badRow, bool withHead = true) {
         QByteArray out;
         PacketStreamWriter w(out);
-        w.begin(p.def);
+        if (withHead)
+            w.begin(p.def);
+        else
+            w.begin(p.def, PacketStreamWriter::encodeFields(p.def), false);
         const std::function<void(const PacketDef&, const PacketRow&, bool)> row = [&](const PacketDef& def,
                                                                                        const PacketRow& r, bool bad) {
             w.beginRow(def);
@@ -571,6 +574,23 @@ void TestPacketCodec::streamedRowsInBlocks()
     QVERIFY2(d.isEmpty(), qPrintable(d));
     QVERIFY_THROWS_EXCEPTION(ECodecError,
                              decodePacket(stream(many, int(values::RowsPerBlock) + 3), head, RowForm::Columns));
+
+    // A packet without its head read into the columns of the rows before it: one set of columns,
+    // nested rows included, the last packet's flag its own; columns of other fields are refused.
+    const std::size_t cut = std::size_t(values::RowsPerBlock) + 2;
+    DataPacket front = many;
+    front.rows.resize(cut);
+    front.complete = false;
+    DataPacket rest = many;
+    rest.rows.erase(rest.rows.begin(), rest.rows.begin() + std::ptrdiff_t(cut));
+    DataPacket gathered = decodePacket(stream(front, -1), head, RowForm::Columns);
+    QVERIFY(!gathered.complete);
+    const DataPacket last = decodePacketAfterHead(stream(rest, -1, false), gathered.def, *gathered.columns);
+    QVERIFY(last.complete && !last.columns && last.rows.empty());
+    d = difference(many.def, many.rows, toPacketRows(*gathered.columns, gathered.def));
+    QVERIFY2(d.isEmpty(), qPrintable(d));
+    ColumnRows other;
+    QVERIFY_THROWS_EXCEPTION(ECodecError, decodePacketAfterHead(stream(rest, -1, false), gathered.def, other));
 }
 
 void TestPacketCodec::structureRoundTrip()

@@ -5,6 +5,8 @@
 
 #include "DateTimeValue.h"
 #include "CodecError.h"
+#include "DataSet.h"
+#include "Field.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
 #include "Http.h"
@@ -20,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
 #include <arpa/inet.h>
@@ -143,6 +146,8 @@ private Q_SLOTS:
     void providerRequests();
     void answersInBlocks_data() { protocols(); }
     void answersInBlocks();
+    void answersInColumns_data() { protocols(); }
+    void answersInColumns();
     void restrictedSession();
     void busyAndNestedCalls();
     void callsFromThreadsAreSerialised();
@@ -462,6 +467,73 @@ void TestConnection::answersInBlocks()
                                              {QStringLiteral("commandText"), QStringLiteral("BLOCOS")},
                                              {QStringLiteral("packetRecords"), -1},
                                              {QStringLiteral("blocks"), true}}));
+}
+
+void TestConnection::answersInColumns()
+{
+    QFETCH(QString, protocol);
+    SqlConnection c;
+    c.params() = m_server->params(protocol);
+    ProviderConnection dsp;
+    dsp.setServerClassName(QStringLiteral("TSMSistema"));
+    dsp.setConnection(&c);
+    const QString pesquisa = QStringLiteral("dspPesquisa");
+    auto texts = [](const mv::data::DataPacket& p) {
+        QStringList out;
+        if (!p.rows.empty() || !p.columns)
+            return QStringList{QStringLiteral("<rows, not columns>")};
+        for (std::size_t r = 0; r < p.columns->count; ++r)
+            out << p.columns->columns[0].text(r).toString();
+        return out;
+    };
+    // Every block lands in the one set of columns, in order.
+    const mv::data::DataPacket blocks = dsp.fetchRecords(pesquisa, QStringLiteral("BLOCOS"), {}, -1);
+    QCOMPARE(texts(blocks), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    QVERIFY(blocks.complete);
+    QCOMPARE(blocks.def.fields.size(), 1);
+
+    // The head a columns read keeps is named in the next request of either form, and a columns
+    // read of a head left out has the same cells as a rows read.
+    const int omitted = m_server->backend().headsOmitted.load();
+    const mv::data::DataPacket whole = dsp.fetchRecords(pesquisa, QStringLiteral("SELECT 1"), {}, -1);
+    const mv::data::DataPacket asRows = dsp.getRecords(pesquisa, QStringLiteral("SELECT 1"), {}, -1);
+    const mv::data::DataPacket sameHead = dsp.fetchRecords(pesquisa, QStringLiteral("SELECT 1"), {}, -1);
+    QCOMPARE(m_server->backend().headsOmitted.load(), omitted + 2);
+    QCOMPARE(texts(sameHead), texts(whole));
+    QCOMPARE(sameHead.def.table, pesquisa);
+    QCOMPARE(asRows.rows.size(), std::size_t(1));
+    QCOMPARE(texts(whole), QStringList{asRows.rows[0].values[0].toString()});
+
+    // A block that cannot be read, or blocks over the value budget together though each is within
+    // it, fail the whole read and leave the connection in step and the head kept.
+    QVERIFY_THROWS_EXCEPTION(mv::data::ECodecError, dsp.fetchRecords(pesquisa, QStringLiteral("BLOCOS QUEBRADO"), {}, -1));
+    {
+        const qint64 limit = mv::data::setDecodedValueLimit(2);
+        const auto restore = qScopeGuard([limit] { mv::data::setDecodedValueLimit(limit); });
+        QVERIFY_THROWS_EXCEPTION(mv::data::ECodecError, dsp.fetchRecords(pesquisa, QStringLiteral("BLOCOS"), {}, -1));
+        QVERIFY_THROWS_EXCEPTION(mv::data::ECodecError, dsp.getRecords(pesquisa, QStringLiteral("BLOCOS"), {}, -1));
+    }
+    QVERIFY(c.connected());
+    QCOMPARE(callContar(c), 1);
+    QCOMPARE(texts(dsp.fetchRecords(pesquisa, QStringLiteral("SELECT 1"), {}, -1)), texts(whole));
+    QCOMPARE(m_server->backend().headsOmitted.load(), omitted + 3);
+
+    // A dataset on the provider loads the columns; a failed read leaves it closed, without fields.
+    mv::data::DataSet ds;
+    ds.setProvider(dsp.provider(pesquisa));
+    ds.setCommandText(QStringLiteral("BLOCOS"));
+    ds.open();
+    QCOMPARE(ds.recordCount(), 3);
+    ds.last();
+    QCOMPARE(ds.fieldByName(u"TEXTO").asString(), QStringLiteral("3"));
+    ds.close();
+    ds.setCommandText(QStringLiteral("BLOCOS QUEBRADO"));
+    QVERIFY_THROWS_EXCEPTION(mv::data::ECodecError, ds.open());
+    QVERIFY(!ds.active());
+    QCOMPARE(ds.fieldCount(), 0);
+    ds.setCommandText(QStringLiteral("BLOCOS"));
+    ds.open();
+    QCOMPARE(ds.recordCount(), 3);
 }
 
 void TestConnection::restrictedSession()
