@@ -1237,7 +1237,7 @@ QVariant DataSet::oldFieldValue(const Field& field) const
     if ((row == m_bufferRow && m_state == DataSetState::Insert) || m_rows->status(row) == UpdateStatus::Inserted)
         return QVariant();
     if (const auto* original = m_rows->originalValues(row))
-        return (*original)[field.m_column];
+        return original[field.m_column];
     return m_rows->value(row, field.m_column);
 }
 
