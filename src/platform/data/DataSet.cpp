@@ -1237,7 +1237,7 @@ QVariant DataSet::oldFieldValue(const Field& field) const
     if ((row == m_bufferRow && m_state == DataSetState::Insert) || m_rows->status(row) == UpdateStatus::Inserted)
         return QVariant();
     if (const auto* original = m_rows->originalValues(row))
-        return (*original)[field.m_column];
+        return original[field.m_column];
     return m_rows->value(row, field.m_column);
 }
 
@@ -1588,8 +1588,9 @@ int DataSet::applyUpdates(int maxErrors)
         return 0;
     if (!m_provider)
         throw EDatabaseError(QStringLiteral("%1: nenhum provedor de dados definido").arg(objectName()));
-    // The originals travel in the delta rather than as copies; meanwhile the rows are frozen,
-    // since a change made while the provider works (it may pump events) would be merged unsent.
+    // The originals and current values travel in the delta rather than as copies; meanwhile the
+    // rows are frozen, since a change made while the provider works (it may pump events) would be
+    // merged unsent.
     const std::shared_ptr<RowSet> rows = m_rows; // alive even if an event closes the dataset meanwhile
     BuiltDelta built = buildDelta(*rows, currentDef(), true);
     std::vector<RowSet*> frozen{rows.get()};

@@ -32,7 +32,8 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
         // `out` was reserved for every changed row; carriers of nested changes may grow it.
         DeltaRow& d = out.emplace_back();
         d.ref = built.refs.size();
-        const std::vector<QVariant>* original = rows.originalValues(row);
+        const QVariant* original = rows.originalValues(row);
+        const std::size_t fieldCount = std::size_t(rows.fieldCount());
         switch (status) {
         case UpdateStatus::Inserted:
             d.op = DeltaOp::Insert;
@@ -40,32 +41,24 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
             break;
         case UpdateStatus::Modified: {
             d.op = DeltaOp::Update;
-            const std::vector<bool>* changed = rows.changedFields(row);
-            if (lend && rows.lendChange(row, d.oldValues, d.changed)) {
+            if (lend && rows.lendChange(row, d.oldValues, d.changed, d.values)) {
                 built.lent.back() = 1;
-                d.values = d.oldValues;
-                for (std::size_t f = 0; f < d.changed.size(); ++f)
-                    if (d.changed[f])
-                        d.values[f] = rows.value(row, int(f));
-            } else if (original && changed) {
-                // The current values are the originals but for the changed fields: two
-                // contiguous copies and a few column reads instead of a gather of every column.
-                d.oldValues = *original;
-                d.values = d.oldValues;
-                d.changed = *changed;
-                for (std::size_t f = 0; f < d.changed.size(); ++f)
-                    if (d.changed[f])
-                        d.values[f] = rows.value(row, int(f));
+                if (d.values.empty())
+                    d.values = rows.values(row);
+            } else if (original && rows.changedFields(row)) {
+                d.oldValues.assign(original, original + fieldCount);
+                d.changed = *rows.changedFields(row);
+                d.values = rows.values(row);
             } else {
                 d.values = rows.values(row);
-                d.changed.assign(rows.fieldCount(), false);
+                d.changed.assign(fieldCount, false);
                 d.oldValues = d.values;
             }
             break;
         }
         case UpdateStatus::Deleted:
             d.op = DeltaOp::Delete;
-            d.oldValues = original ? *original : rows.values(row);
+            d.oldValues = original ? std::vector<QVariant>(original, original + fieldCount) : rows.values(row);
             break;
         case UpdateStatus::Unmodified:
             d.op = DeltaOp::None;
@@ -102,7 +95,8 @@ void returnLent(BuiltDelta& built)
         for (DeltaRow& d : rows) {
             const std::size_t i = ref++;
             if (i < built.lent.size() && built.lent[i]) {
-                built.refs[i].first->returnChange(built.refs[i].second, std::move(d.oldValues), std::move(d.changed));
+                built.refs[i].first->returnChange(built.refs[i].second, std::move(d.oldValues), std::move(d.changed),
+                                                  std::move(d.values));
                 built.lent[i] = 0;
             }
             for (DeltaRows& nested : d.nested)

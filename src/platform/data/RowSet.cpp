@@ -236,6 +236,8 @@ int RowSet::liveCount() const
 
 std::vector<QVariant> RowSet::values(RowId row) const
 {
+    if (const Change* change = m_changes[row].get(); change && change->current.size() == m_columns.size())
+        return change->current;
     std::vector<QVariant> out;
     out.reserve(m_columns.size());
     for (const auto& column : m_columns)
@@ -297,23 +299,41 @@ void RowSet::release(RowId row)
 void RowSet::update(RowId row, std::vector<QVariant>&& values)
 {
     checkNotApplying();
+    const std::size_t n = std::min(m_columns.size(), values.size());
+    std::size_t first = 0;
+    while (first < n && m_columns[first].holds(row, values[first]))
+        ++first;
+    Change* change = m_changes[row].get();
     if (m_status[row] == UpdateStatus::Unmodified) {
-        bool any = false;
-        for (std::size_t f = 0; f < m_columns.size() && !any; ++f)
-            any = !m_columns[f].holds(row, values[f]);
-        if (!any)
+        if (first == n)
             return;
-        auto change = std::make_unique<Change>();
-        change->original = this->values(row);
-        change->changed.assign(m_columns.size(), false);
-        m_changes[row] = std::move(change);
+        // The buffer holds what the columns hold but for the fields that differ, which are
+        // read before they are written: no text is made again for the originals.
+        auto made = std::make_unique<Change>();
+        made->original.reserve(m_columns.size());
+        for (std::size_t f = 0; f < m_columns.size(); ++f)
+            made->original.push_back(f < n && (f < first || m_columns[f].holds(row, values[f])) ? values[f]
+                                                                                              : m_columns[f].value(row));
+        made->changed.assign(m_columns.size(), false);
+        change = made.get();
+        m_changes[row] = std::move(made);
         m_status[row] = UpdateStatus::Modified;
     }
-    Change* change = m_changes[row].get();
-    for (std::size_t f = 0; f < m_columns.size() && f < values.size(); ++f) {
-        if (change)
-            change->changed[f] = !fieldvalue::equal(change->original[f], values[f]);
+    for (std::size_t f = first; f < n; ++f) {
+        if (f > first && m_columns[f].holds(row, values[f]))
+            continue;
         m_columns[f].set(row, values[f]);
+        if (change) {
+            change->changed[f] = !fieldvalue::equal(change->original[f], values[f]);
+            // As the column gives it back, so the kept values never differ from a read.
+            values[f] = m_columns[f].value(row);
+        }
+    }
+    if (change) {
+        if (values.size() == m_columns.size())
+            change->current = std::move(values);
+        else
+            change->current.clear();
     }
     touch();
 }
@@ -329,10 +349,12 @@ void RowSet::remove(RowId row)
     touch();
 }
 
-const std::vector<QVariant>* RowSet::originalValues(RowId row) const
+const QVariant* RowSet::originalValues(RowId row) const
 {
     const Change* change = m_changes[row].get();
-    return change ? &change->original : nullptr;
+    if (!change)
+        return nullptr;
+    return change->lent ? change->lent : change->original.data();
 }
 
 void RowSet::checkNotApplying() const
@@ -341,23 +363,30 @@ void RowSet::checkNotApplying() const
         throw EDatabaseError(QStringLiteral("As alterações estão sendo gravadas; aguarde o fim da gravação"));
 }
 
-bool RowSet::lendChange(RowId row, std::vector<QVariant>& original, std::vector<bool>& changed)
+bool RowSet::lendChange(RowId row, std::vector<QVariant>& original, std::vector<bool>& changed,
+                        std::vector<QVariant>& current)
 {
     Change* change = m_changes[row].get();
-    if (!change || change->original.size() != m_columns.size())
+    if (!change || change->lent || change->original.size() != m_columns.size())
         return false;
     original = std::move(change->original);
     changed = std::move(change->changed);
+    current = std::move(change->current);
+    change->lent = original.data(); // the buffer moves with the vector, wherever the delta row goes
     change->original.clear();
     change->changed.clear();
+    change->current.clear();
     return true;
 }
 
-void RowSet::returnChange(RowId row, std::vector<QVariant>&& original, std::vector<bool>&& changed)
+void RowSet::returnChange(RowId row, std::vector<QVariant>&& original, std::vector<bool>&& changed,
+                          std::vector<QVariant>&& current)
 {
     if (Change* change = m_changes[row].get()) {
         change->original = std::move(original);
         change->changed = std::move(changed);
+        change->current = current.size() == m_columns.size() ? std::move(current) : std::vector<QVariant>();
+        change->lent = nullptr;
     }
 }
 

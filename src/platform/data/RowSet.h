@@ -60,13 +60,15 @@ public:
     /// Drops an allocated or inserted row with its nested rows.
     void release(RowId row);
 
-    /// Writes a posted edit: the originals are kept on the first change of an unmodified row.
+    /// Writes a posted edit, only the fields that differ: the originals are kept on the first
+    /// change of an unmodified row, and a changed row keeps the posted values for its delta.
     void update(RowId row, std::vector<QVariant>&& values);
     /// Deletes a row: an inserted row is released, any other is kept as Deleted for the delta.
     void remove(RowId row);
 
     /// The values as loaded, for a Modified or Deleted row that was changed; null otherwise.
-    const std::vector<QVariant>* originalValues(RowId row) const;
+    /// While they are lent to a delta, the delta's copy.
+    const QVariant* originalValues(RowId row) const;
     /// Per field: does the current value differ from the original? Null for an unchanged row.
     const std::vector<bool>* changedFields(RowId row) const;
     /// Does the current value of `field` differ from its original?
@@ -94,9 +96,12 @@ public:
     /// then would be merged unsent) and the originals of the delta's rows are lent to it.
     bool applying() const { return m_applying; }
     void setApplying(bool applying) { m_applying = applying; }
-    /// Moves the originals and changed flags of a Modified or Deleted row out, for a delta.
-    bool lendChange(RowId row, std::vector<QVariant>& original, std::vector<bool>& changed);
-    void returnChange(RowId row, std::vector<QVariant>&& original, std::vector<bool>&& changed);
+    /// Moves the originals, the changed flags and the current values of a Modified row out, for
+    /// a delta (`current` is left empty when the row keeps none; read them from the columns).
+    bool lendChange(RowId row, std::vector<QVariant>& original, std::vector<bool>& changed,
+                    std::vector<QVariant>& current);
+    void returnChange(RowId row, std::vector<QVariant>&& original, std::vector<bool>&& changed,
+                      std::vector<QVariant>&& current);
 
     /// Increases on every change of rows or values; cursors rebuild their views when it moved.
     std::uint64_t version() const { return m_version; }
@@ -124,6 +129,10 @@ private:
     struct Change {
         std::vector<QVariant> original;
         std::vector<bool> changed;
+        // The row's current values as the columns give them (the posted buffer, kept rather than
+        // dropped): the delta and the next edit take them instead of reading every column again.
+        std::vector<QVariant> current;
+        const QVariant* lent = nullptr; // the originals while a delta holds them
     };
 
     std::shared_ptr<const PacketDef> m_def;

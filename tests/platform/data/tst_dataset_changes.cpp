@@ -204,6 +204,7 @@ private Q_SLOTS:
         QCOMPARE(again.rows.size(), first.rows.size());
         QCOMPARE(again.rows[0].oldValues, first.rows[0].oldValues);
         QCOMPARE(again.rows[0].changed, first.rows[0].changed);
+        QCOMPARE(again.rows[0].values, first.rows[0].values);
         QCOMPARE(again.rows[0].oldValues[1], QVariant("A"));
         QCOMPARE(t.master.changeCount(), 0);
     }

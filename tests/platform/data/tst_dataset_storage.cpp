@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "DateTimeValue.h"
+#include "FakeProvider.h"
 #include "Field.h"
 #include "Samples.h"
 #include "TreeDataSets.h"
@@ -106,6 +107,74 @@ private Q_SLOTS:
         ds.first();
         QVERIFY(same(v.value(), first));
         ds.next();
+        QVERIFY(v.isNull());
+    }
+
+    // An edited row's delta carries its values as a read gives them, through several posts, a
+    // refused apply (the originals readable meanwhile) and a second try; revert brings back the load.
+    void editedRowsTravelAsStored_data() { kindsTable(); }
+
+    void editedRowsTravelAsStored()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariantList, values);
+        const QVariant first = values.front(), middle = values[values.size() / 2], last = values.back();
+        auto provider = std::make_shared<FakeProvider>();
+        DataSet ds;
+        ds.loadFromPacket(oneField(FieldType(type), {first, QVariant()}));
+        ds.setProvider(provider);
+        Field& id = ds.fieldByName(u"ID");
+        Field& v = ds.fieldByName(u"V");
+        ds.edit();
+        v.setValue(middle);
+        ds.post();
+        ds.edit();
+        v.setValue(last);
+        id.setValue(10);
+        ds.post();
+        ds.edit();
+        v.setValue(first); // back to the original: no longer a changed field
+        ds.post();
+        ds.next();
+        ds.edit();
+        v.setValue(last);
+        ds.post();
+        ds.first();
+        QVariant oldDuringApply;
+        provider->onApply = [&](const Delta& delta, int maxErrors) {
+            oldDuringApply = v.oldValue();
+            return FakeProvider::refusing(delta, maxErrors, {1, 2});
+        };
+        QCOMPARE(ds.applyUpdates(0), 2);
+        QCOMPARE(ds.applyUpdates(0), 2);
+        QVERIFY(same(oldDuringApply, first));
+        QCOMPARE(provider->applied.size(), std::size_t(2));
+        for (const Delta& delta : provider->applied) {
+            QCOMPARE(delta.rows.size(), std::size_t(2));
+            const DeltaRow& a = delta.rows[0];
+            const DeltaRow& b = delta.rows[1];
+            QCOMPARE(a.changed, (std::vector<bool>{true, false}));
+            QCOMPARE(b.changed, (std::vector<bool>{false, true}));
+            QVERIFY(same(a.values[0], 10) && same(a.values[1], first));
+            QVERIFY(same(a.oldValues[0], 1) && same(a.oldValues[1], first));
+            QVERIFY(same(b.values[1], last) && !b.oldValues[1].isValid());
+        }
+        // Edit buffers start from the stored values.
+        ds.edit();
+        QVERIFY(same(v.value(), first));
+        QCOMPARE(id.asInteger(), 10);
+        ds.cancel();
+        ds.revertRecord();
+        QCOMPARE(ds.updateStatus(), UpdateStatus::Unmodified);
+        QCOMPARE(id.asInteger(), 1);
+        QVERIFY(same(v.value(), first));
+        ds.edit();
+        QCOMPARE(id.asInteger(), 1);
+        ds.cancel();
+        ds.next();
+        QVERIFY(same(v.value(), last));
+        QVERIFY(!v.oldValue().isValid());
+        ds.cancelUpdates();
         QVERIFY(v.isNull());
     }
 
