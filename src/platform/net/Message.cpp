@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborValue>
+#include <cstring>
 #include <limits>
 
 namespace mv::net {
@@ -93,7 +94,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : m_c(bytes.constData(), bytes.size()) {}
+    Reader(const char* data, qsizetype size) : m_c(data, size) {}
 
     QCborMap message()
     {
@@ -199,8 +200,9 @@ struct OverBudget {};
 /// reserves room for what a container announces).
 class Scanner {
 public:
-    Scanner(const QByteArray& bytes, qint64 maxItems)
-        : m_c(bytes.constData(), bytes.size()), m_size(bytes.size()), m_max(maxItems)
+    /// With checkTexts, texts that are not UTF-8 are refused too (as the readers refuse them).
+    Scanner(const QByteArray& bytes, qint64 maxItems, bool checkTexts = false)
+        : m_c(bytes.constData(), bytes.size()), m_size(bytes.size()), m_max(maxItems), m_checkTexts(checkTexts)
     {
     }
 
@@ -240,6 +242,12 @@ private:
                 throw Invalid{};
             return;
         }
+        if (m_checkTexts && m_c.isString()) {
+            QByteArrayView text;
+            if (!m_c.readText(text, m_scratch))
+                throw Invalid{};
+            return;
+        }
         if (!m_c.next())
             throw Invalid{};
     }
@@ -248,6 +256,8 @@ private:
     qint64 m_size;
     qint64 m_max;
     qint64 m_items = 0;
+    bool m_checkTexts;
+    QByteArray m_scratch;
 };
 
 QCborMap decodeWithQt(const QByteArray& bytes)
@@ -257,6 +267,41 @@ QCborMap decodeWithQt(const QByteArray& bytes)
     if (err.error != QCborError::NoError || !v.isMap() || err.offset != bytes.size())
         throw ESocketError(QStringLiteral("Mensagem inválida."));
     return v.toMap();
+}
+
+/// The map of bytes already scanned: the quick reader, or Qt's for what it does not take.
+QCborMap readMap(const char* data, qsizetype size)
+{
+    try {
+        Reader reader(data, size);
+        QCborMap out = reader.message();
+        if (reader.end() == size)
+            return out;
+    } catch (const Unsupported&) {
+    }
+    return decodeWithQt(QByteArray(data, size));
+}
+
+/// Past one whole item, its tags included (the cursor steps over a tag alone).
+void skipItem(mv::data::CborCursor& c)
+{
+    while (c.isTag()) {
+        if (!c.next())
+            throw ESocketError(QStringLiteral("Mensagem inválida."));
+    }
+    if (!c.next())
+        throw ESocketError(QStringLiteral("Mensagem inválida."));
+}
+
+void scan(const QByteArray& bytes, qint64 maxItems, bool checkTexts)
+{
+    try {
+        Scanner(bytes, maxItems, checkTexts).run();
+    } catch (const Invalid&) {
+        throw ESocketError(QStringLiteral("Mensagem inválida."));
+    } catch (const OverBudget&) {
+        throw ESocketError(QStringLiteral("Mensagem recusada: mais valores do que o servidor aceita."));
+    }
 }
 
 } // namespace
@@ -324,22 +369,150 @@ QByteArray encodeMessage(const QCborMap& message, qsizetype headRoom)
 
 QCborMap decodeMessage(const QByteArray& bytes, qint64 maxItems)
 {
-    try {
-        Scanner(bytes, maxItems).run();
-    } catch (const Invalid&) {
-        throw ESocketError(QStringLiteral("Mensagem inválida."));
-    } catch (const OverBudget&) {
-        throw ESocketError(QStringLiteral("Mensagem recusada: mais valores do que o servidor aceita."));
+    scan(bytes, maxItems, false);
+    return readMap(bytes.constData(), bytes.size());
+}
+
+qint64 MessageValue::toInteger(qint64 fallback) const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    constexpr auto max = quint64(std::numeric_limits<qint64>::max());
+    if (c.isUnsignedInteger())
+        return c.toUnsignedInteger() <= max ? qint64(c.toUnsignedInteger()) : fallback;
+    if (c.isNegativeInteger()) {
+        const quint64 magnitude = c.toNegativeInteger(); // 0 stands for 2^64
+        return magnitude != 0 && magnitude <= max + 1 ? qint64(-1 - qint64(magnitude - 1)) : fallback;
     }
-    try {
-        Reader reader(bytes);
-        QCborMap out = reader.message();
-        if (reader.end() == bytes.size())
-            return out;
-    } catch (const Unsupported&) {
+    double d = 0;
+    if (c.isDouble())
+        d = c.toDouble();
+    else if (c.isFloat())
+        d = double(c.toFloat());
+    else if (c.isFloat16())
+        d = double(float(c.toFloat16()));
+    else
+        return fallback;
+    // As QCborValue turns a double into an integer, without its overflow.
+    if (!(d > -9.2e18 && d < 9.2e18))
+        return fallback;
+    return qint64(d);
+}
+
+bool MessageValue::toBool(bool fallback) const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    return c.isBool() ? c.toBool() : fallback;
+}
+
+QString MessageValue::toString() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    QByteArrayView text;
+    QByteArray scratch;
+    if (!c.isString() || !c.readText(text, scratch))
+        return {};
+    return QString::fromUtf8(text);
+}
+
+QByteArray MessageValue::toByteArray() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    QByteArray bytes;
+    if (!c.isByteArray())
+        return bytes;
+    for (auto r = c.readByteArray(); r.status != QCborStreamReader::EndOfString; r = c.readByteArray()) {
+        if (r.status != QCborStreamReader::Ok)
+            return {};
+        bytes += r.data; // one piece is taken over, not copied again
     }
-    // Whatever the quick reader does not take is judged by Qt's, as before.
-    return decodeWithQt(bytes);
+    return bytes;
+}
+
+MessageView MessageValue::toView() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    if (!c.isMap())
+        return {};
+    return MessageView(*m_bytes, m_at, m_end);
+}
+
+QCborMap MessageValue::toMap() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    if (!c.isMap())
+        return {};
+    return readMap(m_bytes->constData() + m_at, m_end - m_at);
+}
+
+MessageView::MessageView(QByteArray message, qint64 maxItems) : m_bytes(std::move(message))
+{
+    scan(m_bytes, maxItems, true);
+    m_end = m_bytes.size();
+    locate();
+}
+
+MessageView::MessageView(const QByteArray& bytes, qsizetype at, qsizetype end) : m_bytes(bytes), m_at(at), m_end(end)
+{
+    locate();
+}
+
+void MessageView::locate()
+{
+    for (int attempt = 0;; ++attempt) {
+        mv::data::CborCursor c(m_bytes.constData() + m_at, m_end - m_at);
+        if (!c.isMap() || !c.enterContainer())
+            throw ESocketError(QStringLiteral("Mensagem inválida."));
+        bool regular = true;
+        QByteArray scratch;
+        while (c.hasNext()) {
+            Member m{-1, -1, 0, 0};
+            QByteArrayView key;
+            if (c.isString() && c.isLengthKnown()) {
+                if (!c.readText(key, scratch))
+                    throw ESocketError(QStringLiteral("Mensagem inválida."));
+                m.keyAt = key.data() - m_bytes.constData();
+                m.keySize = key.size();
+            } else {
+                regular = false;
+                skipItem(c);
+            }
+            m.valueAt = m_at + qsizetype(c.currentOffset());
+            skipItem(c);
+            m.valueEnd = m_at + qsizetype(c.currentOffset());
+            m_members.append(m);
+        }
+        if (c.lastError() != QCborError::NoError || !c.leaveContainer() || c.currentOffset() != m_end - m_at)
+            throw ESocketError(QStringLiteral("Mensagem inválida."));
+        if (regular || attempt > 0)
+            return;
+        // Keys in pieces, or not texts: found as the map finds them, in the map written again.
+        m_bytes = encodeMessage(readMap(m_bytes.constData() + m_at, m_end - m_at));
+        m_at = 0;
+        m_end = m_bytes.size();
+        m_members.clear();
+    }
+}
+
+const MessageView::Member* MessageView::find(QLatin1StringView key) const
+{
+    for (const Member& m : m_members) {
+        if (m.keySize == key.size() && std::memcmp(m_bytes.constData() + m.keyAt, key.data(), std::size_t(m.keySize)) == 0)
+            return &m;
+    }
+    return nullptr;
+}
+
+MessageValue MessageView::value(QLatin1StringView key) const
+{
+    const Member* m = find(key);
+    return m ? MessageValue(&m_bytes, m->valueAt, m->valueEnd) : MessageValue(&m_bytes, 0, 0);
+}
+
+QCborMap MessageView::toMap() const
+{
+    if (m_members.isEmpty())
+        return {};
+    return readMap(m_bytes.constData() + m_at, m_end - m_at);
 }
 
 } // namespace mv::net

@@ -80,7 +80,8 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
     mv::data::PacketHead head;
     qint64 blocks = 0;
     qint64 cells = 0;
-    auto take = [&](const QCborMap& block) {
+    // Parts come as maps, the answer as a view of its bytes: both are read alike.
+    auto take = [&](const auto& block) {
         const QByteArray bytes = block.value(QLatin1String("packet")).toByteArray();
         if (blocks++ > 0) {
             // A further block: rows alone, of the first block's head.
@@ -104,7 +105,7 @@ mv::data::DataPacket ProviderConnection::getRecords(const QString& provider, con
         }
         cells = qint64(packet.rows.size()) * std::max<qint64>(1, packet.def.fields.size());
     };
-    const QCborMap result = c.call(req, {}, take);
+    const MessageView result = c.call(req, {}, take);
     if (result.value(QLatin1String("parts")).toInteger(0) != blocks)
         throw ESocketError(QStringLiteral("Resposta do servidor incompleta: faltam blocos de registros."));
     take(result);

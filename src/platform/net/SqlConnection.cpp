@@ -19,6 +19,21 @@ QString errorMessage(const QCborMap& answer)
 {
     return answer.value(QLatin1String("error")).toMap().value(QLatin1String("message")).toString();
 }
+
+QString errorMessage(const MessageView& answer)
+{
+    return answer.value(QLatin1String("error")).toView().value(QLatin1String("message")).toString();
+}
+
+QCborMap resultOf(const QCborMap& answer)
+{
+    return answer.value(QLatin1String("result")).toMap();
+}
+
+MessageView resultOf(const MessageView& answer)
+{
+    return answer.value(QLatin1String("result")).toView();
+}
 } // namespace
 
 /// Marks the connection as owned by this thread and busy for the scope of an open or a call.
@@ -202,22 +217,23 @@ void SqlConnection::dropAfterFailure()
 
 QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback, const Transport::PartHandler& onPart)
 {
-    return run(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
+    return run<QCborMap>(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
         request.insert(QLatin1String("id"), id);
         return m_transport->exchange(request, handler, onPart);
     });
 }
 
-QCborMap SqlConnection::call(const RequestBytes& request, const CallbackHandler& onCallback,
-                             const Transport::PartHandler& onPart)
+MessageView SqlConnection::call(const RequestBytes& request, const CallbackHandler& onCallback,
+                                const Transport::PartHandler& onPart)
 {
-    return run(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
+    return run<MessageView>(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
         return m_transport->exchangeEncoded(request.message(id, FrameCodec::HeadRoom), id, handler, onPart);
     });
 }
 
-QCborMap SqlConnection::run(const CallbackHandler& onCallback,
-                            const std::function<QCborMap(qint64 id, const Transport::CallbackHandler& handler)>& send)
+template <typename Answer>
+Answer SqlConnection::run(const CallbackHandler& onCallback,
+                          const std::function<Answer(qint64 id, const Transport::CallbackHandler& handler)>& send)
 {
     if (ownedByThisThread())
         throw Exception(kBusyText);
@@ -254,7 +270,7 @@ QCborMap SqlConnection::run(const CallbackHandler& onCallback,
         return reply;
     };
 
-    QCborMap answer;
+    Answer answer;
     try {
         answer = send(id, handler);
     } catch (const ENetworkError&) {
@@ -265,7 +281,7 @@ QCborMap SqlConnection::run(const CallbackHandler& onCallback,
         std::rethrow_exception(callbackFailure);
     if (answer.contains(QLatin1String("error")))
         throw ERemoteError(errorMessage(answer));
-    return answer.value(QLatin1String("result")).toMap();
+    return resultOf(answer);
 }
 
 MethodSignature SqlConnection::describe(const QString& methodName)
