@@ -14,6 +14,7 @@ namespace mv::net {
 
 namespace {
 const QString kBusyText = QStringLiteral("Aguarde o término da operação em andamento.");
+constexpr auto kJustAnswered = std::chrono::milliseconds(25);
 
 QString errorMessage(const QCborMap& answer)
 {
@@ -203,6 +204,7 @@ void SqlConnection::closeLocked(bool sendDisconnect)
     if (m_transport)
         m_transport->close();
     m_transport.reset();
+    m_resultAt = {};
     m_signatures.clear();
     const bool was = m_connected.exchange(false);
     if (was && m_afterDisconnect)
@@ -240,9 +242,13 @@ Answer SqlConnection::run(const CallbackHandler& onCallback,
     std::lock_guard lock(m_mutex);
     CallScope scope(*this);
     // A server that went away while the connection was idle: reopen before sending, since
-    // nothing of this request has left yet.
-    if (m_connected && m_transport->peerClosed())
+    // nothing of this request has left yet. Right after a result the socket is not asked (a
+    // system call on every call of a burst): the server closes a connection after an error
+    // answer, when idle or when stopping, and a stop now could as well come just after the check.
+    const bool justAnswered = std::chrono::steady_clock::now() - m_resultAt < kJustAnswered;
+    if (m_connected && !justAnswered && m_transport->peerClosed())
         dropAfterFailure();
+    m_resultAt = {}; // until this call's result is in
     if (!m_connected)
         openLocked();
 
@@ -281,6 +287,7 @@ Answer SqlConnection::run(const CallbackHandler& onCallback,
         std::rethrow_exception(callbackFailure);
     if (answer.contains(QLatin1String("error")))
         throw ERemoteError(errorMessage(answer));
+    m_resultAt = std::chrono::steady_clock::now();
     return resultOf(answer);
 }
 

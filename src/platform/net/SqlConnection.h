@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -126,6 +127,7 @@ private:
     std::atomic<bool> m_busy{false};
     std::unique_ptr<Transport> m_transport;
     qint64 m_nextId = 0;
+    std::chrono::steady_clock::time_point m_resultAt{}; // the last call's result came then
     QString m_sessionToken; // the last connect's: a new connect ends it on the server
     bool m_restricted = false;
     QHash<QString, MethodSignature> m_signatures;
