@@ -373,6 +373,35 @@ QCborMap decodeMessage(const QByteArray& bytes, qint64 maxItems)
     return readMap(bytes.constData(), bytes.size());
 }
 
+bool MessageValue::isInteger() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    constexpr auto max = quint64(std::numeric_limits<qint64>::max());
+    if (c.isUnsignedInteger())
+        return c.toUnsignedInteger() <= max;
+    return c.isNegativeInteger() && c.toNegativeInteger() != 0 && c.toNegativeInteger() <= max + 1;
+}
+
+bool MessageValue::isString() const
+{
+    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isString();
+}
+
+bool MessageValue::isByteArray() const
+{
+    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isByteArray();
+}
+
+bool MessageValue::isBool() const
+{
+    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isBool();
+}
+
+bool MessageValue::isNull() const
+{
+    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isNull();
+}
+
 qint64 MessageValue::toInteger(qint64 fallback) const
 {
     mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);

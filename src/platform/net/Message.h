@@ -44,6 +44,11 @@ class MessageView;
 class MessageValue {
 public:
     bool isUndefined() const { return m_at == m_end; }
+    bool isInteger() const;
+    bool isString() const;
+    bool isByteArray() const;
+    bool isBool() const;
+    bool isNull() const;
     qint64 toInteger(qint64 fallback = 0) const;
     bool toBool(bool fallback = false) const;
     QString toString() const;
