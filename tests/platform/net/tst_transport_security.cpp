@@ -375,7 +375,7 @@ void TestTransportSecurity::requestsAreReadInPlace()
     QCOMPARE(wrongKind.value(QLatin1String("error")).toView().value(QLatin1String("message")).toString(),
              QStringLiteral("Mensagem inválida."));
     // Bytes that are not one message are refused before any request is known.
-    for (const QByteArray& bad : {request(5, -1) + '\0', request(5, -1).chopped(2)}) {
+    for (const QByteArray& bad : {QByteArray(request(5, -1) + '\0'), request(5, -1).chopped(2)}) {
         try {
             t.exchangeEncoded(QByteArray(bad), 5, {});
             QFAIL("a broken message was answered");
