@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborValue>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -373,54 +374,89 @@ QCborMap decodeMessage(const QByteArray& bytes, qint64 maxItems)
     return readMap(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+/// The head of the item at [at, end): its major type, additional information and argument
+/// (a float's bits for major 7). The scalars of a view are read from it alone; the view's bytes
+/// were checked whole already.
+struct ItemHead {
+    int major = -1;
+    int info = 0;
+    quint64 value = 0;
+};
+
+ItemHead itemHead(const char* at, qsizetype size)
+{
+    ItemHead h;
+    if (size < 1)
+        return h;
+    const auto first = uchar(at[0]);
+    h.info = first & 0x1f;
+    int n = 0;
+    if (h.info < 24)
+        h.value = quint64(h.info);
+    else if (h.info <= 27)
+        n = 1 << (h.info - 24);
+    else if (h.info != 31)
+        return h;
+    if (size - 1 < n)
+        return h;
+    for (int i = 1; i <= n; ++i)
+        h.value = (h.value << 8) | uchar(at[i]);
+    h.major = first >> 5;
+    return h;
+}
+
+} // namespace
+
 bool MessageValue::isInteger() const
 {
-    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
     constexpr auto max = quint64(std::numeric_limits<qint64>::max());
-    if (c.isUnsignedInteger())
-        return c.toUnsignedInteger() <= max;
-    return c.isNegativeInteger() && c.toNegativeInteger() != 0 && c.toNegativeInteger() <= max + 1;
+    return (h.major == 0 || h.major == 1) && h.info != 31 && h.value <= max;
 }
 
 bool MessageValue::isString() const
 {
-    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isString();
+    return itemHead(m_bytes->constData() + m_at, m_end - m_at).major == 3;
 }
 
 bool MessageValue::isByteArray() const
 {
-    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isByteArray();
+    return itemHead(m_bytes->constData() + m_at, m_end - m_at).major == 2;
 }
 
 bool MessageValue::isBool() const
 {
-    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isBool();
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    return h.major == 7 && (h.info == 20 || h.info == 21);
 }
 
 bool MessageValue::isNull() const
 {
-    return mv::data::CborCursor(m_bytes->constData() + m_at, m_end - m_at).isNull();
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    return h.major == 7 && h.info == 22;
 }
 
 qint64 MessageValue::toInteger(qint64 fallback) const
 {
-    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
     constexpr auto max = quint64(std::numeric_limits<qint64>::max());
-    if (c.isUnsignedInteger())
-        return c.toUnsignedInteger() <= max ? qint64(c.toUnsignedInteger()) : fallback;
-    if (c.isNegativeInteger()) {
-        const quint64 magnitude = c.toNegativeInteger(); // 0 stands for 2^64
-        return magnitude != 0 && magnitude <= max + 1 ? qint64(-1 - qint64(magnitude - 1)) : fallback;
-    }
-    double d = 0;
-    if (c.isDouble())
-        d = c.toDouble();
-    else if (c.isFloat())
-        d = double(c.toFloat());
-    else if (c.isFloat16())
-        d = double(float(c.toFloat16()));
-    else
+    if ((h.major == 0 || h.major == 1) && h.info != 31)
+        return h.value > max ? fallback : h.major == 0 ? qint64(h.value) : -1 - qint64(h.value);
+    if (h.major != 7 || h.info < 25 || h.info > 27)
         return fallback;
+    double d = 0;
+    if (h.info == 27) {
+        std::memcpy(&d, &h.value, sizeof d);
+    } else if (h.info == 26) {
+        const auto bits = quint32(h.value);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        d = double(f);
+    } else {
+        d = double(float(std::bit_cast<qfloat16>(quint16(h.value))));
+    }
     // As QCborValue turns a double into an integer, without its overflow.
     if (!(d > -9.2e18 && d < 9.2e18))
         return fallback;
@@ -429,8 +465,8 @@ qint64 MessageValue::toInteger(qint64 fallback) const
 
 bool MessageValue::toBool(bool fallback) const
 {
-    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
-    return c.isBool() ? c.toBool() : fallback;
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    return h.major == 7 && (h.info == 20 || h.info == 21) ? h.info == 21 : fallback;
 }
 
 QString MessageValue::toString() const

@@ -346,12 +346,18 @@ void TestFrames::viewsReadAsTheMap_data()
     QCborMap odd{{QStringLiteral("t"), QCborValue(QCborKnownTags::DateTimeString, QStringLiteral("2026-01-01"))},
                  {QStringLiteral("lista"), QCborArray{1, 2.5, QStringLiteral("x")}},
                  {QStringLiteral("f"), 7.9},
-                 {QStringLiteral("n"), QCborValue(QCborValue::Null)}};
+                 {QStringLiteral("n"), QCborValue(QCborValue::Null)},
+                 {QStringLiteral("min"), std::numeric_limits<qint64>::min()},
+                 {QStringLiteral("max"), std::numeric_limits<qint64>::max()},
+                 {QStringLiteral("no"), false}};
     odd.insert(5, QStringLiteral("cinco"));
     QTest::newRow("answer") << encodeMessage(answer) << MaxMessageItems;
     QTest::newRow("error") << encodeMessage(error) << MaxMessageItems;
     QTest::newRow("tags, numbers as keys, doubles") << QCborValue(odd).toCbor() << MaxMessageItems;
     QTest::newRow("empty") << encodeMessage({}) << MaxMessageItems;
+    // {"f": 2.5 as a half, "id": -3.75 as a single}
+    QTest::newRow("short floats") << cbor({0xa2, 0x61, 'f', 0xf9, 0x41, 0x00, 0x62, 'i', 'd', 0xfa, 0xc0, 0x70, 0x00, 0x00})
+                                  << MaxMessageItems;
     // {"id": 7} with its key in two pieces, then the same key twice.
     QTest::newRow("key in pieces") << cbor({0xa1, 0x7f, 0x61, 'i', 0x61, 'd', 0xff, 0x07}) << MaxMessageItems;
     QTest::newRow("key twice") << cbor({0xa2, 0x62, 'i', 'd', 0x01, 0x62, 'i', 'd', 0x02}) << MaxMessageItems;
@@ -401,7 +407,7 @@ void TestFrames::viewsReadAsTheMap()
         QCOMPARE(v.toMap(), m.toMap());
         QCOMPARE(v.toView().toMap(), m.toMap());
     };
-    for (const char* key : {"id", "result", "error", "t", "lista", "f", "n", "cinco", "absent"}) {
+    for (const char* key : {"id", "result", "error", "t", "lista", "f", "n", "min", "max", "no", "cinco", "absent"}) {
         const QLatin1StringView k(key);
         same(view->value(k), map.value(k));
         if (QTest::currentTestFailed())
