@@ -30,17 +30,19 @@ public:
     EBadRequest() : mv::Exception(QStringLiteral("Mensagem inválida.")) {}
 };
 
-QString requireText(const QCborMap& m, const char* key)
+template <typename Request>
+QString requireText(const Request& m, const char* key)
 {
-    const QCborValue v = m.value(QLatin1String(key));
+    const auto v = m.value(QLatin1String(key));
     if (!v.isString())
         throw EBadRequest();
     return v.toString();
 }
 
-mv::data::Params paramsOf(const QCborMap& request)
+template <typename Request>
+mv::data::Params paramsOf(const Request& request)
 {
-    const QCborValue v = request.value(QLatin1String("params"));
+    const auto v = request.value(QLatin1String("params"));
     if (v.isUndefined() || v.isNull())
         return {};
     if (!v.isByteArray())
@@ -123,9 +125,36 @@ QCborMap Dispatcher::errorAnswer(qint64 id, const QString& message, const QStrin
                      QCborMap{{QStringLiteral("class"), errorClass}, {QStringLiteral("message"), message}}}};
 }
 
+namespace {
+const QCborMap& asMap(const QCborMap& request)
+{
+    return request;
+}
+
+QCborMap asMap(const mv::net::MessageView& request)
+{
+    return request.toMap();
+}
+} // namespace
+
 QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& session,
                             const CallbackSender& sendCallback, const QString& transport, const QString& peer,
                             const PartSender& sendPart)
+{
+    return dispatch(request, session, sendCallback, transport, peer, sendPart);
+}
+
+QCborMap Dispatcher::handle(const mv::net::MessageView& request, std::shared_ptr<Session>& session,
+                            const CallbackSender& sendCallback, const QString& transport, const QString& peer,
+                            const PartSender& sendPart)
+{
+    return dispatch(request, session, sendCallback, transport, peer, sendPart);
+}
+
+template <typename Request>
+QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& session,
+                              const CallbackSender& sendCallback, const QString& transport, const QString& peer,
+                              const PartSender& sendPart)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
     RequestLogEntry entry;
@@ -142,7 +171,7 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
     QCborMap result;
     try {
         if (entry.op == QLatin1String("connect")) {
-            result = connect(request, session, transport, peer);
+            result = connect(asMap(request), session, transport, peer);
         } else if (entry.op == QLatin1String("disconnect")) {
             if (session)
                 m_sessions.remove(session->id);
@@ -155,20 +184,20 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
             session.reset();
             throw mv::Exception(QStringLiteral("Sessão encerrada: os dados de acesso do usuário mudaram. Conecte novamente."));
         } else if (entry.op == QLatin1String("describe")) {
-            result = describe(request);
+            result = describe(asMap(request));
         } else if (entry.op == QLatin1String("call")) {
             // A method may change users; a keep-alive changes nothing.
             if (!entry.target.endsWith(QLatin1String(".KeepAlive"), Qt::CaseInsensitive))
                 ++m_writes;
-            result = call(request, *session, sendCallback);
+            result = call(asMap(request), *session, sendCallback);
         } else if (entry.op == QLatin1String("getRecords")) {
             result = getRecords(request, *session, sendPart);
         } else if (entry.op == QLatin1String("applyUpdates")) {
             ++m_writes;
-            result = applyUpdates(request, *session);
+            result = applyUpdates(asMap(request), *session);
         } else if (entry.op == QLatin1String("execute")) {
             ++m_writes;
-            result = execute(request, *session);
+            result = execute(asMap(request), *session);
         } else {
             throw EBadRequest();
         }
@@ -299,19 +328,20 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
     return QCborMap{{QStringLiteral("params"), outs}};
 }
 
-QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session, const PartSender& sendPart)
+template <typename Request>
+QCborMap Dispatcher::getRecords(const Request& request, Session& session, const PartSender& sendPart)
 {
     const QString cls = requireText(request, "class");
     const QString provider = requireText(request, "provider");
     // Which providers a restricted session may read is the provider's declaration, checked by
     // the backend; writes are refused here for every provider.
-    const QCborValue records = request.value(QLatin1String("packetRecords"));
+    const auto records = request.value(QLatin1String("packetRecords"));
     if (!records.isInteger())
         throw EBadRequest();
-    const QCborValue known = request.value(QLatin1String("knownHead"));
+    const auto known = request.value(QLatin1String("knownHead"));
     if (!known.isUndefined() && !known.isByteArray())
         throw EBadRequest();
-    const QCborValue inBlocks = request.value(QLatin1String("blocks"));
+    const auto inBlocks = request.value(QLatin1String("blocks"));
     if (!inBlocks.isUndefined() && !inBlocks.isBool())
         throw EBadRequest();
     bool headOmitted = false;
@@ -327,7 +357,7 @@ QCborMap Dispatcher::getRecords(const QCborMap& request, Session& session, const
         sink.rows = BlockRows;
         sink.send = [&](QByteArray&& block) {
             QCborMap part{{QStringLiteral("packet"), std::move(block)}};
-            sendPart(QCborMap{{QStringLiteral("id"), request.value(QLatin1String("id"))},
+            sendPart(QCborMap{{QStringLiteral("id"), request.value(QLatin1String("id")).toInteger(-1)},
                               {QStringLiteral("part"), parts++ == 0 ? firstBlock(std::move(part)) : part}});
         };
     }

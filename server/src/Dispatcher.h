@@ -10,6 +10,8 @@
 #include "ServerSettings.h"
 #include "SessionManager.h"
 
+#include "Message.h"
+
 #include <QCborMap>
 #include <functional>
 #include <memory>
@@ -34,6 +36,11 @@ public:
     /// it in (inactive, access, password) is ended.
     QCborMap handle(const QCborMap& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
                     const QString& transport, const QString& peer = QString(), const PartSender& sendPart = {});
+    /// The same for a request read in place: a provider's read is served from its bytes, the
+    /// other requests from its map.
+    QCborMap handle(const mv::net::MessageView& request, std::shared_ptr<Session>& session,
+                    const CallbackSender& sendCallback, const QString& transport, const QString& peer = QString(),
+                    const PartSender& sendPart = {});
 
     /// The answer to an internal failure; the failure itself is only logged.
     static QString internalErrorText();
@@ -45,6 +52,9 @@ public:
 
 private:
     static std::shared_ptr<void>& retired();
+    template <typename Request>
+    QCborMap dispatch(const Request& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
+                      const QString& transport, const QString& peer, const PartSender& sendPart);
     QCborMap connect(const QCborMap& request, std::shared_ptr<Session>& session, const QString& transport,
                      const QString& peer);
     /// Whether the session's user still logs in as the session did; checked again after any
@@ -52,7 +62,8 @@ private:
     bool stillValid(Session& session);
     QCborMap describe(const QCborMap& request);
     QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
-    QCborMap getRecords(const QCborMap& request, Session& session, const PartSender& sendPart);
+    template <typename Request>
+    QCborMap getRecords(const Request& request, Session& session, const PartSender& sendPart);
     QCborMap applyUpdates(const QCborMap& request, Session& session);
     QCborMap execute(const QCborMap& request, Session& session);
 

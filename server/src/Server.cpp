@@ -512,18 +512,26 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
             } catch (const mv::EConnClosedGracefully&) {
                 break;
             }
-            QCborMap request;
+            // Read in place: a provider's read is served from the request's bytes. They may hold a
+            // login, so they are wiped once the request is done with (the view shares them).
+            mv::net::MessageView request;
+            struct Wipe {
+                mv::net::MessageView& request;
+                QByteArray& bytes;
+                ~Wipe()
+                {
+                    request = {};
+                    bytes.fill('\0');
+                }
+            } wipe{request, bytes};
             try {
-                request = mv::net::decodeMessage(bytes, session ? mv::net::MaxMessageItems
-                                                                : mv::net::MaxLoginMessageItems);
+                request = mv::net::MessageView(bytes, session ? mv::net::MaxMessageItems : mv::net::MaxLoginMessageItems);
             } catch (const mv::ENetworkError& e) {
                 send(Dispatcher::errorAnswer(-1, e.message()));
                 if (!session)
                     break; // a connection that cannot even log in gets one answer
                 continue;
             }
-            bytes.fill('\0'); // it may hold a login
-            bytes = QByteArray();
             const bool connecting = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
             if (connecting && !session && !roomToLogIn()) {
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));

@@ -28,17 +28,17 @@ QCborMap HttpTransport::exchange(const QCborMap& request, const CallbackHandler&
     QByteArray frame = m_codec.encodeInPlace(login ? QByteArray(message) : std::move(message));
     if (login)
         message.fill('\0');
-    return post(frame, request.value(QLatin1String("id")).toInteger(-1), login, onCallback, onPart);
+    return post(frame, request.value(QLatin1String("id")).toInteger(-1), login, onCallback, onPart).toMap();
 }
 
-QCborMap HttpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
-                                        const PartHandler& onPart)
+MessageView HttpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                           const PartHandler& onPart)
 {
     QByteArray frame = m_codec.encodeInPlace(std::move(roomAndMessage));
     return post(frame, id, false, onCallback, onPart);
 }
 
-QCborMap HttpTransport::post(QByteArray& frame, qint64 id, bool login, const CallbackHandler& onCallback,
+MessageView HttpTransport::post(QByteArray& frame, qint64 id, bool login, const CallbackHandler& onCallback,
                              const PartHandler& onPart)
 {
     if (!m_socket.isOpen())
@@ -64,7 +64,7 @@ QCborMap HttpTransport::post(QByteArray& frame, qint64 id, bool login, const Cal
             b->fill('\0');
     }
     try {
-        QCborMap answer = readAnswer(onCallback, onPart, id);
+        MessageView answer = readAnswer(onCallback, onPart, id);
         if (answer.value(QLatin1String("id")).toInteger(-2) != id)
             throw EHTTPProtocolPeer(QStringLiteral("Resposta HTTP fora de ordem."));
         return answer;
@@ -75,7 +75,7 @@ QCborMap HttpTransport::post(QByteArray& frame, qint64 id, bool login, const Cal
     }
 }
 
-QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id)
+MessageView HttpTransport::readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id)
 {
     const http::Head head = http::readHead(m_socket);
     const QList<QByteArray> status = head.startLine.split(' ');
@@ -98,7 +98,7 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback, const Part
     std::exception_ptr partFailure;
     auto readFrom = [&](auto& body) {
         for (;;) {
-            QCborMap msg = decodeMessage(m_codec.read(body));
+            MessageView msg(m_codec.read(body));
             if (msg.contains(QLatin1String("part"))) {
                 takePart(msg, id, onPart, partFailure);
                 continue;
@@ -111,7 +111,7 @@ QCborMap HttpTransport::readAnswer(const CallbackHandler& onCallback, const Part
             return msg;
         }
     };
-    QCborMap answer;
+    MessageView answer;
     if (head.chunked()) {
         http::ChunkedReader body(m_socket);
         answer = readFrom(body);

@@ -15,15 +15,15 @@ public:
     void close() override;
     QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback,
                       const PartHandler& onPart = {}) override;
-    QCborMap exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
-                             const PartHandler& onPart = {}) override;
+    MessageView exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                const PartHandler& onPart = {}) override;
     bool answersCallbacks() const override { return false; }
     void setSessionToken(const QString& token) override { m_session = token; }
 
 private:
-    QCborMap readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id);
+    MessageView readAnswer(const CallbackHandler& onCallback, const PartHandler& onPart, qint64 id);
     /// Posts one frame and reads the answer of request `id`; a login's bytes are wiped once sent.
-    QCborMap post(QByteArray& frame, qint64 id, bool login, const CallbackHandler& onCallback,
+    MessageView post(QByteArray& frame, qint64 id, bool login, const CallbackHandler& onCallback,
                   const PartHandler& onPart);
 
     QString m_session;

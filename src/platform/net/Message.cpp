@@ -6,6 +6,8 @@
 
 #include <QCborArray>
 #include <QCborValue>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace mv::net {
@@ -93,7 +95,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : m_c(bytes.constData(), bytes.size()) {}
+    Reader(const char* data, qsizetype size) : m_c(data, size) {}
 
     QCborMap message()
     {
@@ -199,8 +201,9 @@ struct OverBudget {};
 /// reserves room for what a container announces).
 class Scanner {
 public:
-    Scanner(const QByteArray& bytes, qint64 maxItems)
-        : m_c(bytes.constData(), bytes.size()), m_size(bytes.size()), m_max(maxItems)
+    /// With checkTexts, texts that are not UTF-8 are refused too (as the readers refuse them).
+    Scanner(const QByteArray& bytes, qint64 maxItems, bool checkTexts = false)
+        : m_c(bytes.constData(), bytes.size()), m_size(bytes.size()), m_max(maxItems), m_checkTexts(checkTexts)
     {
     }
 
@@ -240,6 +243,12 @@ private:
                 throw Invalid{};
             return;
         }
+        if (m_checkTexts && m_c.isString()) {
+            QByteArrayView text;
+            if (!m_c.readText(text, m_scratch))
+                throw Invalid{};
+            return;
+        }
         if (!m_c.next())
             throw Invalid{};
     }
@@ -248,6 +257,8 @@ private:
     qint64 m_size;
     qint64 m_max;
     qint64 m_items = 0;
+    bool m_checkTexts;
+    QByteArray m_scratch;
 };
 
 QCborMap decodeWithQt(const QByteArray& bytes)
@@ -257,6 +268,41 @@ QCborMap decodeWithQt(const QByteArray& bytes)
     if (err.error != QCborError::NoError || !v.isMap() || err.offset != bytes.size())
         throw ESocketError(QStringLiteral("Mensagem inválida."));
     return v.toMap();
+}
+
+/// The map of bytes already scanned: the quick reader, or Qt's for what it does not take.
+QCborMap readMap(const char* data, qsizetype size)
+{
+    try {
+        Reader reader(data, size);
+        QCborMap out = reader.message();
+        if (reader.end() == size)
+            return out;
+    } catch (const Unsupported&) {
+    }
+    return decodeWithQt(QByteArray(data, size));
+}
+
+/// Past one whole item, its tags included (the cursor steps over a tag alone).
+void skipItem(mv::data::CborCursor& c)
+{
+    while (c.isTag()) {
+        if (!c.next())
+            throw ESocketError(QStringLiteral("Mensagem inválida."));
+    }
+    if (!c.next())
+        throw ESocketError(QStringLiteral("Mensagem inválida."));
+}
+
+void scan(const QByteArray& bytes, qint64 maxItems, bool checkTexts)
+{
+    try {
+        Scanner(bytes, maxItems, checkTexts).run();
+    } catch (const Invalid&) {
+        throw ESocketError(QStringLiteral("Mensagem inválida."));
+    } catch (const OverBudget&) {
+        throw ESocketError(QStringLiteral("Mensagem recusada: mais valores do que o servidor aceita."));
+    }
 }
 
 } // namespace
@@ -324,22 +370,214 @@ QByteArray encodeMessage(const QCborMap& message, qsizetype headRoom)
 
 QCborMap decodeMessage(const QByteArray& bytes, qint64 maxItems)
 {
-    try {
-        Scanner(bytes, maxItems).run();
-    } catch (const Invalid&) {
-        throw ESocketError(QStringLiteral("Mensagem inválida."));
-    } catch (const OverBudget&) {
-        throw ESocketError(QStringLiteral("Mensagem recusada: mais valores do que o servidor aceita."));
+    scan(bytes, maxItems, false);
+    return readMap(bytes.constData(), bytes.size());
+}
+
+namespace {
+
+/// The head of the item at [at, end): its major type, additional information and argument
+/// (a float's bits for major 7). The scalars of a view are read from it alone; the view's bytes
+/// were checked whole already.
+struct ItemHead {
+    int major = -1;
+    int info = 0;
+    quint64 value = 0;
+};
+
+ItemHead itemHead(const char* at, qsizetype size)
+{
+    ItemHead h;
+    if (size < 1)
+        return h;
+    const auto first = uchar(at[0]);
+    h.info = first & 0x1f;
+    int n = 0;
+    if (h.info < 24)
+        h.value = quint64(h.info);
+    else if (h.info <= 27)
+        n = 1 << (h.info - 24);
+    else if (h.info != 31)
+        return h;
+    if (size - 1 < n)
+        return h;
+    for (int i = 1; i <= n; ++i)
+        h.value = (h.value << 8) | uchar(at[i]);
+    h.major = first >> 5;
+    return h;
+}
+
+} // namespace
+
+bool MessageValue::isInteger() const
+{
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    constexpr auto max = quint64(std::numeric_limits<qint64>::max());
+    return (h.major == 0 || h.major == 1) && h.info != 31 && h.value <= max;
+}
+
+bool MessageValue::isString() const
+{
+    return itemHead(m_bytes->constData() + m_at, m_end - m_at).major == 3;
+}
+
+bool MessageValue::isByteArray() const
+{
+    return itemHead(m_bytes->constData() + m_at, m_end - m_at).major == 2;
+}
+
+bool MessageValue::isBool() const
+{
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    return h.major == 7 && (h.info == 20 || h.info == 21);
+}
+
+bool MessageValue::isNull() const
+{
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    return h.major == 7 && h.info == 22;
+}
+
+qint64 MessageValue::toInteger(qint64 fallback) const
+{
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    constexpr auto max = quint64(std::numeric_limits<qint64>::max());
+    if ((h.major == 0 || h.major == 1) && h.info != 31)
+        return h.value > max ? fallback : h.major == 0 ? qint64(h.value) : -1 - qint64(h.value);
+    if (h.major != 7 || h.info < 25 || h.info > 27)
+        return fallback;
+    double d = 0;
+    if (h.info == 27) {
+        std::memcpy(&d, &h.value, sizeof d);
+    } else if (h.info == 26) {
+        const auto bits = quint32(h.value);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        d = double(f);
+    } else {
+        d = double(float(std::bit_cast<qfloat16>(quint16(h.value))));
     }
-    try {
-        Reader reader(bytes);
-        QCborMap out = reader.message();
-        if (reader.end() == bytes.size())
-            return out;
-    } catch (const Unsupported&) {
+    // As QCborValue turns a double into an integer, without its overflow.
+    if (!(d > -9.2e18 && d < 9.2e18))
+        return fallback;
+    return qint64(d);
+}
+
+bool MessageValue::toBool(bool fallback) const
+{
+    const ItemHead h = itemHead(m_bytes->constData() + m_at, m_end - m_at);
+    return h.major == 7 && (h.info == 20 || h.info == 21) ? h.info == 21 : fallback;
+}
+
+QString MessageValue::toString() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    QByteArrayView text;
+    QByteArray scratch;
+    if (!c.isString() || !c.readText(text, scratch))
+        return {};
+    return QString::fromUtf8(text);
+}
+
+QByteArray MessageValue::toByteArray() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    QByteArray bytes;
+    if (!c.isByteArray())
+        return bytes;
+    for (auto r = c.readByteArray(); r.status != QCborStreamReader::EndOfString; r = c.readByteArray()) {
+        if (r.status != QCborStreamReader::Ok)
+            return {};
+        bytes += r.data; // one piece is taken over, not copied again
     }
-    // Whatever the quick reader does not take is judged by Qt's, as before.
-    return decodeWithQt(bytes);
+    return bytes;
+}
+
+MessageView MessageValue::toView() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    if (!c.isMap())
+        return {};
+    return MessageView(*m_bytes, m_at, m_end);
+}
+
+QCborMap MessageValue::toMap() const
+{
+    mv::data::CborCursor c(m_bytes->constData() + m_at, m_end - m_at);
+    if (!c.isMap())
+        return {};
+    return readMap(m_bytes->constData() + m_at, m_end - m_at);
+}
+
+MessageView::MessageView(QByteArray message, qint64 maxItems) : m_bytes(std::move(message))
+{
+    scan(m_bytes, maxItems, true);
+    m_end = m_bytes.size();
+    locate();
+}
+
+MessageView::MessageView(const QByteArray& bytes, qsizetype at, qsizetype end) : m_bytes(bytes), m_at(at), m_end(end)
+{
+    locate();
+}
+
+void MessageView::locate()
+{
+    for (int attempt = 0;; ++attempt) {
+        mv::data::CborCursor c(m_bytes.constData() + m_at, m_end - m_at);
+        if (!c.isMap() || !c.enterContainer())
+            throw ESocketError(QStringLiteral("Mensagem inválida."));
+        bool regular = true;
+        QByteArray scratch;
+        while (c.hasNext()) {
+            Member m{-1, -1, 0, 0};
+            QByteArrayView key;
+            if (c.isString() && c.isLengthKnown()) {
+                if (!c.readText(key, scratch))
+                    throw ESocketError(QStringLiteral("Mensagem inválida."));
+                m.keyAt = key.data() - m_bytes.constData();
+                m.keySize = key.size();
+            } else {
+                regular = false;
+                skipItem(c);
+            }
+            m.valueAt = m_at + qsizetype(c.currentOffset());
+            skipItem(c);
+            m.valueEnd = m_at + qsizetype(c.currentOffset());
+            m_members.append(m);
+        }
+        if (c.lastError() != QCborError::NoError || !c.leaveContainer() || c.currentOffset() != m_end - m_at)
+            throw ESocketError(QStringLiteral("Mensagem inválida."));
+        if (regular || attempt > 0)
+            return;
+        // Keys in pieces, or not texts: found as the map finds them, in the map written again.
+        m_bytes = encodeMessage(readMap(m_bytes.constData() + m_at, m_end - m_at));
+        m_at = 0;
+        m_end = m_bytes.size();
+        m_members.clear();
+    }
+}
+
+const MessageView::Member* MessageView::find(QLatin1StringView key) const
+{
+    for (const Member& m : m_members) {
+        if (m.keySize == key.size() && std::memcmp(m_bytes.constData() + m.keyAt, key.data(), std::size_t(m.keySize)) == 0)
+            return &m;
+    }
+    return nullptr;
+}
+
+MessageValue MessageView::value(QLatin1StringView key) const
+{
+    const Member* m = find(key);
+    return m ? MessageValue(&m_bytes, m->valueAt, m->valueEnd) : MessageValue(&m_bytes, 0, 0);
+}
+
+QCborMap MessageView::toMap() const
+{
+    if (m_members.isEmpty())
+        return {};
+    return readMap(m_bytes.constData() + m_at, m_end - m_at);
 }
 
 } // namespace mv::net

@@ -102,7 +102,8 @@ mv::data::DataPacket ProviderConnection::records(const QString& provider, const 
     auto rowCount = [columns](const mv::data::DataPacket& p) {
         return qint64(columns ? p.columns->count : p.rows.size());
     };
-    auto take = [&](const QCborMap& block) {
+    // Parts come as maps, the answer as a view of its bytes: both are read alike.
+    auto take = [&](const auto& block) {
         const QByteArray bytes = block.value(QLatin1String("packet")).toByteArray();
         if (blocks++ > 0) {
             // A further block: rows alone, of the first block's head; in columns, read straight
@@ -131,7 +132,7 @@ mv::data::DataPacket ProviderConnection::records(const QString& provider, const 
         }
         cells = rowCount(packet) * std::max<qint64>(1, packet.def.fields.size());
     };
-    const QCborMap result = c.call(req, {}, take);
+    const MessageView result = c.call(req, {}, take);
     if (result.value(QLatin1String("parts")).toInteger(0) != blocks)
         throw ESocketError(QStringLiteral("Resposta do servidor incompleta: faltam blocos de registros."));
     take(result);

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace mv::net {
@@ -94,6 +95,7 @@ Socket& Socket::operator=(Socket&& other) noexcept
         m_deadline = other.m_deadline;
         m_deadlineArmed = other.m_deadlineArmed;
         m_hardDeadline = other.m_hardDeadline;
+        m_receiveTimeoutMs = std::exchange(other.m_receiveTimeoutMs, -1);
         m_buffer = std::move(other.m_buffer);
         m_pos = std::exchange(other.m_pos, 0);
     }
@@ -129,8 +131,8 @@ void Socket::beginMessage()
 
 void Socket::handshake(bool client, int timeoutMs)
 {
-    const int flags = ::fcntl(m_fd, F_GETFL, 0);
-    ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK);
+    // The socket stays blocking: the TLS layer's reads and writes return at once anyway, and
+    // the read that awaits a message may then wait in the kernel (receive()).
     if (!attachSocket(m_ssl, m_fd))
         throw ESocketError(QStringLiteral("Falha ao preparar o TLS."));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 1 << 30);
@@ -288,9 +290,19 @@ std::size_t Socket::receive(char* into, std::size_t room, bool atMessageStart)
     const auto spinUntil = spinning ? std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros)
                                     : std::chrono::steady_clock::time_point{};
     ssize_t n = 0;
+    // Awaiting a message, the read itself waits, bounded by the read timeout: one system call
+    // where a read, a poll and a read again would be three. Within a message, and under a hard
+    // deadline, it polls with what is left of the budget.
+    bool waitInRead = m_ssl && atMessageStart && !spinning && !m_deadlineArmed
+                      && m_hardDeadline == std::chrono::steady_clock::time_point{};
+    std::chrono::steady_clock::time_point waitStarted;
+    if (waitInRead) {
+        applyReceiveTimeout();
+        waitStarted = std::chrono::steady_clock::now();
+    }
     while (m_ssl) {
         ERR_clear_error();
-        const int r = SSL_read(m_ssl, into, want);
+        const int r = waitInRead ? readWaiting(m_ssl, into, want) : SSL_read(m_ssl, into, want);
         if (r > 0) {
             n = r;
             break;
@@ -308,6 +320,14 @@ std::size_t Socket::receive(char* into, std::size_t room, bool atMessageStart)
         if (e != SSL_ERROR_WANT_READ) {
             m_tlsFailed = true;
             throw ESocketError(QStringLiteral("Falha ao receber: %1").arg(tlsErrorText()));
+        }
+        if (waitInRead) {
+            // The receive timeout ran out, or a signal broke the wait (then the rest is polled).
+            waitInRead = false;
+            const auto waited = std::chrono::steady_clock::now() - waitStarted;
+            if (m_readTimeoutMs > 0 && waited >= std::chrono::milliseconds(m_readTimeoutMs - 1))
+                throw timedOut();
+            continue;
         }
         if (spinning && std::chrono::steady_clock::now() < spinUntil) {
             sched_yield();
@@ -344,6 +364,19 @@ std::size_t Socket::receive(char* into, std::size_t room, bool atMessageStart)
         m_deadlineArmed = true;
     }
     return std::size_t(n);
+}
+
+void Socket::applyReceiveTimeout()
+{
+    const int ms = std::max(0, m_readTimeoutMs);
+    if (ms == m_receiveTimeoutMs)
+        return;
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+        throw ESocketError(QStringLiteral("Falha de rede: %1").arg(errnoText(errno)));
+    m_receiveTimeoutMs = ms;
 }
 
 void Socket::fill(bool atMessageStart)
@@ -417,11 +450,14 @@ bool Socket::peerClosed()
 {
     if (m_fd < 0 || m_pos < static_cast<std::size_t>(m_buffer.size()))
         return true;
-    pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
-    if (::poll(&p, 1, 0) <= 0)
-        return false;
-    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
-        return true;
+    // Bytes the TLS layer read ahead are looked at as those still in the socket.
+    if (!m_ssl || !SSL_has_pending(m_ssl)) {
+        pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        if (p.revents & (POLLRDHUP | POLLHUP | POLLERR))
+            return true;
+    }
     char c;
     if (m_ssl) {
         // Records that carry no data (a session ticket) are taken in passing.
@@ -449,6 +485,7 @@ void Socket::close()
         freeTls();
     }
     m_deadlineArmed = false;
+    m_receiveTimeoutMs = -1;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

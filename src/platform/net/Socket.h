@@ -77,6 +77,8 @@ private:
     /// Reads what is there (at least one byte, at most room) into `into`, waiting as set.
     std::size_t receive(char* into, std::size_t room, bool atMessageStart);
     void fill(bool atMessageStart);
+    /// Sets the socket's receive timeout to the read timeout, when not yet.
+    void applyReceiveTimeout();
     /// How long a wait may last now: the read timeout, cut short by the message's deadline.
     int waitBudget() const;
     void handshake(bool client, int timeoutMs);
@@ -90,6 +92,7 @@ private:
     std::chrono::steady_clock::time_point m_deadline{};
     bool m_deadlineArmed = false;
     std::chrono::steady_clock::time_point m_hardDeadline{};
+    int m_receiveTimeoutMs = -1; // SO_RCVTIMEO as last set; -1: not set
     QByteArray m_buffer;
     std::size_t m_pos = 0;
 };

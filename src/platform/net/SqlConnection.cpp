@@ -14,10 +14,26 @@ namespace mv::net {
 
 namespace {
 const QString kBusyText = QStringLiteral("Aguarde o término da operação em andamento.");
+constexpr auto kJustAnswered = std::chrono::milliseconds(25);
 
 QString errorMessage(const QCborMap& answer)
 {
     return answer.value(QLatin1String("error")).toMap().value(QLatin1String("message")).toString();
+}
+
+QString errorMessage(const MessageView& answer)
+{
+    return answer.value(QLatin1String("error")).toView().value(QLatin1String("message")).toString();
+}
+
+QCborMap resultOf(const QCborMap& answer)
+{
+    return answer.value(QLatin1String("result")).toMap();
+}
+
+MessageView resultOf(const MessageView& answer)
+{
+    return answer.value(QLatin1String("result")).toView();
 }
 } // namespace
 
@@ -188,6 +204,7 @@ void SqlConnection::closeLocked(bool sendDisconnect)
     if (m_transport)
         m_transport->close();
     m_transport.reset();
+    m_resultAt = {};
     m_signatures.clear();
     const bool was = m_connected.exchange(false);
     if (was && m_afterDisconnect)
@@ -202,31 +219,36 @@ void SqlConnection::dropAfterFailure()
 
 QCborMap SqlConnection::call(QCborMap request, const CallbackHandler& onCallback, const Transport::PartHandler& onPart)
 {
-    return run(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
+    return run<QCborMap>(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
         request.insert(QLatin1String("id"), id);
         return m_transport->exchange(request, handler, onPart);
     });
 }
 
-QCborMap SqlConnection::call(const RequestBytes& request, const CallbackHandler& onCallback,
-                             const Transport::PartHandler& onPart)
+MessageView SqlConnection::call(const RequestBytes& request, const CallbackHandler& onCallback,
+                                const Transport::PartHandler& onPart)
 {
-    return run(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
+    return run<MessageView>(onCallback, [&](qint64 id, const Transport::CallbackHandler& handler) {
         return m_transport->exchangeEncoded(request.message(id, FrameCodec::HeadRoom), id, handler, onPart);
     });
 }
 
-QCborMap SqlConnection::run(const CallbackHandler& onCallback,
-                            const std::function<QCborMap(qint64 id, const Transport::CallbackHandler& handler)>& send)
+template <typename Answer>
+Answer SqlConnection::run(const CallbackHandler& onCallback,
+                          const std::function<Answer(qint64 id, const Transport::CallbackHandler& handler)>& send)
 {
     if (ownedByThisThread())
         throw Exception(kBusyText);
     std::lock_guard lock(m_mutex);
     CallScope scope(*this);
     // A server that went away while the connection was idle: reopen before sending, since
-    // nothing of this request has left yet.
-    if (m_connected && m_transport->peerClosed())
+    // nothing of this request has left yet. Right after a result the socket is not asked (a
+    // system call on every call of a burst): the server closes a connection after an error
+    // answer, when idle or when stopping, and a stop now could as well come just after the check.
+    const bool justAnswered = std::chrono::steady_clock::now() - m_resultAt < kJustAnswered;
+    if (m_connected && !justAnswered && m_transport->peerClosed())
         dropAfterFailure();
+    m_resultAt = {}; // until this call's result is in
     if (!m_connected)
         openLocked();
 
@@ -254,7 +276,7 @@ QCborMap SqlConnection::run(const CallbackHandler& onCallback,
         return reply;
     };
 
-    QCborMap answer;
+    Answer answer;
     try {
         answer = send(id, handler);
     } catch (const ENetworkError&) {
@@ -265,7 +287,8 @@ QCborMap SqlConnection::run(const CallbackHandler& onCallback,
         std::rethrow_exception(callbackFailure);
     if (answer.contains(QLatin1String("error")))
         throw ERemoteError(errorMessage(answer));
-    return answer.value(QLatin1String("result")).toMap();
+    m_resultAt = std::chrono::steady_clock::now();
+    return resultOf(answer);
 }
 
 MethodSignature SqlConnection::describe(const QString& methodName)

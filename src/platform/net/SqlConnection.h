@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,9 +85,10 @@ public:
     /// Server errors raise ERemoteError; callbacks run on this thread inside the call.
     /// Blocks the server sends ahead of the answer go to onPart (Transport::PartHandler).
     QCborMap call(QCborMap request, const CallbackHandler& onCallback = {}, const Transport::PartHandler& onPart = {});
-    /// The same for a request written straight into its bytes (RequestBytes, without "id").
-    QCborMap call(const RequestBytes& request, const CallbackHandler& onCallback = {},
-                  const Transport::PartHandler& onPart = {});
+    /// The same for a request written straight into its bytes (RequestBytes, without "id"); the
+    /// "result" is read in place, without a map being built.
+    MessageView call(const RequestBytes& request, const CallbackHandler& onCallback = {},
+                     const Transport::PartHandler& onPart = {});
 
     /// The method's signature (cached per connection).
     MethodSignature describe(const QString& methodName);
@@ -98,9 +100,10 @@ protected:
 private:
     class CallScope;
     /// One call: opens when needed, numbers it, runs the callbacks, maps the failures; `send`
-    /// sends request `id` and returns its answer message.
-    QCborMap run(const CallbackHandler& onCallback,
-                 const std::function<QCborMap(qint64 id, const Transport::CallbackHandler& handler)>& send);
+    /// sends request `id` and returns its answer message (a QCborMap or a MessageView).
+    template <typename Answer>
+    Answer run(const CallbackHandler& onCallback,
+               const std::function<Answer(qint64 id, const Transport::CallbackHandler& handler)>& send);
     void openLocked();
     void closeLocked(bool sendDisconnect);
     void dropAfterFailure();
@@ -124,6 +127,7 @@ private:
     std::atomic<bool> m_busy{false};
     std::unique_ptr<Transport> m_transport;
     qint64 m_nextId = 0;
+    std::chrono::steady_clock::time_point m_resultAt{}; // the last call's result came then
     QString m_sessionToken; // the last connect's: a new connect ends it on the server
     bool m_restricted = false;
     QHash<QString, MethodSignature> m_signatures;

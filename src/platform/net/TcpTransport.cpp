@@ -32,21 +32,21 @@ QCborMap TcpTransport::exchange(const QCborMap& request, const CallbackHandler& 
         message.fill('\0');
         frame.fill('\0');
     }
-    return receive(id, onCallback, onPart);
+    return receive(id, onCallback, onPart).toMap();
 }
 
-QCborMap TcpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
-                                       const PartHandler& onPart)
+MessageView TcpTransport::exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                          const PartHandler& onPart)
 {
     m_socket.writeAll(m_codec.encodeInPlace(std::move(roomAndMessage)));
     return receive(id, onCallback, onPart);
 }
 
-QCborMap TcpTransport::receive(qint64 id, const CallbackHandler& onCallback, const PartHandler& onPart)
+MessageView TcpTransport::receive(qint64 id, const CallbackHandler& onCallback, const PartHandler& onPart)
 {
     std::exception_ptr partFailure;
     for (;;) {
-        QCborMap msg = decodeMessage(m_codec.read(m_socket));
+        MessageView msg(m_codec.read(m_socket));
         if (msg.contains(QLatin1String("part"))) {
             takePart(msg, id, onPart, partFailure);
             continue;
@@ -58,7 +58,7 @@ QCborMap TcpTransport::receive(qint64 id, const CallbackHandler& onCallback, con
         }
         // The server refused the connection or the frame before reading a request: it says why.
         if (msg.contains(QLatin1String("error")) && msg.value(QLatin1String("id")).toInteger(-2) == -1)
-            throw ESocketError(msg.value(QLatin1String("error")).toMap().value(QLatin1String("message")).toString());
+            throw ESocketError(msg.value(QLatin1String("error")).toView().value(QLatin1String("message")).toString());
         if (msg.value(QLatin1String("id")).toInteger(-2) != id)
             throw ESocketError(QStringLiteral("Resposta do servidor fora de ordem."));
         if (partFailure && !msg.contains(QLatin1String("error")))

@@ -13,15 +13,15 @@ public:
     void open() override;
     QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback,
                       const PartHandler& onPart = {}) override;
-    QCborMap exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
-                             const PartHandler& onPart = {}) override;
+    MessageView exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                const PartHandler& onPart = {}) override;
     bool answersCallbacks() const override { return true; }
 
     static constexpr char ProofTag[4] = {'P', 'C', '1', 1};
 
 private:
     /// Reads the answer of request `id`, handing callbacks and parts on.
-    QCborMap receive(qint64 id, const CallbackHandler& onCallback, const PartHandler& onPart);
+    MessageView receive(qint64 id, const CallbackHandler& onCallback, const PartHandler& onPart);
 };
 
 } // namespace mv::net

@@ -63,19 +63,40 @@ void commonOptions(SSL_CTX* ctx)
     // Frames carry their own lengths, so an end without close_notify truncates nothing unseen.
     SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // A record's head and body in one read, not two.
+    SSL_CTX_set_read_ahead(ctx, 1);
 }
 
+// Whether this thread's TLS read may wait in the kernel (readWaiting); otherwise every read
+// and write returns at once and the caller polls.
+thread_local bool t_readMayWait = false;
+
 // OpenSSL's socket BIO writes with write(): a peer gone would raise SIGPIPE. This one sends with
-// MSG_NOSIGNAL and is the socket BIO otherwise.
+// MSG_NOSIGNAL, and both directions return at once on the blocking socket unless a read is
+// allowed to wait; it is the socket BIO otherwise.
 int sendWithoutSignal(BIO* bio, const char* data, int length)
 {
     int fd = -1;
     BIO_get_fd(bio, &fd);
     errno = 0;
-    const ssize_t n = ::send(fd, data, size_t(length), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     BIO_clear_retry_flags(bio);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         BIO_set_retry_write(bio);
+    return int(n);
+}
+
+int receiveOrWait(BIO* bio, char* data, int length)
+{
+    int fd = -1;
+    BIO_get_fd(bio, &fd);
+    errno = 0;
+    const ssize_t n = ::recv(fd, data, size_t(length), t_readMayWait ? 0 : MSG_DONTWAIT);
+    BIO_clear_retry_flags(bio);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(bio);
+    else if (n == 0)
+        BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
     return int(n);
 }
 
@@ -85,7 +106,7 @@ BIO_METHOD* socketMethod()
         const BIO_METHOD* plain = BIO_s_socket();
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "zm socket");
         BIO_meth_set_write(m, sendWithoutSignal);
-        BIO_meth_set_read(m, BIO_meth_get_read(plain));
+        BIO_meth_set_read(m, receiveOrWait);
         BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
         BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(plain));
         BIO_meth_set_create(m, BIO_meth_get_create(plain));
@@ -306,6 +327,14 @@ SSL* TlsServerContext::newConnection() const
     if (!ssl)
         throw ENetworkError(QStringLiteral("Falha ao preparar o TLS: %1").arg(opensslError()));
     return ssl;
+}
+
+int readWaiting(SSL* ssl, void* into, int size)
+{
+    t_readMayWait = true;
+    const int r = SSL_read(ssl, into, size);
+    t_readMayWait = false;
+    return r;
 }
 
 bool attachSocket(SSL* ssl, int fd)

@@ -64,8 +64,12 @@ private:
     QString m_fingerprint;
 };
 
-/// Sets the connection to read and write the socket (writes never raise SIGPIPE).
+/// Sets the connection to read and write the socket (writes never raise SIGPIPE). Reads and
+/// writes return at once whether the socket blocks or not, except under readWaiting.
 bool attachSocket(ssl_st* ssl, int fd);
+/// SSL_read whose reads of the socket wait for bytes, bounded by the socket's receive timeout
+/// (SO_RCVTIMEO): SSL_ERROR_WANT_READ once it has run out.
+int readWaiting(ssl_st* ssl, void* into, int size);
 
 /// The SHA-256 fingerprint (upper-case hex with colons) of the first certificate of a PEM file;
 /// raises mv::Exception when it has none.

@@ -16,7 +16,7 @@ std::unique_ptr<Transport> Transport::create(const QString& protocol, const Endp
     throw Exception(QStringLiteral("Protocolo de comunicação inválido: %1.").arg(protocol));
 }
 
-void Transport::takePart(const QCborMap& msg, qint64 id, const PartHandler& onPart, std::exception_ptr& failure)
+void Transport::takePart(const MessageView& msg, qint64 id, const PartHandler& onPart, std::exception_ptr& failure)
 {
     if (!onPart || msg.value(QLatin1String("id")).toInteger(-2) != id)
         throw ESocketError(QStringLiteral("Resposta do servidor fora de ordem."));

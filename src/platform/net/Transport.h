@@ -4,6 +4,7 @@
 // network family.
 
 #include "FilterSettings.h"
+#include "Message.h"
 #include "Tls.h"
 
 #include <QCborMap>
@@ -45,9 +46,9 @@ public:
     virtual QCborMap exchange(const QCborMap& request, const CallbackHandler& onCallback,
                               const PartHandler& onPart = {}) = 0;
     /// The same for a request already encoded (RequestBytes::message with the frame's room,
-    /// FrameCodec::HeadRoom) whose id is `id`: sent without a map being built.
-    virtual QCborMap exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
-                                     const PartHandler& onPart = {}) = 0;
+    /// FrameCodec::HeadRoom) whose id is `id`: sent and its answer read without a map being built.
+    virtual MessageView exchangeEncoded(QByteArray&& roomAndMessage, qint64 id, const CallbackHandler& onCallback,
+                                        const PartHandler& onPart = {}) = 0;
     /// Whether the server waits for the answers of callbacks (false over HTTP).
     virtual bool answersCallbacks() const = 0;
     /// The session token sent with every request after connect (HTTP only).
@@ -59,7 +60,7 @@ public:
 protected:
     /// Hands a part message to onPart, keeping what it raises in `failure`; raises ESocketError
     /// for a part nobody asked for or one of another request.
-    static void takePart(const QCborMap& msg, qint64 id, const PartHandler& onPart, std::exception_ptr& failure);
+    static void takePart(const MessageView& msg, qint64 id, const PartHandler& onPart, std::exception_ptr& failure);
 };
 
 } // namespace mv::net

@@ -64,6 +64,10 @@ public:
     }
 };
 
+/// What a key lookup's answer may come to: rows, the server's error, or a protocol error that
+/// closes the connection.
+enum LookupOutcome { Rows, RemoteError, ProtocolError };
+
 qint64 callContar(SqlConnection& c, int sleepMs = 0)
 {
     ServerMethod m;
@@ -158,6 +162,8 @@ private Q_SLOTS:
     void wrongTransportKey();
     void brokenFramesFromPeer_data();
     void brokenFramesFromPeer();
+    void lookupAnswersFromPeer_data();
+    void lookupAnswersFromPeer();
     void httpStatusIsAProtocolError();
     void closeRunsAfterDisconnect();
     void paramsAsTheModuleWritesThem();
@@ -739,6 +745,107 @@ void TestConnection::brokenFramesFromPeer()
         QVERIFY(timer.elapsed() < 750);
     QVERIFY(!c.connected());
     QCOMPARE(ev.disconnected, 1);
+}
+
+void TestConnection::lookupAnswersFromPeer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("one row") << QStringLiteral("row") << int(Rows);
+    QTest::newRow("a callback first") << QStringLiteral("callback") << int(Rows);
+    QTest::newRow("keys in pieces") << QStringLiteral("pieces") << int(Rows);
+    QTest::newRow("server error") << QStringLiteral("error") << int(RemoteError);
+    QTest::newRow("wrong id") << QStringLiteral("wrong id") << int(ProtocolError);
+    QTest::newRow("message cut short") << QStringLiteral("cut") << int(ProtocolError);
+    QTest::newRow("bytes after the map") << QStringLiteral("trailing") << int(ProtocolError);
+    QTest::newRow("error text not UTF-8") << QStringLiteral("bad text") << int(ProtocolError);
+}
+
+void TestConnection::lookupAnswersFromPeer()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, outcome);
+    mv::data::DataPacket row;
+    row.def.table = QStringLiteral("TB");
+    row.def.fields.append(mv::data::FieldDef{QStringLiteral("ID"), mv::data::FieldType::Integer});
+    row.rows.push_back(mv::data::PacketRow{{QVariant(42)}, {}});
+    const QByteArray packet = mv::data::encodePacket(row);
+    std::promise<QCborMap> cbResult;
+    FakePeer peer([&](Socket& s, const FrameCodec& codec) {
+        const QCborMap req = decodeMessage(codec.read(s));
+        const qint64 id = req.value(QLatin1String("id")).toInteger();
+        const QCborMap result{{QStringLiteral("packet"), packet}};
+        QCborMap reply{{QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
+        QByteArray bytes;
+        if (answer == QLatin1String("callback")) {
+            s.writeAll(codec.encode(encodeMessage(QCborMap{
+                {QStringLiteral("cb"), QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("param"), QStringLiteral("p")}}}})));
+            cbResult.set_value(decodeMessage(codec.read(s)));
+        } else if (answer == QLatin1String("pieces")) {
+            // {"id": id, "result": {...}}, "result" written in two pieces.
+            bytes = QByteArray("\xa2\x62id", 4) + encodeMessage(QCborMap{{QStringLiteral("x"), id}}).mid(3)
+                    + QByteArray("\x7f\x63res\x63ult\xff", 10) + QCborValue(result).toCbor();
+        } else if (answer == QLatin1String("error")) {
+            reply = QCborMap{{QStringLiteral("id"), id},
+                             {QStringLiteral("error"), QCborMap{{QStringLiteral("message"), QStringLiteral("Tabela TB não existe.")}}}};
+        } else if (answer == QLatin1String("wrong id")) {
+            reply.insert(QStringLiteral("id"), id + 1);
+        } else if (answer == QLatin1String("cut")) {
+            bytes = encodeMessage(reply).chopped(3);
+        } else if (answer == QLatin1String("trailing")) {
+            bytes = encodeMessage(reply) + '\0';
+        } else if (answer == QLatin1String("bad text")) {
+            bytes = encodeMessage(QCborMap{{QStringLiteral("id"), id},
+                                           {QStringLiteral("error"), QCborMap{{QStringLiteral("message"), QStringLiteral("é")}}}});
+            bytes.replace(QByteArray("\xc3\xa9"), QByteArray("\xc3\x28"));
+        }
+        s.writeAll(codec.encode(bytes.isEmpty() ? encodeMessage(reply) : bytes));
+        // The connection stays until the client has read the answer and judged it.
+        try {
+            codec.read(s);
+        } catch (const mv::Exception&) {
+        }
+    });
+    SqlConnection c;
+    Events ev;
+    ev.attach(c);
+    c.params() = SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"), peer.port(),
+                                            testsupport::kTransportKey, testsupport::kCustomerKey,
+                                            QStringLiteral("JOAO"), testsupport::passwordDigest(QStringLiteral("x")), 50);
+    c.setReadTimeoutMs(5000);
+    c.open();
+    ProviderConnection dsp;
+    dsp.setServerClassName(QStringLiteral("TSMTeste"));
+    dsp.setConnection(&c);
+    const mv::data::Params key{{QStringLiteral("ID"), mv::data::FieldType::Integer, QVariant(42)}};
+    const auto lookup = [&] { return dsp.getRecords(QStringLiteral("dspTB"), QStringLiteral("SELECT"), key, 1); };
+    switch (outcome) {
+    case Rows: {
+        const mv::data::DataPacket p = lookup();
+        QCOMPARE(p.rows.size(), std::size_t(1));
+        QCOMPARE(p.rows[0].values[0].toInt(), 42);
+        QVERIFY(c.connected());
+        if (answer == QLatin1String("callback")) {
+            const QCborMap cb = cbResult.get_future().get().value(QLatin1String("cbResult")).toMap();
+            QCOMPARE(cb.value(QLatin1String("value")).toBool(), true);
+        }
+        break;
+    }
+    case RemoteError:
+        try {
+            lookup();
+            QFAIL("rows from an error");
+        } catch (const mv::ERemoteError& e) {
+            QCOMPARE(e.serverMessage(), QStringLiteral("Tabela TB não existe."));
+        }
+        QVERIFY(c.connected());
+        break;
+    default:
+        QVERIFY_THROWS_EXCEPTION(mv::ENetworkError, lookup());
+        QVERIFY(!c.connected());
+        QCOMPARE(ev.disconnected, 1);
+    }
+    c.close();
 }
 
 void TestConnection::httpStatusIsAProtocolError()

@@ -17,6 +17,7 @@
 #include "TestServer.h"
 #include "../../support/server/LoopbackSocket.h"
 #include "../../support/server/TestTls.h"
+#include "PacketCodec.h"
 #include "Tls.h"
 #include "WorkerPool.h"
 
@@ -207,6 +208,7 @@ private Q_SLOTS:
     void replayedSessionRunsNothing_data() { protocols(); }
     void replayedSessionRunsNothing();
     void handshakesAreResumed();
+    void requestsAreReadInPlace();
     void standardToolsTalkToTheServer();
     void weakTransportKeys_data();
     void weakTransportKeys();
@@ -335,6 +337,53 @@ void TestTransportSecurity::handshakesAreResumed()
     QVERIFY(second.resumed());
     const QCborMap answer = second.exchange(connectRequest(QStringLiteral("JOAO"), QStringLiteral("SENHA1")), {});
     QVERIFY(answer.contains(QLatin1String("result")));
+}
+
+void TestTransportSecurity::requestsAreReadInPlace()
+{
+    // The server reads a request from its bytes: what it takes and refuses stays as with a map,
+    // and a refused message leaves a logged-in connection usable.
+    TestServer server;
+    Endpoint ep;
+    ep.host = QStringLiteral("127.0.0.1");
+    ep.port = server.port(QStringLiteral("tcp/ip"));
+    ep.filters = FilterSettings::fromFiltersText(FilterSettings::filtersText(testsupport::kTransportKey));
+    TcpTransport t(ep);
+    t.open();
+    QVERIFY(t.exchange(connectRequest(QStringLiteral("JOAO"), QStringLiteral("SENHA1")), {})
+                .contains(QLatin1String("result")));
+    const auto request = [](qint64 id, const QCborValue& packetRecords) {
+        return encodeMessage(QCborMap{{QStringLiteral("id"), id},
+                                      {QStringLiteral("op"), QStringLiteral("getRecords")},
+                                      {QStringLiteral("class"), QStringLiteral("TSMSistema")},
+                                      {QStringLiteral("provider"), QStringLiteral("dspPesquisa")},
+                                      {QStringLiteral("commandText"), QStringLiteral("SELECT 1")},
+                                      {QStringLiteral("packetRecords"), packetRecords}},
+                             FrameCodec::HeadRoom);
+    };
+    const auto rows = [](const MessageView& answer) {
+        const QByteArray packet = answer.value(QLatin1String("result")).toView().value(QLatin1String("packet")).toByteArray();
+        return mv::data::decodePacket(packet).rows.size();
+    };
+    QCOMPARE(rows(t.exchangeEncoded(request(2, -1), 2, {})), std::size_t(1));
+    // A key in pieces is read as the map reads it.
+    QByteArray pieces = request(3, -1);
+    pieces.replace(QByteArray("\x68provider"), QByteArray("\x7f\x64prov\x64ider\xff"));
+    QCOMPARE(rows(t.exchangeEncoded(std::move(pieces), 3, {})), std::size_t(1));
+    // A member of the wrong kind is this request's error.
+    const MessageView wrongKind = t.exchangeEncoded(request(4, QStringLiteral("-1")), 4, {});
+    QCOMPARE(wrongKind.value(QLatin1String("error")).toView().value(QLatin1String("message")).toString(),
+             QStringLiteral("Mensagem inválida."));
+    // Bytes that are not one message are refused before any request is known.
+    for (const QByteArray& bad : {QByteArray(request(5, -1) + '\0'), request(5, -1).chopped(2)}) {
+        try {
+            t.exchangeEncoded(QByteArray(bad), 5, {});
+            QFAIL("a broken message was answered");
+        } catch (const mv::ESocketError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Mensagem inválida."));
+        }
+    }
+    QCOMPARE(rows(t.exchangeEncoded(request(6, -1), 6, {})), std::size_t(1));
 }
 
 void TestTransportSecurity::standardToolsTalkToTheServer()

@@ -11,6 +11,7 @@
 
 #include <QCborArray>
 #include <limits>
+#include <optional>
 #include "Param.h"
 
 #include <QCborMap>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void filtersParsing();
     void valuesRoundTrip();
     void messagesMustBeOneMap();
+    void viewsReadAsTheMap_data();
+    void viewsReadAsTheMap();
 };
 
 void TestFrames::roundTripAndFlags_data()
@@ -321,6 +324,99 @@ void TestFrames::messagesMustBeOneMap()
     const QByteArray whole = encodeMessage(all);
     for (const qsizetype cut : {qsizetype(1), qsizetype(20), whole.size() / 2, whole.size() - 1})
         QVERIFY_THROWS_EXCEPTION(mv::ESocketError, decodeMessage(whole.left(cut)));
+}
+
+void TestFrames::viewsReadAsTheMap_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("maxItems");
+    const auto cbor = [](std::initializer_list<int> b) {
+        QByteArray out;
+        for (const int c : b)
+            out.append(char(c));
+        return out;
+    };
+    const QCborMap answer{{QStringLiteral("id"), 7},
+                          {QStringLiteral("result"), QCborMap{{QStringLiteral("packet"), QByteArray(300, '\x02')},
+                                                              {QStringLiteral("sameHead"), true},
+                                                              {QStringLiteral("parts"), 3}}}};
+    const QCborMap error{{QStringLiteral("id"), -1},
+                         {QStringLiteral("error"), QCborMap{{QStringLiteral("class"), QStringLiteral("EDatabaseError")},
+                                                            {QStringLiteral("message"), QStringLiteral("ação ✓")}}}};
+    QCborMap odd{{QStringLiteral("t"), QCborValue(QCborKnownTags::DateTimeString, QStringLiteral("2026-01-01"))},
+                 {QStringLiteral("lista"), QCborArray{1, 2.5, QStringLiteral("x")}},
+                 {QStringLiteral("f"), 7.9},
+                 {QStringLiteral("n"), QCborValue(QCborValue::Null)},
+                 {QStringLiteral("min"), std::numeric_limits<qint64>::min()},
+                 {QStringLiteral("max"), std::numeric_limits<qint64>::max()},
+                 {QStringLiteral("no"), false}};
+    odd.insert(5, QStringLiteral("cinco"));
+    QTest::newRow("answer") << encodeMessage(answer) << MaxMessageItems;
+    QTest::newRow("error") << encodeMessage(error) << MaxMessageItems;
+    QTest::newRow("tags, numbers as keys, doubles") << QCborValue(odd).toCbor() << MaxMessageItems;
+    QTest::newRow("empty") << encodeMessage({}) << MaxMessageItems;
+    // {"f": 2.5 as a half, "id": -3.75 as a single}
+    QTest::newRow("short floats") << cbor({0xa2, 0x61, 'f', 0xf9, 0x41, 0x00, 0x62, 'i', 'd', 0xfa, 0xc0, 0x70, 0x00, 0x00})
+                                  << MaxMessageItems;
+    // {"id": 7} with its key in two pieces, then the same key twice.
+    QTest::newRow("key in pieces") << cbor({0xa1, 0x7f, 0x61, 'i', 0x61, 'd', 0xff, 0x07}) << MaxMessageItems;
+    QTest::newRow("key twice") << cbor({0xa2, 0x62, 'i', 'd', 0x01, 0x62, 'i', 'd', 0x02}) << MaxMessageItems;
+    // {"packet": h'0102'} in two pieces, inside {"result": ...}.
+    QTest::newRow("bytes in pieces") << cbor({0xa1, 0x66, 'r', 'e', 's', 'u', 'l', 't', 0xa1, 0x66, 'p', 'a', 'c', 'k',
+                                              'e', 't', 0x5f, 0x41, 1, 0x41, 2, 0xff})
+                                     << MaxMessageItems;
+    // Refused alike:
+    QTest::newRow("not a map") << QCborValue(5).toCbor() << MaxMessageItems;
+    QTest::newRow("bytes after the map") << encodeMessage(answer) + "x" << MaxMessageItems;
+    QTest::newRow("cut in the packet") << encodeMessage(answer).left(40) << MaxMessageItems;
+    QTest::newRow("cut after a key") << encodeMessage(answer).left(4) << MaxMessageItems;
+    QTest::newRow("text not UTF-8") << cbor({0xa1, 0x61, 'm', 0x62, 0xc3, 0x28}) << MaxMessageItems;
+    QTest::newRow("key not UTF-8") << cbor({0xa1, 0x62, 0xc3, 0x28, 0x01}) << MaxMessageItems;
+    QTest::newRow("array longer than the bytes") << cbor({0xa1, 0x61, 'l', 0x9a, 0x7f, 0xff, 0xff, 0xff})
+                                                 << MaxMessageItems;
+    QTest::newRow("over the item budget") << encodeMessage(answer) << qint64(6);
+}
+
+void TestFrames::viewsReadAsTheMap()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, maxItems);
+    QCborMap map;
+    QString mapError;
+    try {
+        map = decodeMessage(bytes, maxItems);
+    } catch (const mv::ESocketError& e) {
+        mapError = e.message();
+    }
+    std::optional<MessageView> view;
+    try {
+        view.emplace(bytes, maxItems);
+    } catch (const mv::ESocketError& e) {
+        QCOMPARE(e.message(), mapError);
+        return;
+    }
+    QVERIFY2(mapError.isEmpty(), qPrintable(mapError));
+    QCOMPARE(view->toMap(), map);
+    // Member by member, in QCborValue's meanings, one level down too.
+    const auto same = [](const MessageValue& v, const QCborValue& m) {
+        QCOMPARE(v.isUndefined(), m.isUndefined());
+        QCOMPARE(v.toInteger(-2), m.toInteger(-2));
+        QCOMPARE(v.toBool(), m.toBool());
+        QCOMPARE(v.toString(), m.toString());
+        QCOMPARE(v.toByteArray(), m.toByteArray());
+        QCOMPARE(v.toMap(), m.toMap());
+        QCOMPARE(v.toView().toMap(), m.toMap());
+    };
+    for (const char* key : {"id", "result", "error", "t", "lista", "f", "n", "min", "max", "no", "cinco", "absent"}) {
+        const QLatin1StringView k(key);
+        same(view->value(k), map.value(k));
+        if (QTest::currentTestFailed())
+            QFAIL(key);
+        const MessageView inner = view->value(k).toView();
+        for (const char* sub : {"packet", "sameHead", "parts", "message", "class"})
+            same(inner.value(QLatin1StringView(sub)), map.value(k).toMap().value(QLatin1StringView(sub)));
+    }
+    QCOMPARE(view->contains(QLatin1String("id")), map.contains(QLatin1String("id")));
 }
 
 QTEST_APPLESS_MAIN(TestFrames)
