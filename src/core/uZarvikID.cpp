@@ -1,6 +1,7 @@
 #include "uZarvikID.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <mutex>
 
@@ -14,7 +15,10 @@ constexpr qint64 kUnitsPerDay = 1000000000;
 struct Generator {
     std::mutex lock;
     std::function<QDateTime()> clock;
-    QString last;
+    // Every identifier handed out under the current stamp: the clock ticks in milliseconds, so
+    // hundreds share a stamp and only their random part tells them apart.
+    QString stamp;
+    QSet<QString> sameStamp;
 };
 
 Generator& generator()
@@ -54,15 +58,19 @@ QString GerarID()
     Generator& g = generator();
     const std::lock_guard<std::mutex> guard(g.lock);
     const QString stamp = GerarIDCarimbo(g.clock ? g.clock() : QDateTime::currentDateTime());
+    if (stamp != g.stamp) {
+        g.stamp = stamp;
+        g.sameStamp.clear();
+    }
     // The stamp has at most 13 digits, so at least two random characters follow: redrawing them
-    // always ends, and the same identifier is never handed out twice in a row.
+    // ends, and no identifier is handed out twice under one stamp.
     QString id;
     do {
         id = stamp;
         while (id.size() < kLength)
             id += QLatin1Char(ZarvikIDAlfabeto[QRandomGenerator::system()->bounded(kBase)]);
-    } while (id == g.last);
-    g.last = id;
+    } while (g.sameStamp.contains(id));
+    g.sameStamp.insert(id);
     return id;
 }
 

@@ -8,7 +8,8 @@
 /// The alphabet of identifiers: digits and capital letters without W and Y.
 inline constexpr char ZarvikIDAlfabeto[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVXZ";
 
-/// A new 15-character identifier, never equal to the previous one; safe from any thread.
+/// A new 15-character identifier, never equal to one handed out before in this process (while
+/// the clock does not go back); safe from any thread.
 QString GerarID();
 
 /// The time stamp part of an identifier for the given local date-time, in base 34

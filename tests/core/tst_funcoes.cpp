@@ -52,6 +52,7 @@ private Q_SLOTS:
     void gerarIDShape();
     void gerarIDNeverRepeatsLast();
     void gerarIDThreads();
+    void gerarIDUniqueUnderOneStamp();
 };
 
 void TestFuncoes::horaTextoParaHoras_data()
@@ -416,6 +417,20 @@ void TestFuncoes::gerarIDThreads()
         for (const QString& id : list)
             all.insert(id);
     QCOMPARE(all.size(), kThreads * kPerThread);
+}
+
+// A far date leaves three random characters after the stamp (39,304 draws): thousands of
+// identifiers under one stamp would meet again by chance if nothing kept them apart.
+void TestFuncoes::gerarIDUniqueUnderOneStamp()
+{
+    const QDateTime far(QDate(200000, 1, 1), QTime(0, 0));
+    QCOMPARE(GerarIDCarimbo(far).size(), 12);
+    const auto previous = setGerarIDClock([far] { return far; });
+    QSet<QString> ids;
+    for (int i = 0; i < 5000; ++i)
+        ids.insert(GerarID());
+    setGerarIDClock(previous);
+    QCOMPARE(ids.size(), 5000);
 }
 
 QTEST_MAIN(TestFuncoes)
