@@ -537,8 +537,8 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
                 break;
             }
-            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer, send);
-            send(answer);
+            socket.writeAll(codec.encodeInPlace(dispatcher->answer(request, session, sendCallback, QStringLiteral("tcp"),
+                                                                   conn.peer, send, FrameCodec::HeadRoom)));
             Dispatcher::releaseRetired();
             if (!session && connecting)
                 break; // a refused login ends the connection: one connect per connection
