@@ -200,12 +200,13 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
     entry.time = QDateTime::currentDateTimeUtc(); // an instant; UTC needs no zone lookup
     entry.transport = transport;
     entry.op = request.value(QLatin1String("op")).toString();
-    entry.target = request.contains(QLatin1String("method"))
-                       ? request.value(QLatin1String("method")).toString()
-                       : request.value(QLatin1String("class")).toString() + QLatin1Char('.')
-                             + request.value(QLatin1String("provider")).toString();
-    if (!request.contains(QLatin1String("method")) && !request.contains(QLatin1String("class")))
-        entry.target.clear();
+    // A provider's names are read once, for the log and for the read.
+    const QString cls = request.value(QLatin1String("class")).toString();
+    const QString provider = request.value(QLatin1String("provider")).toString();
+    if (request.contains(QLatin1String("method")))
+        entry.target = request.value(QLatin1String("method")).toString();
+    else if (request.contains(QLatin1String("class")))
+        entry.target = cls + QLatin1Char('.') + provider;
 
     QCborMap result;
     try {
@@ -230,7 +231,7 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
                 ++m_writes;
             result = call(asMap(request), *session, sendCallback);
         } else if (entry.op == QLatin1String("getRecords")) {
-            Records read = getRecords(request, *session, sendPart);
+            Records read = getRecords(request, cls, provider, *session, sendPart);
             if (records)
                 *records = std::move(read);
             else
@@ -374,10 +375,11 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
 }
 
 template <typename Request>
-Dispatcher::Records Dispatcher::getRecords(const Request& request, Session& session, const PartSender& sendPart)
+Dispatcher::Records Dispatcher::getRecords(const Request& request, const QString& cls, const QString& provider,
+                                           Session& session, const PartSender& sendPart)
 {
-    const QString cls = requireText(request, "class");
-    const QString provider = requireText(request, "provider");
+    if (!request.value(QLatin1String("class")).isString() || !request.value(QLatin1String("provider")).isString())
+        throw EBadRequest();
     // Which providers a restricted session may read is the provider's declaration, checked by
     // the backend; writes are refused here for every provider.
     const auto records = request.value(QLatin1String("packetRecords"));

@@ -79,7 +79,8 @@ private:
     QCborMap describe(const QCborMap& request);
     QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
     template <typename Request>
-    Records getRecords(const Request& request, Session& session, const PartSender& sendPart);
+    Records getRecords(const Request& request, const QString& cls, const QString& provider, Session& session,
+                       const PartSender& sendPart);
     QCborMap applyUpdates(const QCborMap& request, Session& session);
     QCborMap execute(const QCborMap& request, Session& session);
 

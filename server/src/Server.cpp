@@ -532,7 +532,8 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                     break; // a connection that cannot even log in gets one answer
                 continue;
             }
-            const bool connecting = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
+            const QString op = request.value(QLatin1String("op")).toString();
+            const bool connecting = op == QLatin1String("connect");
             if (connecting && !session && !roomToLogIn()) {
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
                 break;
@@ -544,7 +545,7 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                 break; // a refused login ends the connection: one connect per connection
             if (session)
                 becomeLoggedIn(socket, conn);
-            if (request.value(QLatin1String("op")).toString() == QLatin1String("disconnect") || !session)
+            if (op == QLatin1String("disconnect") || !session)
                 break;
         }
     } catch (const mv::ENetworkError& e) {
