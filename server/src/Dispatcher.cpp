@@ -144,29 +144,69 @@ QCborMap Dispatcher::handle(const QCborMap& request, std::shared_ptr<Session>& s
     return dispatch(request, session, sendCallback, transport, peer, sendPart);
 }
 
-QCborMap Dispatcher::handle(const mv::net::MessageView& request, std::shared_ptr<Session>& session,
-                            const CallbackSender& sendCallback, const QString& transport, const QString& peer,
-                            const PartSender& sendPart)
+QByteArray Dispatcher::answer(const mv::net::MessageView& request, std::shared_ptr<Session>& session,
+                              const CallbackSender& sendCallback, const QString& transport, const QString& peer,
+                              const PartSender& sendPart, qsizetype headRoom)
 {
-    return dispatch(request, session, sendCallback, transport, peer, sendPart);
+    Records records;
+    records.parts = -1; // not a provider read's (yet)
+    const QCborMap answer = dispatch(request, session, sendCallback, transport, peer, sendPart, &records);
+    if (records.parts < 0)
+        return mv::net::encodeMessage(answer, headRoom);
+    return recordsAnswer(request.value(QLatin1String("id")).toInteger(-1), records.packet, records.sameHead,
+                         records.parts, headRoom);
+}
+
+QCborMap Dispatcher::Records::toMap() const
+{
+    QCborMap result{{QStringLiteral("packet"), packet}};
+    if (parts > 0)
+        result.insert(QStringLiteral("parts"), parts);
+    else if (sameHead)
+        result.insert(QStringLiteral("sameHead"), true);
+    return result;
+}
+
+QByteArray Dispatcher::recordsAnswer(qint64 id, const QByteArray& packet, bool sameHead, qint64 parts,
+                                     qsizetype headRoom)
+{
+    // The members in the order the map's answer had them.
+    mv::net::MessageWriter w(headRoom, packet.size() + 48);
+    w.map(2);
+    w.key(QLatin1String("id"));
+    w.integer(id);
+    w.key(QLatin1String("result"));
+    const bool second = parts > 0 || sameHead;
+    w.map(second ? 2 : 1);
+    w.key(QLatin1String("packet"));
+    w.bytes(packet);
+    if (parts > 0) {
+        w.key(QLatin1String("parts"));
+        w.integer(parts);
+    } else if (sameHead) {
+        w.key(QLatin1String("sameHead"));
+        w.boolean(true);
+    }
+    return w.take();
 }
 
 template <typename Request>
 QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& session,
                               const CallbackSender& sendCallback, const QString& transport, const QString& peer,
-                              const PartSender& sendPart)
+                              const PartSender& sendPart, Records* records)
 {
     const qint64 id = request.value(QLatin1String("id")).toInteger(-1);
     RequestLogEntry entry;
     entry.time = QDateTime::currentDateTimeUtc(); // an instant; UTC needs no zone lookup
     entry.transport = transport;
     entry.op = request.value(QLatin1String("op")).toString();
-    entry.target = request.contains(QLatin1String("method"))
-                       ? request.value(QLatin1String("method")).toString()
-                       : request.value(QLatin1String("class")).toString() + QLatin1Char('.')
-                             + request.value(QLatin1String("provider")).toString();
-    if (!request.contains(QLatin1String("method")) && !request.contains(QLatin1String("class")))
-        entry.target.clear();
+    // A provider's names are read once, for the log and for the read.
+    const QString cls = request.value(QLatin1String("class")).toString();
+    const QString provider = request.value(QLatin1String("provider")).toString();
+    if (request.contains(QLatin1String("method")))
+        entry.target = request.value(QLatin1String("method")).toString();
+    else if (request.contains(QLatin1String("class")))
+        entry.target = cls + QLatin1Char('.') + provider;
 
     QCborMap result;
     try {
@@ -191,7 +231,11 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
                 ++m_writes;
             result = call(asMap(request), *session, sendCallback);
         } else if (entry.op == QLatin1String("getRecords")) {
-            result = getRecords(request, *session, sendPart);
+            Records read = getRecords(request, cls, provider, *session, sendPart);
+            if (records)
+                *records = std::move(read);
+            else
+                result = read.toMap();
         } else if (entry.op == QLatin1String("applyUpdates")) {
             ++m_writes;
             result = applyUpdates(asMap(request), *session);
@@ -218,6 +262,8 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
     }
     entry.user = session ? session->userName : QString();
     m_log.add(entry);
+    if (records && records->parts >= 0)
+        return {};
     return QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
 }
 
@@ -329,10 +375,11 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
 }
 
 template <typename Request>
-QCborMap Dispatcher::getRecords(const Request& request, Session& session, const PartSender& sendPart)
+Dispatcher::Records Dispatcher::getRecords(const Request& request, const QString& cls, const QString& provider,
+                                           Session& session, const PartSender& sendPart)
 {
-    const QString cls = requireText(request, "class");
-    const QString provider = requireText(request, "provider");
+    if (!request.value(QLatin1String("class")).isString() || !request.value(QLatin1String("provider")).isString())
+        throw EBadRequest();
     // Which providers a restricted session may read is the provider's declaration, checked by
     // the backend; writes are refused here for every provider.
     const auto records = request.value(QLatin1String("packetRecords"));
@@ -344,32 +391,23 @@ QCborMap Dispatcher::getRecords(const Request& request, Session& session, const 
     const auto inBlocks = request.value(QLatin1String("blocks"));
     if (!inBlocks.isUndefined() && !inBlocks.isBool())
         throw EBadRequest();
-    bool headOmitted = false;
-    qint64 parts = 0;
-    // The first block says whether it carries the head; the others never do.
-    auto firstBlock = [&](QCborMap block) {
-        if (headOmitted)
-            block.insert(QStringLiteral("sameHead"), true);
-        return block;
-    };
+    Records out;
     Backend::BlockSink sink;
     if (inBlocks.toBool() && sendPart) {
         sink.rows = BlockRows;
         sink.send = [&](QByteArray&& block) {
+            // The first block says whether it carries the head; the others never do.
             QCborMap part{{QStringLiteral("packet"), std::move(block)}};
+            if (out.parts++ == 0 && out.sameHead)
+                part.insert(QStringLiteral("sameHead"), true);
             sendPart(QCborMap{{QStringLiteral("id"), request.value(QLatin1String("id")).toInteger(-1)},
-                              {QStringLiteral("part"), parts++ == 0 ? firstBlock(std::move(part)) : part}});
+                              {QStringLiteral("part"), part}});
         };
     }
-    QCborMap result{{QStringLiteral("packet"),
-                     m_backend.getRecordsInBlocks(session, cls, provider,
-                                                  request.value(QLatin1String("commandText")).toString(),
-                                                  paramsOf(request), static_cast<int>(records.toInteger()),
-                                                  known.toByteArray(), &headOmitted, sink)}};
-    if (parts == 0)
-        return firstBlock(std::move(result));
-    result.insert(QStringLiteral("parts"), parts);
-    return result;
+    out.packet = m_backend.getRecordsInBlocks(session, cls, provider, request.value(QLatin1String("commandText")).toString(),
+                                              paramsOf(request), static_cast<int>(records.toInteger()),
+                                              known.toByteArray(), &out.sameHead, sink);
+    return out;
 }
 
 std::shared_ptr<void>& Dispatcher::retired()

@@ -36,25 +36,41 @@ public:
     /// it in (inactive, access, password) is ended.
     QCborMap handle(const QCborMap& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
                     const QString& transport, const QString& peer = QString(), const PartSender& sendPart = {});
-    /// The same for a request read in place: a provider's read is served from its bytes, the
-    /// other requests from its map.
-    QCborMap handle(const mv::net::MessageView& request, std::shared_ptr<Session>& session,
-                    const CallbackSender& sendCallback, const QString& transport, const QString& peer = QString(),
-                    const PartSender& sendPart = {});
+    /// The same for a request read in place, answered with the bytes of the answer after
+    /// headRoom bytes of room: a provider's read is served from the request's bytes and its
+    /// answer written straight into them; the other requests go through their maps.
+    QByteArray answer(const mv::net::MessageView& request, std::shared_ptr<Session>& session,
+                      const CallbackSender& sendCallback, const QString& transport, const QString& peer = QString(),
+                      const PartSender& sendPart = {}, qsizetype headRoom = 0);
 
     /// The answer to an internal failure; the failure itself is only logged.
     static QString internalErrorText();
 
     /// An error answer for a request id.
     static QCborMap errorAnswer(qint64 id, const QString& message, const QString& errorClass = QStringLiteral("Exception"));
+    /// A provider read's answer, {"id", "result": {"packet", "sameHead" or "parts"}}, as the
+    /// bytes encodeMessage would make of its map.
+    static QByteArray recordsAnswer(qint64 id, const QByteArray& packet, bool sameHead, qint64 parts,
+                                    qsizetype headRoom = 0);
     /// Frees what the last request on this thread left to free once its answer is out.
     static void releaseRetired();
 
 private:
+    /// A provider read's result, kept out of a map until its answer is written.
+    struct Records {
+        QByteArray packet;
+        bool sameHead = false; ///< the client's head was left out
+        qint64 parts = 0;      ///< blocks sent ahead of this last one
+        QCborMap toMap() const;
+    };
+
     static std::shared_ptr<void>& retired();
+    /// The whole answer; with `records`, a provider read that succeeds leaves its result there
+    /// instead and the map returned is empty.
     template <typename Request>
     QCborMap dispatch(const Request& request, std::shared_ptr<Session>& session, const CallbackSender& sendCallback,
-                      const QString& transport, const QString& peer, const PartSender& sendPart);
+                      const QString& transport, const QString& peer, const PartSender& sendPart,
+                      Records* records = nullptr);
     QCborMap connect(const QCborMap& request, std::shared_ptr<Session>& session, const QString& transport,
                      const QString& peer);
     /// Whether the session's user still logs in as the session did; checked again after any
@@ -63,7 +79,8 @@ private:
     QCborMap describe(const QCborMap& request);
     QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
     template <typename Request>
-    QCborMap getRecords(const Request& request, Session& session, const PartSender& sendPart);
+    Records getRecords(const Request& request, const QString& cls, const QString& provider, Session& session,
+                       const PartSender& sendPart);
     QCborMap applyUpdates(const QCborMap& request, Session& session);
     QCborMap execute(const QCborMap& request, Session& session);
 

@@ -532,19 +532,20 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                     break; // a connection that cannot even log in gets one answer
                 continue;
             }
-            const bool connecting = request.value(QLatin1String("op")).toString() == QLatin1String("connect");
+            const QString op = request.value(QLatin1String("op")).toString();
+            const bool connecting = op == QLatin1String("connect");
             if (connecting && !session && !roomToLogIn()) {
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
                 break;
             }
-            const QCborMap answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("tcp"), conn.peer, send);
-            send(answer);
+            socket.writeAll(codec.encodeInPlace(dispatcher->answer(request, session, sendCallback, QStringLiteral("tcp"),
+                                                                   conn.peer, send, FrameCodec::HeadRoom)));
             Dispatcher::releaseRetired();
             if (!session && connecting)
                 break; // a refused login ends the connection: one connect per connection
             if (session)
                 becomeLoggedIn(socket, conn);
-            if (request.value(QLatin1String("op")).toString() == QLatin1String("disconnect") || !session)
+            if (op == QLatin1String("disconnect") || !session)
                 break;
         }
     } catch (const mv::ENetworkError& e) {

@@ -7,6 +7,7 @@
 #include "Dispatcher.h"
 #include "E2eServer.h"
 #include "Field.h"
+#include "Message.h"
 #include "Exceptions.h"
 #include "ProviderConnection.h"
 #include "ServerMethod.h"
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void getRecords();
     void largeAnswersComeInBlocks_data() { protocols(); }
     void largeAnswersComeInBlocks();
+    void recordsAnswerWrittenInPlace_data();
+    void recordsAnswerWrittenInPlace();
     void nestedApply_data();
     void nestedApply();
     void hostileSql_data();
@@ -338,6 +341,47 @@ void TestServerE2e::largeAnswersComeInBlocks()
     QVERIFY(!cut.complete);
     QCOMPARE(cut.rows[std::size_t(b)].values[0].toLongLong(), b + 1);
     QVERIFY(m_conn->connected());
+}
+
+void TestServerE2e::recordsAnswerWrittenInPlace_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<bool>("sameHead");
+    QTest::addColumn<qint64>("parts");
+    QTest::newRow("one message") << qint64(7) << QByteArray("\x01\x02packet", 8) << false << qint64(0);
+    QTest::newRow("the client's head left out") << qint64(300) << QByteArray("rows") << true << qint64(0);
+    QTest::newRow("the last of several blocks") << qint64(1) << QByteArray("last") << true << qint64(3);
+    QTest::newRow("no id, an empty packet") << qint64(-1) << QByteArray() << false << qint64(0);
+    QTest::newRow("a packet over 64 KiB") << qint64(1ll << 40) << QByteArray(70000, 'x') << false << qint64(70000);
+}
+
+void TestServerE2e::recordsAnswerWrittenInPlace()
+{
+    QFETCH(qint64, id);
+    QFETCH(QByteArray, packet);
+    QFETCH(bool, sameHead);
+    QFETCH(qint64, parts);
+    // The answer as the map used to make it: the first block alone says whether the head came.
+    QCborMap result{{QStringLiteral("packet"), packet}};
+    if (parts > 0)
+        result.insert(QStringLiteral("parts"), parts);
+    else if (sameHead)
+        result.insert(QStringLiteral("sameHead"), true);
+    const QCborMap map{{QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
+
+    const QByteArray bytes = srv::Dispatcher::recordsAnswer(id, packet, sameHead, parts);
+    QCOMPARE(bytes, mv::net::encodeMessage(map));
+    QCOMPARE(mv::net::decodeMessage(bytes), map);
+    const mv::net::MessageView view(bytes);
+    QCOMPARE(view.value(QLatin1String("id")).toInteger(-2), id);
+    const mv::net::MessageView r = view.value(QLatin1String("result")).toView();
+    QCOMPARE(r.value(QLatin1String("packet")).toByteArray(), packet);
+    QCOMPARE(r.value(QLatin1String("sameHead")).toBool(), sameHead && parts == 0);
+    QCOMPARE(r.value(QLatin1String("parts")).toInteger(), parts);
+
+    const QByteArray framed = srv::Dispatcher::recordsAnswer(id, packet, sameHead, parts, 5);
+    QCOMPARE(framed.mid(5), bytes);
 }
 
 void TestServerE2e::nestedApply_data()

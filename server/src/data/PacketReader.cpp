@@ -643,7 +643,8 @@ QVariant paramValue(const mv::data::Param& p)
 const mv::data::Param* findParam(const Params& params, QStringView name)
 {
     for (const mv::data::Param& p : params) {
-        if (name.compare(p.name, Qt::CaseInsensitive) == 0)
+        // Texts equal but for case are as long: most names are told apart without folding.
+        if (p.name.size() == name.size() && name.compare(p.name, Qt::CaseInsensitive) == 0)
             return &p;
     }
     return nullptr;
@@ -661,8 +662,24 @@ void bindParams(sqlite3_stmt* stmt, const Params& client, const Params& declared
             if (i - 1 < client.size())
                 value = paramValue(client[i - 1]);
         } else {
-            const QString name = QString::fromUtf8(raw + 1);
-            if (name.compare(kSessionUser, Qt::CaseInsensitive) == 0) {
+            // Bound on every read: a short ASCII name is looked at on the stack, not made a text.
+            constexpr std::size_t ShortName = 64;
+            char16_t shortName[ShortName];
+            const std::size_t size = std::strlen(raw + 1);
+            QString longName;
+            QStringView name;
+            bool ascii = size <= ShortName;
+            for (std::size_t k = 0; ascii && k < size; ++k) {
+                ascii = uchar(raw[1 + k]) < 0x80;
+                shortName[k] = char16_t(uchar(raw[1 + k]));
+            }
+            if (ascii) {
+                name = QStringView(shortName, qsizetype(size));
+            } else {
+                longName = QString::fromUtf8(raw + 1);
+                name = longName;
+            }
+            if (name.size() == kSessionUser.size() && name.compare(kSessionUser, Qt::CaseInsensitive) == 0) {
                 value = QVariant(qlonglong(session.userCode));
             } else if (const mv::data::Param* p = findParam(client, name)) {
                 value = paramValue(*p);

@@ -355,6 +355,44 @@ QByteArray RequestBytes::message(qint64 id, qsizetype headRoom) const
     return out;
 }
 
+MessageWriter::MessageWriter(qsizetype headRoom, qsizetype reserve)
+{
+    m_out.reserve(headRoom + reserve);
+    m_out.resize(headRoom);
+}
+
+void MessageWriter::map(int members)
+{
+    Writer(m_out).head(5, quint64(members));
+}
+
+void MessageWriter::key(QLatin1StringView key)
+{
+    Writer(m_out).head(3, quint64(key.size()));
+    m_out.append(key.data(), key.size());
+}
+
+void MessageWriter::text(const QString& value)
+{
+    Writer(m_out).text(value);
+}
+
+void MessageWriter::bytes(const QByteArray& value)
+{
+    Writer(m_out).head(2, quint64(value.size()));
+    m_out.append(value);
+}
+
+void MessageWriter::integer(qint64 value)
+{
+    value >= 0 ? Writer(m_out).head(0, quint64(value)) : Writer(m_out).head(1, quint64(-1 - value));
+}
+
+void MessageWriter::boolean(bool value)
+{
+    m_out.append(char(value ? 0xf5 : 0xf4));
+}
+
 QByteArray encodeMessage(const QCborMap& message, qsizetype headRoom)
 {
     QByteArray out;

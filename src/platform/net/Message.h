@@ -28,6 +28,27 @@ private:
     QByteArray m_body;
 };
 
+/// A message written straight into its bytes, in order, where every map's size is known when
+/// it starts (an answer's): nothing is built first, a packet is copied once. After headRoom
+/// bytes of room, as encodeMessage's.
+class MessageWriter {
+public:
+    /// reserve: the bytes the message is expected to take, room excluded.
+    explicit MessageWriter(qsizetype headRoom = 0, qsizetype reserve = 0);
+    /// A map of `members` key and value pairs; they follow.
+    void map(int members);
+    void key(QLatin1StringView key);
+    void text(const QString& value);
+    void bytes(const QByteArray& value);
+    void integer(qint64 value);
+    void boolean(bool value);
+    /// The room and the message.
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
 /// Values a message may hold (every item counts: keys, values, tags) before a login and after.
 constexpr qint64 MaxLoginMessageItems = 256;
 constexpr qint64 MaxMessageItems = 16 * 1024 * 1024;

@@ -117,6 +117,15 @@ private Q_SLOTS:
                                           {{QStringLiteral("INCREMENTO"), FieldType::Integer, 3}});
         QCOMPARE(byKey.rows.size(), size_t(1));
         QCOMPARE(value(byKey, 0, "NOME").toString(), QStringLiteral("MATRIZ"));
+        // Names beyond ASCII and long names are found as well.
+        const QString longName = QStringLiteral("Chave").repeated(14);
+        for (const auto& [sql, name] : {std::pair{QStringLiteral(":Código"), QStringLiteral("CÓDIGO")},
+                                        std::pair{QString(QLatin1Char(':') + longName), longName.toUpper()}}) {
+            const DataPacket p = cadastro(QStringLiteral("SELECT * FROM TZM_TESTE_MESTRE T WHERE T.CODIGO = ") + sql, -1,
+                                          {{name, FieldType::Integer, 3}});
+            QCOMPARE(p.rows.size(), size_t(1));
+            QCOMPARE(value(p, 0, "NOME").toString(), QStringLiteral("MATRIZ"));
+        }
         // A quoted key compared with an integer column still finds the row.
         QCOMPARE(cadastro(QStringLiteral("SELECT * FROM TZM_TESTE_MESTRE WHERE CODIGO = '3'"), -1).rows.size(), size_t(1));
     }
