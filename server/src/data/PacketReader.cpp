@@ -541,7 +541,7 @@ public:
         // is then the stored one (a T between date and time, milliseconds always).
         char text[23];
         if (type == FieldType::Time) {
-            if ((len == 8 || (len == 12 && p[8] == '.' && digits(p + 9, 3) >= 0)) && canonicalTime(p)) {
+            if (canonicalClock(p, len)) {
                 std::memcpy(text, p, 8);
                 std::memcpy(text + 8, len == 12 ? p + 8 : ".000", 4);
                 out.asciiText(text, 12);
@@ -552,14 +552,11 @@ public:
                 out.asciiText(p, 10);
                 return true;
             }
-            if (type == FieldType::DateTime && (len == 10 || len == 19 || len == 23) && (len == 10 || (p[10] == ' ' || p[10] == 'T'))
-                && (len == 10 || canonicalTime(p + 11)) && (len != 23 || (p[19] == '.' && digits(p + 20, 3) >= 0))) {
+            const bool clock = len > 10 && (p[10] == ' ' || p[10] == 'T') && canonicalClock(p + 11, len - 11);
+            if (type == FieldType::DateTime && (len == 10 || clock)) {
                 std::memcpy(text, p, 10);
                 text[10] = 'T';
-                if (len == 10)
-                    std::memcpy(text + 11, "00:00:00.000", 12);
-                else
-                    std::memcpy(text + 11, p + 11, 8);
+                std::memcpy(text + 11, len == 10 ? "00:00:00" : p + 11, 8);
                 std::memcpy(text + 19, len == 23 ? p + 19 : ".000", 4);
                 out.asciiText(text, 23);
                 return true;
@@ -596,6 +593,12 @@ public:
         static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
         return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+    }
+
+    /// "HH:mm:ss" or "HH:mm:ss.zzz" of a real time of day.
+    static bool canonicalClock(const char* p, int len)
+    {
+        return (len == 8 || (len == 12 && p[8] == '.' && digits(p + 9, 3) >= 0)) && canonicalTime(p);
     }
 
     /// "HH:mm:ss" of a real time of day.
