@@ -26,7 +26,7 @@ public:
     /// Sends a message ahead of the answer (a block of a large answer); one-way.
     using PartSender = std::function<void(const QCborMap& message)>;
     /// Master rows per block of a large answer sent in blocks (docs/protocol.md 4.5).
-    static constexpr int BlockRows = 2000;
+    static constexpr int BlockRows = 1000;
 
     Dispatcher(const ServerSettings& settings, Backend& backend, const MethodRegistry& methods,
                SessionManager& sessions, RequestLog& log);

@@ -18,10 +18,12 @@
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <openssl/crypto.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -478,8 +480,39 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
     const ClientWatch watch([&socket] { return socket.peerClosed(); });
     const FrameCodec codec(filters, Direction::ServerToClient);
     std::shared_ptr<Session> session;
+    // A block of a large answer is packed on the pool while the next one is stepped; frames still
+    // leave in order and from this thread, which alone touches the socket.
+    struct PackedAhead {
+        QByteArray frame;
+        std::exception_ptr error;
+        mv::WorkerPool::Task task;
+    };
+    std::unique_ptr<PackedAhead> ahead;
+    auto flush = [&] {
+        if (!ahead)
+            return;
+        const std::unique_ptr<PackedAhead> done = std::move(ahead);
+        done->task.wait();
+        if (done->error)
+            std::rethrow_exception(done->error);
+        socket.writeAll(done->frame);
+    };
     auto send = [&](const QCborMap& m) {
+        flush();
         socket.writeAll(codec.encodeInPlace(mv::net::encodeMessage(m, FrameCodec::HeadRoom)));
+    };
+    auto sendPart = [&](const QCborMap& m) {
+        flush();
+        auto next = std::make_unique<PackedAhead>();
+        next->task = mv::WorkerPool::shared().start(
+            [&codec, p = next.get(), message = mv::net::encodeMessage(m, FrameCodec::HeadRoom)]() mutable {
+                try {
+                    p->frame = codec.encodeInPlace(std::move(message));
+                } catch (...) {
+                    p->error = std::current_exception();
+                }
+            });
+        ahead = std::move(next);
     };
 
     // The proof of the transport key comes first; nothing else is read without it.
@@ -538,8 +571,10 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                 send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
                 break;
             }
-            socket.writeAll(codec.encodeInPlace(dispatcher->answer(request, session, sendCallback, QStringLiteral("tcp"),
-                                                                   conn.peer, send, FrameCodec::HeadRoom)));
+            QByteArray answer = dispatcher->answer(request, session, sendCallback, QStringLiteral("tcp"), conn.peer,
+                                                   sendPart, FrameCodec::HeadRoom);
+            flush(); // the last block packed ahead goes before the answer
+            socket.writeAll(codec.encodeInPlace(std::move(answer)));
             Dispatcher::releaseRetired();
             if (!session && connecting)
                 break; // a refused login ends the connection: one connect per connection

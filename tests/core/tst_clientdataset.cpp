@@ -2,6 +2,7 @@
 // fresh database with test tables, reached through the real connection, provider connection and
 // server-method classes. The statement shapes are checked against a recording provider.
 
+#include "Dispatcher.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "PacketCodec.h"
@@ -789,8 +790,10 @@ void TestClientDataSet::columnsLoadAsRows_data()
     QTest::addColumn<int>("parts"); // blocks ahead of the answer
     QTest::addColumn<int>("count");
 
-    QTest::newRow("every row, three blocks") << QString() << -1 << 2 << 4500;
-    QTest::newRow("cut inside the second block") << QString() << 2500 << 1 << 2500;
+    // 4,500 rows: blocks of the server's size and a short last one.
+    const int b = srv::Dispatcher::BlockRows;
+    QTest::newRow("every row, several blocks") << QString() << -1 << 4500 / b << 4500;
+    QTest::newRow("cut inside the second block") << QString() << b + b / 4 << 1 << b + b / 4;
     QTest::newRow("one row") << QString() << 1 << 0 << 1;
     QTest::newRow("structure only") << QString() << 0 << 0 << 0;
     QTest::newRow("no row matches") << QStringLiteral("SELECT * FROM TCDS_TIPOS WHERE CODIGO < 0") << -1 << 0 << 0;

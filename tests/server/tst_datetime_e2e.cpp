@@ -45,6 +45,8 @@ private Q_SLOTS:
     void wallClockSurvivesTheRoundTrip();
     void localValueKeepsItsClock();
     void isoTextKeepsItsClock();
+    void storedTextsReadAsTheyName_data();
+    void storedTextsReadAsTheyName();
 
 private:
     void openDates(mv::data::DataSet& ds)
@@ -146,6 +148,44 @@ void TestDateTimeE2e::isoTextKeepsItsClock()
         QCOMPARE(ds.applyUpdates(0), 0);
     }
     QCOMPARE(stored("DT"), QStringLiteral("2018-11-04 00:00:00"));
+}
+
+void TestDateTimeE2e::storedTextsReadAsTheyName_data()
+{
+    QTest::addColumn<QString>("dt");
+    QTest::addColumn<QString>("d");
+    QTest::addColumn<QString>("t");
+    QTest::addColumn<QDateTime>("wantDt");
+    QTest::addColumn<QDate>("wantD");
+    QTest::addColumn<QTime>("wantT");
+    const QDate leap(2024, 2, 29);
+    QTest::newRow("stored layouts") << "2024-02-29 23:59:59" << "2024-02-29" << "23:59:59"
+                                    << naiveDateTime(leap, QTime(23, 59, 59)) << leap << QTime(23, 59, 59);
+    QTest::newRow("milliseconds and a T") << "2024-02-29T08:01:02.345" << "2000-02-29" << "08:01:02.345"
+                                          << naiveDateTime(leap, QTime(8, 1, 2, 345)) << QDate(2000, 2, 29)
+                                          << QTime(8, 1, 2, 345);
+    QTest::newRow("a date alone, a time to the minute") << "2024-02-29" << "2024-02-29 10:00:00" << "10:30"
+                                                        << naiveDateTime(leap, QTime(0, 0)) << leap << QTime(10, 30);
+    // Days and times that do not exist read as null, as any unreadable text does.
+    QTest::newRow("no such day or time") << "2023-02-29 10:00:00" << "1900-02-29" << "24:00:00" << QDateTime()
+                                         << QDate() << QTime();
+    QTest::newRow("no year 0, no minute 60") << "2024-01-15 10:60:00" << "0000-01-01" << "10:00:60" << QDateTime()
+                                             << QDate() << QTime();
+}
+
+void TestDateTimeE2e::storedTextsReadAsTheyName()
+{
+    // Texts another program stored, read through the packet the server writes while stepping.
+    QFETCH(QString, dt);
+    QFETCH(QString, d);
+    QFETCH(QString, t);
+    m_server->exec(QStringLiteral("INSERT INTO TTESTE_DATAS VALUES (1, '%1', '%2', '%3')").arg(dt, d, t));
+    mv::data::DataSet back;
+    openDates(back);
+    QCOMPARE(back.recordCount(), 1);
+    QTEST(back.fieldByName(u"DT").value().toDateTime(), "wantDt");
+    QTEST(back.fieldByName(u"D").value().toDate(), "wantD");
+    QTEST(back.fieldByName(u"T").value().toTime(), "wantT");
 }
 
 QTEST_GUILESS_MAIN(TestDateTimeE2e)

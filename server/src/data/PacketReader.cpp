@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
@@ -286,6 +287,7 @@ struct Level {
     int dataColumns = 0;
     QByteArray encodedFields;                  // the definitions as a streamed packet carries them
     QByteArray headDigest;                     // and the digest of the head they make
+    qsizetype blockBytes = 0;                  // the largest block of rows of the last answer
 };
 
 void describeColumns(Level& level, const Schema& schema, const QString& updateTable, const QStringList& declaredKey)
@@ -535,6 +537,31 @@ public:
     {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         const int len = sqlite3_column_bytes(stmt, col);
+        // The layouts the server itself stores, checked by their digits alone: the packet's text
+        // is then the stored one (a T between date and time, milliseconds always).
+        char text[23];
+        if (type == FieldType::Time) {
+            if (canonicalClock(p, len)) {
+                std::memcpy(text, p, 8);
+                std::memcpy(text + 8, len == 12 ? p + 8 : ".000", 4);
+                out.asciiText(text, 12);
+                return true;
+            }
+        } else if (len >= 10 && canonicalDate(p)) {
+            if (type == FieldType::Date && len == 10) {
+                out.asciiText(p, 10);
+                return true;
+            }
+            const bool clock = len > 10 && (p[10] == ' ' || p[10] == 'T') && canonicalClock(p + 11, len - 11);
+            if (type == FieldType::DateTime && (len == 10 || clock)) {
+                std::memcpy(text, p, 10);
+                text[10] = 'T';
+                std::memcpy(text + 11, len == 10 ? "00:00:00" : p + 11, 8);
+                std::memcpy(text + 19, len == 23 ? p + 19 : ".000", 4);
+                out.asciiText(text, 23);
+                return true;
+            }
+        }
         QDate date;
         QTime time(0, 0);
         if (type == FieldType::Time) {
@@ -548,23 +575,39 @@ public:
             return false;
         if (len != 10 && !(len > 11 && (p[10] == ' ' || p[10] == 'T') && parseIsoTime(p + 11, len - 11, time)))
             return false;
-        if (type == FieldType::Date) {
+        if (type == FieldType::Date)
             out.date(date);
-            return true;
-        }
-        // Already checked and in the canonical layout (to the second or the millisecond): the
-        // packet's text is the stored one, with a T.
-        if (len == 19 || (len == 23 && p[19] == '.' && digits(p + 20, 3) >= 0)) {
-            char text[23];
-            std::memcpy(text, p, std::size_t(len));
-            text[10] = 'T';
-            if (len == 19)
-                std::memcpy(text + 19, ".000", 4);
-            out.text(text, 23);
-            return true;
-        }
-        out.dateTime(date, time);
+        else
+            out.dateTime(date, time);
         return true;
+    }
+
+    /// "yyyy-MM-dd" of a real day (years 1 to 9999, as QDate takes them).
+    static bool canonicalDate(const char* p)
+    {
+        if (p[4] != '-' || p[7] != '-')
+            return false;
+        const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+        if (y < 1 || m < 1 || m > 12 || d < 1)
+            return false;
+        static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+    }
+
+    /// "HH:mm:ss" or "HH:mm:ss.zzz" of a real time of day.
+    static bool canonicalClock(const char* p, int len)
+    {
+        return (len == 8 || (len == 12 && p[8] == '.' && digits(p + 9, 3) >= 0)) && canonicalTime(p);
+    }
+
+    /// "HH:mm:ss" of a real time of day.
+    static bool canonicalTime(const char* p)
+    {
+        if (p[2] != ':' || p[5] != ':')
+            return false;
+        const int h = digits(p, 2), m = digits(p + 3, 2), s = digits(p + 6, 2);
+        return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60;
     }
 
     /// Collects the fields of unknown type of every level after the rows are read.
@@ -791,22 +834,29 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
             *headOmitted = !withHead;
         auto out = std::make_unique<mv::data::PacketStreamWriter>(*encoded);
         out->begin(master.def, master.encodedFields, withHead);
+        // The last answer's blocks size this one's first, up to a bound that a key lookup's
+        // answer of one row can afford; the writer sizes the rest from the blocks it wrote.
+        constexpr qsizetype FirstBlockRoom = 64 * 1024;
+        out->reserveBlock(std::min(master.blockBytes, FirstBlockRoom));
         qint64 inBlock = 0;
         for (qint64 count = 0; (limit < 0 || count < limit) && master.stmt.step(); ++count) {
             if (sendBlock && inBlock == blockRows) {
                 // A full block leaves before the next row is written; the last is never empty.
                 out->finish(true);
+                const qsizetype blockBytes = out->largestBlock();
                 out.reset();
                 (*sendBlock)(std::move(*encoded));
                 *encoded = QByteArray();
                 out = std::make_unique<mv::data::PacketStreamWriter>(*encoded);
                 out->begin(master.def, master.encodedFields, false);
+                out->reserveBlock(blockBytes);
                 inBlock = 0;
             }
             builder.writeRow(master, out.operator*());
             ++inBlock;
         }
         out->finish(!(limit >= 0 && master.stmt.step()));
+        master.blockBytes = out->largestBlock();
         return {};
     }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mv {
@@ -14,6 +15,7 @@ namespace {
 
 struct Job {
     const std::function<void(std::size_t)>* fn;
+    std::function<void(std::size_t)> owned; // a started task's own work
     std::size_t count;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -96,6 +98,64 @@ WorkerPool::~WorkerPool()
 int WorkerPool::workers() const
 {
     return static_cast<int>(d->threads.size());
+}
+
+WorkerPool::Task WorkerPool::start(std::function<void()> fn)
+{
+    Task task;
+    if (d->threads.empty()) {
+        fn();
+        return task;
+    }
+    auto job = std::make_shared<Job>();
+    job->owned = [fn = std::move(fn)](std::size_t) { fn(); };
+    job->fn = &job->owned;
+    job->count = 1;
+    {
+        std::lock_guard lock(d->mutex);
+        d->jobs.push_back(job);
+    }
+    d->wake.notify_one();
+    task.m_job = job;
+    task.m_pool = this;
+    return task;
+}
+
+WorkerPool::Task::Task(Task&& other) noexcept
+    : m_job(std::move(other.m_job)), m_pool(std::exchange(other.m_pool, nullptr))
+{
+}
+
+WorkerPool::Task& WorkerPool::Task::operator=(Task&& other) noexcept
+{
+    if (this != &other) {
+        wait();
+        m_job = std::move(other.m_job);
+        m_pool = std::exchange(other.m_pool, nullptr);
+    }
+    return *this;
+}
+
+WorkerPool::Task::~Task()
+{
+    wait();
+}
+
+void WorkerPool::Task::wait()
+{
+    if (!m_job)
+        return;
+    const auto job = std::static_pointer_cast<Job>(std::move(m_job));
+    m_job.reset();
+    job->work();
+    {
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->done.load() == job->count; });
+    }
+    std::lock_guard lock(m_pool->d->mutex);
+    const auto it = std::find(m_pool->d->jobs.begin(), m_pool->d->jobs.end(), job);
+    if (it != m_pool->d->jobs.end())
+        m_pool->d->jobs.erase(it);
 }
 
 void WorkerPool::forEach(std::size_t count, const std::function<void(std::size_t)>& fn)

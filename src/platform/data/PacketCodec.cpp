@@ -152,6 +152,11 @@ struct Sink {
     void append(char c) { *room(1) = c; }
     void append(const QByteArray& data) { append(data.constData(), data.size()); }
     void append(const Sink& other) { append(other.bytes.constData(), other.used); }
+    void reserve(qsizetype n)
+    {
+        if (n > bytes.size())
+            bytes.resize(n);
+    }
     void head(quint8 major, quint64 value)
     {
         char* at = room(9);
@@ -1620,6 +1625,20 @@ struct PacketStreamWriter::Private {
     std::vector<Sink> blocks;          // the rows, RowsPerBlock master rows each
     int depth = 0;                     // nested row lists open
     qint64 rowsInBlock = 0;
+    qsizetype blockHint = 0;           // bytes a block of rows is expected to take
+    qsizetype largestBlock = 0;
+
+    /// The next block of rows, with room for about as much as the last one took.
+    void nextBlock()
+    {
+        if (!blocks.empty()) {
+            largestBlock = std::max(largestBlock, blocks.back().used);
+            blockHint = std::max(blockHint, blocks.back().used + blocks.back().used / 8);
+        }
+        blocks.emplace_back();
+        blocks.back().reserve(blockHint);
+        target = &blocks.back();
+    }
 
     void head(quint8 major, quint64 value) { target->head(major, value); }
     void textItem(const char* utf8, qsizetype size)
@@ -1665,8 +1684,19 @@ void PacketStreamWriter::begin(const PacketDef& def, const QByteArray& encodedFi
         d->key(QLatin1StringView("fields"));
         d->target->append(encodedFields);
     }
-    d->blocks.emplace_back();
-    d->target = &d->blocks.back();
+    d->nextBlock();
+}
+
+void PacketStreamWriter::reserveBlock(qsizetype bytes)
+{
+    d->blockHint = bytes;
+    if (!d->blocks.empty())
+        d->blocks.back().reserve(bytes);
+}
+
+qsizetype PacketStreamWriter::largestBlock() const
+{
+    return d->blocks.empty() ? d->largestBlock : std::max(d->largestBlock, d->blocks.back().used);
 }
 
 QByteArray PacketStreamWriter::headDigest(const PacketDef& def, const QByteArray& encodedFields)
@@ -1686,8 +1716,7 @@ void PacketStreamWriter::endRow()
 {
     if (d->depth == 0 && ++d->rowsInBlock == values::RowsPerBlock) {
         d->rowsInBlock = 0;
-        d->blocks.emplace_back();
-        d->target = &d->blocks.back();
+        d->nextBlock();
     }
 }
 
@@ -1753,6 +1782,11 @@ void PacketStreamWriter::text(const char* utf8, qsizetype size)
     }
 }
 
+void PacketStreamWriter::asciiText(const char* ascii, qsizetype size)
+{
+    d->textItem(ascii, size);
+}
+
 void PacketStreamWriter::integer(const FieldDef& field, qint64 value)
 {
     if (!values::integerFits(value, field.type))
@@ -1797,6 +1831,13 @@ QByteArray& PacketStreamWriter::finish(bool complete)
         d->blocks.pop_back();
     Sink& o = d->start;
     d->target = &o;
+    // Sized once: the rows are copied in one pass, not through a growing buffer.
+    qsizetype total = o.used + 64;
+    for (const Sink& block : d->blocks) {
+        total += block.used + 16;
+        d->largestBlock = std::max(d->largestBlock, block.used);
+    }
+    o.reserve(total);
     if (d->blocks.size() == 1) {
         d->key(QLatin1StringView("rows"));
         o.append(char(0x9f));

@@ -95,6 +95,10 @@ public:
     /// writes many packets of one definition; without its head for a reader that holds it.
     void begin(const PacketDef& def, const QByteArray& encodedFields, bool withHead = true);
     static QByteArray encodeFields(const PacketDef& def);
+    /// Room for each block of rows (values::RowsPerBlock master rows) up front, such as the
+    /// largestBlock() of an earlier packet of the same rows; later blocks take the size of the last.
+    void reserveBlock(qsizetype bytes);
+    qsizetype largestBlock() const;
     /// The digest decodePacket gives for packets begun with these definitions.
     static QByteArray headDigest(const PacketDef& def, const QByteArray& encodedFields);
     void beginRow(const PacketDef& def);
@@ -106,6 +110,8 @@ public:
     /// A string field's value as UTF-8; text that is not valid UTF-8 is decoded with
     /// replacement characters first.
     void text(const char* utf8, qsizetype size);
+    /// A string value the caller knows to be ASCII (an ISO date's text), written as it is.
+    void asciiText(const char* ascii, qsizetype size);
     void integer(const FieldDef& field, qint64 value);
     void floating(double value);
     void boolean(bool value);

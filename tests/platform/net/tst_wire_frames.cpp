@@ -8,6 +8,7 @@
 #include "FrameCodec.h"
 #include "Message.h"
 #include "TestServer.h"
+#include "WorkerPool.h"
 
 #include <QCborArray>
 #include <limits>
@@ -21,6 +22,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 #include <zlib.h>
 
 using namespace mv::net;
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void messageBudget();
     void brokenCompressedPayloads();
     void piecesAreZlibStreams();
+    void startedTasksRunOnce();
     void requestBytesAreTheMessage();
     void filtersText();
     void filtersParsing();
@@ -417,6 +421,52 @@ void TestFrames::viewsReadAsTheMap()
             same(inner.value(QLatin1StringView(sub)), map.value(k).toMap().value(QLatin1StringView(sub)));
     }
     QCOMPARE(view->contains(QLatin1String("id")), map.contains(QLatin1String("id")));
+}
+
+void TestFrames::startedTasksRunOnce()
+{
+    // A frame packed ahead runs on a worker, or on its waiter when every worker is busy: with
+    // all of them held, wait() must still return, having run the task exactly once.
+    mv::WorkerPool& pool = mv::WorkerPool::shared();
+    std::atomic<bool> release{false};
+    std::atomic<int> held{0};
+    std::thread occupier([&] {
+        pool.forEach(std::size_t(pool.workers()) + 1, [&](std::size_t) {
+            ++held;
+            while (!release)
+                std::this_thread::yield();
+        });
+    });
+    while (held < pool.workers() + 1)
+        std::this_thread::yield();
+    std::atomic<int> runs{0};
+    mv::WorkerPool::Task busy = pool.start([&] { ++runs; });
+    busy.wait();
+    QCOMPARE(runs.load(), 1);
+    QVERIFY(!busy.pending());
+    release = true;
+    occupier.join();
+
+    // Free workers take them; a handle that goes waits for its task.
+    std::atomic<int> done{0};
+    {
+        std::vector<mv::WorkerPool::Task> tasks;
+        for (int i = 0; i < 20; ++i)
+            tasks.push_back(pool.start([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++done;
+            }));
+    }
+    QCOMPARE(done.load(), 20);
+    // A large frame packed from inside a task (pieces on the same pool) comes out whole.
+    const FrameCodec codec(filters(), Direction::ServerToClient);
+    QByteArray plain(3 * 65536 + 11, Qt::Uninitialized);
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        plain[i] = char(i * 7 % 251);
+    QByteArray frame;
+    pool.start([&] { frame = codec.encode(plain); }).wait();
+    QCOMPARE(FrameCodec::flagsOf(frame), quint8(FrameCodec::Compressed));
+    QCOMPARE(codec.decodeBody(frame.mid(4)), plain);
 }
 
 QTEST_APPLESS_MAIN(TestFrames)
