@@ -26,46 +26,6 @@ Q_LOGGING_CATEGORY(lcClientDataSet, "zm.core.clientdataset")
 /// The company code every new row gets.
 constexpr int kCodEmpresa = 1;
 
-/// The provider seam over a provider of a server class; it holds the provider connection weakly,
-/// so a dataset that outlives its window's connection object fails instead of crashing.
-class RemoteServerProvider final : public mv::data::Provider {
-public:
-    RemoteServerProvider(mv::net::ProviderConnection* server, QString name)
-        : m_server(server), m_name(std::move(name))
-    {
-    }
-
-    mv::data::DataPacket getRecords(const QString& commandText, const mv::data::Params& params,
-                                    int packetRecords) override
-    {
-        return server().getRecords(m_name, commandText, params, packetRecords);
-    }
-    mv::data::DataPacket fetchRecords(const QString& commandText, const mv::data::Params& params,
-                                      int packetRecords) override
-    {
-        return server().fetchRecords(m_name, commandText, params, packetRecords);
-    }
-    mv::data::ApplyResult applyUpdates(const mv::data::Delta& delta, int maxErrors) override
-    {
-        return server().applyUpdates(m_name, delta, maxErrors);
-    }
-    void execute(const QString& commandText, const mv::data::Params& params) override
-    {
-        server().execute(m_name, commandText, params);
-    }
-
-private:
-    mv::net::ProviderConnection& server() const
-    {
-        if (!m_server)
-            throw mv::EDatabaseError(QStringLiteral("%1: a conexão do provedor não existe mais.").arg(m_name));
-        return *m_server;
-    }
-
-    QPointer<mv::net::ProviderConnection> m_server;
-    QString m_name;
-};
-
 /// Nested datasets first (a TMvClientDataSet through its own override), then the dataset itself.
 void disableTree(DataSet& dataSet)
 {
@@ -136,9 +96,7 @@ TMvClientDataSet::~TMvClientDataSet() = default;
 void TMvClientDataSet::setRemoteServer(mv::net::ProviderConnection* remoteServer)
 {
     m_remoteServer = remoteServer;
-    setProvider(remoteServer && !m_providerName.isEmpty()
-                    ? std::make_shared<RemoteServerProvider>(remoteServer, m_providerName)
-                    : nullptr);
+    setProvider(remoteServer && !m_providerName.isEmpty() ? remoteServer->provider(m_providerName) : nullptr);
 }
 
 mv::net::ProviderConnection* TMvClientDataSet::remoteServer() const
@@ -149,8 +107,7 @@ mv::net::ProviderConnection* TMvClientDataSet::remoteServer() const
 void TMvClientDataSet::setProviderName(const QString& name)
 {
     m_providerName = name;
-    setProvider(m_remoteServer && !name.isEmpty() ? std::make_shared<RemoteServerProvider>(m_remoteServer, name)
-                                                  : nullptr);
+    setProvider(m_remoteServer && !name.isEmpty() ? m_remoteServer->provider(name) : nullptr);
 }
 
 void TMvClientDataSet::setTableName(const QString& value)

@@ -8,31 +8,40 @@
 namespace mv::net {
 namespace {
 
-class RemoteProvider : public mv::data::Provider {
+/// Holds its connection weakly: a dataset that outlives its window's connection object fails
+/// instead of crashing.
+class RemoteProvider final : public mv::data::Provider {
 public:
-    RemoteProvider(ProviderConnection& owner, QString name) : m_owner(owner), m_name(std::move(name)) {}
+    RemoteProvider(ProviderConnection& owner, QString name) : m_owner(&owner), m_name(std::move(name)) {}
 
     mv::data::DataPacket getRecords(const QString& commandText, const mv::data::Params& params,
                                     int packetRecords) override
     {
-        return m_owner.getRecords(m_name, commandText, params, packetRecords);
+        return owner().getRecords(m_name, commandText, params, packetRecords);
     }
     mv::data::DataPacket fetchRecords(const QString& commandText, const mv::data::Params& params,
                                       int packetRecords) override
     {
-        return m_owner.fetchRecords(m_name, commandText, params, packetRecords);
+        return owner().fetchRecords(m_name, commandText, params, packetRecords);
     }
     mv::data::ApplyResult applyUpdates(const mv::data::Delta& delta, int maxErrors) override
     {
-        return m_owner.applyUpdates(m_name, delta, maxErrors);
+        return owner().applyUpdates(m_name, delta, maxErrors);
     }
     void execute(const QString& commandText, const mv::data::Params& params) override
     {
-        m_owner.execute(m_name, commandText, params);
+        owner().execute(m_name, commandText, params);
     }
 
 private:
-    ProviderConnection& m_owner;
+    ProviderConnection& owner() const
+    {
+        if (!m_owner)
+            throw EDatabaseError(QStringLiteral("%1: a conexão do provedor não existe mais.").arg(m_name));
+        return *m_owner;
+    }
+
+    QPointer<ProviderConnection> m_owner;
     QString m_name;
 };
 

@@ -36,7 +36,7 @@ public:
     qint64 execute(const QString& provider, const QString& commandText, const mv::data::Params& params);
 
     /// The provider seam for a dataset bound to `provider` of this class; it follows this
-    /// object's connection and must not outlive this object.
+    /// object's connection, and raises EDatabaseError once this object is gone.
     std::unique_ptr<mv::data::Provider> provider(const QString& provider);
 
 private:
