@@ -203,29 +203,31 @@ void TFMProjeto::CriarAcoesGantt()
     ProjetoGantt& g = *m_gantt;
     const QString dados = QStringLiteral("Dados");
     mv::RibbonBar* barDados = tabPrincipal->addBar(QStringLiteral("barDados"), dados);
-    // The four scales share one handler that reads the action's tag; the fourth shows "Semana".
+    // The four scales share one handler that reads the action's tag; the one of tag 3 is the
+    // week scale, so its button says "Semana" in caption and hint.
     const struct {
         const char* nome;
         const char* caption;
+        const char* botao;
         int tag;
-    } escalas[] = {{"acnHora", "Hora", ProjetoGantt::EscalaHora},
-                   {"acnDia", "Dia", ProjetoGantt::EscalaDia},
-                   {"acnMes", "Mês", ProjetoGantt::EscalaMes},
-                   {"acnAno", "Ano", ProjetoGantt::EscalaSemana}};
+    } escalas[] = {{"acnHora", "Hora", "Hora", ProjetoGantt::EscalaHora},
+                   {"acnDia", "Dia", "Dia", ProjetoGantt::EscalaDia},
+                   {"acnAno", "Ano", "Semana", ProjetoGantt::EscalaSemana},
+                   {"acnMes", "Mês", "Mês", ProjetoGantt::EscalaMes}};
     for (const auto& e : escalas) {
         QAction* a = CriarAcao(QString::fromLatin1(e.nome), QString::fromUtf8(e.caption), -1, {}, dados, {});
         a->setData(e.tag);
+        a->setIconText(QString::fromUtf8(e.botao));
+        a->setToolTip(QString::fromUtf8(e.botao));
         connect(a, &QAction::triggered, this, [this, a] { mv::runGuarded([&] { m_gantt->AlterarEscala(a->data().toInt()); }); });
         AdicionarBotao(barDados, a, QStringLiteral("btn") + QString::fromLatin1(e.nome).mid(3), false);
-        if (e.tag == ProjetoGantt::EscalaSemana)
-            a->setIconText(QStringLiteral("Semana"));
     }
     const struct {
         const char* nome;
         const char* caption;
         std::function<void()> executar;
-    } outras[] = {{"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
-                  {"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
+    } outras[] = {{"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
+                  {"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
                   {"acnVisaoInicial", "Visão inicial", [&g] { g.VisaoInicial(); }},
                   {"acnDataAtual", "Data atual", [&g] { g.DataAtual(); }}};
     for (const auto& o : outras)

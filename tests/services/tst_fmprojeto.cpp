@@ -12,9 +12,11 @@
 #include "UDMClient.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
+#include "GanttScale.h"
 #include "Zarvik.Melvane.Grid.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QTabWidget>
 #include <QtTest>
@@ -64,6 +66,7 @@ private Q_SLOTS:
 
     void abertaPeloNomeComParametro();
     void novaEtapaGravadaEReaberta();
+    void botoesDeEscalaDoGantt();
 };
 
 void TestFMProjeto::abertaPeloNomeComParametro()
@@ -138,6 +141,40 @@ void TestFMProjeto::novaEtapaGravadaEReaberta()
     QCOMPARE(d.cdsEtapa->fieldByName(u"SUBTITULO").asString(), QStringLiteral("ELETRODOS"));
     QCOMPARE(d.cdsProcesso->recordCount(), 1);
     QCOMPARE(d.cdsProcesso->fieldByName(u"TAREFA_TITULO").asString(), QStringLiteral("ERODIR"));
+}
+
+void TestFMProjeto::botoesDeEscalaDoGantt()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* dados = w->RibbonWidget->findChild<QFrame*>(QStringLiteral("barDados"));
+    QVERIFY(dados);
+    QStringList captions, hints;
+    for (QToolButton* b : dados->findChildren<QToolButton*>())
+        if (b->isVisible()) {
+            captions << b->text();
+            hints << b->toolTip();
+        }
+    const QStringList esperado = {QStringLiteral("Hora"),          QStringLiteral("Dia"),        QStringLiteral("Semana"),
+                                  QStringLiteral("Mês"),           QStringLiteral("Reduzir"),    QStringLiteral("Ampliar"),
+                                  QStringLiteral("Visão inicial"), QStringLiteral("Data atual"), QStringLiteral("Ocultar")};
+    QCOMPARE(captions.mid(captions.indexOf(QStringLiteral("Hora")), esperado.size()), esperado);
+    QCOMPARE(hints.mid(captions.indexOf(QStringLiteral("Hora")), 4), esperado.mid(0, 4));
+    // The week button sets the week scale.
+    const auto clicar = [&](const QString& caption) {
+        for (QToolButton* b : dados->findChildren<QToolButton*>())
+            if (b->text() == caption)
+                QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const mv::gantt::GanttScale& escala = *w->findChild<TMvGantt*>()->scale();
+    clicar(QStringLiteral("Hora"));
+    QCOMPARE(escala.minorUnit(), mv::gantt::ScaleUnit::Hour);
+    clicar(QStringLiteral("Semana"));
+    QCOMPARE(escala.majorUnit(), mv::gantt::ScaleUnit::Week);
+    QCOMPARE(escala.minorUnit(), mv::gantt::ScaleUnit::Day);
 }
 
 QTEST_MAIN(TestFMProjeto)

@@ -732,6 +732,21 @@ void TstGantt::screenshot()
     gantt.GetTreeList()->setCurrentIndex(gantt.ganttView()->model()->index(2, 1));
     QCoreApplication::processEvents();
     QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-week.png")));
+    // The hour and month presets, and the week in a dark skin.
+    gantt.SetHourScale();
+    gantt.GoToDate(QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-hour.png")));
+    gantt.SetMonthScale();
+    gantt.GoToDate(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-month.png")));
+    mv::SkinRegistry::instance().registerStandardSkins();
+    gantt.setPalette(mv::SkinRegistry::instance().skin(QStringLiteral("Office2016Dark")).palette);
+    gantt.SetWeekScale();
+    gantt.GoToDate(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-week-dark.png")));
 }
 
 QTEST_MAIN(TstGantt)
