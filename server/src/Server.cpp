@@ -423,10 +423,11 @@ QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, qu
     // Large frames wait for their share of the budget, and their messages hold it until the
     // request is answered: many of them at once must not take the server's memory.
     MemoryBudget::Request* share = MemoryBudget::Request::current();
-    auto grow = [share](qint64 bytes) {
+    const auto wait = std::chrono::seconds(std::max(1, settings.frameTimeoutSeconds));
+    auto grow = [share, wait](qint64 bytes) {
         try {
             if (share)
-                share->grow(bytes);
+                share->grow(bytes, wait);
         } catch (const mv::EDatabaseError&) {
             throw mv::ESocketError(kBusy);
         }

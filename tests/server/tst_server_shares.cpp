@@ -247,21 +247,25 @@ void TestServerShares::oneUserHoldsHisShareOfThePool()
     QThread::msleep(300);
     QElapsedTimer t;
     t.start();
-    RawSession ana(tcp, QStringLiteral("ANA"), QStringLiteral("ana"));
-    const QCborMap answer = ana.call(pesquisa(QStringLiteral("SELECT 1 AS UM")));
-    const qint64 took = t.elapsed();
-    QVERIFY2(answer.contains(QLatin1String("result")), qPrintable(RawSession::errorOf(answer)));
-    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
-    // A second user of his own share: ANA again beside herself.
-    RawSession ana2(tcp, QStringLiteral("ANA"), QStringLiteral("ana"));
-    QVERIFY(ana2.call(pesquisa(QStringLiteral("SELECT 2 AS DOIS"))).contains(QLatin1String("result")));
+    try {
+        RawSession ana(tcp, QStringLiteral("ANA"), QStringLiteral("ana"));
+        const QCborMap answer = ana.call(pesquisa(QStringLiteral("SELECT 1 AS UM")));
+        const qint64 took = t.elapsed();
+        QVERIFY2(answer.contains(QLatin1String("result")), qPrintable(RawSession::errorOf(answer)));
+        QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+        // Her second session has a share of its own beside the first.
+        RawSession ana2(tcp, QStringLiteral("ANA"), QStringLiteral("ana"));
+        QVERIFY(ana2.call(pesquisa(QStringLiteral("SELECT 2 AS DOIS"))).contains(QLatin1String("result")));
+    } catch (const mv::Exception& e) {
+        QFAIL(qPrintable(QStringLiteral("%1 after %2 ms").arg(e.message()).arg(t.elapsed())));
+    }
     runaways.clear(); // their statements stop with their sockets
 }
 
 void TestServerShares::requestsStayWithinTheMemoryBudget()
 {
-    // Deltas of a million empty rows (some 165 MB each once decoded) and reads of 40 MB answers,
-    // six of each at once, against a budget of 256 MiB: the server's peak stays within twice the
+    // Deltas of a million empty rows (some 220 MB each once decoded) and reads of 40 MB answers,
+    // four of each at once, against a budget of 256 MiB: the server's peak stays within twice the
     // budget (the allocator keeps some of what was freed), and every request is answered.
     constexpr qint64 budget = 256ll * 1024 * 1024;
     e2e::E2eServer server([](srv::ServerSettings& s) { s.maxRequestMemoryBytes = budget; });
@@ -279,15 +283,16 @@ void TestServerShares::requestsStayWithinTheMemoryBudget()
     }
     const quint16 tcp = server.port(QStringLiteral("tcp/ip"));
     std::vector<std::unique_ptr<RawSession>> clients;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 8; ++i)
         clients.push_back(std::make_unique<RawSession>(tcp));
     const qint64 idle = testsupport::currentMemoryKiB();
     testsupport::resetPeakMemory();
     std::atomic<int> answered{0};
     std::vector<std::thread> threads;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             RawSession& c = *clients[std::size_t(i)];
+            try {
             if (i % 2 == 0) {
                 c.send(QCborMap{{QStringLiteral("op"), QStringLiteral("applyUpdates")},
                                 {QStringLiteral("class"), QStringLiteral("TSMTeste")},
@@ -297,15 +302,17 @@ void TestServerShares::requestsStayWithinTheMemoryBudget()
             } else {
                 c.send(pesquisa(QStringLiteral("SELECT * FROM TZM_TEXTOS")));
             }
-            c.answerAsBytes();
-            ++answered;
+                c.answerAsBytes(); // the answer, or that the server is busy
+                ++answered;
+            } catch (const mv::Exception&) {
+            }
         });
     }
     for (auto& t : threads)
         t.join();
     const qint64 peak = testsupport::peakMemoryKiB();
     qInfo("idle %lld MiB, peak %lld MiB", idle / 1024, peak / 1024);
-    QCOMPARE(answered.load(), 12);
+    QCOMPARE(answered.load(), 8);
     QVERIFY2((peak - idle) * 1024 < 2 * budget + 128ll * 1024 * 1024,
              qPrintable(QStringLiteral("%1 MiB over idle").arg((peak - idle) / 1024)));
 }

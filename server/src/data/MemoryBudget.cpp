@@ -65,7 +65,7 @@ MemoryBudget::Request* MemoryBudget::Request::current()
     return t_request;
 }
 
-void MemoryBudget::Request::grow(qint64 bytes)
+void MemoryBudget::Request::grow(qint64 bytes, std::chrono::milliseconds wait)
 {
     if (bytes <= 0)
         return;
@@ -75,7 +75,7 @@ void MemoryBudget::Request::grow(qint64 bytes)
     const qint64 n = std::min(bytes, b.m_total - m_held);
     if (n <= 0)
         return;
-    const auto until = std::chrono::steady_clock::now() + m_wait;
+    const auto until = std::chrono::steady_clock::now() + wait;
     while (b.m_used + n > b.m_total) {
         if (m_held > 0) {
             // When every holder waits for another, none would free anything: the youngest gives

@@ -31,7 +31,8 @@ public:
 
         /// Holds `bytes` more, waiting for them up to the wait; raises mv::EDatabaseError
         /// "Servidor ocupado, tente novamente em instantes." when they do not free in time.
-        void grow(qint64 bytes);
+        void grow(qint64 bytes) { grow(bytes, m_wait); }
+        void grow(qint64 bytes, std::chrono::milliseconds wait);
         void shrink(qint64 bytes);
         qint64 held() const { return m_held; }
 
