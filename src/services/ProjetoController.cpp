@@ -1065,11 +1065,21 @@ void TProjetoController::AdicionarFinalizacaoPendente(int pProcesso, int pFinali
 
 void TProjetoController::EnviarFinalizacoesPendentes()
 {
-    while (!m_finalizacoesPendentes.empty()) {
-        const auto [processo, finalizado] = m_finalizacoesPendentes.front();
-        ChamarMetodo(QStringLiteral("TSMProjeto.FinalizarProcesso"), {{"pProcesso", processo}, {"pFinalizado", finalizado}});
-        m_finalizacoesPendentes.erase(m_finalizacoesPendentes.begin());
+    // One refusal keeps that process for the next save and does not hold back the others.
+    std::vector<std::pair<int, int>> naoEnviadas;
+    std::optional<QString> falha;
+    for (const auto& [processo, finalizado] : m_finalizacoesPendentes) {
+        try {
+            ChamarMetodo(QStringLiteral("TSMProjeto.FinalizarProcesso"), {{"pProcesso", processo}, {"pFinalizado", finalizado}});
+        } catch (const mv::Exception& e) {
+            naoEnviadas.emplace_back(processo, finalizado);
+            if (!falha)
+                falha = e.message();
+        }
     }
+    m_finalizacoesPendentes = std::move(naoEnviadas);
+    if (falha)
+        throw mv::EDatabaseError(*falha);
 }
 
 void TProjetoController::PrepararEtapasParaGravar()

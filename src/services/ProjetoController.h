@@ -194,7 +194,7 @@ private:
     void ProcessarCaches();
     /// Notes a process (its latest FINALIZADO) for FinalizarProcesso.
     void AdicionarFinalizacaoPendente(int pProcesso, int pFinalizado);
-    /// Sends every noted process, first to last; one that fails stays noted with those after it.
+    /// Sends every noted process, first to last; those refused stay noted (the first error is raised).
     void EnviarFinalizacoesPendentes();
     void LiberarCaches();
     /// Selects a service by its code (a number only); false when it is not there.
