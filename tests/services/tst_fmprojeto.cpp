@@ -11,6 +11,7 @@
 #include "GanttChartView.h"
 #include "GanttNavigator.h"
 #include "GanttRangeControl.h"
+#include "GanttScale.h"
 #include "GanttRowController.h"
 #include "GanttTreeView.h"
 #include "MethodRegistry.h"
@@ -35,6 +36,7 @@
 #include <QChart>
 #include <QLineEdit>
 #include <QPointer>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTableView>
