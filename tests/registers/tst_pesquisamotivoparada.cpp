@@ -39,7 +39,8 @@ void noProximoModal(std::function<void(TFMPesquisaBasica&)> acao)
 {
     QTimer::singleShot(0, [acao] {
         if (auto* d = qobject_cast<TFMPesquisaBasica*>(QApplication::activeModalWidget())) {
-            acao(*d);
+            if (QTest::qWaitForWindowActive(d))
+                acao(*d);
             if (d->isVisible())
                 d->reject();
         }
@@ -212,6 +213,7 @@ private Q_SLOTS:
             pesquisarPorNome(d, QStringLiteral("o"));
             antes = codigosMostrados(d);
             m_server->stand().server().stop();
+            QTest::qWait(100); // the user's click comes after the server has gone
             QElapsedTimer relogio;
             relogio.start();
             clicar(d.btnPesquisar);
@@ -232,9 +234,11 @@ private Q_SLOTS:
     {
         ScriptedPresenter presenter;
         auto f = abrirJanela<TFMMotivoParada>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
         f->acnPosterior->trigger();
         f->acnEditar->trigger();
         m_server->stand().server().stop();
+        QTest::qWait(100);
         auto* tipo = f->findChild<QLineEdit*>(QStringLiteral("edtTipo"));
         clicar(tipo);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
