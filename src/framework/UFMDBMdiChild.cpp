@@ -1,5 +1,6 @@
 #include "UFMDBMdiChild.h"
 
+#include "Exceptions.h"
 #include "Field.h"
 #include "Guard.h"
 #include "UDMClient.h"
@@ -213,8 +214,10 @@ void TFMDBMdiChild::Gravar()
     } catch (const std::exception& e) {
         FGravacaoFalhou = true;
         const QString msg = QString::fromUtf8(e.what());
+        // a call that never reached the server is an error; the record's checks and the server's refusals inform
+        const bool falhaDeChamada = dynamic_cast<const mv::ENetworkError*>(&e) != nullptr;
         if (msg != QLatin1String("Operation aborted"))
-            mv::runGuarded([&] { ExibirInformacao(msg); });
+            mv::runGuarded([&] { falhaDeChamada ? ExibirErro(msg) : ExibirInformacao(msg); });
     } catch (...) {
         FGravacaoFalhou = true;
     }

@@ -55,9 +55,12 @@ TFMPesquisa::TFMPesquisa(QWidget* AOwner) : TFMDialogOkCancel(AOwner)
 void TFMPesquisa::ConfigurarColunas(TMvGridDBTableView* AView, bool AExibirPrimeira)
 {
     mv::data::DataSet* ds = AView->dataSet();
-    if (AView->columnCount() == 0 && ds && ds->active()) {
-        for (mv::data::Field* f : ds->fields())
-            AView->createColumn(f->fieldName())->setCaption(f->displayLabel());
+    if (ds && ds->active()) {
+        // The view may have made its columns when the rows came, before the labels were known.
+        for (mv::data::Field* f : ds->fields()) {
+            mv::GridColumn* c = AView->findColumnByFieldName(f->fieldName());
+            (c ? c : AView->createColumn(f->fieldName()))->setCaption(f->displayLabel());
+        }
     }
     QTableView* tabela = AView->tableView();
     tabela->setUpdatesEnabled(false);

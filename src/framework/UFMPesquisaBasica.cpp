@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "Exceptions.h"
 #include "FilterControl.h"
 #include "Guard.h"
 #include "UPesquisa.h"
@@ -71,8 +72,12 @@ TFMPesquisaBasica::TFMPesquisaBasica(QWidget* AOwner, IPesquisaPtr APesquisa)
     FilterControl->setObjectName(QStringLiteral("FilterControl"));
     avancada->addItem({}, FilterControl, QStringLiteral("lyiFilterControl"));
 
-    // read-only result rows
+    // read-only result rows: none of the grid's standard actions is offered on them
     grdPesquisaDBTableView->SetReadOnly(true);
+    THabilitarBotoes nenhum;
+    nenhum.AdicionarExcluir = nenhum.Localizar = nenhum.Exportar = nenhum.Agrupar = false;
+    nenhum.Gravar = nenhum.Cancelar = nenhum.Imprimir = nenhum.ExibirEmTelaCheia = false;
+    grdPesquisaDBTableView->SetHabilitarBotoes(nenhum);
     auto vista = grdPesquisaDBTableView->optionsView();
     vista.groupByBox = false;
     grdPesquisaDBTableView->setOptionsView(vista);
@@ -148,15 +153,27 @@ QString TFMPesquisaBasica::PredicadoAvancado() const
 
 void TFMPesquisaBasica::acnPesquisarExecute()
 {
+    // The fixed condition and the user's criteria each stay one group: no "or" escapes the other.
+    const QString fixo = TPesquisa::Grupo(PredicadoFixo);
     QString condicao;
     if (grpTab->itemIndex() <= 0) {
-        condicao = PredicadoFixo + PredicadoPorCampo();
+        condicao = fixo + PredicadoPorCampo();
     } else {
-        const QString avancado = PredicadoAvancado();
-        condicao = PredicadoFixo.isEmpty() ? avancado
-                                           : PredicadoFixo + (avancado.isEmpty() ? QString() : QStringLiteral(" and ") + avancado);
+        const QString avancado = TPesquisa::Grupo(PredicadoAvancado());
+        condicao = fixo.isEmpty() ? avancado : fixo + (avancado.isEmpty() ? QString() : QStringLiteral(" and ") + avancado);
     }
-    FPesquisa->Executar(condicao);
+    // A call that never reached the server is said, not shown as an empty list; the last
+    // result stays (the global handler would close the connection without a word).
+    QString falha;
+    try {
+        FPesquisa->Executar(condicao);
+    } catch (const mv::ENetworkError& e) {
+        falha = e.message();
+    }
+    if (!falha.isEmpty()) {
+        ExibirErro(falha);
+        return;
+    }
     ConfigurarColunas(grdPesquisaDBTableView, FExibiColunaCodigo);
     if (FPesquisa->GetTotalRegistros() > 0 && !PesquisarOnCreate)
         grdPesquisaDBTableView->tableView()->setFocus();

@@ -1,7 +1,9 @@
 #include "UPesquisa.h"
 
+#include "DataPacket.h"
 #include "DataSource.h"
 #include "Exceptions.h"
+#include "Provider.h"
 #include "Field.h"
 #include "ProviderConnection.h"
 #include "UDMClient.h"
@@ -43,20 +45,43 @@ QString TPesquisa::Literal(const QString& AValor)
     return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
+QString TPesquisa::Grupo(const QString& ACondicao)
+{
+    const QString c = ACondicao.trimmed();
+    if (c.isEmpty())
+        return c;
+    // Already one group when the parenthesis that opens it closes at the very end (literals skipped).
+    if (c.startsWith(QLatin1Char('('))) {
+        int nivel = 0;
+        bool literal = false;
+        for (qsizetype i = 0; i < c.size(); ++i) {
+            const QChar ch = c[i];
+            if (ch == QLatin1Char('\''))
+                literal = !literal; // a doubled quote toggles twice
+            else if (literal)
+                continue;
+            else if (ch == QLatin1Char('('))
+                ++nivel;
+            else if (ch == QLatin1Char(')') && --nivel == 0)
+                return i == c.size() - 1 && !literal ? c : QLatin1Char('(') + c + QLatin1Char(')');
+        }
+    }
+    return QLatin1Char('(') + c + QLatin1Char(')');
+}
+
 QString TPesquisa::MontarWhere(const QString& APredicado) const
 {
-    QString w;
-    if (!APredicado.trimmed().isEmpty())
-        w += QStringLiteral(" and ") + APredicado.trimmed();
-    const QString filtro = FSourceDataSet ? FSourceDataSet->filterText().trimmed() : QString();
-    if (!filtro.isEmpty())
-        w += QStringLiteral(" and ") + filtro;
-    if (w.isEmpty())
-        return {};
     // only whole connector words: "ordem = 1" keeps its "or"
     static const QRegularExpression conectores(QStringLiteral("^(\\s*(and|or)\\b)+\\s*"));
-    w.remove(conectores);
-    return QStringLiteral(" WHERE ") + w;
+    QString predicado = APredicado.trimmed();
+    predicado.remove(conectores);
+    const QString filtro = FSourceDataSet ? FSourceDataSet->filterText().trimmed() : QString();
+    if (predicado.isEmpty() && filtro.isEmpty())
+        return {};
+    if (predicado.isEmpty() || filtro.isEmpty())
+        return QStringLiteral(" WHERE ") + predicado + filtro;
+    // Each side one group: an "or" in either never lets a row escape the other.
+    return QStringLiteral(" WHERE ") + Grupo(predicado) + QStringLiteral(" and ") + Grupo(filtro);
 }
 
 QString TPesquisa::MontarSelect(const QString& APredicado) const
@@ -67,9 +92,17 @@ QString TPesquisa::MontarSelect(const QString& APredicado) const
 
 void TPesquisa::Executar(const QString& APredicado)
 {
-    FCdsPesquisa.close();
-    FCdsPesquisa.setCommandText(MontarSelect(APredicado));
-    FCdsPesquisa.open();
+    const QString comando = MontarSelect(APredicado);
+    if (const std::shared_ptr<mv::data::Provider> provedor = FCdsPesquisa.provider()) {
+        // The rows first: a call that fails leaves the last result in place.
+        mv::data::DataPacket pacote = provedor->fetchRecords(comando, FCdsPesquisa.params(), FCdsPesquisa.packetRecords());
+        FCdsPesquisa.setCommandText(comando);
+        FCdsPesquisa.loadFromPacket(std::move(pacote));
+    } else {
+        FCdsPesquisa.close();
+        FCdsPesquisa.setCommandText(comando);
+        FCdsPesquisa.open();
+    }
     if (!FSourceDataSet)
         return;
     for (mv::data::Field* f : FCdsPesquisa.fields())

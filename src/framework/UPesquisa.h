@@ -39,6 +39,8 @@ public:
 
     /// A text as a literal of the server's SQL: in single quotes, every single quote doubled.
     static QString Literal(const QString& AValor);
+    /// A condition as one parenthesised group (unchanged when it already is one); empty stays empty.
+    static QString Grupo(const QString& ACondicao);
 
 private:
     mv::data::DataSet FCdsPesquisa;

@@ -5,6 +5,7 @@
 #include "Field.h"
 #include "Guard.h"
 #include "LayoutControl.h"
+#include "NumericInput.h"
 #include "GanttTreeView.h"
 #include "ProjetoAndamento.h"
 #include "Ribbon.h"
@@ -135,6 +136,7 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     edtCliente->setMinimumWidth(200);
     edtQuantidade = new QLineEdit;
     edtQuantidade->setObjectName(QStringLiteral("edtQuantidade"));
+    mv::installNumericInput(edtQuantidade, false, [] { return QStringLiteral("Quantidade"); });
 
     mv::LayoutGroup* cabecalho = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Horizontal,
                                                                    QStringLiteral("Serviço"), QStringLiteral("grpServico"));

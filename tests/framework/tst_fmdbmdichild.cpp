@@ -469,8 +469,8 @@ private Q_SLOTS:
         d->edtPesquisa->setText(valor);
         d->MetodoPesquisa->button(metodo)->setChecked(true);
         d->acnPesquisar->trigger();
-        QCOMPARE(ultimoComando(*d), QStringLiteral("SELECT CODIGO,DESCRICAO,CONTROLETURNO FROM TTURNOMQ WHERE ") + clausula +
-                                        QStringLiteral(" and (coalesce(CONTROLETURNO,0)=1)"));
+        QCOMPARE(ultimoComando(*d), QStringLiteral("SELECT CODIGO,DESCRICAO,CONTROLETURNO FROM TTURNOMQ WHERE (") + clausula +
+                                        QStringLiteral(") and (coalesce(CONTROLETURNO,0)=1)"));
         QCOMPARE(pesquisa->GetTotalRegistros(), 1);
         d->acnOk->trigger();
         QCOMPARE(d->result(), int(mrOk));
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(TFMPesquisaBasica::ExecutaPesquisaSemCampoCodigo(f.get(), f->cdsCadastro, f->Campos, QStringLiteral("CODIGO > 5"),
                                                                 QStringLiteral("Turnos"), QString(), false));
         QCOMPARE(modal.vistos, 1);
-        QCOMPARE(comando, QStringLiteral("SELECT CODIGO,DESCRICAO,CONTROLETURNO FROM TTURNOMQ WHERE CODIGO > 5 and (coalesce(CONTROLETURNO,0)=1)"));
+        QCOMPARE(comando, QStringLiteral("SELECT CODIGO,DESCRICAO,CONTROLETURNO FROM TTURNOMQ WHERE (CODIGO > 5) and (coalesce(CONTROLETURNO,0)=1)"));
         QVERIFY(!colunaVisivel);
         QVERIFY(codigo(*f) == 7 || codigo(*f) == 12);
     }

@@ -227,8 +227,12 @@ private Q_SLOTS:
         QVERIFY(static_cast<TFMForm*>(a)->Fechar());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!vigia);
-        QVERIFY(!frame.RibbonWidget->findChild<QWidget*>(QStringLiteral("btnContar")) ||
-                frame.Area->activeForm() == b);
+        // the remaining child becomes the active one and the main ribbon shows its bars alone
+        QCOMPARE(frame.Area->activeForm(), static_cast<QWidget*>(b));
+        const auto botoes = frame.RibbonWidget->findChildren<QToolButton*>(QStringLiteral("btnContar"));
+        QCOMPARE(botoes.size(), 1);
+        QCOMPARE(botoes.first()->defaultAction(), static_cast<TFMPassos*>(b)->acnContar);
+        QVERIFY(frame.RibbonWidget->findChild<QWidget*>(QStringLiteral("barExtra")));
     }
 };
 

@@ -71,7 +71,12 @@ private Q_SLOTS:
         QTest::newRow("filtro") << QStringLiteral(" (coalesce(MOTIVO_PARADA,0)=1) ") << QString()
                                 << base + QStringLiteral(" WHERE (coalesce(MOTIVO_PARADA,0)=1)");
         QTest::newRow("os dois") << QStringLiteral("(coalesce(MOTIVO_PARADA,0)=1)") << QStringLiteral("CODIGO = 3")
-                                 << base + QStringLiteral(" WHERE CODIGO = 3 and (coalesce(MOTIVO_PARADA,0)=1)");
+                                 << base + QStringLiteral(" WHERE (CODIGO = 3) and (coalesce(MOTIVO_PARADA,0)=1)");
+        // an "or" on either side never lets a row escape the other
+        QTest::newRow("ou no predicado") << QStringLiteral("MOTIVO_PARADA = 1") << QStringLiteral(" and (A = 'x') or (B = 'y')")
+                                         << base + QStringLiteral(" WHERE ((A = 'x') or (B = 'y')) and (MOTIVO_PARADA = 1)");
+        QTest::newRow("ou no filtro") << QStringLiteral("A = 1 or B = 2") << QStringLiteral("(C = ')(')")
+                                      << base + QStringLiteral(" WHERE (C = ')(') and (A = 1 or B = 2)");
         QTest::newRow("or no começo") << QString() << QStringLiteral("or and INATIVO=1") << base + QStringLiteral(" WHERE INATIVO=1");
         // connectors are words: the start of a condition is never cut
         QTest::newRow("ordem") << QString() << QStringLiteral("ordem = 1") << base + QStringLiteral(" WHERE ordem = 1");
@@ -90,6 +95,25 @@ private Q_SLOTS:
         cds.setFilterText(filtro);
         TPesquisa p(&cds, QStringLiteral("DESCRICAO"), true, true);
         QCOMPARE(p.MontarSelect(predicado), esperado);
+    }
+
+    void grupos_data()
+    {
+        QTest::addColumn<QString>("condicao");
+        QTest::addColumn<QString>("grupo");
+        QTest::newRow("vazia") << QStringLiteral("  ") << QString();
+        QTest::newRow("simples") << QStringLiteral("A = 1") << QStringLiteral("(A = 1)");
+        QTest::newRow("já um grupo") << QStringLiteral(" ((A = 1) or (B = 2)) ") << QStringLiteral("((A = 1) or (B = 2))");
+        QTest::newRow("dois grupos") << QStringLiteral("(A = 1) or (B = 2)") << QStringLiteral("((A = 1) or (B = 2))");
+        QTest::newRow("parêntese no literal") << QStringLiteral("(A = ')') or (B = '(')") << QStringLiteral("((A = ')') or (B = '('))");
+        QTest::newRow("aspas dobradas") << QStringLiteral("(A = 'd'')x')") << QStringLiteral("(A = 'd'')x')");
+    }
+
+    void grupos()
+    {
+        QFETCH(QString, condicao);
+        QFETCH(QString, grupo);
+        QCOMPARE(TPesquisa::Grupo(condicao), grupo);
     }
 
     void literais()

@@ -251,7 +251,7 @@ void TestCadastros::motivoParadaNuncaAlcancaGrupoDeRecurso()
     f->acnPesquisar->trigger();
     QCOMPARE(titulo, QStringLiteral("Motivo de Paradas"));
     QVERIFY2(sql.contains(QStringLiteral("(coalesce(MOTIVO_PARADA,0)=1)")), qPrintable(sql));
-    QVERIFY2(sql.contains(QStringLiteral(" FROM TTP_MAQU WHERE TIPO like '%o%'")), qPrintable(sql));
+    QVERIFY2(sql.contains(QStringLiteral(" FROM TTP_MAQU WHERE (TIPO like '%o%'")), qPrintable(sql));
     QCOMPARE(linhas, 1); // MANUTENÇÃO; TORNOS and FRESAS are groups
     QCOMPARE(presenter.count(), 0);
 

@@ -1061,13 +1061,14 @@ void DataSet::gotoBookmark(const QByteArray& bookmark)
     RowId row = NoRow;
     syncView();
     const bool decoded = decodeBookmark(bookmark, row);
-    if (decoded && row == m_heldRow && m_heldRow != NoRow)
-        return; // already the current row
+    if (decoded && row == m_heldRow && m_heldRow != NoRow) {
+        // already the current row; a move to a row is never at an edge
+        m_bof = m_eof = false;
+        return;
+    }
     const int pos = decoded ? findInView(row) : -1;
     if (pos < 0)
         throw EDatabaseError(QStringLiteral("%1: registro não encontrado").arg(objectName()));
-    if (m_heldRow == NoRow && pos == m_pos)
-        return;
     moveTo(pos, false, false);
 }
 

@@ -1,6 +1,7 @@
 #include "Socket.h"
 
 #include "Exceptions.h"
+#include "SystemErrorText.h"
 #include "Tls.h"
 
 #include <arpa/inet.h>
@@ -29,7 +30,7 @@ std::atomic<int> g_spinMicros{0};
 
 QString errnoText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return systemErrorText(err);
 }
 
 bool waitFor(int fd, short events, int timeoutMs)
@@ -201,7 +202,7 @@ Socket Socket::connectTo(const QString& host, quint16 port, int timeoutMs)
     const QByteArray service = QByteArray::number(port);
     const int rc = ::getaddrinfo(h.constData(), service.constData(), &hints, &found);
     if (rc != 0)
-        throw ESocketError(QStringLiteral("Servidor %1 não encontrado: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+        throw ESocketError(QStringLiteral("Servidor %1 não encontrado: %2").arg(host, resolverErrorText(rc)));
 
     QString lastError;
     for (addrinfo* ai = found; ai; ai = ai->ai_next) {

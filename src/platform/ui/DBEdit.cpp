@@ -1,7 +1,10 @@
 #include "DBEdit.h"
 
+#include "Exceptions.h"
 #include "Field.h"
+#include "FieldValue.h"
 #include "Guard.h"
+#include "NumericInput.h"
 
 #include <QValidator>
 
@@ -25,6 +28,12 @@ bool isTextType(data::FieldType type)
     return type == FieldType::String || type == FieldType::WideString || type == FieldType::FixedChar;
 }
 
+bool isIntegerType(data::FieldType type)
+{
+    using data::FieldType;
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::LargeInt;
+}
+
 } // namespace
 
 DBEdit::DBEdit(QWidget* parent) : DBControl<QLineEdit>(parent)
@@ -34,7 +43,24 @@ DBEdit::DBEdit(QWidget* parent) : DBControl<QLineEdit>(parent)
     // typed text is tracked here: QLineEdit forgets its modified flag when a validator rewrites the text
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QLineEdit::editingFinished, this, [this] { runGuarded([this] { updateRecord(); }); });
+    connectGuarded(this, &QLineEdit::inputRejected, this, [this] {
+        const auto* v = qobject_cast<const NumericValidator*>(validator());
+        if (v && field())
+            throw EConvertError(numericInputRefusal(field()->displayName(), v->integer()));
+    });
     m_link.refresh();
+}
+
+void DBEdit::followFieldType(const data::Field* f)
+{
+    // a number field refuses letters as they are typed; the upper-case switch serves text fields
+    const bool numeric = f && data::fieldvalue::isNumericType(f->dataType());
+    const bool integer = f && isIntegerType(f->dataType());
+    const auto* atual = qobject_cast<const NumericValidator*>(validator());
+    if (numeric && (!atual || atual->integer() != integer))
+        setValidator(new NumericValidator(integer, this));
+    else if (!numeric && atual)
+        setValidator(m_upper ? new UpperCaseValidator(this) : nullptr);
 }
 
 void DBEdit::setMaxLengthOverride(int length)
@@ -47,6 +73,7 @@ void DBEdit::setUpperCase(bool upper)
 {
     m_upper = upper;
     setValidator(upper ? new UpperCaseValidator(this) : nullptr);
+    followFieldType(field());
 }
 
 void DBEdit::setPasswordChar(QChar c)
@@ -61,9 +88,10 @@ void DBEdit::writeToField()
     data::Field* f = field();
     if (!f || !m_typed || !m_link.editing())
         return;
-    m_typed = false;
+    // a text the field refuses stays in the editor, and is refused again at the post
     if (f->text() != text())
         f->setText(text());
+    m_typed = false;
 }
 
 void DBEdit::refreshFromField()
@@ -76,6 +104,7 @@ void DBEdit::refreshFromField()
     const int fieldSize = f && isTextType(f->dataType()) ? f->size() : 0;
     setMaxLength(m_maxLength > 0 ? m_maxLength : fieldSize > 0 ? fieldSize : 32767);
     setReadOnly(!m_link.canModify());
+    followFieldType(f);
     if (!editing)
         m_typed = false;
 }

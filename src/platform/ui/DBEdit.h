@@ -2,7 +2,8 @@
 // A line edit bound to one field of a data source: it shows the current row's value, takes
 // typing only while the dataset edits or inserts, and writes the text into the field when the
 // editing finishes (focus out, Return) or the dataset is about to post. Its length follows the
-// field's size unless set; it can upper-case what is typed and mask it as a password.
+// field's size unless set; it can upper-case what is typed and mask it as a password. A number
+// field refuses, with a message, what no number can hold, and keeps what was typed.
 
 #include "DBFieldLink.h"
 
@@ -31,6 +32,8 @@ protected:
     void writeToField();
 
 private:
+    void followFieldType(const data::Field* f);
+
     int m_maxLength = 0;
     bool m_upper = false;
     QChar m_passwordChar;

@@ -1,6 +1,7 @@
 #include "DBTimeEdit.h"
 
 #include "DateTimeValue.h"
+#include "Exceptions.h"
 #include "Field.h"
 #include "Guard.h"
 
@@ -47,6 +48,17 @@ void DBTimeEdit::keyPressEvent(QKeyEvent* event)
         m_modified = true;
         lineEdit()->setText(specialValueText());
         event->accept();
+        return;
+    }
+    // a time holds digits only: a letter is refused with a word, not dropped (or zeroed) silently
+    const QString texto = event->text();
+    if (m_link.canModify() && !texto.isEmpty() && texto.front().isLetter() && !(event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        runGuarded([this] {
+            const data::Field* f = field();
+            throw EConvertError(QStringLiteral("Hora inválida%1: digite a hora com números (hh:mm).")
+                                    .arg(f ? QStringLiteral(" no campo '%1'").arg(f->displayName()) : QString()));
+        });
         return;
     }
     QTimeEdit::keyPressEvent(event);

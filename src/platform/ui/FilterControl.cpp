@@ -177,7 +177,10 @@ QString FilterControl::filterText() const
         }
         parts << QLatin1Char('(') + c + QLatin1Char(')');
     }
-    return parts.join(matchAny() ? QStringLiteral(" or ") : QStringLiteral(" and "));
+    if (parts.size() <= 1)
+        return parts.value(0);
+    // One group whatever the join: conditions the caller adds with "and" hold for every row.
+    return QLatin1Char('(') + parts.join(matchAny() ? QStringLiteral(" or ") : QStringLiteral(" and ")) + QLatin1Char(')');
 }
 
 } // namespace mv

@@ -29,7 +29,7 @@ public:
     void setMatchAny(bool any);
     bool matchAny() const;
 
-    /// The condition ("(A = 'x') and (B like 'y%')"); empty without criteria.
+    /// The condition as one group ("((A = 'x') or (B like 'y%'))"); empty without criteria.
     QString filterText() const;
 
     static QString operatorCaption(Operator op);

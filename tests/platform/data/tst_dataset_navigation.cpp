@@ -299,6 +299,29 @@ private Q_SLOTS:
         QVERIFY(!ds.bookmarkValid(QByteArray("xyz")));
     }
 
+    void bookmarkOfTheCurrentRowLeavesTheEdges()
+    {
+        // "gotoBookmark; while not eof" after a walk must see the row again
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(3));
+        ds.last();
+        const QByteArray ultima = ds.bookmark();
+        ds.next();
+        QVERIFY(ds.eof());
+        ds.gotoBookmark(ultima);
+        QVERIFY(!ds.eof());
+        QVERIFY(!ds.bof());
+        ds.first();
+        QVERIFY(ds.bof());
+        ds.gotoBookmark(ds.bookmark());
+        QVERIFY(!ds.bof());
+        QVERIFY(!ds.eof());
+        int vistas = 0;
+        for (ds.gotoBookmark(ultima); !ds.eof(); ds.next())
+            ++vistas;
+        QCOMPARE(vistas, 1);
+    }
+
     void cloneSharesRowsWithoutFilterOrIndex()
     {
         DataSet ds;

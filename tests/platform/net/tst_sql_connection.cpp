@@ -138,6 +138,7 @@ private Q_SLOTS:
     void loginRefused_data();
     void loginRefused();
     void invalidParameters();
+    void socketFailuresSpeakPortuguese();
     void methodTypesRoundTrip_data() { protocols(); }
     void methodTypesRoundTrip();
     void positionalAndMissingParameters();
@@ -200,6 +201,34 @@ void TestConnection::loginAccepted()
     QVERIFY(!c.connected());
     QCOMPARE(ev.disconnected, 1);
     QTRY_COMPARE(m_server->server().sessionCount(), 0);
+}
+
+void TestConnection::socketFailuresSpeakPortuguese()
+{
+    // a port nobody listens on: taken from the system, then let go
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    const quint16 port = ntohs(a.sin_port);
+    ::close(fd);
+    QString texto;
+    try {
+        Socket::connectTo(QStringLiteral("127.0.0.1"), port, 2000);
+    } catch (const mv::ESocketError& e) {
+        texto = e.message();
+    }
+    QCOMPARE(texto, QStringLiteral("Não foi possível conectar a 127.0.0.1:%1: Conexão recusada").arg(port));
+    try {
+        Socket::connectTo(QStringLiteral("nao-existe.invalid"), port, 2000);
+    } catch (const mv::ESocketError& e) {
+        texto = e.message();
+    }
+    QVERIFY2(texto.startsWith(QStringLiteral("Servidor nao-existe.invalid não encontrado: ")), qPrintable(texto));
+    QVERIFY2(!texto.contains(QLatin1String("Name or service")) && !texto.contains(QLatin1String("not known")), qPrintable(texto));
 }
 
 void TestConnection::loginRefused_data()

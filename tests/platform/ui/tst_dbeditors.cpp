@@ -9,12 +9,15 @@
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
 #include "DBTimeEdit.h"
+#include "ApplicationEvents.h"
 #include "DataSet.h"
 #include "DateTimeValue.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "NumericInput.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QTableView>
 #include <QBuffer>
@@ -187,6 +190,7 @@ private Q_SLOTS:
     void lineEditLengthCaseAndPassword();
     void checkBoxValues();
     void timeEditNullAndDateTimeFields();
+    void numberAndTimeEditorsRefuseWhatTheirFieldCannotHold();
     void buttonEditButton();
     void imageLoadAndClear();
     void lookupComboFollowsItsList();
@@ -384,6 +388,79 @@ void TestDBEditors::timeEditNullAndDateTimeFields()
     hora->setTime(QTime(0, 0));
     t.ds.post();
     QCOMPARE(t.f("HORA").value().toTime(), QTime(0, 0));
+}
+
+void TestDBEditors::numberAndTimeEditorsRefuseWhatTheirFieldCannotHold()
+{
+    Table t;
+    t.f("COD_GRUPO").setDisplayLabel(QStringLiteral("Quantidade"));
+    QWidget janela;
+    auto* box = new QVBoxLayout(&janela);
+    auto* numero = bound<DBEdit>(t, "COD_GRUPO");
+    auto* hora = bound<DBTimeEdit>(t, "HORA");
+    auto* outro = new QLineEdit;
+    box->addWidget(numero);
+    box->addWidget(hora);
+    box->addWidget(outro);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+    QObject dono;
+    QStringList mensagens;
+    ApplicationEvents::instance().subscribe(&dono, [&](const std::exception_ptr& e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Exception& x) {
+            mensagens << x.message();
+        }
+    });
+    const auto digitar = [](QWidget* w, const QString& texto) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), texto);
+    };
+
+    // letters in a number: refused as typed, with a word; the digits stay and reach the field
+    t.ds.edit();
+    digitar(numero, QStringLiteral("1ab"));
+    QCOMPARE(numero->text(), QStringLiteral("1"));
+    QCOMPARE(mensagens.size(), 2);
+    QCOMPARE(mensagens.first(), QStringLiteral("O campo 'Quantidade' aceita apenas números inteiros."));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+    QTest::mouseClick(outro, Qt::LeftButton);
+    QCOMPARE(t.f("COD_GRUPO").asInteger(), 12);
+    // a text that is no number yet is kept and refused at the post, the row staying in edit
+    mensagens.clear();
+    digitar(numero, QStringLiteral("-"));
+    QTest::mouseClick(outro, Qt::LeftButton);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, t.ds.post());
+    QCOMPARE(t.ds.state(), DataSetState::Edit);
+    QCOMPARE(numero->text(), QStringLiteral("-"));
+    QCOMPARE(t.f("COD_GRUPO").asInteger(), 12);
+    t.ds.cancel();
+
+    // letters as hours: refused with a word, the time kept (never made 00:00)
+    mensagens.clear();
+    t.ds.edit();
+    digitar(hora, QStringLiteral("ab"));
+    QCOMPARE(mensagens.size(), 2);
+    QVERIFY2(mensagens.first().startsWith(QStringLiteral("Hora inválida")), qPrintable(mensagens.first()));
+    QTest::mouseClick(outro, Qt::LeftButton);
+    t.ds.post();
+    QCOMPARE(t.f("HORA").value().toTime(), QTime(8, 0));
+    t.ds.next();
+    t.ds.edit();
+    digitar(hora, QStringLiteral("x"));
+    QTest::mouseClick(outro, Qt::LeftButton);
+    t.ds.post();
+    QVERIFY(t.f("HORA").isNull());
+    QCOMPARE(mensagens.size(), 3);
+
+    // a plain editor of a number (the service's quantity) refuses the same way
+    mensagens.clear();
+    installNumericInput(outro, false, [] { return QStringLiteral("Quantidade"); });
+    digitar(outro, QStringLiteral("1ab"));
+    QCOMPARE(outro->text(), QStringLiteral("1"));
+    QCOMPARE(mensagens, QStringList(2, QStringLiteral("O campo 'Quantidade' aceita apenas números.")));
 }
 
 void TestDBEditors::buttonEditButton()

@@ -1,0 +1,14 @@
+#pragma once
+// The user reads the system's network failures in Portuguese, whatever the machine's locale:
+// texts for the socket and resolver error codes the connection meets.
+
+#include <QString>
+
+namespace mv::net {
+
+/// The text of an errno value of a socket call ("Conexão recusada").
+QString systemErrorText(int err);
+/// The text of a getaddrinfo() result code.
+QString resolverErrorText(int code);
+
+} // namespace mv::net
