@@ -28,7 +28,9 @@ public:
             bool ok = false;
             const int i = image.toInt(&ok);
             // an index beyond the list gives no picture
-            return ok ? QVariant(images->icon(i)) : QVariant();
+            // at the list's size, so that every caption starts at the same place
+            const QPixmap figura = ok ? images->pixmap(i) : QPixmap();
+            return figura.isNull() ? QVariant() : QVariant(QIcon(figura));
         }
         return QSortFilterProxyModel::data(index, role);
     }
