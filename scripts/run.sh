@@ -60,7 +60,8 @@ if [ "$first" = "new" ]; then
     Chave:   $customer_key
     Usuário: ADMIN
     Senha:   $(cat "$local_dir/admin-password")
-  A senha é a inicial: uma nova será pedida no primeiro acesso.
+  O programa não pede outra senha no primeiro acesso: esta vale até ser trocada
+  na troca de senha do cadastro de usuários.
   Configurações locais: $local_dir
 
 EOF

@@ -145,7 +145,7 @@ bool Dispatcher::stillValid(Session& session)
     if (session.check->generation.load() == writes
         && now - session.check->atMs.load() < qint64(m_settings.sessionRecheckSeconds) * 1000)
         return true;
-    const std::optional<LoginUser> user = m_backend.authenticate(session.userName, QString::fromLatin1(session.passwordDigest));
+    const std::optional<LoginUser> user = m_backend.authenticate(session.userName, QString::fromLatin1(session.passwordDigest()));
     if (!user || user->code != session.userCode || user->administrator != session.administrator
         || user->restricted != session.restricted)
         return false;
@@ -338,7 +338,7 @@ QCborMap Dispatcher::connect(const QCborMap& request, std::shared_ptr<Session>& 
     }
     Session s;
     s.http = transport == QLatin1String("http");
-    s.passwordDigest = digest.toLatin1();
+    s.setPasswordDigest(digest.toLatin1());
     digest.fill(QLatin1Char('\0'));
     s.userName = user;
     s.userCode = found->code;

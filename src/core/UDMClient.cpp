@@ -149,6 +149,12 @@ void TDMClient::Liberar()
     apagar(FSenha);
 }
 
+void TDMClient::AtualizarSenha(const QString& pNovaSenha)
+{
+    apagar(FSenha);
+    FSenha = pNovaSenha.toUpper();
+}
+
 void TDMClient::VerificarUsuario()
 {
     cdsCSENHA_LOGADO->close();

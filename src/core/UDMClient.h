@@ -45,6 +45,9 @@ public:
     QString Usuario() const { return FUsuario; }
     /// 1 for an administrator, 0 otherwise.
     int Adm() const { return FAdm; }
+    /// The user set his own password (the server keeps this session): later reconnects log in
+    /// with the new one.
+    void AtualizarSenha(const QString& pNovaSenha);
 
     /// Ends the process at once with the given code; tests replace it. Returns the one replaced.
     using TTerminador = std::function<void(int)>;

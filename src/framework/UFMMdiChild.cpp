@@ -10,9 +10,65 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// Where the keyboard was when a lock began: disabling the layout takes it away, and the window's
+// keys (F3, F12, ...) work only while it is somewhere in the window.
+class FocoDoBloqueio : public QObject {
+public:
+    static void guardar(QWidget* janela)
+    {
+        FocoDoBloqueio* f = de(janela);
+        if (!f)
+            f = new FocoDoBloqueio(janela);
+        f->m_widget = janela->focusWidget();
+    }
+
+    static void devolver(QWidget* janela)
+    {
+        FocoDoBloqueio* f = de(janela);
+        QWidget* antes = f ? f->m_widget.data() : nullptr;
+        delete f;
+        if (!janela->isVisible())
+            return;
+        // the user may have gone on in another window meanwhile
+        for (QWidget* w = janela->parentWidget(); w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub)
+                    return;
+                break;
+            }
+        if (antes && janela->isAncestorOf(antes) && antes->isVisible() && antes->isEnabled()) {
+            antes->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        for (QWidget* w = janela->nextInFocusChain(); w && w != janela; w = w->nextInFocusChain())
+            if (janela->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        janela->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    using QObject::QObject;
+    static FocoDoBloqueio* de(QWidget* janela)
+    {
+        for (QObject* c : janela->children())
+            if (auto* f = dynamic_cast<FocoDoBloqueio*>(c))
+                return f;
+        return nullptr;
+    }
+    QPointer<QWidget> m_widget;
+};
+
+} // namespace
 
 TFMMdiChild::TFMMdiChild(QWidget* AOwner)
     : TFMThemed(AOwner), Ribbon(new mv::Ribbon(this)), RibbonWidget(new mv::RibbonWidget(this))
@@ -91,6 +147,9 @@ void TFMMdiChild::LockForm(const QString& pMessage, int, int)
 
 void TFMMdiChild::LockForm(const QString& pMessage)
 {
+    // a second lock while locked only changes the message; the first one knows the focus
+    if (!FLocked)
+        FocoDoBloqueio::guardar(this);
     ActionList->setState(mv::ActionList::State::SuspendedEnabled);
     LayoutControl->setEnabled(false);
     LockImage->setGeometry(-MargemBloqueio, -MargemBloqueio, width() + MargemBloqueio, height() + MargemBloqueio);
@@ -120,6 +179,7 @@ void TFMMdiChild::UnlockForm()
     LayoutControl->raise();
     ActionList->setState(mv::ActionList::State::Normal);
     FLocked = false;
+    FocoDoBloqueio::devolver(this);
 }
 
 void TFMMdiChild::PosicionarBloqueio()

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 
@@ -87,12 +88,16 @@ int colunaDoCampo(const QTableView& tabela, const QString& campo)
 
 class FiltroColunaFocada : public QObject {
 public:
-    FiltroColunaFocada(QTableView* tabela, QString campo) : QObject(tabela), m_tabela(tabela), m_campo(std::move(campo))
+    FiltroColunaFocada(mv::GridTableView* view, QString campo)
+        : QObject(view->tableView()), m_view(view), m_tabela(view->tableView()), m_campo(std::move(campo))
     {
-        // a new row starts in the column too, once the view has moved onto it
+        QTableView* tabela = view->tableView();
+        // a new row (the grid's "+", or a row appended by the window) takes the keyboard in the
+        // column, its cell open for typing, once the view has moved onto it
         if (tabela->model())
             connect(
-                tabela->model(), &QAbstractItemModel::rowsInserted, this, [this] { mv::runGuarded([this] { focar(); }); },
+                tabela->model(), &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int primeira) { mv::runGuarded([this, primeira] { editarNovaLinha(primeira); }); },
                 Qt::QueuedConnection);
     }
 
@@ -122,6 +127,25 @@ private:
         m_tabela->setCurrentIndex(atual.siblingAtColumn(coluna));
     }
 
+    void editarNovaLinha(int linha)
+    {
+        focar();
+        const mv::data::DataSet* dados = m_view ? m_view->dataSet() : nullptr;
+        if (!m_tabela || !m_tabela->isVisible() || !dados || dados->state() != mv::data::DataSetState::Insert)
+            return;
+        const int coluna = colunaDoCampo(*m_tabela, m_campo);
+        const QModelIndex atual = m_tabela->currentIndex();
+        // the row may be gone already (cancelled, or posted by code before the loop came back)
+        if (coluna < 0 || !atual.isValid() || atual.row() != linha || atual.column() != coluna
+            || !(m_tabela->model()->flags(atual) & Qt::ItemIsEditable))
+            return;
+        m_tabela->setFocus(Qt::OtherFocusReason);
+        m_tabela->edit(atual);
+        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()); editor && m_tabela->isAncestorOf(editor))
+            editor->selectAll();
+    }
+
+    QPointer<mv::GridTableView> m_view;
     QPointer<QTableView> m_tabela;
     QString m_campo;
 };
@@ -130,8 +154,7 @@ private:
 
 void ManterColunaFocada(TMvGridDBTableView* pView, const QString& pCampo)
 {
-    QTableView* tabela = pView->tableView();
-    tabela->installEventFilter(new FiltroColunaFocada(tabela, pCampo));
+    pView->tableView()->installEventFilter(new FiltroColunaFocada(pView, pCampo));
 }
 
 void PreencherChavePai(TMvClientDataSet& pDetalhe, const QString& pCampoPai, const QString& pCampoMestre)

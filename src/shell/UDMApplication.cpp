@@ -5,6 +5,7 @@
 #include "ImageList.h"
 #include "Localizer.h"
 #include "LookAndFeel.h"
+#include "Skin.h"
 #include "SkinController.h"
 #include "Skinnable.h"
 #include "Zarvik.Melvane.Consts.h"
@@ -177,7 +178,8 @@ void TDMApplication::DataModuleCreate()
 mv::ImageList* TDMApplication::CriarImageListMenu(QObject* owner)
 {
     inicializarRecursos();
-    mv::ensureIconTheme();
+    // the theme of the skin in force: a light theme here would give a dark skin dark pictures
+    mv::ensureIconTheme(mv::Skin::current().dark);
     auto* list = new mv::ImageList(QSize(30, 30), mv::ImageList::readTable(QStringLiteral(":/images/imagelistmenu.txt")), owner);
     list->setObjectName(QStringLiteral("ImageListMenu"));
     return list;

@@ -123,6 +123,9 @@ void TFMAlterarSenha::Gravar()
     smtAlterarSenha->paramByName(QStringLiteral("pNomeUsuario")).setValue(FNomeUsuario);
     smtAlterarSenha->paramByName(QStringLiteral("pNovaSenha")).setValue(edtNovaSenha->text().toUpper());
     smtAlterarSenha->execute();
+    // the server keeps the session of a user who sets his own password; a reconnect needs it too
+    if (FNomeUsuario.trimmed().compare(DMClient->Usuario().trimmed(), Qt::CaseInsensitive) == 0)
+        DMClient->AtualizarSenha(edtNovaSenha->text());
     DMClient->cdsCSENHA_LOGADO->close();
     DMClient->cdsCSENHA_LOGADO->open();
     ExibirInformacao(QStringLiteral("Senha alterada com sucesso!"));

@@ -24,14 +24,30 @@ TFabricasInicio FabricasPadrao()
     return f;
 }
 
+void ConfigurarAplicacao()
+{
+    QCoreApplication::setApplicationName(ObterNomeSistema());
+}
+
+namespace {
+bool g_unidadesRegistradas = false;
+}
+
 void RegistrarUnidades()
 {
-    static const bool feito = [] {
-        mv::SkinRegistry::instance().registerStandardSkins();
-        RegistrarSkinFoggyZarvik();
-        return true;
-    }();
-    Q_UNUSED(feito);
+    if (g_unidadesRegistradas)
+        return;
+    mv::SkinRegistry::instance().registerStandardSkins();
+    RegistrarSkinFoggyZarvik();
+    g_unidadesRegistradas = true;
+}
+
+void RemoverUnidades()
+{
+    if (!g_unidadesRegistradas)
+        return;
+    RemoverSkinFoggyZarvik();
+    g_unidadesRegistradas = false;
 }
 
 int ExecutarInicio(QApplication& app, const TFabricasInicio& fabricas)
@@ -80,10 +96,11 @@ int ExecutarPrograma(int argc, char** argv)
 {
     try {
         mv::GuardedApplication app(argc, argv);
-        QCoreApplication::setApplicationName(ObterNomeSistema());
-        QGuiApplication::setApplicationDisplayName(ObterNomeSistema());
+        ConfigurarAplicacao();
         RegistrarUnidades();
-        return ExecutarInicio(app, FabricasPadrao());
+        const int rc = ExecutarInicio(app, FabricasPadrao());
+        RemoverUnidades();
+        return rc;
     } catch (...) {
         qCCritical(lcInicio) << "falha fatal:" << mv::ApplicationEvents::describe(std::current_exception());
         return 1;

@@ -21,9 +21,17 @@ struct TFabricasInicio {
 /// The program's own windows.
 TFabricasInicio FabricasPadrao();
 
+/// The application's title (the product's name). No display name: the desktop would append it to
+/// every window's caption.
+void ConfigurarAplicacao();
+
 /// The unit registrations (skins, and the window classes and grid views as they come): explicit,
 /// since static libraries drop self-registering objects. Runs once however often it is called.
 void RegistrarUnidades();
+
+/// The other half of RegistrarUnidades, at the program's end: the program's own skin leaves the
+/// registry (a later RegistrarUnidades registers it again).
+void RemoverUnidades();
 
 /// Steps 3 to 7 on an existing application object; returns the exit code and never throws. A
 /// failure before the loop is shown with the error dialog and gives a non-zero code.

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void recordWithDetails();
     void stopReasonsNeverReachResourceGroups();
     void employeePasswordOnlyInItsRegister();
+    void theCompanyIsWrittenByAdministratorsOnly();
     void readOnlyProviders();
 
 private:
@@ -87,6 +88,8 @@ void TestSMCadastros::recordWithDetails()
     QFETCH(QString, detailColumn);
 
     ScriptedPresenter presenter;
+    if (serverClass == u"TSMEmpresa") // written by administrators only
+        m_stand->exec(QStringLiteral("UPDATE CSENHA SET SUPER_USUARIO = 1 WHERE NOME = 'JOAO'"));
     auto provider = testsupport::serverClass(m_stand->connection(), serverClass);
     TMvClientDataSet cds, detail;
     cds.setObjectName(QStringLiteral("cdsCadastro"));
@@ -125,6 +128,36 @@ void TestSMCadastros::recordWithDetails()
         QCOMPARE(cds.applyUpdates(0), 0);
         QCOMPARE(m_stand->scalar(details).toInt(), 0);
     }
+}
+
+void TestSMCadastros::theCompanyIsWrittenByAdministratorsOnly()
+{
+    // JOAO is a user: he reads the company's row, and his session's writes are refused
+    ScriptedPresenter presenter;
+    const QString antes = m_stand->scalar(QStringLiteral("SELECT NOME || '/' || coalesce(ESTADO, '') FROM TEMPRESA WHERE CODIGO = 1")).toString();
+    QVERIFY(!antes.isEmpty());
+    auto provider = testsupport::serverClass(m_stand->connection(), QStringLiteral("TSMEmpresa"));
+    TMvClientDataSet cds;
+    bindRegister(cds, *provider, QStringLiteral("TEMPRESA"));
+    cds.setCommandText(QStringLiteral("SELECT * FROM TEMPRESA"));
+    cds.open();
+    QCOMPARE(cds.recordCount(), 1);
+    QCOMPARE(cds.fieldByName(u"NOME").asString() + u'/' + cds.fieldByName(u"ESTADO").asString(), antes);
+    cds.edit();
+    cds.fieldByName(u"ESTADO").setAsString(QStringLiteral("AM"));
+    cds.post();
+    QString recusa;
+    try {
+        cds.applyUpdates(0);
+    } catch (const mv::Exception& e) {
+        recusa = e.message();
+    }
+    if (recusa.isEmpty() && presenter.count() > 0)
+        recusa = presenter.last().text;
+    QVERIFY2(recusa.contains(QStringLiteral("Somente usuários administradores podem alterar os dados desta área.")),
+             qPrintable(recusa));
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT NOME || '/' || coalesce(ESTADO, '') FROM TEMPRESA WHERE CODIGO = 1")).toString(), antes);
+    QCOMPARE(cds.changeCount(), 1); // the change is kept for an administrator to save
 }
 
 void TestSMCadastros::stopReasonsNeverReachResourceGroups()

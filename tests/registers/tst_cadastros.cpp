@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using mv::data::DataSetState;
@@ -49,6 +50,16 @@ const char* const kLinhas = R"(
     INSERT INTO TFAMGRP (COD_EMPRESA, COD_FAMILIA, CODIGO, NOME, ABREVIACAO, USAR_MONTA_DESC) VALUES
       (1, 1, 11, 'CHAPAS', 'CH', 1), (1, 2, 21, 'ALHEIO', 'AL', 0);
 )";
+
+// The company is written by administrators only: the window's session becomes CHEFE's.
+void entrarComoAdministrador(RegistersStandIn& servidor)
+{
+    StandInServer::logOutClient();
+    servidor.exec(QStringLiteral("INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, "
+                                 "INATIVO) VALUES (1, 20, 'CHEFE', '%1', 1, 1, 0)")
+                      .arg(StandInServer::passwordDigest(QStringLiteral("chefe"))));
+    servidor.stand().logInClient(QStringLiteral("CHEFE"), QStringLiteral("chefe"));
+}
 
 int codigo(TFMDBMdiChild& f)
 {
@@ -143,7 +154,11 @@ private Q_SLOTS:
     void grupoComDetalhesNumaGravacao_data();
     void grupoComDetalhesNumaGravacao();
     void teclasNaGradeFicamNoNome();
+    void novaLinhaDaGradeRecebeOTeclado_data();
+    void novaLinhaDaGradeRecebeOTeclado();
+    void duplicarDevolveOFoco();
     void empresaSoEditaSeuRegistro();
+    void empresaSoAdministradorGrava();
     void grupoProdutoTabelaInteira();
     void naMolduraPrincipal();
 };
@@ -411,9 +426,102 @@ void TestCadastros::teclasNaGradeFicamNoNome()
     f->Cancelar();
 }
 
+void TestCadastros::novaLinhaDaGradeRecebeOTeclado_data()
+{
+    QTest::addColumn<int>("janela");
+    QTest::newRow("referências") << 0;
+    QTest::newRow("não conformidades") << 1;
+}
+
+void TestCadastros::novaLinhaDaGradeRecebeOTeclado()
+{
+    QFETCH(int, janela);
+    ScriptedPresenter presenter;
+    const JanelaComDetalhe j = janelaComDetalhe(janela);
+    std::unique_ptr<TFMDBMdiChild> f(j.criar());
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->acnNovo->trigger();
+    auto* nomeMestre = editor(*f, "edtNome");
+    QCOMPARE(QApplication::focusWidget(), nomeMestre);
+
+    // the grid's "+", clicked; then the user types
+    QToolButton* mais = j.grade(*f)->activeTableView()->BotaoAdicionar()->toolButton();
+    QVERIFY(mais->isVisible() && mais->isEnabled());
+    QTest::mouseClick(mais, Qt::LeftButton, {}, mais->rect().center());
+    TMvClientDataSet* det = j.detalhe(*f);
+    QCOMPARE(det->state(), DataSetState::Insert);
+    QTest::qWait(20);
+    QWidget* foco = QApplication::focusWidget();
+    QVERIFY(foco);
+    QTest::keyClicks(foco, QStringLiteral("parafuso"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(det->fieldByName(u"NOME").asString().toUpper(), QStringLiteral("PARAFUSO"));
+    QCOMPARE(nomeMestre->text(), QString());
+    QTableView* tabela = j.grade(*f)->activeTableView()->tableView();
+    QCOMPARE(tabela->model()->headerData(tabela->currentIndex().column(), Qt::Horizontal,
+                                         mv::data::DataSetModel::FieldNameRole).toString(),
+             QStringLiteral("NOME"));
+    f->Cancelar();
+    QCOMPARE(presenter.count(), 0);
+}
+
+void TestCadastros::duplicarDevolveOFoco()
+{
+    ScriptedPresenter presenter;
+    auto f = abrirJanela<TFMMotivoParada>();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->acnPosterior->trigger();
+    auto* tipo = editor(*f, "edtTipo");
+    QTest::mouseClick(tipo, Qt::LeftButton, {}, tipo->rect().center());
+    QCOMPARE(QApplication::focusWidget(), tipo);
+    presenter.enqueue(mrYes);
+    f->acnDuplicar->trigger(); // the ribbon's button takes no focus
+    QVERIFY(QTest::qWaitFor([&] { return !f->Locked(); }, 10000));
+    QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
+    const int copia = codigo(*f);
+    QVERIFY(copia != 2);
+    // the keyboard is back in the name: a key of the window saves the copy
+    QCOMPARE(QApplication::focusWidget(), tipo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
+    QCOMPARE(server().scalar(QStringLiteral("SELECT TIPO FROM TTP_MAQU WHERE CODIGO = %1").arg(copia)).toString(),
+             QStringLiteral("SETUP"));
+    QCOMPARE(presenter.count(), 1); // the question of the copy
+}
+
+void TestCadastros::empresaSoAdministradorGrava()
+{
+    // a user's session opens the window by its class name and saves: the server refuses
+    ScriptedPresenter presenter;
+    const QString antes = server().scalar(QStringLiteral("SELECT coalesce(CIDADE, '') FROM TEMPRESA")).toString();
+    RegistrarCadastros();
+    std::unique_ptr<TFMDBMdiChild> f(qobject_cast<TFMDBMdiChild*>(mv::findFormClass(QStringLiteral("TFMEmpresa")).create()));
+    QVERIFY(f);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    QCOMPARE(f->cdsCadastro->recordCount(), 1);
+    f->acnEditar->trigger();
+    auto* cidade = editor(*f, "edtCidade");
+    QTest::mouseClick(cidade, Qt::LeftButton, {}, cidade->rect().center());
+    cidade->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("curitiba"));
+    f->acnGravar->trigger();
+    QCOMPARE(presenter.count(), 1);
+    QVERIFY2(presenter.last().text.contains(QStringLiteral("Somente usuários administradores podem alterar os dados desta área.")),
+             qPrintable(presenter.last().text));
+    QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
+    QCOMPARE(cidade->text(), QStringLiteral("CURITIBA"));
+    QCOMPARE(server().scalar(QStringLiteral("SELECT coalesce(CIDADE, '') FROM TEMPRESA")).toString(), antes);
+    f->Cancelar();
+}
+
 void TestCadastros::empresaSoEditaSeuRegistro()
 {
     ScriptedPresenter presenter;
+    entrarComoAdministrador(server());
     auto f = abrirJanela<TFMEmpresa>();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
     QCOMPARE(f->windowTitle(), QStringLiteral("Empresa"));

@@ -2,6 +2,7 @@
 // cancel, the photo loaded and cleared, "Limpar Senha", a copy without identification and the
 // required-field message, an attachment added in the "Anexos" tab and saved with the record.
 
+#include "ProgramLook.h"
 #include "RecordWindows.h"
 #include "RegistersStandIn.h"
 
@@ -17,6 +18,7 @@
 #include "URegistroCadastros.h"
 #include "Zarvik.Melvane.Anexo.h"
 #include "grid/GridColumn.h"
+#include "grid/GridNavigator.h"
 #include "grid/GridTableView.h"
 
 #include <QApplication>
@@ -92,8 +94,16 @@ class TestFMFuncionario : public QObject {
 
     QString field(const char16_t* name) const { return f->cdsCadastro->fieldByName(name).asString(); }
 
+    // the program's Portuguese texts and icons, as the screenshot shows them
+    std::unique_ptr<ProgramLook> m_look;
+
 private Q_SLOTS:
-    void initTestCase() { initResources(); }
+    void initTestCase()
+    {
+        initResources();
+        m_look = std::make_unique<ProgramLook>();
+    }
+    void cleanupTestCase() { m_look.reset(); }
 
     void init()
     {
@@ -139,6 +149,7 @@ private Q_SLOTS:
         QVERIFY(f->pnlAnexos->isVisible());
         QCOMPARE(grade->tableView()->model()->headerData(grade->tableView()->horizontalHeader()->logicalIndex(1), Qt::Horizontal).toString(),
                  u"Descrição"_qs);
+        QCOMPARE(grade->navigator()->infoText(), u"1 de 1"_qs);
         const QImage imagem = f->grab().toImage();
         if (const QString arquivo = qEnvironmentVariable("ZM_SCREENSHOT"); !arquivo.isEmpty())
             QVERIFY(imagem.save(arquivo));

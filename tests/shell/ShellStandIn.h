@@ -4,7 +4,9 @@
 
 #include "StandInServer.h"
 #include "UDMClient.h"
+#include "UFMDBMdiChild.h"
 #include "UFMMainMenu.h"
+#include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Tipos.h"
 
 #include <QApplication>
@@ -52,6 +54,18 @@ protected:
                  "(1, 14, 'FORA', NULL, NULL, NULL, '%4', 0, 0, 0)")
                  .arg(passwordDigest(QStringLiteral("segredo")), passwordDigest(QStringLiteral("velha")),
                       passwordDigest(QStringLiteral("chefe")), passwordDigest(QStringLiteral("x"))));
+    }
+};
+
+/// The users register until the program has its own: a record window over the stand-in's
+/// TSMUsuario.dspCadastro, registered as "TFMUsuario" by the tests that open it.
+class TFMUsuarioCadastro : public TFMDBMdiChild {
+public:
+    explicit TFMUsuarioCadastro(QWidget* AOwner = nullptr) : TFMDBMdiChild(AOwner)
+    {
+        setObjectName(QStringLiteral("FMUsuario"));
+        setWindowTitle(QStringLiteral("Usuários"));
+        DeclararCadastro(*this, QStringLiteral("TSMUsuario"), QStringLiteral("CSENHA"), QString());
     }
 };
 

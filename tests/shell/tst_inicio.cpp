@@ -1,5 +1,8 @@
 #include "Exceptions.h"
 #include "ScriptedPresenter.h"
+#include "ShellStandIn.h"
+#include "Skin.h"
+#include "UFMBemVindo.h"
 #include "UDMApplication.h"
 #include "ZarvikMelvane.h"
 
@@ -117,10 +120,58 @@ private Q_SLOTS:
 
     void theProgramsOwnWindowsAreTheLoginAndTheMainWindow()
     {
-        // driven end to end by tst_programa
-        const TFabricasInicio f = FabricasPadrao();
-        QVERIFY(f.Login);
-        QVERIFY(f.MainMenu);
+        ScriptedPresenter presenter;
+        shelltest::ShellStandIn stand;
+        stand.writeClientConfig(shelltest::ShellStandIn::kCustomerKey, QStringLiteral("JOAO"));
+        QString login;
+        QString principal;
+        bool bemVindo = false;
+        shelltest::whenModal([&](QWidget* w) {
+            login = QString::fromLatin1(w->metaObject()->className());
+            QTest::qWaitFor([w] { return QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()); }, 5000);
+            if (!QApplication::focusWidget()) {
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            // the user's name is filled in: the password is typed where the focus is, then Enter
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("segredo"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        shelltest::whenMainWindowShown([&](TFMMainMenu* m) {
+            principal = QString::fromLatin1(m->metaObject()->className());
+            bemVindo = TFMBemVindo::Instancia() != nullptr;
+            m->close();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QCOMPARE(login, QStringLiteral("TFMLogin"));
+        QCOMPARE(principal, QStringLiteral("TFMMainMenu"));
+        QVERIFY(bemVindo);
+        QCOMPARE(stand.logins(QStringLiteral("JOAO")), 1);
+        QCOMPARE(presenter.count(), 0);
+        QVERIFY(!DMClient); // the main window took the connection with it
+    }
+
+    void theProgramsOwnSkinLeavesWithTheProgram()
+    {
+        mv::SkinRegistry& skins = mv::SkinRegistry::instance();
+        QVERIFY(skins.contains(QStringLiteral("FoggyZarvik")));
+        RemoverUnidades();
+        QVERIFY(!skins.contains(QStringLiteral("FoggyZarvik")));
+        QVERIFY(skins.contains(QStringLiteral("Office2016Dark")));
+        RegistrarUnidades();
+        QVERIFY(skins.contains(QStringLiteral("FoggyZarvik")));
+    }
+
+    void theProgramAddsNothingToTheWindowsCaptions()
+    {
+        const QString antes = QCoreApplication::applicationName();
+        ConfigurarAplicacao();
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Zarvik Melvane"));
+        // a display name of its own would be appended by the desktop to every caption ("Erro — …");
+        // without one the display name follows the application's name
+        QCoreApplication::setApplicationName(QStringLiteral("outro nome"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("outro nome"));
+        QCoreApplication::setApplicationName(antes);
     }
 
     void aFailureBeforeTheLoopIsShownAndEndsWithAnErrorCode()

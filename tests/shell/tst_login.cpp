@@ -2,6 +2,7 @@
 // and keeps, every refusal it shows, the settings file, "Testar" in each outcome and both tables
 // of password checks with the server's own rule.
 
+#include "Exceptions.h"
 #include "ScriptedPresenter.h"
 #include "ShellStandIn.h"
 #include "UDMApplication.h"
@@ -144,7 +145,9 @@ private Q_SLOTS:
         QTest::newRow("inactive user") << "000.000.001" << "INATIVA" << "x" << false << "Erro" << "Erro de login";
         // the mask keeps the points: a key without digits is no key
         QTest::newRow("key without digits") << "" << "JOAO" << "segredo" << false << "Erro" << "Necessário informar sua chave!";
-        QTest::newRow("unreachable server") << "000.000.001" << "JOAO" << "segredo" << true << "Erro" << "";
+        // %1: the closed port
+        QTest::newRow("unreachable server") << "000.000.001" << "JOAO" << "segredo" << true << "Erro"
+                                            << "Não foi possível conectar a 127.0.0.1:%1";
     }
     void refusalsAreShownAndTheDialogStays()
     {
@@ -154,7 +157,10 @@ private Q_SLOTS:
         QFETCH(bool, servidorFora);
         QFETCH(QString, caption);
         QFETCH(QString, texto);
-        m_stand->writeClientConfig(chave, usuario, servidorFora ? int(e2e::freePort()) : -1);
+        const int fechada = servidorFora ? int(e2e::freePort()) : -1;
+        if (servidorFora)
+            texto = texto.arg(fechada);
+        m_stand->writeClientConfig(chave, usuario, fechada);
         std::unique_ptr<TFMLogin> login(mv::createForm<TFMLogin>());
         bool abertoDepois = false;
         const int r = rodarLogin(*login, [&] {
@@ -169,7 +175,6 @@ private Q_SLOTS:
         QVERIFY(!DMClient);
         QCOMPARE(m_presenter->captions(), QStringList{caption});
         QVERIFY2(m_presenter->last().text.contains(texto), qPrintable(m_presenter->last().text));
-        QVERIFY(!m_presenter->last().text.isEmpty());
     }
 
     void userWithoutAccessEndsTheProgram()
@@ -239,7 +244,9 @@ private Q_SLOTS:
         QTest::newRow("port 0") << "127.0.0.1" << 0 << "-" << "" << "Erro" << "Necessário informar a porta para acesso ao servidor de aplicações!";
         QTest::newRow("refused by name: reached") << "127.0.0.1" << -1 << "-" << "" << "Informação" << ok;
         QTest::newRow("accepted: reached") << "127.0.0.1" << -1 << "JOAO" << "segredo" << "Informação" << ok;
-        QTest::newRow("closed port: an error, never success") << "127.0.0.1" << -2 << "-" << "" << "Erro" << "";
+        // %1: the closed port
+        QTest::newRow("closed port: an error, never success") << "127.0.0.1" << -2 << "-" << "" << "Erro"
+                                                               << "Não foi possível conectar a 127.0.0.1:%1";
         // an empty name is in every text: the refusal cannot be told from any other failure
         QTest::newRow("empty test user") << "127.0.0.1" << -1 << "" << "" << "Erro" << "inválidos";
     }
@@ -260,6 +267,8 @@ private Q_SLOTS:
         std::unique_ptr<TFMConfigClient> d(mv::createForm<TFMConfigClient>());
         d->edtServer->setText(servidor);
         d->spnPort->setValue(porta == -1 ? int(m_stand->port()) : porta == -2 ? int(e2e::freePort()) : porta);
+        if (porta == -2)
+            texto = texto.arg(d->spnPort->value());
         d->btnTestar->click();
         QCOMPARE(m_presenter->captions(), QStringList{caption});
         QVERIFY2(m_presenter->last().text.contains(texto), qPrintable(m_presenter->last().text));
@@ -314,6 +323,60 @@ private Q_SLOTS:
         QVERIFY(DMClient->cdsCSENHA_LOGADO->active());
         QCOMPARE(DMClient->cdsCSENHA_LOGADO->fieldByName(u"NOME").asString(), QStringLiteral("CHEFE"));
         DestruirDMClient();
+        CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("MARIA"), QStringLiteral("nova1"));
+        QVERIFY(DMClient);
+    }
+
+    void aUserWhoSetsHisOwnPasswordGoesOnWorking()
+    {
+        m_stand->logInClient(QStringLiteral("MARIA"), QStringLiteral("velha"));
+        // MARIA's other program, logged in before the change
+        auto outro = std::make_unique<TDMClient>(nullptr, StandInServer::kCustomerKey, QStringLiteral("MARIA"),
+                                                 QStringLiteral("velha"));
+        std::unique_ptr<TFMAlterarSenha> d(mv::createForm<TFMAlterarSenha>(
+            nullptr, QStringLiteral("MARIA"), QStringLiteral("MARIA"), StandInServer::passwordDigest(QStringLiteral("velha"))));
+        QTimer::singleShot(0, d.get(), [&] {
+            QTest::keyClicks(d->edtSenhaAtual, QStringLiteral("velha"));
+            QTest::keyClicks(d->edtNovaSenha, QStringLiteral("nova1"));
+            QTest::keyClicks(d->edtConfirmacao, QStringLiteral("nova1"));
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            if (d->isVisible())
+                d->done(mrCancel);
+        });
+        QCOMPARE(d->exec(), int(mrOk));
+        QCOMPARE(m_presenter->texts(), QStringList{QStringLiteral("Senha alterada com sucesso!")});
+        QVERIFY(DMClient->cdsCSENHA_LOGADO->active());
+        QCOMPARE(DMClient->cdsCSENHA_LOGADO->fieldByName(u"NOME").asString(), QStringLiteral("MARIA"));
+
+        // the same program goes on: a window reads through the session, and a reconnect logs in
+        // with the new password
+        std::unique_ptr<shelltest::TFMUsuarioCadastro> janela(mv::createForm<shelltest::TFMUsuarioCadastro>());
+        janela->show();
+        QVERIFY(janela->cdsCadastro->SelectByInc(11));
+        QCOMPARE(janela->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("MARIA"));
+        DMClient->DSConnection->close();
+        QVERIFY(janela->cdsCadastro->SelectByInc(11));
+        QVERIFY(DMClient->DSConnection->connected());
+        QCOMPARE(janela->cdsCadastro->fieldByName(u"NOME_COMPLETO").asString(), QStringLiteral("MARIA SOUZA"));
+        QCOMPARE(m_presenter->count(), 1);
+        janela.reset();
+
+        // the other program's session, still on the old password, has ended
+        QString recusa;
+        try {
+            outro->cdsCSENHA_LOGADO->close();
+            outro->cdsCSENHA_LOGADO->open();
+        } catch (const mv::Exception& e) {
+            recusa = e.message();
+        }
+        QVERIFY2(recusa.contains(QStringLiteral("Sessão encerrada")), qPrintable(recusa));
+        outro.reset();
+
+        // the old password no longer logs in; the new one does
+        DestruirDMClient();
+        QVERIFY_THROWS_EXCEPTION(mv::Exception, CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("MARIA"),
+                                                              QStringLiteral("velha")));
+        QVERIFY(!DMClient);
         CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("MARIA"), QStringLiteral("nova1"));
         QVERIFY(DMClient);
     }

@@ -11,6 +11,7 @@
 #include "FindTreeView.h"
 #include "FormClassRegistry.h"
 #include "Guard.h"
+#include "ImageList.h"
 #include "MdiArea.h"
 #include "NavPane.h"
 #include "Ribbon.h"
@@ -119,6 +120,51 @@ private Q_SLOTS:
         QCOMPARE(m_main->treMainMenu->shownRows().size(), 18);
         m_main->treMainMenu->findEdit()->setText(QStringLiteral("rec"));
         QCOMPARE(m_main->treMainMenu->shownRows(), (QList<int>{3, 4}));
+    }
+
+    void theMenuTreeShowsItsPictures()
+    {
+        abrir();
+        m_main->NavBar->setExpanded(true);
+        QTreeView* arvore = m_main->treMainMenu->view();
+        QTRY_VERIFY(arvore->isVisible());
+        const QAbstractItemModel* visto = arvore->model();
+        const int imagens[] = {4, 9, 2, 6, 5, 12, 11, 8, 10, 0, 1, 13, 7, 9, 17, 16, 15, 19};
+        QCOMPARE(visto->rowCount(), 18);
+        for (int r = 0; r < visto->rowCount(); ++r) {
+            const QModelIndex linha = visto->index(r, 0);
+            const QIcon icone = linha.data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY2(!icone.isNull(), qPrintable(linha.data().toString()));
+            QVERIFY(!m_main->ImageListMenu->isGeneric(imagens[r]));
+            QCOMPARE(icone.pixmap(arvore->iconSize()).toImage(), m_main->ImageListMenu->pixmap(imagens[r]).toImage());
+            // and the row is painted with it: the picture's place is not one flat colour
+            const QRect lugar = arvore->visualRect(linha);
+            QCOMPARE(lugar.height(), 35);
+            if (!arvore->viewport()->rect().contains(lugar))
+                continue; // below the shown rows
+            const QImage pintado = arvore->viewport()->grab(QRect(lugar.topLeft(), QSize(lugar.height(), lugar.height()))).toImage();
+            const QRgb fundo = arvore->viewport()->grab(QRect(lugar.right() - 2, lugar.center().y(), 1, 1)).toImage().pixel(0, 0);
+            int desenhados = 0;
+            for (int y = 0; y < pintado.height(); ++y)
+                for (int x = 0; x < pintado.width(); ++x)
+                    desenhados += pintado.pixel(x, y) != fundo;
+            QVERIFY2(desenhados > 40, qPrintable(linha.data().toString()));
+        }
+    }
+
+    void theMenuTreeTakesTheSkinsColours()
+    {
+        abrir(); // JOAO keeps no skin: the dark one
+        m_main->NavBar->setExpanded(true);
+        QTreeView* arvore = m_main->treMainMenu->view();
+        QTRY_VERIFY(arvore->isVisible());
+        const auto fundo = [arvore] {
+            const QImage visto = arvore->viewport()->grab().toImage();
+            return visto.pixelColor(visto.width() - 3, visto.height() - 3);
+        };
+        QVERIFY2(fundo().value() < 100, qPrintable(fundo().name()));
+        m_main->dxSkinChooserGalleryItem->choose(QStringLiteral("Office2013White"));
+        QTRY_VERIFY2(fundo().value() > 200, qPrintable(fundo().name()));
     }
 
     void windowsOpenByNameOrTellTheClassIsMissing()
@@ -279,7 +325,8 @@ private Q_SLOTS:
 
     void theUsersCardOpensTheUsersWindow()
     {
-        registrar(QStringLiteral("TFMUsuario"));
+        mv::registerFormClass(QStringLiteral("TFMUsuario"),
+                              [] { return static_cast<QWidget*>(mv::createForm<shelltest::TFMUsuarioCadastro>()); });
         abrir(QStringLiteral("CHEFE"), QStringLiteral("chefe"));
         QCOMPARE(m_main->lblUsuario->text(), QStringLiteral("CHEFE DA OFICINA"));
         QVERIFY(!m_main->imgUsuario->pixmap().isNull());
@@ -292,9 +339,14 @@ private Q_SLOTS:
         QCOMPARE(m_main->lblUsuarioDepartamentoCallout->text(), QStringLiteral("PRODUÇÃO"));
         QTest::mouseClick(m_main->lblUsuarioEmailCallout, Qt::LeftButton);
         QVERIFY(!m_main->CalloutPopup->isVisible());
-        QVERIFY(g_ultima);
-        QCOMPARE(m_main->MDIManager->activeForm(), g_ultima.data());
+        // the users window, on the logged user's own record
+        auto* usuarios = dynamic_cast<shelltest::TFMUsuarioCadastro*>(m_main->MDIManager->activeForm());
         mv::unregisterFormClass(QStringLiteral("TFMUsuario"));
+        QVERIFY(usuarios);
+        QCOMPARE(usuarios->cdsCadastro->recordCount(), 1);
+        QCOMPARE(usuarios->cdsCadastro->fieldByName(u"CODIGO").asInteger(), 12);
+        QCOMPARE(usuarios->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("CHEFE"));
+        QCOMPARE(m_presenter->count(), 0);
     }
 
     void oneWelcomeScreenAtATime()
@@ -343,12 +395,39 @@ private Q_SLOTS:
         QCOMPARE(tile("tilClientes")->tileSize(), compacto ? mv::Tile::Size::Small : mv::Tile::Size::Regular);
         QCOMPARE(tile("tilClientes")->iconSourceDpi(), compacto ? 288 : 96);
         QCOMPARE(b->dxTile->groupColumnBlock(), compacto ? 1 : 2);
+        // no small tile's text is cut: it fits the tile's width, in the lower half
+        for (mv::TileGroup* g : b->dxTile->groups())
+            for (mv::Tile* t : g->tiles()) {
+                if (t->tileSize() != mv::Tile::Size::Small)
+                    continue;
+                const QRect area = t->textArea();
+                const QRect ocupado = QFontMetrics(t->textFont()).boundingRect(area, t->textFlags(), t->text());
+                QVERIFY2(ocupado.width() <= area.width() && ocupado.height() <= area.height() / 2, qPrintable(t->objectName()));
+            }
         QCOMPARE(b->dxTile->maxRows(), 5);
         // no tile of a group covers another
         for (mv::TileGroup* g : b->dxTile->groups())
             for (mv::Tile* a : g->tiles())
                 for (mv::Tile* c : g->tiles())
                     QVERIFY2(a == c || !a->geometry().intersects(c->geometry()), qPrintable(a->objectName() + " / " + c->objectName()));
+    }
+
+    void aGreyPictureStaysAPictureOnItsTile()
+    {
+        std::unique_ptr<TFMBemVindo> b(mv::createForm<TFMBemVindo>());
+        b->resize(1300, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.get()));
+        // the resources' machine is drawn in greys: as a white silhouette it was a plain square
+        const QImage visto = b->dxTile->tile(QStringLiteral("tilCadastroRecurso"))->grab().toImage();
+        int cinzas = 0;
+        for (int y = 0; y < visto.height(); ++y)
+            for (int x = 0; x < visto.width(); ++x) {
+                const QColor c = visto.pixelColor(x, y);
+                if (c.hsvSaturation() < 40 && c.value() < 110)
+                    ++cinzas;
+            }
+        QVERIFY2(cinzas > 20, qPrintable(QString::number(cinzas)));
     }
 
     void theSiteTileOpensWebAddressesOnly_data()

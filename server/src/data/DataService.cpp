@@ -39,6 +39,14 @@ QString readScript(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// The client hides the administrators' windows from other users; the server refuses their
+// writes, whoever sends them.
+void checkWriter(const Session& session, const ProviderDef& def)
+{
+    if (def.administratorWrites && !session.administrator)
+        throw mv::EDatabaseError(QStringLiteral("Somente usuários administradores podem alterar os dados desta área."));
+}
+
 bool sameDigest(const QString& stored, const QString& sent)
 {
     const QByteArray a = stored.trimmed().toUpper().toLatin1();
@@ -210,6 +218,7 @@ mv::data::ApplyResult DataService::applyUpdates(const Session& session, const QS
     const ProviderDef& def = d->provider(session, serverClass, provider);
     if (session.restricted)
         throw accessDenied(session);
+    checkWriter(session, def);
     auto lease = d->pool->acquire();
     Resolver resolver(lease.db(), d->schema, def);
     const mv::data::ApplyResult result = resolver.apply(delta, maxErrors);
@@ -224,6 +233,7 @@ qint64 DataService::execute(const Session& session, const QString& serverClass, 
     const ProviderDef& def = d->provider(session, serverClass, provider);
     if (session.restricted)
         throw accessDenied(session);
+    checkWriter(session, def);
     if (def.commands.isEmpty())
         throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não executa comandos.").arg(def.serverClass, def.name));
     if (commandText.trimmed().isEmpty())

@@ -43,6 +43,8 @@ struct ProviderDef {
     QStringList revealedSecrets;
     /// Usable by a restricted session (a user without access or inactive).
     bool allowRestricted = false;
+    /// Only an administrator's session writes through it (applyUpdates, execute); reads stay open.
+    bool administratorWrites = false;
 };
 
 class ProviderRegistry {

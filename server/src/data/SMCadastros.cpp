@@ -34,7 +34,9 @@ void registerCadastroProviders(ProviderRegistry& registry)
     registry.add(funcionarios);
     registry.add(readOnly("TSMFuncionario", "dspPesquisaTurno", QStringLiteral("SELECT * FROM TTURNOMQ")));
 
-    registry.add(registerOf("TSMEmpresa", "dspCadastro", "TEMPRESA"));
+    ProviderDef empresa = registerOf("TSMEmpresa", "dspCadastro", "TEMPRESA");
+    empresa.administratorWrites = true;
+    registry.add(empresa);
 
     ProviderDef grupos = registerOf("TSMGrupoProduto", "dspCadastro", "TFAMILIA");
     grupos.details = {nested("qryGrupo_Familia", "TFAMGRP", {link("COD_FAMILIA")})};

@@ -1,6 +1,7 @@
 // TSMUsuario: the users' own row and password; also TSMSistema.ChangeSkin, which writes the
 // user's skin into that row. Every change is for the session's user, whatever name the client
-// sends, unless the session's user is an administrator (passwords only).
+// sends, unless the session's user is an administrator (passwords only). A user who sets his own
+// password keeps the session he set it in.
 
 #include "ServerClasses.h"
 
@@ -52,7 +53,8 @@ void registerUsuarioMethods(MethodRegistry& registry, ConnectionPool& pool)
 
         auto lease = pool.acquire();
         db::Transaction transaction(lease.db());
-        if (!call.session().administrator && !sameName(sessionUserName(lease.db(), call.session()), target))
+        const bool own = sameName(sessionUserName(lease.db(), call.session()), target);
+        if (!call.session().administrator && !own)
             throw mv::EDatabaseError(QStringLiteral("Somente administradores podem alterar a senha de outro usuário."));
         const QString digest = QString::fromLatin1(
             QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
@@ -66,6 +68,9 @@ void registerUsuarioMethods(MethodRegistry& registry, ConnectionPool& pool)
         if (changed > 1) // the transaction rolls back: never two users' passwords at once
             throw mv::EDatabaseError(QStringLiteral("Há mais de um usuário com o nome %1.").arg(target));
         transaction.commit();
+        // The user goes on working in this session; his other sessions end.
+        if (own)
+            call.session().setPasswordDigest(digest.toLatin1());
     });
 
     // Only the session's own row: a name other than the session's is refused.

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -20,13 +21,16 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DecorationRole && index.column() == columns.caption && images && columns.image >= 0) {
-            const QModelIndex source = mapToSource(index);
+        // the view shows the caption column alone, so the proxy's column numbers are not the source's
+        const QModelIndex source = mapToSource(index);
+        if (role == Qt::DecorationRole && source.column() == columns.caption && images && columns.image >= 0) {
             const QVariant image = sourceModel()->index(source.row(), columns.image).data(Qt::DisplayRole);
             bool ok = false;
             const int i = image.toInt(&ok);
             // an index beyond the list gives no picture
-            return ok ? QVariant(images->icon(i)) : QVariant();
+            // at the list's size, so that every caption starts at the same place
+            const QPixmap figura = ok ? images->pixmap(i) : QPixmap();
+            return figura.isNull() ? QVariant() : QVariant(QIcon(figura));
         }
         return QSortFilterProxyModel::data(index, role);
     }
@@ -104,9 +108,34 @@ bool FindTreeView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// The rows' height without a style sheet of the view's own: one would fix its palette at the
+// time it is polished, and the view would keep the colours of the skin it started with.
+class AlturaLinha : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int altura = 0;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (altura > 0)
+            s.setHeight(altura);
+        return s;
+    }
+};
+
+} // namespace
+
 void FindTreeView::setRowHeight(int pixels)
 {
-    m_view->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(pixels));
+    auto* delegado = dynamic_cast<AlturaLinha*>(m_view->itemDelegate());
+    if (!delegado) {
+        delegado = new AlturaLinha(m_view);
+        m_view->setItemDelegate(delegado);
+    }
+    delegado->altura = pixels;
+    m_view->doItemsLayout();
 }
 
 QList<int> FindTreeView::shownRows() const

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVector>
 #include <algorithm>
+#include <cstdlib>
 
 namespace mv {
 
@@ -13,11 +14,16 @@ namespace mv {
 namespace {
 // The picture's size at 96 dpi; a higher source resolution draws it smaller.
 constexpr int kIconPixels = 64;
+constexpr int kFluxo = Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap;
 
+// One ink: grey and of one tone. A grey picture drawn in several tones (a machine, a box) is a
+// picture, not a symbol: as a silhouette it would be a plain white shape.
 bool monocromatica(const QImage& imagem)
 {
     qint64 saturacao = 0;
     qint64 opacos = 0;
+    qint64 tons = 0;
+    QVector<int> valores;
     for (int y = 0; y < imagem.height(); ++y)
         for (int x = 0; x < imagem.width(); ++x) {
             const QColor c = imagem.pixelColor(x, y);
@@ -25,8 +31,19 @@ bool monocromatica(const QImage& imagem)
                 continue;
             ++opacos;
             saturacao += c.hsvSaturation();
+            tons += c.value();
+            valores.append(c.value());
         }
-    return opacos == 0 || saturacao / opacos < 40;
+    if (opacos == 0)
+        return true;
+    if (saturacao / opacos >= 40)
+        return false;
+    const qint64 medio = tons / opacos;
+    qint64 fora = 0;
+    for (int v : valores)
+        if (std::abs(v - medio) > 48)
+            ++fora;
+    return fora * 10 < opacos;
 }
 } // namespace
 
@@ -115,14 +132,58 @@ void Tile::paintEvent(QPaintEvent*)
     }
     const bool pequeno = m_size == Size::Small;
     const int margem = pequeno ? 4 : 10;
-    const QRect areaTexto = rect().adjusted(margem, margem, -margem, -margem);
-    QFont fonte = font();
-    fonte.setPixelSize(pequeno ? 11 : m_size == Size::ExtraLarge ? 18 : 14);
-    const int alturaTexto = QFontMetrics(fonte).height() * (pequeno ? 2 : 1) + margem;
+    const QRect areaTexto = textArea();
+    const QFont fonte = textFont();
+    const int fluxo = textFlags();
+    const int alturaTexto = pequeno ? QFontMetrics(fonte).boundingRect(areaTexto, fluxo, text()).height() + margem
+                                    : QFontMetrics(fonte).height() + margem;
     p.drawPixmap(QPoint(width() / 2 - figura.width() / 2, (height() - alturaTexto) / 2 - figura.height() / 2), figura);
     p.setPen(Qt::white);
     p.setFont(fonte);
-    p.drawText(areaTexto, (pequeno ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignBottom | Qt::TextWordWrap, text());
+    p.drawText(areaTexto, pequeno ? fluxo : Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, text());
+}
+
+QRect Tile::textArea() const
+{
+    const int margem = m_size == Size::Small ? 4 : 10;
+    return rect().adjusted(margem, margem, -margem, -margem);
+}
+
+namespace {
+// The largest font from 11 pixels down to 8 in which `texto` fits the lower half of `area` laid
+// out with `fluxo`; 0 when none does.
+int tamanhoQueCabe(QFont fonte, const QRect& area, int fluxo, const QString& texto)
+{
+    for (int px = 11; px >= 8; --px) {
+        fonte.setPixelSize(px);
+        // a piece that cannot be broken makes the text wider than the area
+        const QRect ocupado = QFontMetrics(fonte).boundingRect(area, fluxo, texto);
+        if (ocupado.width() <= area.width() && ocupado.height() <= area.height() / 2)
+            return px;
+    }
+    return 0;
+}
+} // namespace
+
+QFont Tile::textFont() const
+{
+    QFont fonte = font();
+    if (m_size != Size::Small) {
+        fonte.setPixelSize(m_size == Size::ExtraLarge ? 18 : 14);
+        return fonte;
+    }
+    // a small tile keeps the lower half for its text, and nothing of it may be cut
+    const int px = tamanhoQueCabe(fonte, textArea(), textFlags(), text());
+    fonte.setPixelSize(px > 0 ? px : 8);
+    return fonte;
+}
+
+int Tile::textFlags() const
+{
+    if (m_size != Size::Small)
+        return Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap;
+    return tamanhoQueCabe(font(), textArea(), kFluxo, text()) > 0 ? kFluxo
+                                                                   : Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWrapAnywhere;
 }
 
 // --- TileGroup ----------------------------------------------------------------------------------

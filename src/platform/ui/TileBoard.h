@@ -32,6 +32,14 @@ public:
 
     QSize sizeHint() const override;
 
+    /// Where the text is written, and the font it is written in: on a small tile as large as
+    /// lets every word and line of the text fit.
+    QRect textArea() const;
+    QFont textFont() const;
+    /// How the text is laid out in textArea(): wrapped between words, or anywhere when a piece
+    /// (an address) is wider than a small tile.
+    int textFlags() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
