@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "Field.h"
 #include "Guard.h"
 #include "LayoutControl.h"
 #include "ProjetoAndamento.h"
@@ -107,8 +108,13 @@ void MontarGradeEtapas(TFMProjeto& j)
     // A cell typed into posts its order at once, so the Gantt shows it without leaving the row.
     auto postar = [etapa = QPointer<mv::data::DataSet>(c.cdsEtapa)] {
         mv::runGuarded([&] {
-            if (etapa && etapa->active() && mv::data::isEditing(etapa->state()))
-                etapa->post();
+            if (!etapa || !etapa->active() || !mv::data::isEditing(etapa->state()))
+                return;
+            // The mirror's copy moves the cursor: the user stays on the order typed into.
+            const QVariant codigo = etapa->fieldByName(u"CODIGO").value();
+            etapa->post();
+            if (etapa->fieldByName(u"CODIGO").value() != codigo)
+                etapa->locate(QStringLiteral("CODIGO"), codigo);
         });
     };
     for (QAbstractItemDelegate* d : {tabela->itemDelegate(), static_cast<QAbstractItemDelegate*>(inicio)})
