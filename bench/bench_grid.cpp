@@ -221,6 +221,19 @@ int main(int argc, char** argv)
                 steps, scrollMs, scrollMs / qMax(1, steps), worstRead, worstPainted, over);
     std::printf("floor scroll: %.2f ms a step (QTableView over a QStandardItemModel of 10,000 rows)\n",
                 floorScrollStep(rowHeight, 10000));
+
+    // A header click: the sort reads each row's key once and orders the rows shown.
+    key.onGetText = nullptr;
+    const int textColumn = 1;
+    t.restart();
+    view->sortByColumn(textColumn, false);
+    watch.waitForPaint();
+    const double sortMs = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    view->sortByColumn(textColumn, false);
+    watch.waitForPaint();
+    std::printf("sort by a text column, %d rows: %.0f ms, the other way round %.0f ms (to the next paint)\n", kRows,
+                sortMs, double(t.nsecsElapsed()) / 1e6);
     const bool ok = rf.median <= kLimit && over == 0 && steps > 0;
     std::printf("%s\n", ok ? "within target" : "OVER TARGET");
     return ok ? 0 : 1;

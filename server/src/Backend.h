@@ -68,6 +68,8 @@ public:
                            const QString& commandText, const mv::data::Params& params) = 0;
     /// Adds the backend's own methods.
     virtual void registerMethods(MethodRegistry& registry) = 0;
+    /// Database connections one session and one user may hold at once (0: no cap).
+    virtual void setStatementShares(int perSession, int perUser) { Q_UNUSED(perSession) Q_UNUSED(perUser) }
     /// On: running and later statements stop at once (the server stopping); off: they run again.
     virtual void stopStatements(bool on) { Q_UNUSED(on) }
 };

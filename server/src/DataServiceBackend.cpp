@@ -71,6 +71,11 @@ void DataServiceBackend::registerMethods(MethodRegistry& registry)
 
 namespace srv {
 
+void DataServiceBackend::setStatementShares(int perSession, int perUser)
+{
+    m_service->setStatementShares(perSession, perUser);
+}
+
 void DataServiceBackend::stopStatements(bool on)
 {
     m_service->stopStatements(on);

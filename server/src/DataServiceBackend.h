@@ -36,6 +36,7 @@ public:
                    const QString& commandText, const mv::data::Params& params) override;
     void registerMethods(MethodRegistry& registry) override;
     void stopStatements(bool on) override;
+    void setStatementShares(int perSession, int perUser) override;
 
 private:
     std::unique_ptr<DataService> m_service;

@@ -1,5 +1,7 @@
 #include "Dispatcher.h"
 
+#include "ConnectionPool.h"
+#include "MemoryBudget.h"
 #include "Exceptions.h"
 #include "PacketCodec.h"
 #include "Param.h"
@@ -84,6 +86,40 @@ bool sameText(const QString& a, const QString& b)
     const QByteArray x = a.trimmed().toUpper().toUtf8();
     const QByteArray y = b.trimmed().toUpper().toUtf8();
     return x.size() == y.size() && CRYPTO_memcmp(x.constData(), y.constData(), std::size_t(x.size())) == 0;
+}
+
+// What a decoded delta holds: an empty row of no fields takes some 165 bytes (its 2 to 3 on the
+// wire), a null value 32 (its one byte).
+constexpr qint64 kDeltaBytesPerByte = 80;
+constexpr qint64 kMostDeltaBytes = 700ll * 1024 * 1024;
+// Deltas of a few rows are not counted.
+constexpr qint64 kSmallDelta = 16 * 1024;
+
+qint64 bytesHeldBy(const QVariant& v)
+{
+    qint64 n = 0;
+    if (v.userType() == QMetaType::QString)
+        n = 24 + 2 * qint64(v.toString().capacity());
+    else if (v.userType() == QMetaType::QByteArray)
+        n = 24 + qint64(v.toByteArray().capacity());
+    return n;
+}
+
+qint64 bytesHeldBy(const mv::data::DeltaRows& rows)
+{
+    qint64 n = qint64(rows.capacity() * sizeof(mv::data::DeltaRow));
+    for (const mv::data::DeltaRow& r : rows) {
+        n += qint64((r.values.capacity() + r.oldValues.capacity()) * sizeof(QVariant) + r.changed.capacity() / 8
+                    + r.nested.capacity() * sizeof(mv::data::DeltaRows));
+        for (const QVariant& v : r.values)
+            n += bytesHeldBy(v);
+        for (const QVariant& v : r.oldValues)
+            n += bytesHeldBy(v);
+        for (const mv::data::DeltaRows& nested : r.nested)
+            n += bytesHeldBy(nested);
+    }
+    // The allocator's own bytes around each block.
+    return n + n / 4;
 }
 
 } // namespace
@@ -223,27 +259,31 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
             m_sessions.remove(session->id);
             session.reset();
             throw mv::Exception(QStringLiteral("Sessão encerrada: os dados de acesso do usuário mudaram. Conecte novamente."));
-        } else if (entry.op == QLatin1String("describe")) {
-            result = describe(asMap(request));
-        } else if (entry.op == QLatin1String("call")) {
-            // A method may change users; a keep-alive changes nothing.
-            if (!entry.target.endsWith(QLatin1String(".KeepAlive"), Qt::CaseInsensitive))
-                ++m_writes;
-            result = call(asMap(request), *session, sendCallback);
-        } else if (entry.op == QLatin1String("getRecords")) {
-            Records read = getRecords(request, cls, provider, *session, sendPart);
-            if (records)
-                *records = std::move(read);
-            else
-                result = read.toMap();
-        } else if (entry.op == QLatin1String("applyUpdates")) {
-            ++m_writes;
-            result = applyUpdates(asMap(request), *session);
-        } else if (entry.op == QLatin1String("execute")) {
-            ++m_writes;
-            result = execute(asMap(request), *session);
         } else {
-            throw EBadRequest();
+            // The database connections this request takes count against its session and user.
+            const PoolClaim claim(session->id, session->userCode);
+            if (entry.op == QLatin1String("describe")) {
+                result = describe(asMap(request));
+            } else if (entry.op == QLatin1String("call")) {
+                // A method may change users; a keep-alive changes nothing.
+                if (!entry.target.endsWith(QLatin1String(".KeepAlive"), Qt::CaseInsensitive))
+                    ++m_writes;
+                result = call(asMap(request), *session, sendCallback);
+            } else if (entry.op == QLatin1String("getRecords")) {
+                Records read = getRecords(request, cls, provider, *session, sendPart);
+                if (records)
+                    *records = std::move(read);
+                else
+                    result = read.toMap();
+            } else if (entry.op == QLatin1String("applyUpdates")) {
+                ++m_writes;
+                result = applyUpdates(asMap(request), *session);
+            } else if (entry.op == QLatin1String("execute")) {
+                ++m_writes;
+                result = execute(asMap(request), *session);
+            } else {
+                throw EBadRequest();
+            }
         }
     } catch (const mv::Exception& e) {
         entry.user = session ? session->userName : QString();
@@ -430,7 +470,16 @@ QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)
     const QCborValue delta = request.value(QLatin1String("delta"));
     if (!delta.isByteArray())
         throw EBadRequest();
-    auto decoded = std::make_shared<mv::data::Delta>(mv::data::decodeDelta(delta.toByteArray()));
+    // A decoded row takes tens of bytes for each byte it had on the wire: the delta takes its
+    // share of the server's memory before it is built, and keeps what it really holds.
+    const QByteArray bytes = delta.toByteArray();
+    MemoryBudget::Request* share = bytes.size() > kSmallDelta ? MemoryBudget::Request::current() : nullptr;
+    const qint64 estimate = std::min<qint64>(kDeltaBytesPerByte * bytes.size(), kMostDeltaBytes);
+    if (share)
+        share->grow(estimate);
+    auto decoded = std::make_shared<mv::data::Delta>(mv::data::decodeDelta(bytes));
+    if (share)
+        share->shrink(estimate - std::min(estimate, bytesHeldBy(decoded->rows) * 3 / 2));
     const mv::data::ApplyResult result =
         m_backend.applyUpdates(session, cls, provider, *decoded,
                                static_cast<int>(request.value(QLatin1String("maxErrors")).toInteger(0)));

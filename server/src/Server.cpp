@@ -1,10 +1,12 @@
 #include "Server.h"
 
+#include "Admission.h"
 #include "ClientWatch.h"
 #include "Dispatcher.h"
 #include "Exceptions.h"
 #include "FrameCodec.h"
 #include "Http.h"
+#include "MemoryBudget.h"
 #include "Message.h"
 #include "SessionManager.h"
 #include "Socket.h"
@@ -95,38 +97,13 @@ QString peerOf(int fd)
     return QString::fromLatin1(text);
 }
 
-/// Bytes of large frames being read and unpacked at once, across the server.
-class ByteBudget {
-public:
-    explicit ByteBudget(qint64 total) : m_total(total) {}
-    /// False when the bytes did not free up in time.
-    bool acquire(qint64 n, std::chrono::milliseconds wait)
-    {
-        std::unique_lock lock(m_mutex);
-        n = std::min(n, m_total);
-        if (!m_freed.wait_for(lock, wait, [&] { return m_used + n <= m_total; }))
-            return false;
-        m_used += n;
-        return true;
-    }
-    void release(qint64 n)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_used -= std::min(n, m_total);
-        }
-        m_freed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_freed;
-    qint64 m_total;
-    qint64 m_used = 0;
-};
-
 constexpr quint32 kLargeFrame = 1024 * 1024;
-constexpr auto kPendingGrace = std::chrono::seconds(1);
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const QString kProofRefused = QStringLiteral("Conexão recusada: a chave de transporte não confere.");
 const QString kBusy = QStringLiteral("Servidor ocupado, tente novamente em instantes.");
@@ -142,7 +119,7 @@ struct Server::Private {
     std::unique_ptr<Dispatcher> dispatcher;
     mv::net::FilterSettings filters;
     std::unique_ptr<mv::net::TlsServerContext> tls;
-    ByteBudget decoding;
+    MemoryBudget memory;
 
     std::atomic<bool> running{false};
     int tcpFd = -1;
@@ -152,23 +129,22 @@ struct Server::Private {
     int wakeFds[2] = {-1, -1};
     std::thread acceptThread;
 
-    struct Conn {
+    // loggedIn, dropped and userCode change under connMutex.
+    struct Conn : AdmissionSlot {
         int fd = -1;
-        QString peer;
-        std::chrono::steady_clock::time_point accepted;
         std::thread thread;
         std::atomic<bool> done{false};
-        std::atomic<bool> loggedIn{false};
     };
     std::mutex connMutex;
     std::list<Conn> conns;
+    Admission admission;
 
     Private(ServerSettings s, std::shared_ptr<Backend> b)
         : settings(std::move(s)), backend(std::move(b)),
           sessions(SessionManager::Limits{
               std::chrono::seconds(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds : 300),
               settings.maxSessionsPerUser, settings.maxSessions}),
-          decoding(std::max<qint64>(settings.maxDecodingBytes, 1))
+          memory(settings.maxRequestMemoryBytes), admission(settings)
     {
         filters.transportKey = settings.transportKey;
         filters.compressMoreThan = settings.compressMoreThan;
@@ -176,25 +152,24 @@ struct Server::Private {
 
     void acceptLoop();
     void reapLocked();
-    /// Room for a new connection from that peer: drops the oldest one not logged in when they
-    /// are too many; false when the peer has too many not logged in.
+    std::vector<AdmissionSlot*> openLocked();
+    /// Room for a new connection from that peer (Admission); false when it is refused.
     bool admitLocked(const QString& peer);
-    int loggedInLocked() const;
     void serve(Conn& c, bool http);
     void serveTcp(Socket& socket, Conn& conn);
     void serveHttp(Socket& socket, Conn& conn);
-    void becomeLoggedIn(Socket& socket, Conn& conn);
+    /// Takes a logged-in place for the session's user (Admission); false when there is none.
+    bool becomeLoggedIn(Socket& socket, Conn& conn, const Session& session);
     /// A frame read under the budget of large frames; maxLength caps it packed and unpacked.
     QByteArray readFrame(const FrameCodec& codec, Socket& socket, quint32 maxLength);
     QByteArray readBody(const FrameCodec& codec, Socket& socket, quint32 len, quint32 maxLength);
-    /// Whether a login may take one more logged-in slot.
-    bool roomToLogIn();
 };
 
 Server::Server(ServerSettings settings, std::shared_ptr<Backend> backend)
     : d(std::make_unique<Private>(std::move(settings), std::move(backend)))
 {
     d->backend->registerMethods(d->methods);
+    d->backend->setStatementShares(d->settings.maxStatementsPerSession, d->settings.maxStatementsPerUser);
     // Last, so that restricted sessions can always keep their connection alive.
     d->methods.add(QStringLiteral("TSMSistema.KeepAlive"), {}, [](CallContext&) {}, true);
     d->dispatcher = std::make_unique<Dispatcher>(d->settings, *d->backend, d->methods, d->sessions, d->log);
@@ -224,7 +199,7 @@ int Server::pendingConnections() const
     std::lock_guard lock(d->connMutex);
     int n = 0;
     for (const Private::Conn& c : d->conns)
-        n += !c.done && !c.loggedIn ? 1 : 0;
+        n += !c.done && !c.loggedIn && !c.dropped ? 1 : 0;
     return n;
 }
 
@@ -311,50 +286,30 @@ void Server::Private::reapLocked()
     }
 }
 
-int Server::Private::loggedInLocked() const
+std::vector<AdmissionSlot*> Server::Private::openLocked()
 {
-    int n = 0;
-    for (const Conn& c : conns)
-        n += !c.done && c.loggedIn ? 1 : 0;
-    return n;
+    std::vector<AdmissionSlot*> open;
+    for (Conn& c : conns) {
+        if (!c.done)
+            open.push_back(&c);
+    }
+    return open;
 }
 
 bool Server::Private::admitLocked(const QString& peer)
 {
-    // A connection in the middle of its handshake and login holds its slot for milliseconds:
-    // only those that have held one for longer count against the peer or are dropped for room,
-    // so that a burst of clients logging in at once is never turned away.
-    const auto now = std::chrono::steady_clock::now();
-    int pending = 0;
-    int lingeringFromPeer = 0;
-    Conn* oldest = nullptr;
-    for (Conn& c : conns) {
-        if (c.done || c.loggedIn || c.accepted == std::chrono::steady_clock::time_point::max())
-            continue;
-        ++pending;
-        const bool lingering = now - c.accepted > kPendingGrace;
-        lingeringFromPeer += lingering && c.peer == peer ? 1 : 0;
-        if (lingering && (!oldest || c.accepted < oldest->accepted))
-            oldest = &c;
-    }
-    if (settings.maxPendingPerPeer > 0 && lingeringFromPeer >= settings.maxPendingPerPeer)
+    const Admission::Verdict v = admission.admitSocket(openLocked(), peer, std::chrono::steady_clock::now());
+    if (v.refusal) {
+        qCWarning(lcServer).noquote() << "connection refused:" << v.refusal << peer;
         return false;
-    if (settings.maxPendingConnections > 0 && pending >= settings.maxPendingConnections) {
-        if (!oldest)
-            return false;
-        // The oldest has had the longest to log in: it makes room, so that sockets that only
-        // hold a slot can never keep a new client out.
-        qCInfo(lcServer).noquote() << "dropping the oldest connection not logged in, from" << oldest->peer;
-        ::shutdown(oldest->fd, SHUT_RDWR);
-        oldest->accepted = std::chrono::steady_clock::time_point::max(); // dropped once
+    }
+    if (v.drop) {
+        qCInfo(lcServer).noquote() << "dropping the oldest connection not logged in of" << v.drop->peer
+                                   << "to make room";
+        v.drop->dropped = true;
+        ::shutdown(static_cast<Conn*>(v.drop)->fd, SHUT_RDWR);
     }
     return true;
-}
-
-bool Server::Private::roomToLogIn()
-{
-    std::lock_guard lock(connMutex);
-    return settings.maxConnections <= 0 || loggedInLocked() < settings.maxConnections;
 }
 
 void Server::Private::acceptLoop()
@@ -380,7 +335,6 @@ void Server::Private::acceptLoop()
             std::lock_guard lock(connMutex);
             reapLocked();
             if (!admitLocked(peer)) {
-                qCWarning(lcServer).noquote() << "connection refused: too many connections not logged in, from" << peer;
                 ::close(fd);
                 continue;
             }
@@ -428,15 +382,33 @@ void Server::Private::serve(Conn& c, bool http)
     c.done = true;
 }
 
-void Server::Private::becomeLoggedIn(Socket& socket, Conn& conn)
+bool Server::Private::becomeLoggedIn(Socket& socket, Conn& conn, const Session& session)
 {
-    if (conn.loggedIn)
-        return;
+    {
+        std::lock_guard lock(connMutex);
+        if (conn.loggedIn && conn.userCode == session.userCode)
+            return true;
+        std::vector<AdmissionSlot*> drops;
+        if (!admission.admitLogin(openLocked(), conn, session.userCode, session.administrator, session.restricted,
+                                  drops)) {
+            qCWarning(lcServer).noquote() << "login refused: no logged-in place for user" << session.userName << "from"
+                                          << conn.peer;
+            return false;
+        }
+        for (AdmissionSlot* d : drops) {
+            qCInfo(lcServer).noquote() << "dropping a least recently used connection of user" << d->userCode
+                                       << "to make room for" << session.userName;
+            ::shutdown(static_cast<Conn*>(d)->fd, SHUT_RDWR);
+        }
+        conn.loggedIn = true;
+        conn.userCode = session.userCode;
+        conn.administrator = session.administrator;
+        conn.lastUseMs = nowMs();
+    }
     socket.setHardDeadline({});
     socket.setReadTimeout(settings.idleTimeoutSeconds > 0 ? settings.idleTimeoutSeconds * 1000 : 0);
     socket.setMessageDeadline(settings.frameTimeoutSeconds > 0 ? settings.frameTimeoutSeconds * 1000 : 0);
-    std::lock_guard lock(connMutex);
-    conn.loggedIn = true;
+    return true;
 }
 
 QByteArray Server::Private::readFrame(const FrameCodec& codec, Socket& socket, quint32 maxLength)
@@ -448,30 +420,31 @@ QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, qu
 {
     if (len < kLargeFrame)
         return codec.decodeBody(socket.readExact(len), maxLength);
-    // Large frames wait for their share of the budget: many of them at once must not take the
-    // server's memory.
+    // Large frames wait for their share of the budget, and their messages hold it until the
+    // request is answered: many of them at once must not take the server's memory.
+    MemoryBudget::Request* share = MemoryBudget::Request::current();
     const auto wait = std::chrono::seconds(std::max(1, settings.frameTimeoutSeconds));
-    if (!decoding.acquire(len, wait))
-        throw mv::ESocketError(kBusy);
-    qint64 held = len;
-    try {
-        QByteArray body = socket.readExact(len);
-        if (body.size() >= 5 && (quint8(body[0]) & FrameCodec::Compressed)) {
-            const qint64 unpacked = qFromBigEndian<quint32>(body.constData() + 1);
-            if (unpacked <= qint64(maxLength)) {
-                if (!decoding.acquire(unpacked, wait))
-                    throw mv::ESocketError(kBusy);
-                held += unpacked;
-            }
+    auto grow = [share, wait](qint64 bytes) {
+        try {
+            if (share)
+                share->grow(bytes, wait);
+        } catch (const mv::EDatabaseError&) {
+            throw mv::ESocketError(kBusy);
         }
+    };
+    grow(len);
+    QByteArray body = socket.readExact(len);
+    if (body.size() >= 5 && (quint8(body[0]) & FrameCodec::Compressed)) {
+        const qint64 unpacked = qFromBigEndian<quint32>(body.constData() + 1);
+        if (unpacked <= qint64(maxLength))
+            grow(unpacked);
         QByteArray message = codec.decodeBody(std::move(body), maxLength);
         body = QByteArray();
-        decoding.release(held);
+        if (share)
+            share->shrink(len); // the packed bytes are gone
         return message;
-    } catch (...) {
-        decoding.release(held);
-        throw;
     }
+    return codec.decodeBody(std::move(body), maxLength);
 }
 
 void Server::Private::serveTcp(Socket& socket, Conn& conn)
@@ -539,6 +512,7 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
     };
     try {
         for (;;) {
+            MemoryBudget::Request memoryShare(memory, std::chrono::seconds(std::max(1, settings.poolWaitSeconds)));
             QByteArray bytes;
             try {
                 bytes = readFrame(codec, socket, session ? FrameCodec::MaxFrame : FrameCodec::MaxLoginFrame);
@@ -567,19 +541,22 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
             }
             const QString op = request.value(QLatin1String("op")).toString();
             const bool connecting = op == QLatin1String("connect");
-            if (connecting && !session && !roomToLogIn()) {
-                send(Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy));
-                break;
-            }
+            conn.lastUseMs = nowMs();
             QByteArray answer = dispatcher->answer(request, session, sendCallback, QStringLiteral("tcp"), conn.peer,
                                                    sendPart, FrameCodec::HeadRoom);
             flush(); // the last block packed ahead goes before the answer
+            // A login takes its place once its user is known; without one it is refused as busy.
+            if (session && !conn.loggedIn && !becomeLoggedIn(socket, conn, *session)) {
+                sessions.remove(session->id);
+                session.reset();
+                answer = mv::net::encodeMessage(
+                    Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy),
+                    FrameCodec::HeadRoom);
+            }
             socket.writeAll(codec.encodeInPlace(std::move(answer)));
             Dispatcher::releaseRetired();
             if (!session && connecting)
                 break; // a refused login ends the connection: one connect per connection
-            if (session)
-                becomeLoggedIn(socket, conn);
             if (op == QLatin1String("disconnect") || !session)
                 break;
         }
@@ -606,6 +583,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
         qCInfo(lcServer).noquote() << "http request from" << conn.peer << "refused:" << status << why;
     };
     for (;;) {
+        MemoryBudget::Request memoryShare(memory, std::chrono::seconds(std::max(1, settings.poolWaitSeconds)));
         mv::net::http::Head head;
         try {
             head = mv::net::http::readHead(socket);
@@ -693,6 +671,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
         };
 
         QCborMap answer;
+        bool noPlace = false;
         try {
             const QCborMap request = mv::net::decodeMessage(message, known ? mv::net::MaxMessageItems
                                                                             : mv::net::MaxLoginMessageItems);
@@ -703,23 +682,30 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
             if (op == QLatin1String("connect")) {
                 if (connected) {
                     answer = Dispatcher::errorAnswer(id, QStringLiteral("Conexão já autenticada: conecte novamente em outra conexão."));
-                } else if (!roomToLogIn()) {
-                    answer = Dispatcher::errorAnswer(id, kBusy);
                 } else {
                     connected = true;
                     // The client's previous session ends with its new login.
                     if (known && known->http)
                         sessions.remove(known->id);
                     answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
+                    // The new session takes a place once its user is known, or ends at once.
+                    if (session && !becomeLoggedIn(socket, conn, *session)) {
+                        sessions.remove(session->id);
+                        answer = Dispatcher::errorAnswer(id, kBusy);
+                        noPlace = true;
+                    }
                 }
             } else if (!token.isEmpty() && !known) {
                 answer = Dispatcher::errorAnswer(id, QStringLiteral("Sessão inválida ou expirada. Conecte novamente."));
+            } else if (known && !becomeLoggedIn(socket, conn, *known)) {
+                // A token brought to another connection takes a place of its user's there too.
+                answer = Dispatcher::errorAnswer(id, kBusy);
+                noPlace = true;
             } else {
                 session = known;
+                conn.lastUseMs = nowMs();
                 answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
             }
-            if (session)
-                becomeLoggedIn(socket, conn);
         } catch (const mv::ENetworkError& e) {
             answer = Dispatcher::errorAnswer(-1, e.message());
         }
@@ -728,7 +714,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
         Dispatcher::releaseRetired();
         if (head.header("Connection").trimmed().toLower() == "close")
             return;
-        if (!conn.loggedIn && connected)
+        if ((!conn.loggedIn && connected) || noPlace)
             return; // a refused login ends the connection
     }
 }

@@ -72,7 +72,16 @@ void ServerSettings::loadFile(const QString& path)
     maxSessionsPerUser = s.value(QStringLiteral("maxSessionsPerUser"), maxSessionsPerUser).toInt();
     maxSessions = s.value(QStringLiteral("maxSessions"), maxSessions).toInt();
     sessionRecheckSeconds = s.value(QStringLiteral("sessionRecheckSeconds"), sessionRecheckSeconds).toInt();
-    maxDecodingBytes = s.value(QStringLiteral("maxDecodingBytes"), maxDecodingBytes).toLongLong();
+    maxRequestMemoryBytes = s.value(QStringLiteral("maxDecodingBytes"), maxRequestMemoryBytes).toLongLong();
+    maxRequestMemoryBytes = s.value(QStringLiteral("maxRequestMemory"), maxRequestMemoryBytes).toLongLong();
+    maxConnectsPerPeerPerSecond =
+        s.value(QStringLiteral("maxConnectsPerPeerPerSecond"), maxConnectsPerPeerPerSecond).toInt();
+    maxConnectionsPerUser = s.value(QStringLiteral("maxConnectionsPerUser"), maxConnectionsPerUser).toInt();
+    maxRestrictedConnectionsPerUser =
+        s.value(QStringLiteral("maxRestrictedConnectionsPerUser"), maxRestrictedConnectionsPerUser).toInt();
+    adminConnections = s.value(QStringLiteral("adminConnections"), adminConnections).toInt();
+    maxStatementsPerSession = s.value(QStringLiteral("maxStatementsPerSession"), maxStatementsPerSession).toInt();
+    maxStatementsPerUser = s.value(QStringLiteral("maxStatementsPerUser"), maxStatementsPerUser).toInt();
     statementTimeoutSeconds = s.value(QStringLiteral("statementTimeout"), statementTimeoutSeconds).toInt();
     poolWaitSeconds = s.value(QStringLiteral("poolWait"), poolWaitSeconds).toInt();
 }

@@ -26,11 +26,24 @@ struct ServerSettings {
     int statementTimeoutSeconds = 30;  ///< the statements of one request; 0: no limit
     int poolWaitSeconds = 15;          ///< wait for a free database connection, then "Servidor ocupado"
 
-    // Connections not logged in yet: few, short-lived, and few per peer address.
-    // (Those in the middle of a handshake and login, younger than a second, are not counted
-    // against the peer nor dropped.)
-    int maxPendingConnections = 64;    ///< beyond it the oldest one not logged in is dropped
+    // Connections not logged in yet: few, short-lived, and few per peer address, each counted
+    // from its first moment.
+    int maxPendingConnections = 64;    ///< beyond it the address holding the most loses its oldest
     int maxPendingPerPeer = 16;        ///< beyond it a new connection from that address is refused
+    int maxConnectsPerPeerPerSecond = 32; ///< new connections of one address; bursts of twice that
+
+    // Shares of the logged-in places (maxConnections; 0: no cap).
+    int maxConnectionsPerUser = 16;    ///< beyond it the user's least recently used one ends
+    int maxRestrictedConnectionsPerUser = 2; ///< the same for a restricted session's user
+    int adminConnections = 4;          ///< places of maxConnections only administrators take
+
+    // Shares of the database connections.
+    int maxStatementsPerSession = 2;   ///< requests of one session holding a database connection
+    int maxStatementsPerUser = 4;      ///< the same for all sessions of one user
+
+    /// Bytes that requests hold at once across the server: large frames being read and their
+    /// messages until answered, decoded deltas, answers being built and sent, file arrays.
+    qint64 maxRequestMemoryBytes = 448ll * 1024 * 1024;
     int loginTimeoutSeconds = 10;      ///< TLS handshake, proof and the login request, all within it
     int frameTimeoutSeconds = 120;     ///< a frame or HTTP request, once begun, arrives whole within it
 
@@ -48,15 +61,14 @@ struct ServerSettings {
     int maxSessionsPerUser = 64;       ///< beyond it the user's least recently used session ends
     int maxSessions = 4096;            ///< beyond it a new login is refused
 
-    /// A frame being decoded holds its packed and unpacked bytes; large frames share this.
-    qint64 maxDecodingBytes = 1024ll * 1024 * 1024;
-
     /// Reads an INI file: [server] listen, tcpPort, httpPort, customerKey, transportKey,
     /// transportKeyFile, certificateFile, privateKeyFile (relative to the file), database,
     /// idleTimeout, maxConnections, maxPendingConnections, maxPendingPerPeer, loginTimeout,
     /// frameTimeout, maxLoginFailuresPerUser, maxLoginFailuresPerPeer, loginLockSeconds,
-    /// loginLogFile, maxSessionsPerUser, maxSessions, maxDecodingBytes, sessionRecheckSeconds,
-    /// statementTimeout, poolWait. Raises mv::Exception when unreadable.
+    /// loginLogFile, maxSessionsPerUser, maxSessions, sessionRecheckSeconds, statementTimeout,
+    /// poolWait, maxConnectsPerPeerPerSecond, maxConnectionsPerUser,
+    /// maxRestrictedConnectionsPerUser, adminConnections, maxStatementsPerSession,
+    /// maxStatementsPerUser, maxRequestMemory (maxDecodingBytes, its older name). Raises mv::Exception when unreadable.
     void loadFile(const QString& path);
     /// Applies options (--settings first, then --listen, --tcp-port, --http-port, --customer-key,
     /// --transport-key-file, --certificate, --private-key, --database, --idle-timeout); the environment variable

@@ -3,6 +3,7 @@
 #include "Guard.h"
 #include "ImageList.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
+#include "export/PdfInfo.h"
 #include "export/TableWriters.h"
 #include "export/TempTarget.h"
 
@@ -141,6 +142,7 @@ void ExportarGraficoParaPDF(QWidget* pChart, const QString& arquivo)
             p.drawPixmap(alvo.toRect(), pChart->grab());
         p.end();
     }
+    mv::setPdfDocumentInfo(destino.path(), {QStringLiteral("Zarvik Melvane - Zarvik Software"), QString(), QString(), {}});
     destino.commit();
 }
 

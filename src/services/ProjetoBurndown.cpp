@@ -7,11 +7,13 @@
 #include "Field.h"
 #include "FormatSettings.h"
 #include "MemTableCodec.h"
+#include "Skin.h"
 #include "Zarvik.Melvane.Chart.Helper.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.ServerMethod.h"
 
 #include <QChart>
+#include <QAbstractAxis>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -106,9 +108,34 @@ void TFrameBurndown::atualizar()
     m_view->refresh();
 }
 
+void TFrameBurndown::aplicarSkin(const mv::Skin& skin)
+{
+    m_cores = skin.palette;
+    m_temSkin = true;
+    estilizar();
+}
+
 void TFrameBurndown::estilizar()
 {
+    // One day a category: crowded labels are thinned as every chart of the program does.
+    TcxExtensionGridDBChartView::SeriesPosChanged(m_view, 0);
     QChart* chart = m_view->chart();
+    if (m_temSkin) {
+        const QColor fundo = m_cores.color(QPalette::Base);
+        const QColor texto = m_cores.color(QPalette::Text);
+        QColor grade = m_cores.color(QPalette::Mid);
+        chart->setBackgroundBrush(fundo);
+        chart->setPlotAreaBackgroundVisible(false);
+        chart->setTitleBrush(texto);
+        chart->legend()->setLabelColor(texto);
+        m_view->chartView()->setBackgroundBrush(fundo);
+        for (QAbstractAxis* axis : chart->axes()) {
+            axis->setLabelsColor(texto);
+            axis->setTitleBrush(texto);
+            axis->setLinePenColor(grade);
+            axis->setGridLineColor(grade);
+        }
+    }
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->legend()->setVisible(true);
     if (chart->legend()->layout())
@@ -132,6 +159,8 @@ void TFrameBurndown::estilizar()
         for (const QPointF& p : line->points()) {
             const QString text = RotuloPontoBurndown(p.y());
             auto* item = new QGraphicsSimpleTextItem(text, chart);
+            if (m_temSkin)
+                item->setBrush(m_cores.color(QPalette::Text));
             item->setZValue(10);
             m_rotulos.append({s, int(std::lround(p.x())), p.y(), item});
         }

@@ -6,12 +6,17 @@
 #include "uCxgridChartViewExtension.h"
 
 #include <QList>
+#include <QPalette>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 class TMvClientDataSet;
 class QGraphicsSimpleTextItem;
+
+namespace mv {
+struct Skin;
+}
 
 namespace mv::data {
 class DataSet;
@@ -39,6 +44,8 @@ public:
     QStringList rotulos(int series) const;
     /// Reads the table again now (the chart also follows it on its own).
     void atualizar();
+    /// The chart takes the skin's colours (background, texts, grid lines), now and after every reload.
+    void aplicarSkin(const mv::Skin& skin);
 
 private:
     void estilizar();
@@ -54,4 +61,6 @@ private:
         QGraphicsSimpleTextItem* item;
     };
     QList<Rotulo> m_rotulos;
+    QPalette m_cores;
+    bool m_temSkin = false;
 };

@@ -236,6 +236,7 @@ void TProjetoController::CriarDataSets()
     cdsPercProjeto = aninhado("cdsPercProjeto", cdsEtapa, "qryProj_Percentual", "TKPI_OS", "");
     cdsPercProjeto->setHabilitarClonagem(false);
     for (TMvClientDataSet* arquivos : {cdsInstrucao, cdsDesenhos, cdsAnexos}) {
+        arquivos->InfoAnexo()->setAtivo(true);
         arquivos->InfoAnexo()->setFieldNameNomeArquivo(QStringLiteral("NOME_ARQUIVO"));
         arquivos->InfoAnexo()->setFieldNameDescricao(QStringLiteral("DESCRICAO"));
         arquivos->InfoAnexo()->setFieldNameAnexo(QStringLiteral("ANEXO"));
@@ -585,6 +586,9 @@ void TProjetoController::cdsProcessoNewRecord()
     });
     cdsProcesso->fieldByName(u"SEQ").setValue(double(maior / 10 * 10 + 10));
     cdsProcesso->fieldByName(kCampoCodigo).setValue(cdsProcesso->fieldByName(u"AUT_").value());
+    // The sequence was given: the grid's focus moves on from its column (a copy has no grid).
+    if (PermiteEditarSeqProcesso && !cdsCadastro->IsClonando())
+        m_ui.AvancarColunaSequencia();
 }
 
 void TProjetoController::AdicionarEtapaExcluida(int pCodOS, int pCodOSAux)
@@ -697,6 +701,8 @@ void TProjetoController::CarregarPermissaoSeqProcesso()
     cfg.open();
     const Field* f = cfg.findField(u"EDITAR_SEQ_PROCESSO");
     PermiteEditarSeqProcesso = !cfg.isEmpty() && inteiro(f) == 1;
+    cfg.close();
+    m_ui.PermitirEditarSequencia(PermiteEditarSeqProcesso);
 }
 
 void TProjetoController::PosicionarGanttInicio()
@@ -881,6 +887,21 @@ void TProjetoController::Atualizar()
     PosicionarGanttInicio();
 }
 
+void TProjetoController::PesquisarServico(const std::function<void()>& pPesquisa)
+{
+    m_ui.RecolherGrupos();
+    m_ui.ProcessarEventos();
+    MemTbEtapas->MirrorTableSetEnableControls(false);
+    IniciarAtualizacaoTela();
+    auto fim = qScopeGuard([this] {
+        FinalizarAtualizacaoTela();
+        MemTbEtapas->MirrorTableSetEnableControls(true);
+    });
+    pPesquisa();
+    RecarregarEspelho();
+    PosicionarGanttInicio();
+}
+
 bool TProjetoController::GravarBase()
 {
     bool falhou = false;
@@ -980,6 +1001,7 @@ bool TProjetoController::acnGravarExecute()
         SalvarPosicoes();
         auto posicoes = qScopeGuard([this] { mv::runGuarded([this] { RestaurarPosicoes(); }); });
         const bool temEtapas = cdsEtapa->active() && !cdsEtapa->isEmpty();
+        m_finalizados.clear();
         if (!temEtapas) {
             gravou = GravarBase();
             m_ui.ProcessarEventos();
@@ -1006,11 +1028,19 @@ bool TProjetoController::acnGravarExecute()
                     ChamarMetodo(QStringLiteral("TSMProjeto.ResetarDtUltimaEstatisticaDDO"), {{"pCodOS", m_chaveGravada}});
                 ProcessarCaches();
                 LiberarCaches();
-                for (const auto& [processo, finalizado] : m_finalizados)
-                    ChamarMetodo(QStringLiteral("TSMProjeto.FinalizarProcesso"),
-                                 {{"pProcesso", processo}, {"pFinalizado", finalizado}});
             } catch (const mv::Exception& e) {
                 falhaPosterior = e.message();
+            }
+            // The finished processes are the server's to close whatever failed before; what
+            // is not sent now waits for the next save.
+            for (const auto& [processo, finalizado] : m_finalizados)
+                AdicionarFinalizacaoPendente(processo, finalizado);
+            m_finalizados.clear();
+            try {
+                EnviarFinalizacoesPendentes();
+            } catch (const mv::Exception& e) {
+                if (falhaPosterior.isEmpty())
+                    falhaPosterior = e.message();
             }
         }
     }
@@ -1023,6 +1053,35 @@ bool TProjetoController::acnGravarExecute()
     if (!falhaPosterior.isEmpty())
         m_ui.Erro(falhaPosterior);
     return true;
+}
+
+void TProjetoController::AdicionarFinalizacaoPendente(int pProcesso, int pFinalizado)
+{
+    for (auto& [processo, finalizado] : m_finalizacoesPendentes)
+        if (processo == pProcesso) {
+            finalizado = pFinalizado;
+            return;
+        }
+    m_finalizacoesPendentes.emplace_back(pProcesso, pFinalizado);
+}
+
+void TProjetoController::EnviarFinalizacoesPendentes()
+{
+    // One refusal keeps that process for the next save and does not hold back the others.
+    std::vector<std::pair<int, int>> naoEnviadas;
+    std::optional<QString> falha;
+    for (const auto& [processo, finalizado] : m_finalizacoesPendentes) {
+        try {
+            ChamarMetodo(QStringLiteral("TSMProjeto.FinalizarProcesso"), {{"pProcesso", processo}, {"pFinalizado", finalizado}});
+        } catch (const mv::Exception& e) {
+            naoEnviadas.emplace_back(processo, finalizado);
+            if (!falha)
+                falha = e.message();
+        }
+    }
+    m_finalizacoesPendentes = std::move(naoEnviadas);
+    if (falha)
+        throw mv::EDatabaseError(*falha);
 }
 
 void TProjetoController::PrepararEtapasParaGravar()

@@ -134,6 +134,8 @@ public:
     void Posterior();
     void Ultimo();
     void Atualizar();
+    /// The service search (`pPesquisa` runs the dialog): the mirror reloaded from the service chosen.
+    void PesquisarServico(const std::function<void()>& pPesquisa);
     bool Gravando() const { return m_gravando; }
 
     // Rules the other units call.
@@ -190,6 +192,10 @@ private:
     /// deletion, the processes whose FINALIZADO changed.
     void PrepararEtapasParaGravar();
     void ProcessarCaches();
+    /// Notes a process (its latest FINALIZADO) for FinalizarProcesso.
+    void AdicionarFinalizacaoPendente(int pProcesso, int pFinalizado);
+    /// Sends every noted process, first to last; those refused stay noted (the first error is raised).
+    void EnviarFinalizacoesPendentes();
     void LiberarCaches();
     /// Selects a service by its code (a number only); false when it is not there.
     bool SelecionarServico(int pCodigo);
@@ -202,4 +208,6 @@ private:
         QVariant etapa, processo, instrucao, desenho, anexo;
     } m_posicoes;
     std::vector<std::pair<int, int>> m_finalizados;
+    /// Processes finished in an applied save whose FinalizarProcesso has not gone yet.
+    std::vector<std::pair<int, int>> m_finalizacoesPendentes;
 };

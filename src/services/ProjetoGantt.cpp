@@ -103,6 +103,8 @@ ProjetoGantt::ProjetoGantt(TProjetoController& controller, TMvGantt& gantt, QObj
     m_storage.setDataSource(m_source);
     m_gantt.setStorage(&m_storage);
     m_gantt.ganttView()->setTreeBrowserWidth(516);
+    // Shown from the start, as the button's first caption ("Ocultar") says.
+    m_gantt.setRangeControlVisible(m_rangeVisivel);
 
     mv::gantt::GanttNavigator* nav = m_gantt.ListBrowserNavigator();
     for (const char* hint : {"Adicionar Etapa", "Remover Etapa", "Dividir Etapa", "Importar composição de desenho"})

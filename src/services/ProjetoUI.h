@@ -55,6 +55,10 @@ public:
     virtual void RestaurarLinhasFocadas() {}
     /// Focus the Gantt tree on the row of that number (0-based), scrolling when it is far down.
     virtual void FocarLinhaGantt(int) {}
+    /// The process grid's sequence column is typed in (true) or read-only and skipped (false).
+    virtual void PermitirEditarSequencia(bool) {}
+    /// A new process got its sequence: the process grid's focus moves one column right.
+    virtual void AvancarColunaSequencia() {}
 
 private:
     QString m_textoQuantidade;

@@ -8,6 +8,8 @@
 #include "GanttTreeView.h"
 #include "ProjetoAndamento.h"
 #include "Ribbon.h"
+#include "Skin.h"
+#include "SkinController.h"
 #include "ProjetoBurndown.h"
 #include "ProjetoEtapas.h"
 #include "ProjetoEtapasTela.h"
@@ -18,6 +20,8 @@
 #include "grid/GridColumn.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -73,16 +77,52 @@ public:
     }
     void IniciarAtualizacao() override
     {
-        for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
+        if (m_janela.m_gantt)
+            m_janela.m_gantt->dbsEtapas().beginUpdate();
+        for (QWidget* w : telasAtualizadas())
             w->setUpdatesEnabled(false);
     }
     void FinalizarAtualizacao() override
     {
-        for (QWidget* w : {static_cast<QWidget*>(m_janela.grdEtapas), static_cast<QWidget*>(m_janela.grdProcessos)})
+        for (QWidget* w : telasAtualizadas())
             w->setUpdatesEnabled(true);
+        if (m_janela.m_gantt)
+            m_janela.m_gantt->dbsEtapas().endUpdate();
+    }
+    void FocarLinhaGantt(int pLinha) override
+    {
+        mv::gantt::GanttTreeView* arvore = m_janela.ganttEtapas->GetTreeList();
+        QAbstractItemModel* modelo = arvore ? arvore->model() : nullptr;
+        if (!modelo || pLinha < 0 || pLinha >= modelo->rowCount())
+            return;
+        const QModelIndex indice = modelo->index(pLinha, 0);
+        arvore->setCurrentIndex(indice);
+        // Far down, the order comes to the top; the chart's rows follow the tree.
+        arvore->scrollTo(indice, pLinha > 4 ? QAbstractItemView::PositionAtTop : QAbstractItemView::EnsureVisible);
+    }
+    void PermitirEditarSequencia(bool pPermitir) override
+    {
+        TMvGridDBTableView* view = m_janela.grdProcessos->activeTableView();
+        mv::GridColumn* seq = view ? view->findColumnByFieldName(QStringLiteral("SEQ")) : nullptr;
+        if (!seq)
+            return;
+        seq->setReadOnly(!pPermitir);
+        mv::GridColumn::Options opcoes = seq->options();
+        opcoes.editing = pPermitir;
+        seq->setOptions(opcoes);
+    }
+    void AvancarColunaSequencia() override
+    {
+        TMvGridDBTableView* view = m_janela.grdProcessos->activeTableView();
+        if (QTableView* tabela = view ? view->tableView() : nullptr; tabela && tabela->isVisible())
+            QCoreApplication::postEvent(tabela, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
     }
 
 private:
+    QList<QWidget*> telasAtualizadas() const
+    {
+        return {m_janela.ganttEtapas, m_janela.grdEtapas, m_janela.grdProcessos};
+    }
     TFMProjeto& m_janela;
 };
 
@@ -223,29 +263,31 @@ void TFMProjeto::CriarAcoesGantt()
     ProjetoGantt& g = *m_gantt;
     const QString dados = QStringLiteral("Dados");
     mv::RibbonBar* barDados = tabPrincipal->addBar(QStringLiteral("barDados"), dados);
-    // The four scales share one handler that reads the action's tag; the fourth shows "Semana".
+    // The four scales share one handler that reads the action's tag; the one of tag 3 is the
+    // week scale, so its button says "Semana" in caption and hint.
     const struct {
         const char* nome;
         const char* caption;
+        const char* botao;
         int tag;
-    } escalas[] = {{"acnHora", "Hora", ProjetoGantt::EscalaHora},
-                   {"acnDia", "Dia", ProjetoGantt::EscalaDia},
-                   {"acnMes", "Mês", ProjetoGantt::EscalaMes},
-                   {"acnAno", "Ano", ProjetoGantt::EscalaSemana}};
+    } escalas[] = {{"acnHora", "Hora", "Hora", ProjetoGantt::EscalaHora},
+                   {"acnDia", "Dia", "Dia", ProjetoGantt::EscalaDia},
+                   {"acnAno", "Ano", "Semana", ProjetoGantt::EscalaSemana},
+                   {"acnMes", "Mês", "Mês", ProjetoGantt::EscalaMes}};
     for (const auto& e : escalas) {
         QAction* a = CriarAcao(QString::fromLatin1(e.nome), QString::fromUtf8(e.caption), -1, {}, dados, {});
         a->setData(e.tag);
+        a->setIconText(QString::fromUtf8(e.botao));
+        a->setToolTip(QString::fromUtf8(e.botao));
         connect(a, &QAction::triggered, this, [this, a] { mv::runGuarded([&] { m_gantt->AlterarEscala(a->data().toInt()); }); });
         AdicionarBotao(barDados, a, QStringLiteral("btn") + QString::fromLatin1(e.nome).mid(3), false);
-        if (e.tag == ProjetoGantt::EscalaSemana)
-            a->setIconText(QStringLiteral("Semana"));
     }
     const struct {
         const char* nome;
         const char* caption;
         std::function<void()> executar;
-    } outras[] = {{"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
-                  {"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
+    } outras[] = {{"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
+                  {"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
                   {"acnVisaoInicial", "Visão inicial", [&g] { g.VisaoInicial(); }},
                   {"acnDataAtual", "Data atual", [&g] { g.DataAtual(); }}};
     for (const auto& o : outras)
@@ -297,6 +339,9 @@ void TFMProjeto::CriarAcoesGantt()
 
 void TFMProjeto::FormCreate()
 {
+    frmBurndown->aplicarSkin(mv::Skin::current());
+    if (mv::SkinController* skins = mv::SkinController::application())
+        connect(skins, &mv::SkinController::skinChanged, frmBurndown, [this] { frmBurndown->aplicarSkin(mv::Skin::current()); });
     m_controller->FormCreate();
     AdicionarItensPopupProcessos(*this);
 }
@@ -371,6 +416,12 @@ void TFMProjeto::Ultimo()
 void TFMProjeto::Atualizar()
 {
     m_controller->Atualizar();
+}
+
+void TFMProjeto::Pesquisar()
+{
+    // The chosen service's orders go into the mirror at once: the Gantt shows them.
+    m_controller->PesquisarServico([this] { TFMDBMdiChild::Pesquisar(); });
 }
 
 void TFMProjeto::CamposPesquisa(QString& pCampos)

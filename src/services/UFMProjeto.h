@@ -75,6 +75,7 @@ public:
     void Posterior() override;
     void Ultimo() override;
     void Atualizar() override;
+    void Pesquisar() override;
     void CamposPesquisa(QString& pCampos) override;
     void TituloPesquisa(QString& pTitulo) override;
 

@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QSet>
+#include <limits>
+#include <optional>
 
 using mv::data::DataSet;
 using mv::data::isEditing;
@@ -41,6 +43,50 @@ struct StorageUpdate {
     }
     GanttStorage& storage;
 };
+
+/// The indexes of a text of ASCII characters without quotes, each trimmed piece read as
+/// QString::toInt reads it (junk pieces skipped, repeats once); nothing for any other text.
+std::optional<QList<int>> parsePlainIndexList(const QString& text)
+{
+    const qsizetype size = text.size();
+    const QChar* const chars = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = chars[i].unicode();
+        if (u > 0x7f || u == u'"' || u == u'\'')
+            return std::nullopt;
+    }
+    QList<int> list;
+    qsizetype start = 0;
+    while (start <= size) {
+        qsizetype stop = start;
+        while (stop < size && chars[stop] != QLatin1Char(';'))
+            ++stop;
+        qsizetype a = start, b = stop;
+        while (a < b && chars[a].isSpace())
+            ++a;
+        while (b > a && chars[b - 1].isSpace())
+            --b;
+        bool negative = false;
+        if (a < b && (chars[a] == QLatin1Char('+') || chars[a] == QLatin1Char('-')))
+            negative = chars[a++] == QLatin1Char('-');
+        bool ok = a < b;
+        long long value = 0;
+        for (qsizetype d = a; ok && d < b; ++d) {
+            const char16_t u = chars[d].unicode();
+            ok = u >= u'0' && u <= u'9';
+            value = value * 10 + (u - u'0');
+            if (value > 2147483648LL)
+                ok = false;
+        }
+        if (negative)
+            value = -value;
+        if (ok && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()
+            && !list.contains(int(value)))
+            list.append(int(value));
+        start = stop + 1;
+    }
+    return list;
+}
 
 GanttEvent* findById(const GanttStorage& storage, const QVariant& id)
 {
@@ -81,6 +127,11 @@ QList<int> ParseTaskIndexList(const QString& text)
         if (ok && !list.contains(value)) // lists are short: a scan beats a set
             list.append(value);
     };
+    // The common text (digits, signs, blanks and separators) is read in place, without pieces.
+    if (const auto plain = parsePlainIndexList(text)) {
+        list = *plain;
+        return list;
+    }
     if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\''))) {
         // Quoted pieces are read as the utility routine reads them.
         for (const QString& piece : QuebrarTexto(QLatin1Char(';'), text))
@@ -97,9 +148,9 @@ void RemoveLinksToTask(GanttStorage& storage, int taskIndex)
     GanttEvent* event = FindEventByTaskIndex(storage, taskIndex);
     if (!event)
         return;
-    const std::vector<GanttEvent*> owners = event->linkOwners();
-    for (auto it = owners.rbegin(); it != owners.rend(); ++it)
-        storage.deleteLink(*it, event);
+    const std::vector<mv::gantt::GanttLinks::Node>& owners = storage.constraints().owners(event->node());
+    while (!owners.empty())
+        storage.deleteLink(storage.eventOfNode(owners.back()), event);
 }
 
 bool ApplyPredecessorLinks(GanttStorage& storage, GanttEvent& event, const QList<int>& indexes)

@@ -9,7 +9,12 @@
 #include "uCxgridChartViewExtension.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
+#include <QContextMenuEvent>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QDialog>
 #include <QFileDialog>
 #include <QImageReader>
@@ -153,6 +158,101 @@ private Q_SLOTS:
         }
         const QStringList labels = view.axisLabels();
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), count);
+    }
+
+    // What the chart's scene shows as text: visible items drawn in a colour one can see.
+    static QStringList shownTexts(const mv::GridDBChartView& view, QList<QRectF>* rects = nullptr)
+    {
+        QStringList texts;
+        for (QGraphicsItem* i : view.chart()->scene()->items(Qt::AscendingOrder)) {
+            if (!i->isVisible())
+                continue;
+            QString text;
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(i); t && t->defaultTextColor().alpha() > 0)
+                text = t->toPlainText();
+            else if (auto* st = dynamic_cast<QGraphicsSimpleTextItem*>(i); st && st->brush().color().alpha() > 0)
+                text = st->text();
+            if (text.isEmpty())
+                continue;
+            texts << text;
+            if (rects)
+                rects->append(i->sceneBoundingRect());
+        }
+        return texts;
+    }
+
+    void thinnedAxisShowsItsEdgeLabelsAndLocalNumbers()
+    {
+        const auto saved = mv::data::FormatSettings::current();
+        mv::data::FormatSettings::setCurrent(mv::data::FormatSettings::brazilian());
+        fill(25);
+        TcxGridDBChartView view;
+        view.setModel(&model);
+        view.setCategoriesField(QStringLiteral("DATA"));
+        view.addSeries(QStringLiteral("Extra"), QStringLiteral("EXTRA")); // 0,25 everywhere: decimals on the value axis
+        TcxExtensionGridDBChartView::SeriesPosChanged(&view, 0);
+        view.resize(420, 260);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString first = QStringLiteral("01/12/2026"), last = QStringLiteral("25/12/2026");
+        QTRY_VERIFY2(shownTexts(view).contains(first) && shownTexts(view).contains(last), qPrintable(shownTexts(view).join(u' ')));
+        QList<QRectF> rects;
+        const QStringList texts = shownTexts(view, &rects);
+        QStringList dates, numbers;
+        QList<QRectF> dateRects;
+        const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            if (texts[k].count(u'/') == 2)
+                dates << texts[k], dateRects << rects[k];
+            else if (number.match(texts[k]).hasMatch())
+                numbers << texts[k];
+        }
+        // only kept labels show, each once, none over another, all inside the chart
+        for (const QString& d : dates) {
+            const int index = QDate::fromString(d, QStringLiteral("dd/MM/yyyy")).day() - 1;
+            QVERIFY2(TcxExtensionGridDBChartView::RotulosMantidos(25).contains(index), qPrintable(d));
+            QCOMPARE(dates.count(d), 1);
+        }
+        for (qsizetype a = 0; a < dateRects.size(); ++a) {
+            QVERIFY(view.chart()->sceneBoundingRect().adjusted(-1, -1, 1, 1).contains(dateRects[a]));
+            for (qsizetype b = a + 1; b < dateRects.size(); ++b)
+                QVERIFY2(!dateRects[a].intersects(dateRects[b]), qPrintable(dates[a] + u' ' + dates[b]));
+        }
+        QVERIFY2(!numbers.isEmpty(), qPrintable(texts.join(u' ')));
+        for (const QString& n : numbers)
+            QVERIFY2(!n.contains(u'.'), qPrintable(numbers.join(u' ')));
+        QVERIFY2(numbers.join(QString()).contains(u','), qPrintable(numbers.join(u' ')));
+        mv::data::FormatSettings::setCurrent(saved);
+    }
+
+    void chartMenuPdfNamesItsAuthor()
+    {
+        fill(5);
+        mv::GridDBChartView view;
+        view.setModel(&model);
+        view.setCategoriesField(QStringLiteral("DATA"));
+        view.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        AdicionarMenuExportarPDF(PrepararMenuGrafico(&view));
+        view.resize(400, 250);
+        view.move(0, 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget* surface = view.chartView()->viewport();
+        const QPoint at(60, 60);
+        QTest::mousePress(surface, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, surface->mapToGlobal(at));
+        QApplication::sendEvent(surface, &request);
+        QTest::mouseRelease(surface, Qt::RightButton, {}, at);
+        QMenu* menu = ObterMenuGrafico(&view);
+        QTRY_VERIFY(menu->isVisible());
+        const QString pdf = dir.filePath(QStringLiteral("menu.pdf"));
+        testing::answerFileDialog(pdf);
+        QAction* exportar = item(&view, QStringLiteral("Exportar para PDF"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exportar).center());
+        QTRY_VERIFY(QFile::exists(pdf));
+        const auto info = exportcheck::pdfInfo(pdf);
+        QCOMPARE(info.value(QStringLiteral("Author")), QStringLiteral("Zarvik Melvane - Zarvik Software"));
+        QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
     }
 
     void fullScreenOfAChartOnAPanelComesBack_data()

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "ExportCheck.h"
+#include "FormatSettings.h"
 #include "Exceptions.h"
 #include "FullScreenHost.h"
 #include "GridSamples.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QXmlStreamReader>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
@@ -254,8 +257,18 @@ private Q_SLOTS:
         QVERIFY(size.value(0).toDouble() > size.value(2).toDouble()); // wider than tall
         QVERIFY(exportcheck::pdfText(pdf).contains(QStringLiteral("Recurso: TORNO")));
 
-        testing::answerFileDialog([](QFileDialog&) { return QString(); });
-        ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString()); // cancelled: nothing
+        // a cancelled dialog writes nothing and says nothing
+        QTemporaryDir here;
+        bool asked = false;
+        testing::answerFileDialog([&](QFileDialog& d) {
+            asked = true;
+            d.setDirectory(here.path());
+            return QString();
+        });
+        ExportarRelatorioParaPDF(&owner, table.get(), nullptr, QString(), QString());
+        QVERIFY(asked);
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     void dialogsSpeakPortuguese()
@@ -327,6 +340,113 @@ private Q_SLOTS:
         QCOMPARE(cells[0][1].toString(), QStringLiteral("VALOR"));
         QCOMPARE(cells[2][0].toLongLong(), 2); // numbers stay numbers
         QCOMPARE(cells[2][1].toDouble(), 3.0);
+    }
+
+    static mv::data::DataPacket textsPacket()
+    {
+        using mv::data::FieldType;
+        mv::data::DataPacket p;
+        p.def.table = QStringLiteral("TTEXTO");
+        const auto def = [](const char* name, FieldType type, int size = 0) {
+            mv::data::FieldDef f;
+            f.name = QString::fromLatin1(name);
+            f.type = type;
+            f.size = size;
+            return f;
+        };
+        p.def.fields = {def("CODIGO", FieldType::Integer), def("TEXTO", FieldType::WideString, 40), def("VALOR", FieldType::Float),
+                        def("DATA", FieldType::Date)};
+        p.def.fields[0].flags |= mv::data::pfInKey;
+        const QList<QVariant> texts{QStringLiteral("=1+2"), QStringLiteral("+55 11"), QStringLiteral("-x"), QStringLiteral("@SUM(A1)"),
+                                    QString(QLatin1String("")), QVariant(), QStringLiteral("Torno")};
+        for (int i = 0; i < texts.size(); ++i)
+            p.rows.push_back({{i + 1, texts[i], -1.5 * (i + 1), QDate(2026, 12, 1 + i)}, {}});
+        return p;
+    }
+    static void clickHeader(TMvGridDBTableView* view, int column)
+    {
+        QHeaderView* h = view->tableView()->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    }
+
+    void gridCsvAndXmlFollowTheSortedViewAndKeepTextsInert()
+    {
+        const auto saved = mv::data::FormatSettings::current();
+        mv::data::FormatSettings::setCurrent(mv::data::FormatSettings::brazilian());
+        mv::data::DataSet ds;
+        ds.loadFromPacket(textsPacket());
+        mv::data::DataSource source(&ds);
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        grid.resize(600, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        clickHeader(view, 0);
+        clickHeader(view, 0); // code, descending
+        const QString csv = path(QStringLiteral("textos.csv"));
+        view->Exportar(csv);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines[1].section(u',', 0, 1), QStringLiteral("7,Torno"));
+        QCOMPARE(lines[2].section(u',', 0, 1), QStringLiteral("6,"));
+        QCOMPARE(lines[3].section(u',', 0, 1), QStringLiteral("5,"));
+        QCOMPARE(lines[4].section(u',', 0, 1), QStringLiteral("4,'@SUM(A1)"));
+        QCOMPARE(lines[5].section(u',', 0, 1), QStringLiteral("3,'-x"));
+        QCOMPARE(lines[6].section(u',', 0, 1), QStringLiteral("2,'+55 11"));
+        QCOMPARE(lines[7].section(u',', 0, 1), QStringLiteral("1,'=1+2"));
+        // numbers and dates as shown, negative ones too
+        QVERIFY2(lines[7].endsWith(QStringLiteral(",\"-1,5\",01/12/2026")), qPrintable(lines[7]));
+
+        const QString xml = path(QStringLiteral("textos.xml"));
+        view->Exportar(xml);
+        QFile x(xml);
+        QVERIFY(x.open(QIODevice::ReadOnly));
+        QXmlStreamReader r(&x);
+        QList<QPair<QString, QString>> texts; // per row: the TEXTO cell's null attribute and text
+        int cell = -1;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == u"row")
+                cell = -1;
+            if (r.isStartElement() && r.name() == u"cell" && ++cell == 1) {
+                const QString null = r.attributes().value(QStringLiteral("null")).toString();
+                texts << qMakePair(null, r.readElementText());
+            }
+        }
+        QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+        QCOMPARE(texts.size(), 7);
+        QCOMPARE(texts[0], qMakePair(QString(), QStringLiteral("Torno")));
+        QCOMPARE(texts[1], qMakePair(QStringLiteral("true"), QString())); // null
+        QCOMPARE(texts[2], qMakePair(QString(), QString()));              // empty text
+        QCOMPARE(texts[6], qMakePair(QString(), QStringLiteral("=1+2")));
+        mv::data::FormatSettings::setCurrent(saved);
+    }
+
+    void gridPdfOfAWideListContinuesAcrossPages()
+    {
+        mv::data::DataSet ds;
+        ds.loadFromPacket(mv::testing::gridPacket(5, 47)); // 50 columns
+        mv::data::DataSource source(&ds);
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        QCOMPARE(view->tableView()->model()->columnCount(), 50);
+        const QString pdf = path(QStringLiteral("larga.pdf"));
+        view->Exportar(pdf);
+        const QString text = exportcheck::pdfText(pdf);
+        QVERIFY2(!text.contains(QChar(0x2026)), "cells elided");
+        const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+        QVERIFY(pages.size() > 1);
+        for (const char* s : {"CODIGO", "Nome 5", "C1", "c1-5", "C47", "c47-5"})
+            QVERIFY2(text.contains(QString::fromLatin1(s)), s);
+        for (const QString& page : pages)
+            QVERIFY(page.contains(QStringLiteral("-5"))); // every page across has the last row
     }
 
     void gridFullScreenRestoresBothControls_data()

@@ -395,9 +395,22 @@ void runLoad(e2e::E2eServer& server, int connections, int seconds, const char* l
              qint64(0));
 }
 
+namespace {
+// Every worker here is the same user at one address, all starting at once: the shares per user
+// and per address would turn most of them away, so they are this run's own.
+void oneUserAtOneAddress(srv::ServerSettings& s)
+{
+    s.maxPendingPerPeer = 0;
+    s.maxConnectsPerPeerPerSecond = 0;
+    s.maxConnectionsPerUser = 0;
+    s.maxStatementsPerSession = 0;
+    s.maxStatementsPerUser = 0;
+}
+} // namespace
+
 void TestServerLoad::concurrentConnectionsLoseNothing()
 {
-    e2e::E2eServer server;
+    e2e::E2eServer server(oneUserAtOneAddress);
     runLoad(server, settingFromEnvironment("ZM_LOAD_CONNECTIONS", 50, 1, 60),
             settingFromEnvironment("ZM_LOAD_SECONDS", 5, 1, 600), "load");
 }
@@ -547,7 +560,7 @@ void TestServerLoad::hostileClientsBesideLegitimateOnes()
     // Every client here shares one address: the limits per address would turn the legitimate
     // ones away with the hostile ones, so they are off; the rest stand.
     e2e::E2eServer server([](srv::ServerSettings& s) {
-        s.maxPendingPerPeer = 0;
+        oneUserAtOneAddress(s);
         s.maxLoginFailuresPerPeer = 0;
     });
     server.exec(QStringLiteral("CREATE TABLE TZM_GRANDE (N INTEGER);"

@@ -1,9 +1,27 @@
 // The service editor window over the demo data: opened by class name with the dashboard's
-// parameter, its pages bound to the controller, and an order added, saved and found again.
-// ZM_SCREENSHOT_DIR names a folder for the picture of the "Composição" page.
+// parameter, its pages bound to the controller, and an order added, saved and found again; the
+// Gantt as it shows at opening and after a search, the burndown's axis, the save road's server
+// steps after a failure, the sequence setting and the duplicated drawings.
+// ZM_SCREENSHOT_DIR names a folder for the pictures of the pages and the Gantt's scales.
 
 #include "DBEdit.h"
+#include "CallContext.h"
+#include "Exceptions.h"
 #include "Field.h"
+#include "GanttChartView.h"
+#include "GanttNavigator.h"
+#include "GanttRangeControl.h"
+#include "GanttScale.h"
+#include "GanttRowController.h"
+#include "GanttTreeView.h"
+#include "MethodRegistry.h"
+#include "ProjetoBurndown.h"
+#include "ProjetoGantt.h"
+#include "Skin.h"
+#include "SkinController.h"
+#include "UFMPesquisaBasica.h"
+#include "UPesquisa.h"
+#include "grid/GridColumn.h"
 #include "LayoutControl.h"
 #include "RegistroServicos.h"
 #include "ProgramLook.h"
@@ -14,10 +32,16 @@
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QLineEdit>
 #include <QPointer>
+#include <QToolButton>
 #include <QTabWidget>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 
@@ -27,6 +51,31 @@ TFMProjeto* abrir(const QString& parametro)
     if (w)
         w->resize(1280, 800);
     return w;
+}
+
+/// Runs `acao` on the search dialog that the next exec() shows.
+void noProximoModal(std::function<void(TFMPesquisaBasica&)> acao)
+{
+    auto* espera = new QTimer;
+    espera->setInterval(10);
+    QObject::connect(espera, &QTimer::timeout, [espera, acao] {
+        if (auto* d = qobject_cast<TFMPesquisaBasica*>(QApplication::activeModalWidget())) {
+            espera->stop();
+            espera->deleteLater();
+            acao(*d);
+        }
+    });
+    espera->start();
+}
+
+/// The texts the Gantt's tree shows in its first column.
+QStringList linhasArvore(TFMProjeto& w)
+{
+    QStringList out;
+    QAbstractItemModel* m = w.ganttEtapas->GetTreeList()->model();
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        out << m->index(r, 0).data(Qt::DisplayRole).toString();
+    return out;
 }
 
 } // namespace
@@ -64,6 +113,27 @@ private Q_SLOTS:
 
     void abertaPeloNomeComParametro();
     void novaEtapaGravadaEReaberta();
+    void ganttMostraAsEtapasDaPesquisa();
+    void abertaNaEtapa_data();
+    void abertaNaEtapa();
+    void rangeControlSegueOBotao();
+    void atualizacaoSuspendeOGantt();
+    void burndownLegivelENaSkin();
+    void finalizarProcessoAposFalha();
+    void sequenciaSegueAConfiguracao_data();
+    void sequenciaSegueAConfiguracao();
+    void duplicarCopiaOsArquivos();
+    void botoesDeEscalaDoGantt();
+
+private:
+    /// A fresh stand-in with the demo rows, then `sql`, and `setup` over its methods.
+    void reiniciar(const QString& sql, const StandInServer::Setup& setup = {})
+    {
+        StandInServer::logOutClient();
+        m_stand.reset();
+        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMProjeto"), StandInServer::demoRows() + sql, setup);
+        m_stand->logInClient();
+    }
 };
 
 void TestFMProjeto::abertaPeloNomeComParametro()
@@ -91,12 +161,23 @@ void TestFMProjeto::abertaPeloNomeComParametro()
         c.cdsEtapa->first();
         QTest::qWait(200);
         QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-composicao.png")));
-        // The Gantt of the same orders, when the page holds one.
-        if (w->findChild<TMvGantt*>()) {
-            w->PageControl1->setItemIndex(0);
+        // The "Os's" page: the Gantt of the same orders, at the week scale, then the hour and
+        // month presets, and the burndown.
+        w->PageControl1->setItemIndex(0);
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-gantt.png")));
+        for (const auto& [acao, arquivo] : {std::pair{"acnHora", "projeto-gantt-hora.png"}, std::pair{"acnMes", "projeto-gantt-mes.png"}}) {
+            auto* a = w->findChild<QAction*>(QString::fromLatin1(acao));
+            QVERIFY(a);
+            a->trigger();
+            w->ganttEtapas->GoToDate(c.xMinDate);
             QTest::qWait(300);
-            QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-gantt.png")));
+            QVERIFY(w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(arquivo)));
         }
+        w->PageControl1->setItemIndex(2);
+        QTRY_VERIFY(w->frmBurndown->chartView()->categoryCount() > 0);
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-burndown.png")));
     }
 }
 
@@ -138,6 +219,268 @@ void TestFMProjeto::novaEtapaGravadaEReaberta()
     QCOMPARE(d.cdsEtapa->fieldByName(u"SUBTITULO").asString(), QStringLiteral("ELETRODOS"));
     QCOMPARE(d.cdsProcesso->recordCount(), 1);
     QCOMPARE(d.cdsProcesso->fieldByName(u"TAREFA_TITULO").asString(), QStringLiteral("ERODIR"));
+}
+
+void TestFMProjeto::ganttMostraAsEtapasDaPesquisa()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = qobject_cast<TFMProjeto*>(AbrirFormularioPorNome(QStringLiteral("TFMProjeto")));
+    QVERIFY(w);
+    w->resize(1280, 800);
+    bool escolheu = false;
+    noProximoModal([&](TFMPesquisaBasica& d) {
+        d.acnPesquisar->trigger();
+        escolheu = static_cast<TPesquisa&>(d.Pesquisa()).CdsPesquisa().locate(QStringLiteral("CODIGO"), 109);
+        d.acnOk->trigger();
+    });
+    w->acnPesquisar->trigger();
+    QVERIFY(escolheu);
+    QCOMPARE(w->Controller()->cdsCadastro->fieldByName(u"CODIGO").asInteger(), 109);
+    // The tree and the chart have the six orders as soon as the search is over.
+    const QStringList linhas = linhasArvore(*w);
+    QCOMPARE(linhas.size(), 6);
+    QVERIFY2(linhas.first().contains(QStringLiteral("109/001")), qPrintable(linhas.join(QLatin1Char('|'))));
+    QCOMPARE(w->Gantt()->dbsEtapas().eventCount(), 6);
+    QCOMPARE(w->ganttEtapas->ListBrowserNavigator()->infoText().endsWith(QStringLiteral(" de 6")), true);
+}
+
+void TestFMProjeto::abertaNaEtapa_data()
+{
+    QTest::addColumn<QString>("parametro");
+    QTest::addColumn<int>("linha");
+    QTest::newRow("third order") << QStringLiteral("109|003") << 2;
+    QTest::newRow("last order") << QStringLiteral("109|006") << 5;
+}
+
+void TestFMProjeto::abertaNaEtapa()
+{
+    QFETCH(QString, parametro);
+    QFETCH(int, linha);
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(parametro);
+    QVERIFY(w);
+    QCOMPARE(w->PageControl1->itemIndex(), 0);
+    mv::gantt::GanttTreeView* arvore = w->ganttEtapas->GetTreeList();
+    QCOMPARE(arvore->currentIndex().row(), linha);
+    QVERIFY(arvore->currentIndex().data().toString().contains(parametro.section(QLatin1Char('|'), 1)));
+    QCOMPARE(w->ganttEtapas->ListBrowserNavigator()->infoText(), QStringLiteral("%1 de 6").arg(linha + 1));
+    // In view in the tree and, row for row, in the chart.
+    QTest::qWait(20);
+    const QRect celula = arvore->visualRect(arvore->currentIndex());
+    QVERIFY(arvore->viewport()->rect().contains(celula.center()));
+    mv::gantt::GanttChartView* grafico = w->ganttEtapas->ganttView()->chart();
+    const int topo = grafico->rowController()->rowTop(linha);
+    QVERIFY2(topo >= 0 && topo < grafico->viewport()->height(), qPrintable(QString::number(topo)));
+}
+
+void TestFMProjeto::rangeControlSegueOBotao()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    auto* acao = w->findChild<QAction*>(QStringLiteral("acnDesabilitarRangeControl"));
+    QVERIFY(acao);
+    QWidget* range = w->ganttEtapas->rangeControl();
+    QCOMPARE(acao->iconText(), QStringLiteral("Ocultar"));
+    QVERIFY(range->isVisibleTo(w->ganttEtapas));
+    acao->trigger();
+    QCOMPARE(acao->iconText(), QStringLiteral("Exibir"));
+    QVERIFY(!range->isVisibleTo(w->ganttEtapas));
+    acao->trigger();
+    QCOMPARE(acao->iconText(), QStringLiteral("Ocultar"));
+    QVERIFY(range->isVisibleTo(w->ganttEtapas));
+}
+
+void TestFMProjeto::atualizacaoSuspendeOGantt()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    TProjetoController& c = *w->Controller();
+    c.IniciarAtualizacaoTela();
+    QVERIFY(!w->ganttEtapas->updatesEnabled());
+    QVERIFY(!w->grdEtapas->updatesEnabled());
+    c.FinalizarAtualizacaoTela();
+    QVERIFY(w->ganttEtapas->updatesEnabled());
+    // A navigation runs inside the bracket and leaves the Gantt painting again.
+    w->acnAnterior->trigger();
+    QVERIFY(w->ganttEtapas->updatesEnabled());
+}
+
+void TestFMProjeto::burndownLegivelENaSkin()
+{
+    mv::SkinRegistry& skins = mv::SkinRegistry::instance();
+    if (!skins.contains(QStringLiteral("Office2016Dark")))
+        skins.registerStandardSkins();
+    mv::SkinController controle;
+    controle.setSkinName(QStringLiteral("Office2016Dark"));
+    mv::SkinController* antes = mv::SkinController::application();
+    mv::SkinController::setApplication(&controle);
+    auto volta = qScopeGuard([antes] { mv::SkinController::setApplication(antes); });
+    const mv::Skin& escuro = skins.skin(QStringLiteral("Office2016Dark"));
+
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    w->PageControl1->setItemIndex(2);
+    TcxGridDBChartView* vista = w->frmBurndown->chartView();
+    QTRY_VERIFY(vista->categoryCount() > 20);
+    const int n = vista->categoryCount();
+    // The axis shows the thinned labels; every day keeps its slot.
+    QList<int> mostrados;
+    auto* eixo = qobject_cast<QBarCategoryAxis*>(vista->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(eixo);
+    const QStringList rotulos = eixo->categories();
+    QCOMPARE(rotulos.size(), n);
+    for (int i = 0; i < n; ++i)
+        if (!QString(rotulos[i]).remove(QChar(0x200B)).isEmpty())
+            mostrados << i;
+    QCOMPARE(mostrados, TcxExtensionGridDBChartView::RotulosMantidos(n));
+    QVERIFY(mostrados.size() <= n / 2);
+    QVERIFY(!vista->categoryValue(1).isEmpty());
+    // The chart's colours are the skin's.
+    QChart* grafico = vista->chart();
+    QCOMPARE(grafico->backgroundBrush().color(), escuro.palette.color(QPalette::Base));
+    QCOMPARE(eixo->labelsColor(), escuro.palette.color(QPalette::Text));
+    QCOMPARE(grafico->legend()->labelColor(), escuro.palette.color(QPalette::Text));
+}
+
+void TestFMProjeto::finalizarProcessoAposFalha()
+{
+    // The statistics reset always fails; FinalizarProcesso fails the first `falhas` times.
+    for (const int falhas : {0, 1}) {
+        auto chamadas = std::make_shared<std::atomic<int>>(0);
+        reiniciar(QString(), [falhas, chamadas](srv::ProviderRegistry&, srv::MethodRegistry& methods) {
+            const srv::MethodRegistry::Entry reset = *methods.find(QStringLiteral("TSMProjeto.ResetarDtUltimaEstatisticaDDO"));
+            methods.add(reset.info, [](srv::CallContext&) {
+                throw mv::EDatabaseError(QStringLiteral("Estatísticas indisponíveis."));
+            });
+            const srv::MethodRegistry::Entry fin = *methods.find(QStringLiteral("TSMProjeto.FinalizarProcesso"));
+            methods.add(fin.info, [fin, falhas, chamadas](srv::CallContext& call) {
+                if (chamadas->fetch_add(1) < falhas)
+                    throw mv::EDatabaseError(QStringLiteral("Servidor ocupado."));
+                fin.handler(call);
+            });
+        });
+        const QString finalizado = QStringLiteral("SELECT FINALIZADO || '/' || (DT_FINALIZACAO IS NOT NULL) FROM TPRO_PRO "
+                                                  "WHERE COD_EMPRESA = 1 AND CODIGO = 104");
+        QCOMPARE(m_stand->scalar(finalizado).toString(), QStringLiteral("0/0"));
+        ScriptedPresenter presenter;
+        QPointer<TFMProjeto> w = abrir(QStringLiteral("109|003|104"));
+        QVERIFY(w);
+        TProjetoController& c = *w->Controller();
+        QCOMPARE(c.cdsProcesso->fieldByName(u"CODIGO").asInteger(), 104);
+        w->acnEditar->trigger();
+        c.cdsProcesso->edit();
+        c.cdsProcesso->fieldByName(u"FINALIZADO").setValue(1);
+        c.cdsProcesso->post();
+        w->acnGravar->trigger();
+        QVERIFY(!w->GravacaoFalhou());
+        QVERIFY2(presenter.texts().join(QLatin1Char('|')).contains(QStringLiteral("Estatísticas indisponíveis.")),
+                 qPrintable(presenter.texts().join(QLatin1Char('|'))));
+        QCOMPARE(m_stand->scalar(finalizado).toString(), falhas == 0 ? QStringLiteral("1/1") : QStringLiteral("1/0"));
+        // A save with nothing new still sends what the last one could not.
+        w->acnEditar->trigger();
+        w->acnGravar->trigger();
+        QCOMPARE(m_stand->scalar(finalizado).toString(), QStringLiteral("1/1"));
+        QCOMPARE(chamadas->load(), falhas + 1);
+        delete w.data();
+    }
+}
+
+void TestFMProjeto::sequenciaSegueAConfiguracao_data()
+{
+    QTest::addColumn<bool>("permitido");
+    QTest::newRow("typed") << true;
+    QTest::newRow("read-only") << false;
+}
+
+void TestFMProjeto::sequenciaSegueAConfiguracao()
+{
+    QFETCH(bool, permitido);
+    reiniciar(QStringLiteral("\nUPDATE TCFG_SER SET EDITAR_SEQ_PROCESSO = %1;\n").arg(permitido ? 1 : 0));
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109|003|104"));
+    QVERIFY(w);
+    TProjetoController& c = *w->Controller();
+    QCOMPARE(c.PermiteEditarSeqProcesso, permitido);
+    TMvGridDBTableView* view = w->grdProcessos->activeTableView();
+    mv::GridColumn* seq = view->findColumnByFieldName(QStringLiteral("SEQ"));
+    QVERIFY(seq);
+    QCOMPARE(seq->readOnly(), !permitido);
+    w->acnEditar->trigger();
+    QTableView* tabela = view->tableView();
+    const int colunaSeq = seq->index();
+    tabela->setFocus();
+    tabela->setCurrentIndex(tabela->model()->index(0, colunaSeq));
+    c.cdsProcesso->append();
+    // The new row's sequence is given: where it may be typed, the focus moves on from it.
+    tabela->setCurrentIndex(tabela->model()->index(tabela->currentIndex().row(), colunaSeq));
+    QCoreApplication::processEvents();
+    QCOMPARE(tabela->currentIndex().column() != colunaSeq, permitido);
+    c.cdsProcesso->cancel();
+}
+
+void TestFMProjeto::duplicarCopiaOsArquivos()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("104"));
+    QVERIFY(w);
+    TProjetoController& c = *w->Controller();
+    w->acnDuplicar->trigger();
+    QTRY_VERIFY(!w->Locked());
+    QCOMPARE(presenter.texts().size(), 1); // the question only
+    QVERIFY(mv::data::isEditing(c.cdsCadastro->state()));
+    QVERIFY(c.cdsCadastro->fieldByName(u"CODIGO").asInteger() != 104);
+    c.cdsEtapa->first();
+    // Each file row of the copy points at a copy of the stored file, not at the original's.
+    const struct {
+        TMvClientDataSet* ds;
+        const char* original;
+    } arquivos[] = {{c.cdsDesenhos, "B0000000000000000000000000000002"}, {c.cdsAnexos, "B0000000000000000000000000000003"}};
+    for (const auto& a : arquivos) {
+        QCOMPARE(a.ds->recordCount(), 1);
+        const QString anexo = a.ds->fieldByName(u"ANEXO").asString();
+        QVERIFY(!anexo.isEmpty());
+        QVERIFY2(anexo != QLatin1String(a.original), a.original);
+        QCOMPARE(m_stand->scalar(QStringLiteral("SELECT count(*) FROM TANEXO_ARQUIVO WHERE GUID_ARQUIVO = '%1'").arg(anexo)).toInt(), 1);
+    }
+    c.cdsProcesso->first();
+    QVERIFY(c.cdsInstrucao->active());
+}
+
+void TestFMProjeto::botoesDeEscalaDoGantt()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto* dados = w->RibbonWidget->findChild<QFrame*>(QStringLiteral("barDados"));
+    QVERIFY(dados);
+    QStringList captions, hints;
+    for (QToolButton* b : dados->findChildren<QToolButton*>())
+        if (b->isVisible()) {
+            captions << b->text();
+            hints << b->toolTip();
+        }
+    const QStringList esperado = {QStringLiteral("Hora"),          QStringLiteral("Dia"),        QStringLiteral("Semana"),
+                                  QStringLiteral("Mês"),           QStringLiteral("Reduzir"),    QStringLiteral("Ampliar"),
+                                  QStringLiteral("Visão inicial"), QStringLiteral("Data atual"), QStringLiteral("Ocultar")};
+    QCOMPARE(captions.mid(captions.indexOf(QStringLiteral("Hora")), esperado.size()), esperado);
+    QCOMPARE(hints.mid(captions.indexOf(QStringLiteral("Hora")), 4), esperado.mid(0, 4));
+    // The week button sets the week scale.
+    const auto clicar = [&](const QString& caption) {
+        for (QToolButton* b : dados->findChildren<QToolButton*>())
+            if (b->text() == caption)
+                QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const mv::gantt::GanttScale& escala = *w->findChild<TMvGantt*>()->scale();
+    clicar(QStringLiteral("Hora"));
+    QCOMPARE(escala.minorUnit(), mv::gantt::ScaleUnit::Hour);
+    clicar(QStringLiteral("Semana"));
+    QCOMPARE(escala.majorUnit(), mv::gantt::ScaleUnit::Week);
+    QCOMPARE(escala.minorUnit(), mv::gantt::ScaleUnit::Day);
 }
 
 QTEST_MAIN(TestFMProjeto)

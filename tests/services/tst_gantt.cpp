@@ -12,9 +12,12 @@
 #include "GanttTreeModel.h"
 #include "GanttTreeView.h"
 #include "ScriptedPresenter.h"
+#include "Skin.h"
+#include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.Gantt.h"
 
 #include <QJsonDocument>
+#include <cmath>
 #include <QtTest>
 
 using mv::gantt::GanttStorage;
@@ -23,6 +26,51 @@ using mv::gantt::ScaleUnit;
 
 namespace {
 const QDate Monday(2026, 3, 2);
+
+const char* const PresetNames[] = {"year", "month", "week", "day", "hour"};
+void (TMvGantt::*const Presets[])() = {&TMvGantt::SetYearScale, &TMvGantt::SetMonthScale, &TMvGantt::SetWeekScale,
+                                      &TMvGantt::SetDayScale, &TMvGantt::SetHourScale};
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The colour most pixels of the line at `y` (logical) have.
+QColor commonColour(const QImage& image, int y)
+{
+    QHash<QRgb, int> counts;
+    const int row = int(y * image.devicePixelRatio());
+    for (int x = 0; x < image.width(); ++x)
+        ++counts[image.pixel(x, row)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), best = it.key();
+    return QColor::fromRgb(best);
+}
+
+/// The strongest contrast against `back` of the pixels of `image` in `rect` (logical pixels).
+double inkIn(const QImage& image, const QRect& rect, const QColor& back)
+{
+    const qreal dpr = image.devicePixelRatio();
+    double best = 1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(int(x * dpr), int(y * dpr)), back));
+    return best;
+}
 
 /// Five orders A..E with task indexes 0..4 on a Gantt.
 struct Five {
@@ -57,6 +105,8 @@ struct Five {
 class TstGantt : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void parseTaskIndexList_data();
+    void parseTaskIndexList();
     void predecessorTexts_data();
     void predecessorTexts();
     void linksAreStoredInThePredecessorRow();
@@ -70,11 +120,41 @@ private Q_SLOTS:
     void upArrowRemovesOnlyAnUnsavedAppendedRow();
     void shiftDeleteAndTheSwitch();
     void scalesAndZoom();
+    void headerBandsAreLabelled_data();
+    void headerBandsAreLabelled();
+    void zoomKeepsTheCentreDate_data();
+    void zoomKeepsTheCentreDate();
+    void coloursFollowThePalette_data();
+    void coloursFollowThePalette();
     void accessorErrors();
     void columns();
     void barPixelsHaveTheLabelColour();
     void screenshot();
 };
+
+void TstGantt::parseTaskIndexList_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"", "0", "1;x;3", " 3 ; 0 ", "1;1;2;1", "+4;-0;-7", "007;08", "2147483647;2147483648;-2147483648",
+                             "99999999999999999999", "1e2;0x1f;4.0;5,", ";;6;", "\t7\t;\n8", "\"1;2\";3", "'4';5", "1;\"x",
+                             "9;\xc2\xb2"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+void TstGantt::parseTaskIndexList()
+{
+    // Each piece as QString::toInt reads it, repeats once; quoted pieces as the utility routine splits them.
+    QFETCH(QString, text);
+    QList<int> expected;
+    const bool quoted = text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\''));
+    for (const QString& piece : quoted ? QuebrarTexto(QLatin1Char(';'), text) : text.split(QLatin1Char(';'))) {
+        bool ok = false;
+        const int v = piece.trimmed().toInt(&ok);
+        if (ok && !expected.contains(v))
+            expected << v;
+    }
+    QCOMPARE(ParseTaskIndexList(text), expected);
+}
 
 void TstGantt::predecessorTexts_data()
 {
@@ -208,15 +288,26 @@ void TstGantt::deletes()
 void TstGantt::deleteVetoAndMissingIndex()
 {
     Five t;
-    bool repainted = false;
+    t.gantt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.gantt));
     t.gantt.OnDeleteEvent = [&](mv::data::DataSet&, bool& can) { can = false; };
     t.focus(1);
-    connect(t.gantt.ganttView()->tree()->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [&] { repainted = true; });
+    QCoreApplication::processEvents();
+    // The chart is refreshed after a delete, also a vetoed or failed one.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    t.gantt.ganttView()->chart()->viewport()->installEventFilter(&counter);
     t.gantt.DeleteSelectedEvent();
     QCOMPARE(t.f.table.recordCount(), 5);
     QCOMPARE(t.indexes(), QStringLiteral("0,1,2,3,4"));
     QCOMPARE(t.gantt.GetSelectedTaskIndex(), 1);
+    QTRY_VERIFY(counter.paints > 0);
 
     // An event whose index no row holds.
     t.gantt.OnDeleteEvent = nullptr;
@@ -226,7 +317,8 @@ void TstGantt::deleteVetoAndMissingIndex()
     QCOMPARE(failureOf([&] { t.gantt.DeleteSelectedEvent(); }),
              QStringLiteral("Error trying to delete event! Task index 7 not found!"));
     QCOMPARE(t.f.table.recordCount(), 5);
-    Q_UNUSED(repainted);
+    counter.paints = 0;
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 void TstGantt::downArrowAppendsWithItsEvents()
@@ -349,6 +441,153 @@ void TstGantt::scalesAndZoom()
     for (int i = 0; i < 5; ++i)
         gantt.ZoomOut();
     QCOMPARE(s.minorWidth(), 5);
+}
+
+void TstGantt::headerBandsAreLabelled_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<int>("points"); // 0: the default font
+    for (int p = 0; p < 5; ++p)
+        for (int points : {0, 12})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2pt").arg(QLatin1String(PresetNames[p])).arg(points))) << p << points;
+}
+
+void TstGantt::headerBandsAreLabelled()
+{
+    QFETCH(int, preset);
+    QFETCH(int, points);
+    Five t;
+    if (points) {
+        QFont font = t.gantt.font();
+        font.setPointSize(points);
+        t.gantt.setFont(font);
+        t.gantt.ganttView()->syncHeader();
+    }
+    t.gantt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.gantt));
+    mv::gantt::GanttChartView* chart = t.gantt.ganttView()->chart();
+    const int band = chart->bandHeight();
+    const QFontMetrics fm(chart->font());
+    // What the chart draws at one zoom step: whole, readable, apart, and every band has some.
+    const auto check = [&](const QString& where) {
+        QCoreApplication::processEvents();
+        const std::vector<mv::gantt::HeaderLabel> labels = chart->headerLabels();
+        const QImage image = chart->viewport()->grab().toImage();
+        const QColor back = chart->colors().headerBack;
+        const int width = chart->viewport()->width();
+        int perBand[2] = {0, 0};
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const mv::gantt::HeaderLabel& l = labels[i];
+            const QString what = where + QStringLiteral(" \"%1\" at %2,%3 %4x%5")
+                                             .arg(l.text)
+                                             .arg(l.rect.x())
+                                             .arg(l.rect.y())
+                                             .arg(l.rect.width())
+                                             .arg(l.rect.height());
+            QVERIFY2(!l.text.trimmed().isEmpty(), qPrintable(what));
+            QVERIFY2(l.rect.left() >= 0 && l.rect.right() < width, qPrintable(what));
+            QVERIFY2(l.rect.top() >= l.band * band && l.rect.bottom() < (l.band + 1) * band, qPrintable(what));
+            QVERIFY2(l.rect.width() >= fm.horizontalAdvance(l.text), qPrintable(what));
+            for (std::size_t j = 0; j < i; ++j)
+                QVERIFY2(labels[j].band != l.band || !labels[j].rect.intersects(l.rect), qPrintable(what));
+            QVERIFY2(inkIn(image, l.rect, back) >= 3, qPrintable(what));
+            ++perBand[l.band];
+        }
+        QVERIFY2(perBand[0] >= 1, qPrintable(where + QStringLiteral(": no major label")));
+        QVERIFY2(perBand[1] >= 2, qPrintable(where + QStringLiteral(": minor band nearly blank")));
+    };
+    for (int width : {1400, 900}) {
+        t.gantt.resize(width, 400);
+        (t.gantt.*Presets[preset])();
+        t.gantt.GoToDate(QDateTime(Monday.addDays(-3), QTime(0, 0), Qt::UTC));
+        for (int i = 0; i < 3; ++i)
+            t.gantt.ZoomOut();
+        for (int step = 0; step < 10; ++step) {
+            check(QStringLiteral("width %1, unit %2 px").arg(width).arg(t.gantt.scale()->minorWidth()));
+            if (QTest::currentTestFailed())
+                return;
+            t.gantt.ZoomIn();
+        }
+    }
+}
+
+void TstGantt::zoomKeepsTheCentreDate_data()
+{
+    QTest::addColumn<int>("preset");
+    for (int p = 0; p < 5; ++p)
+        QTest::newRow(PresetNames[p]) << p;
+}
+
+void TstGantt::zoomKeepsTheCentreDate()
+{
+    QFETCH(int, preset);
+    Five t;
+    t.gantt.resize(1200, 400);
+    t.gantt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.gantt));
+    (t.gantt.*Presets[preset])();
+    t.gantt.GoToDate(QDateTime(QDate(2026, 12, 1), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    mv::gantt::GanttChartView* chart = t.gantt.ganttView()->chart();
+    const int centre = chart->viewport()->width() / 2;
+    for (auto zoom : {&TMvGantt::ZoomIn, &TMvGantt::ZoomIn, &TMvGantt::ZoomOut, &TMvGantt::ZoomOut, &TMvGantt::ZoomOut,
+                      &TMvGantt::ZoomOut, &TMvGantt::ZoomIn}) {
+        const QDateTime before = chart->visibleCentre();
+        (t.gantt.*zoom)();
+        QCoreApplication::processEvents();
+        QVERIFY2(std::abs(chart->xOf(before) - centre) <= 1,
+                 qPrintable(QStringLiteral("%1 now at x %2 of %3 (unit %4 px)")
+                                .arg(before.toString(Qt::ISODate))
+                                .arg(chart->xOf(before))
+                                .arg(centre)
+                                .arg(t.gantt.scale()->minorWidth())));
+    }
+    // A preset also keeps it.
+    const QDateTime before = chart->visibleCentre();
+    t.gantt.SetHourScale();
+    QVERIFY(std::abs(chart->xOf(before) - centre) <= 1);
+}
+
+void TstGantt::coloursFollowThePalette_data()
+{
+    QTest::addColumn<QString>("skin");
+    mv::SkinRegistry::instance().registerStandardSkins();
+    for (const QString& name : mv::SkinRegistry::instance().names())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TstGantt::coloursFollowThePalette()
+{
+    QFETCH(QString, skin);
+    Five t;
+    t.setPred(1, QStringLiteral("0"));
+    t.gantt.setPalette(mv::SkinRegistry::instance().skin(skin).palette);
+    t.gantt.resize(1200, 400);
+    t.gantt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.gantt));
+    t.gantt.GoToDate(QDateTime(Monday.addDays(-1), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    mv::gantt::GanttChartView* chart = t.gantt.ganttView()->chart();
+    const QImage image = chart->viewport()->grab().toImage();
+    const mv::gantt::ChartColors colors = chart->colors();
+    const QPalette& pal = chart->palette();
+    QCOMPARE(colors.base, pal.color(QPalette::Base));
+    const qreal dpr = image.devicePixelRatio();
+    const auto pixel = [&](int x, int y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+    // The rows lie on the palette's base; the header texts read on the header.
+    QCOMPARE(commonColour(image, chart->viewport()->height() - 3), colors.base);
+    const QColor header = commonColour(image, 1);
+    QCOMPARE(header, colors.headerBack);
+    const std::vector<mv::gantt::HeaderLabel> labels = chart->headerLabels();
+    QVERIFY(!labels.empty());
+    for (const mv::gantt::HeaderLabel& l : labels)
+        QVERIFY2(inkIn(image, l.rect, header) >= 4.5, qPrintable(l.text));
+    // The link out of task 0 and the caption beside its bar read on the base.
+    const QRect bar = chart->barRect(t.f.storage.orderedRow(&t.ev(0)));
+    const QColor link = pixel(bar.left() + bar.width() + 3, bar.center().y());
+    QVERIFY2(contrast(link, colors.base) >= 3, qPrintable(link.name()));
+    const QRect caption(bar.left() + bar.width() + 10, bar.top(), 40, bar.height());
+    QVERIFY(inkIn(image, caption, colors.base) >= 4.5);
 }
 
 void TstGantt::accessorErrors()
@@ -493,6 +732,21 @@ void TstGantt::screenshot()
     gantt.GetTreeList()->setCurrentIndex(gantt.ganttView()->model()->index(2, 1));
     QCoreApplication::processEvents();
     QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-week.png")));
+    // The hour and month presets, and the week in a dark skin.
+    gantt.SetHourScale();
+    gantt.GoToDate(QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-hour.png")));
+    gantt.SetMonthScale();
+    gantt.GoToDate(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-month.png")));
+    mv::SkinRegistry::instance().registerStandardSkins();
+    gantt.setPalette(mv::SkinRegistry::instance().skin(QStringLiteral("Office2016Dark")).palette);
+    gantt.SetWeekScale();
+    gantt.GoToDate(QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC));
+    QCoreApplication::processEvents();
+    QVERIFY(gantt.grab().save(dir + QStringLiteral("/gantt-week-dark.png")));
 }
 
 QTEST_MAIN(TstGantt)

@@ -9,7 +9,10 @@
 #include "Zarvik.Melvane.Funcoes.Projeto.h"
 #include "uInterceptorMemtable.h"
 
+#include "FormatSettings.h"
+
 #include <QtTest>
+#include <cmath>
 #include <map>
 
 using mv::data::FieldKind;
@@ -312,25 +315,38 @@ void TstInterceptorMemtable::limparRegistrosNeedsAMirror()
 
 void TstInterceptorMemtable::horas_data()
 {
-    QTest::addColumn<QDateTime>("setup");
+    // The setup as stored: a day count whose fraction is the time of day.
+    QTest::addColumn<double>("dias");
     QTest::addColumn<double>("qtde");
     QTest::addColumn<double>("hrsUni");
     QTest::addColumn<double>("expected");
-    const QDate zero(1899, 12, 30);
-    QTest::newRow("1:30 + 4 x 0.5") << QDateTime(zero, QTime(1, 30), Qt::UTC) << 4.0 << 0.5 << 3.5;
-    QTest::newRow("milliseconds dropped") << QDateTime(zero, QTime(0, 0, 30, 900), Qt::UTC) << 1.0 << 0.0 << 1.0 / 120;
-    QTest::newRow("date part dropped") << QDateTime(zero.addDays(2), QTime(1, 0), Qt::UTC) << 1.0 << 0.0 << 1.0;
+    const double hora = 1.0 / 24;
+    QTest::newRow("1:30 + 4 x 0.5") << 1.5 * hora << 4.0 << 0.5 << 3.5;
+    QTest::newRow("milliseconds dropped") << 30.9 / 86400 << 1.0 << 0.0 << 1.0 / 120;
+    QTest::newRow("date part dropped") << 2 + hora << 1.0 << 0.0 << 1.0;
+    QTest::newRow("zero") << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("negative hours per unit") << 0.0 << 2.0 << -0.5 << -1.0;
+    QTest::newRow("24:00 stored") << 1.0 << 1.0 << 0.0 << 0.0;
+    QTest::newRow("26:00 stored") << 1 + 2 * hora << 3.0 << 1.0 << 5.0;
+    QTest::newRow("negative stored setup") << -hora << 1.0 << 0.0 << 1.0;
+    QTest::newRow("negative day with time") << -1.25 << 0.0 << 0.0 << 6.0;
+    QTest::newRow("last date") << 2958465.5 << 0.0 << 0.0 << 12.0;
+    QTest::newRow("beyond the dates") << 3e6 + 0.5 << 1.0 << 2.0 << 2.0;
+    QTest::newRow("huge quantity") << 0.5 << 1e9 << 1.0 << 1e9 + 12;
+    QTest::newRow("not a number") << std::nan("") << 1.0 << 1.0 << 1.0;
 }
 
 void TstInterceptorMemtable::horas()
 {
-    QFETCH(QDateTime, setup);
+    QFETCH(double, dias);
     QFETCH(double, qtde);
     QFETCH(double, hrsUni);
     QFETCH(double, expected);
-    QVERIFY(qFuzzyCompare(CalcularHorasEstimadas(qtde, setup, hrsUni), expected));
-    const double days = double(QDate(1899, 12, 30).daysTo(setup.date())) + setup.time().msecsSinceStartOfDay() / 86400000.0;
-    QVERIFY(qFuzzyCompare(CalcularHorasEstimadas(qtde, days, hrsUni), expected));
+    // Both overloads read the stored setup as the field does, and count the same.
+    const double porData = CalcularHorasEstimadas(qtde, mv::data::fromDayNumber(dias), hrsUni);
+    const double porDias = CalcularHorasEstimadas(qtde, dias, hrsUni);
+    QVERIFY2(qAbs(porData - expected) < 1e-9 * std::max(1.0, qAbs(expected)), qPrintable(QString::number(porData)));
+    QVERIFY2(qAbs(porDias - expected) < 1e-9 * std::max(1.0, qAbs(expected)), qPrintable(QString::number(porDias)));
 }
 
 QTEST_MAIN(TstInterceptorMemtable)

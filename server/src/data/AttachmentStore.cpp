@@ -112,6 +112,17 @@ StoredFile loadAttachment(sqlite3* db, const Schema& schema, const QString& tabl
     return file;
 }
 
+qint64 attachmentSize(sqlite3* db, const Schema& schema, const QString& table, const QString& guid)
+{
+    db::Statement select(db, QStringLiteral("SELECT length(ARQUIVO) FROM TANEXO_ARQUIVO "
+                                            "WHERE NOME_TABELA = ?1 AND GUID_ARQUIVO = ?2"));
+    select.bind(1, checkedTable(schema, table));
+    select.bind(2, checkedGuid(guid));
+    if (!select.step())
+        throw notFound();
+    return select.column(0).toLongLong();
+}
+
 QString cloneAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid)
 {
     const QString t = checkedTable(schema, table);

@@ -34,6 +34,8 @@ void storeAttachment(sqlite3* db, const Schema& schema, const QString& table, co
 void removeAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);
 /// The progress an upload reports once its file is stored: bytes so far, in at most ~20 steps.
 QList<qint64> uploadProgressSteps(qint64 size);
+/// The size of a stored file, read without its bytes.
+qint64 attachmentSize(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);
 StoredFile loadAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);
 /// Copies a stored file under a new identifier, which it returns.
 QString cloneAttachment(sqlite3* db, const Schema& schema, const QString& table, const QString& guid);

@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPool, "zm.server.pool")
 
 namespace srv {
@@ -117,30 +119,151 @@ void ConnectionPool::arm(PooledConnection* c)
     c->stoppedBy = PooledConnection::Stop::None;
 }
 
+namespace {
+thread_local const PoolClaim* t_claim = nullptr;
+// Leases this thread holds: a lease taken inside another is not counted again (it would wait
+// for its own holder).
+thread_local int t_held = 0;
+} // namespace
+
+PoolClaim::PoolClaim(QString session_, qint64 user_)
+    : session(std::move(session_)), user(user_), m_previous(t_claim)
+{
+    t_claim = this;
+}
+
+PoolClaim::~PoolClaim()
+{
+    t_claim = m_previous;
+}
+
+const PoolClaim* PoolClaim::current()
+{
+    return t_claim;
+}
+
+struct ConnectionPool::Waiter {
+    bool login = false;
+    const PoolClaim* claim = nullptr; ///< null: no share to count
+    quint64 arrival = 0;
+};
+
+void ConnectionPool::setShares(int perSession, int perUser)
+{
+    std::lock_guard lock(m_mutex);
+    m_limits.perSession = perSession;
+    m_limits.perUser = perUser;
+    m_freed.notify_all();
+}
+
+bool ConnectionPool::mayTake(const Waiter& w) const
+{
+    const int inUse = int(m_all.size() - m_free.size());
+    // One connection stays for the login check, so that logins and re-checks never queue
+    // behind the requests.
+    const int forRequests = m_limits.maxConnections > 1 ? m_limits.maxConnections - 1 : 1;
+    if (inUse >= (w.login ? m_limits.maxConnections : forRequests))
+        return false;
+    if (!w.claim)
+        return true;
+    if (m_limits.perSession > 0) {
+        const auto it = m_bySession.find(w.claim->session);
+        if (it != m_bySession.end() && it->second >= m_limits.perSession)
+            return false;
+    }
+    if (m_limits.perUser > 0) {
+        const auto it = m_byUser.find(w.claim->user);
+        if (it != m_byUser.end() && it->second >= m_limits.perUser)
+            return false;
+    }
+    return true;
+}
+
+const ConnectionPool::Waiter* ConnectionPool::nextInLine() const
+{
+    // Logins first; then the user who holds the fewest connections, then the one who came first.
+    const Waiter* best = nullptr;
+    int bestHeld = 0;
+    for (const Waiter* w : m_waiters) {
+        if (!mayTake(*w))
+            continue;
+        int held = 0;
+        if (w->claim) {
+            const auto it = m_byUser.find(w->claim->user);
+            held = it == m_byUser.end() ? 0 : it->second;
+        }
+        if (!best || (w->login && !best->login)
+            || (w->login == best->login && (held < bestHeld || (held == bestHeld && w->arrival < best->arrival)))) {
+            best = w;
+            bestHeld = held;
+        }
+    }
+    return best;
+}
+
 ConnectionPool::Lease ConnectionPool::acquire()
 {
+    return take(false);
+}
+
+ConnectionPool::Lease ConnectionPool::acquireForLogin()
+{
+    return take(true);
+}
+
+ConnectionPool::Lease ConnectionPool::take(bool login)
+{
+    Waiter me;
+    me.login = login;
+    me.claim = login || t_held > 0 ? nullptr : t_claim;
+    const std::function<bool()>* clientGone = ClientWatch::current();
     std::unique_lock lock(m_mutex);
+    me.arrival = ++m_arrivals;
+    m_waiters.push_back(&me);
+    struct Leave {
+        std::vector<const Waiter*>& list;
+        const Waiter* me;
+        ~Leave() { list.erase(std::find(list.begin(), list.end(), me)); }
+    } leave{m_waiters, &me};
     const Clock::time_point until = Clock::now() + m_limits.acquireTimeout;
-    while (m_free.empty()) {
-        if (int(m_all.size()) < m_limits.maxConnections) {
-            PooledConnection* c = open();
-            arm(c);
-            return Lease(*this, c);
-        }
-        if (m_freed.wait_until(lock, until) == std::cv_status::timeout && m_free.empty()) {
+    while (nextInLine() != &me) {
+        const Clock::time_point now = Clock::now();
+        if (now >= until) {
             qCWarning(lcPool) << "request refused: no database connection free within"
                               << m_limits.acquireTimeout.count() << "ms";
             throw mv::EDatabaseError(QStringLiteral("Servidor ocupado, tente novamente em instantes."));
         }
+        // A client that has gone stops waiting too.
+        if (clientGone && (*clientGone)()) {
+            qCInfo(lcPool) << "request dropped while waiting for a connection: its client has gone";
+            throw mv::EDatabaseError(QStringLiteral("Consulta cancelada: o cliente desconectou."));
+        }
+        m_freed.wait_until(lock, std::min(until, now + kClientCheckEvery));
     }
-    PooledConnection* c = m_free.back();
-    m_free.pop_back();
+    PooledConnection* c = nullptr;
+    if (m_free.empty()) {
+        c = open();
+    } else {
+        c = m_free.back();
+        m_free.pop_back();
+    }
+    c->counted = me.claim != nullptr;
+    if (c->counted) {
+        c->session = me.claim->session;
+        c->user = me.claim->user;
+        ++m_bySession[c->session];
+        ++m_byUser[c->user];
+    }
+    ++t_held;
     arm(c);
+    // Others may be next now (another user while this one reached his share).
+    m_freed.notify_all();
     return Lease(*this, c);
 }
 
 void ConnectionPool::giveBack(PooledConnection* c)
 {
+    --t_held;
     c->clientGone = nullptr;
     // A transaction left open (its rollback stopped by the watch) would lock every writer out.
     if (!sqlite3_get_autocommit(c->db)) {
@@ -152,9 +275,16 @@ void ConnectionPool::giveBack(PooledConnection* c)
     }
     {
         std::lock_guard lock(m_mutex);
+        if (c->counted) {
+            if (--m_bySession[c->session] <= 0)
+                m_bySession.erase(c->session);
+            if (--m_byUser[c->user] <= 0)
+                m_byUser.erase(c->user);
+            c->counted = false;
+        }
         m_free.push_back(c);
     }
-    m_freed.notify_one();
+    m_freed.notify_all();
 }
 
 void ConnectionPool::setStopping(bool stopping)

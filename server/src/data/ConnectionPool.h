@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,27 @@ struct PoolLimits {
     std::chrono::milliseconds statementTimeout{30000};
     /// SQLITE_LIMIT_LENGTH: the longest text or blob any statement may make, in bytes.
     int maxValueBytes = 40 * 1024 * 1024;
+    /// Connections one session, and all sessions of one user, hold at once (0: no cap), so that
+    /// one user's runaway reads never take the pool from the others.
+    int perSession = 2;
+    int perUser = 4;
+};
+
+/// Whom the requests on this thread run for (set by the transport around a request): the pool
+/// shares its connections out by session and user.
+class PoolClaim {
+public:
+    PoolClaim(QString session, qint64 user);
+    ~PoolClaim();
+    PoolClaim(const PoolClaim&) = delete;
+    PoolClaim& operator=(const PoolClaim&) = delete;
+    static const PoolClaim* current();
+
+    const QString session;
+    const qint64 user;
+
+private:
+    const PoolClaim* m_previous;
 };
 
 struct PooledConnection {
@@ -44,6 +66,10 @@ struct PooledConnection {
     std::atomic<bool> stopping{false};
     Stop stoppedBy = Stop::None;
     int timeoutSeconds = 0;
+    // Whose share the lease counts against (none for the login check and nested leases).
+    bool counted = false;
+    QString session;
+    qint64 user = 0;
 };
 
 class ConnectionPool {
@@ -75,6 +101,11 @@ public:
     /// under the lease stop at the statement deadline, when this thread's client has gone
     /// (ClientWatch) or while the pool is stopping.
     Lease acquire();
+    /// The login check and the sessions' re-checks: they have a connection of their own, which
+    /// requests never take, and go before the requests that wait.
+    Lease acquireForLogin();
+    /// The shares of PoolLimits, from now on.
+    void setShares(int perSession, int perUser);
 
     /// On: stops every running statement and every one started from now on (the server
     /// stopping); off: statements run again.
@@ -83,6 +114,10 @@ public:
     void setSecrets(const QStringList& columns);
 
 private:
+    struct Waiter;
+    Lease take(bool login);
+    bool mayTake(const Waiter& w) const;
+    const Waiter* nextInLine() const;
     PooledConnection* open();
     void arm(PooledConnection* c);
     void giveBack(PooledConnection* c);
@@ -95,6 +130,10 @@ private:
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<PooledConnection>> m_all;
     std::vector<PooledConnection*> m_free;
+    std::vector<const Waiter*> m_waiters;
+    std::map<QString, int> m_bySession; ///< connections held, of sessions holding any
+    std::map<qint64, int> m_byUser;
+    quint64 m_arrivals = 0;
 };
 
 } // namespace srv

@@ -138,7 +138,7 @@ const QString& DataService::databasePath() const
 
 std::optional<UserRow> DataService::authenticate(const QString& userName, const QString& passwordDigest)
 {
-    auto lease = d->pool->acquire();
+    auto lease = d->pool->acquireForLogin();
     db::Statement users(lease.db(), QStringLiteral("SELECT CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, "
                                                    "INATIVO FROM CSENHA"));
     const QString wanted = userName.trimmed();
@@ -251,6 +251,11 @@ void DataService::registerMethods(MethodRegistry& registry)
 ProviderRegistry& DataService::providers()
 {
     return d->providers;
+}
+
+void DataService::setStatementShares(int perSession, int perUser)
+{
+    d->pool->setShares(perSession, perUser);
 }
 
 void DataService::stopStatements(bool on)

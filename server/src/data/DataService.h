@@ -87,6 +87,9 @@ public:
     /// The provider declarations; add to them before the server accepts connections.
     ProviderRegistry& providers();
 
+    /// Database connections one session and one user hold at once (0: no cap).
+    void setStatementShares(int perSession, int perUser);
+
     /// On: stops every running statement and every one started later (Server::stop); off:
     /// statements run again.
     void stopStatements(bool on);

@@ -2,6 +2,7 @@
 
 #include "DateTimeValue.h"
 #include "Exceptions.h"
+#include "MemoryBudget.h"
 #include "PacketCodec.h"
 #include "ProviderRegistry.h"
 #include "QueryGuard.h"
@@ -377,6 +378,9 @@ public:
     }
     void charge(qint64 bytes)
     {
+        // What the answer holds counts against the server's budget too, as it grows.
+        if (MemoryBudget::Request* r = MemoryBudget::Request::current())
+            r->answerGrew(bytes);
         m_answerLeft -= bytes;
         if (m_answerLeft < 0) {
             qCWarning(lcPackets) << "read stopped: its answer passed" << m_answerLimit << "bytes";
@@ -847,6 +851,8 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
                 out.reset();
                 (*sendBlock)(std::move(*encoded));
                 *encoded = QByteArray();
+                if (MemoryBudget::Request* r = MemoryBudget::Request::current())
+                    r->answerBlockSent();
                 out = std::make_unique<mv::data::PacketStreamWriter>(*encoded);
                 out->begin(master.def, master.encodedFields, false);
                 out->reserveBlock(blockBytes);

@@ -4,6 +4,7 @@
 #include "ConnectionPool.h"
 #include "DataService.h"
 #include "KeyCounter.h"
+#include "MemoryBudget.h"
 #include "MethodRegistry.h"
 
 #include <QJsonObject>
@@ -11,6 +12,11 @@
 namespace srv {
 
 namespace {
+// Memory a download takes for each byte of its file: the file, its array's text (up to five
+// characters a byte, first as UTF-16, then as the array's and the message's bytes) and the
+// packed frame.
+constexpr qint64 DownloadFactor = 20;
+
 MethodParam in(const char* name, ValueType type = ValueType::String)
 {
     return MethodParam{QString::fromLatin1(name), type, ParamDir::In};
@@ -67,15 +73,24 @@ void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const
     auto downloads = std::make_shared<ByteBudget>(limits.downloadBytesAtOnce);
     registry.add(QStringLiteral("TSMSistema.DownloadAnexo"), {in("pNomeTabela"), in("pGuidArquivo"), result(ValueType::Json)},
                  [&pool, &schema, &limits, downloads](CallContext& call) {
+                     const QString table = call.text(QStringLiteral("pNomeTabela"));
+                     const QString guid = call.text(QStringLiteral("pGuidArquivo"));
+                     qint64 size = 0;
+                     {
+                         auto lease = pool.acquire();
+                         size = attachmentSize(lease.db(), schema, table, guid);
+                     }
+                     // The shares come before the file is read: a download that waits holds
+                     // nothing. Held until the answer, whose encoding is as large again, has been sent.
+                     call.keepUntilAnswered(
+                         std::make_shared<ByteBudget::Hold>(downloads->take(size, limits.pool.acquireTimeout)));
+                     if (MemoryBudget::Request* share = MemoryBudget::Request::current())
+                         share->grow(DownloadFactor * size);
                      StoredFile file;
                      {
                          auto lease = pool.acquire();
-                         file = loadAttachment(lease.db(), schema, call.text(QStringLiteral("pNomeTabela")),
-                                               call.text(QStringLiteral("pGuidArquivo")));
+                         file = loadAttachment(lease.db(), schema, table, guid);
                      }
-                     // Held until the answer, whose encoding is as large again, has been sent.
-                     call.keepUntilAnswered(std::make_shared<ByteBudget::Hold>(
-                         downloads->take(file.content.size(), limits.pool.acquireTimeout)));
                      call.setReturn(QVariant::fromValue(QJsonValue(fileArray(file))));
                  });
 

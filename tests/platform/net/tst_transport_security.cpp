@@ -522,6 +522,7 @@ void TestTransportSecurity::capPerPeerAndOfLoggedIn()
     TestServer server([](srv::ServerSettings& s) {
         s.maxPendingPerPeer = 3;
         s.maxConnections = 2;
+        s.adminConnections = 0;
     });
     const quint16 tcp = server.port(QStringLiteral("tcp/ip"));
     std::vector<int> idle;

@@ -21,10 +21,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -356,6 +358,116 @@ private Q_SLOTS:
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
         QCOMPARE(f.ds.state(), data::DataSetState::Insert);
+    }
+
+    void rightClickActsOnTheRowUnderThePointer()
+    {
+        Fixture f;
+        QMenu menu;
+        QAction* excluir = menu.addAction(QStringLiteral("Excluir"));
+        connect(excluir, &QAction::triggered, &f.ds, [&f] { f.ds.remove(); });
+        f.view.setCellPopupMenu(&menu);
+        f.view.move(0, 0);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        QTableView* table = f.view.tableView();
+        QWidget* viewport = table->viewport();
+        const QPoint at = table->visualRect(f.view.proxyModel()->index(2, 1)).center();
+        // what the window system sends for a right click: the press, then the menu request
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &request);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        QTRY_VERIFY(menu.isVisible());
+        QCOMPARE(f.viewRow(), 2);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 3);
+        QVERIFY2((menu.pos() - viewport->mapToGlobal(at)).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("menu at %1,%2").arg(menu.pos().x()).arg(menu.pos().y())));
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(excluir).center());
+        QTRY_VERIFY(!menu.isVisible());
+        QCOMPARE(f.ds.recordCount(), 4);
+        QList<int> left;
+        for (int r = 0; r < f.view.viewRowCount(); ++r)
+            left << f.view.proxyModel()->index(r, 0).data().toInt();
+        QCOMPARE(left, (QList<int>{1, 2, 4, 5}));
+    }
+
+    static void clickHeader(GridTableView& view, int column, Qt::KeyboardModifiers modifiers = {})
+    {
+        QHeaderView* h = view.tableView()->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, modifiers, at);
+    }
+    static QList<int> shownCodes(const GridTableView& view)
+    {
+        QList<int> codes;
+        for (int r = 0; r < view.viewRowCount(); ++r)
+            codes << view.proxyModel()->index(r, 0).data().toInt();
+        return codes;
+    }
+
+    void headerClicksSortTheViewAndKeepTheCurrentRow()
+    {
+        Fixture f(10);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+        QHeaderView* h = f.view.tableView()->horizontalHeader();
+        f.ds.setRecNo(4);
+        clickHeader(f.view, 1); // NOME: "Nome 1" < "Nome 10" < "Nome 2" < "NOME 3", whatever the case
+        QCOMPARE(shownCodes(f.view), (QList<int>{1, 10, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QVERIFY(h->isSortIndicatorShown());
+        QCOMPARE(h->sortIndicatorSection(), 1);
+        QCOMPARE(h->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 4);
+        QCOMPARE(f.viewRow(), 4);
+        f.view.navigator()->clickButton(GridNavigator::Next); // the next row shown
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 5);
+        clickHeader(f.view, 1); // back
+        QCOMPARE(shownCodes(f.view), (QList<int>{9, 8, 7, 6, 5, 4, 3, 2, 10, 1}));
+        QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(f.viewRow(), 4);
+        // the dataset keeps its own order
+        f.ds.first();
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 1);
+        QCOMPARE(f.viewRow(), 9);
+        // the find panel filters the sorted rows
+        f.view.setFindText(QStringLiteral("nome 1"));
+        QCOMPARE(shownCodes(f.view), (QList<int>{10, 1}));
+        f.view.setFindText(QString());
+        QCOMPARE(shownCodes(f.view).size(), 10);
+
+        // two groups of names: a second column with Shift sorts within each
+        for (int code = 1; code <= 10; ++code) {
+            f.ds.setRecNo(code);
+            f.ds.edit();
+            f.ds.fieldByName(u"NOME").setValue(code % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+            f.ds.post();
+        }
+        f.ds.setRecNo(6);
+        clickHeader(f.view, 1);
+        QCOMPARE(h->sortIndicatorOrder(), Qt::AscendingOrder); // a fresh click on a column that was sorted alone turns it
+        clickHeader(f.view, 1);
+        QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickHeader(f.view, 2); // another column alone
+        QCOMPARE(shownCodes(f.view), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(h->sortIndicatorSection(), 2);
+        clickHeader(f.view, 1);
+        clickHeader(f.view, 2, Qt::ShiftModifier);
+        QCOMPARE(shownCodes(f.view), (QList<int>{1, 3, 5, 7, 9, 2, 4, 6, 8, 10}));
+        QCOMPARE(h->sortIndicatorSection(), 1);
+        QVERIFY(!f.view.proxyModel()->headerData(2, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(f.view.proxyModel()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
+        clickHeader(f.view, 2, Qt::ShiftModifier);
+        QCOMPARE(shownCodes(f.view), (QList<int>{9, 7, 5, 3, 1, 10, 8, 6, 4, 2}));
+        QCOMPARE(f.ds.fieldByName(u"CODIGO").asInteger(), 6);
+        QCOMPARE(f.viewRow(), 7);
+        // a reload keeps the order the user chose
+        clickHeader(f.view, 2);
+        clickHeader(f.view, 2);
+        QCOMPARE(shownCodes(f.view), (QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+        f.ds.loadFromPacket(testing::gridPacket(4));
+        QCOMPARE(shownCodes(f.view), (QList<int>{4, 3, 2, 1}));
+        QCOMPARE(h->sortIndicatorSection(), 2);
     }
 
     void controlHoldsLevelsAndRegistry()

@@ -234,7 +234,7 @@ private Q_SLOTS:
                 wide.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
         std::vector<ExportColumn> cols;
         for (int c = 0; c < 24; ++c)
-            cols.push_back({c, QStringLiteral("Col%1").arg(c), 90, Qt::AlignLeft});
+            cols.push_back({c, QStringLiteral("Col%1").arg(c), 70, Qt::AlignLeft});
         const ExportTable t(&wide, cols);
         GridPrinter printer(t);
         printer.options().orientation = QPageLayout::Landscape;
@@ -252,6 +252,46 @@ private Q_SLOTS:
             QVERIFY(page.contains(QStringLiteral("Col0")) && page.contains(QStringLiteral("Col23")));
         QVERIFY(text.contains(QStringLiteral("r149c23")));
         QVERIFY(pages.last().contains(QStringLiteral("Fim do relatório")));
+    }
+
+    void pdfOfAVeryWideTableContinuesAcrossPages_data()
+    {
+        QTest::addColumn<bool>("autoWidth");
+        QTest::newRow("automatic width") << true;
+        QTest::newRow("shrink to page width") << false;
+    }
+    void pdfOfAVeryWideTableContinuesAcrossPages()
+    {
+        QFETCH(bool, autoWidth);
+        constexpr int columns = 50;
+        QStandardItemModel wide(3, columns);
+        std::vector<ExportColumn> cols;
+        for (int c = 0; c < columns; ++c) {
+            cols.push_back({c, QStringLiteral("Coluna%1").arg(c), 100, Qt::AlignLeft});
+            for (int r = 0; r < 3; ++r)
+                wide.setItem(r, c, new QStandardItem(QStringLiteral("valor%1x%2").arg(r).arg(c)));
+        }
+        const ExportTable t(&wide, cols);
+        GridPrinter printer(t);
+        printer.options().autoWidth = autoWidth;
+        printer.options().title = QStringLiteral("largo");
+        const QString path = file(QStringLiteral("largo.pdf"));
+        printer.exportPdf(path, {});
+        const QString text = exportcheck::pdfText(path);
+        QVERIFY2(!text.contains(QChar(0x2026)) && !text.contains(QStringLiteral("...")), "cells elided");
+        const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+        QVERIFY(pages.size() > 1);
+        // every column once, with its header and its cells on the same page
+        for (int c = 0; c < columns; ++c) {
+            int holding = 0;
+            for (const QString& page : pages)
+                if (page.contains(QRegularExpression(QStringLiteral("\\bColuna%1\\b").arg(c)))) {
+                    ++holding;
+                    QVERIFY2(page.contains(QStringLiteral("valor2x%1").arg(c)), qPrintable(QString::number(c)));
+                }
+            QCOMPARE(holding, 1);
+        }
+        QVERIFY(pages.first().contains(QStringLiteral("largo")));
     }
 };
 

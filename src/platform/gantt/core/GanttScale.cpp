@@ -25,6 +25,7 @@ GanttScale::GanttScale(QObject* parent) : QObject(parent)
 
 void GanttScale::set(ScaleUnit major, ScaleUnit minor, int minorWidth, int timeStep)
 {
+    Q_EMIT aboutToChange();
     m_major = major;
     m_minor = minor;
     m_minorWidth = std::max(5, minorWidth);
@@ -38,6 +39,7 @@ void GanttScale::setMinorWidth(int width)
     width = std::max(5, width);
     if (width == m_minorWidth)
         return;
+    Q_EMIT aboutToChange();
     m_minorWidth = width;
     Q_EMIT changed();
 }
@@ -122,34 +124,71 @@ QDateTime GanttScale::dateAt(double x) const
     return start.addMSecs(qint64(std::llround((units - double(whole)) * double(start.msecsTo(next)))));
 }
 
-QString GanttScale::unitLabel(const QDateTime& start, ScaleUnit unit, bool major)
+QStringList GanttScale::unitLabels(const QDateTime& start, ScaleUnit unit, bool major)
 {
     static const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
     const QDate d = start.date();
     switch (unit) {
-    case ScaleUnit::Hour: return start.toString(QStringLiteral("HH"));
+    case ScaleUnit::Hour: return {start.toString(QStringLiteral("HH:mm")), start.toString(QStringLiteral("HH"))};
     case ScaleUnit::Day:
-        return major ? pt.toString(d, QStringLiteral("ddd dd/MM/yyyy")) : QString::number(d.day());
+        if (major)
+            return {pt.toString(d, QStringLiteral("ddd dd/MM/yyyy")), d.toString(QStringLiteral("dd/MM/yyyy")),
+                    d.toString(QStringLiteral("dd/MM"))};
+        return {QString::number(d.day())};
     case ScaleUnit::Week:
-        return QStringLiteral("Semana %1 - %2").arg(d.weekNumber()).arg(pt.toString(d, QStringLiteral("dd/MM/yyyy")));
+        return {QStringLiteral("Semana %1 - %2").arg(d.weekNumber()).arg(d.toString(QStringLiteral("dd/MM/yyyy"))),
+                QStringLiteral("S%1 %2").arg(d.weekNumber()).arg(d.toString(QStringLiteral("dd/MM"))),
+                QStringLiteral("S%1").arg(d.weekNumber())};
     case ScaleUnit::Month:
-        return major ? pt.toString(d, QStringLiteral("MMMM yyyy")) : pt.toString(d, QStringLiteral("MMM"));
-    case ScaleUnit::Quarter: return QStringLiteral("%1º tri").arg((d.month() - 1) / 3 + 1);
-    case ScaleUnit::Year: return QString::number(d.year());
+        if (major)
+            return {pt.toString(d, QStringLiteral("MMMM yyyy")), pt.toString(d, QStringLiteral("MMM yyyy")),
+                    d.toString(QStringLiteral("MM/yy"))};
+        return {pt.toString(d, QStringLiteral("MMM")), d.toString(QStringLiteral("MM"))};
+    case ScaleUnit::Quarter: {
+        const int q = (d.month() - 1) / 3 + 1;
+        if (major)
+            return {QStringLiteral("%1º tri %2").arg(q).arg(d.year()), QStringLiteral("T%1/%2").arg(q).arg(d.year() % 100, 2, 10, QLatin1Char('0'))};
+        return {QStringLiteral("%1º tri").arg(q), QStringLiteral("T%1").arg(q)};
+    }
+    case ScaleUnit::Year: return {QString::number(d.year())};
     }
     return {};
 }
 
-QString GanttScale::shortUnitLabel(const QDateTime& start, ScaleUnit unit)
+QList<int> GanttScale::labelSteps(ScaleUnit unit)
 {
+    switch (unit) {
+    case ScaleUnit::Hour: return {1, 2, 3, 4, 6, 12};
+    case ScaleUnit::Day: return {1, 2, 5, 10, 15};
+    case ScaleUnit::Week: return {1, 2, 4, 8, 16};
+    case ScaleUnit::Month: return {1, 2, 3, 6, 12};
+    case ScaleUnit::Quarter: return {1, 2, 4, 8};
+    case ScaleUnit::Year: return {1, 2, 5, 10, 20, 50, 100};
+    }
+    return {1};
+}
+
+bool GanttScale::labelled(const QDateTime& start, ScaleUnit unit, int step)
+{
+    if (step <= 1)
+        return true;
     const QDate d = start.date();
     switch (unit) {
-    case ScaleUnit::Day: return d.toString(QStringLiteral("dd/MM"));
-    case ScaleUnit::Week: return QStringLiteral("S%1 %2").arg(d.weekNumber()).arg(d.toString(QStringLiteral("dd/MM")));
-    case ScaleUnit::Month: return d.toString(QStringLiteral("MM/yy"));
-    case ScaleUnit::Quarter: return QStringLiteral("T%1").arg((d.month() - 1) / 3 + 1);
-    default: return unitLabel(start, unit, false);
+    case ScaleUnit::Hour: return start.time().hour() % step == 0;
+    case ScaleUnit::Day:
+        // Runs start on the 1st; a run the month would cut short is left out, so the 31st and
+        // the next 1st never crowd each other.
+        return (d.day() - 1) % step == 0 && d.day() - 1 + step <= d.daysInMonth();
+    case ScaleUnit::Week: {
+        static const QDate monday(2001, 1, 1);
+        const long long weeks = monday.daysTo(d) / 7;
+        return ((weeks % step) + step) % step == 0;
     }
+    case ScaleUnit::Month: return (d.month() - 1) % step == 0;
+    case ScaleUnit::Quarter: return (d.year() * 4 + (d.month() - 1) / 3) % step == 0;
+    case ScaleUnit::Year: return d.year() % step == 0;
+    }
+    return true;
 }
 
 } // namespace mv::gantt

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace mv::gantt {
 
@@ -46,12 +47,18 @@ public:
     static QDateTime addUnits(const QDateTime& at, ScaleUnit unit, long long count);
     /// Whole units from the unit of `from` to the unit of `to` (negative when `to` is before).
     static long long unitsBetween(const QDateTime& from, const QDateTime& to, ScaleUnit unit);
-    /// The header text of the unit starting at `start` (Portuguese).
-    static QString unitLabel(const QDateTime& start, ScaleUnit unit, bool major);
-    /// A shorter header text for narrow cells.
-    static QString shortUnitLabel(const QDateTime& start, ScaleUnit unit);
+    /// The header texts of the unit starting at `start` (Portuguese), longest first.
+    static QStringList unitLabels(const QDateTime& start, ScaleUnit unit, bool major);
+    /// Where cells are too narrow for their text, every k-th cell is labelled: the k that keep
+    /// the labels on round values, smallest first.
+    static QList<int> labelSteps(ScaleUnit unit);
+    /// Whether the unit starting at `start` carries a label when every `step`-th one does.
+    static bool labelled(const QDateTime& start, ScaleUnit unit, int step);
 
 Q_SIGNALS:
+    /// Before the unit, the width or the presets change (the view keeps its date in place).
+    void aboutToChange();
+
     void changed();
 
 private:

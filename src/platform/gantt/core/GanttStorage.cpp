@@ -279,6 +279,16 @@ int GanttStorage::orderedRow(const GanttEvent* event) const
 std::pair<int, int> GanttStorage::taskIndexRange(int taskIndex) const
 {
     sortIfNeeded();
+    // Task indexes are kept gapless, so the index is nearly always its own place in the order.
+    const int size = int(m_ordered.size());
+    if (taskIndex >= 0 && taskIndex < size && m_ordered[std::size_t(taskIndex)]->m_taskIndex == taskIndex) {
+        int lo = taskIndex, hi = taskIndex + 1;
+        while (lo > 0 && m_ordered[std::size_t(lo - 1)]->m_taskIndex == taskIndex)
+            --lo;
+        while (hi < size && m_ordered[std::size_t(hi)]->m_taskIndex == taskIndex)
+            ++hi;
+        return {lo, hi};
+    }
     const auto lo = std::lower_bound(m_ordered.begin(), m_ordered.end(), taskIndex,
                                      [](const GanttEvent* e, int v) { return e->m_taskIndex < v; });
     const auto hi = std::upper_bound(lo, m_ordered.end(), taskIndex,

@@ -12,17 +12,45 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mv::gantt {
 
 namespace {
 const QColor DefaultBar(0x3d, 0x7e, 0xc6);
-const QColor GridLine(0xe4, 0xe4, 0xe4);
-const QColor HeaderBack(0xf3, 0xf3, 0xf3);
-const QColor LinkColor(0x30, 0x30, 0x30);
 constexpr int Arrow = 4;
 void fillRects(QPainter& p, const std::vector<QRect>& rects, const QColor& color);
 QColor scaled(const QColor& c, int percent);
+
+/// `percent` of the way from `from` to `to`.
+QColor mixed(const QColor& from, const QColor& to, int percent)
+{
+    const auto at = [&](int a, int b) { return a + (b - a) * percent / 100; };
+    return QColor(at(from.red(), to.red()), at(from.green(), to.green()), at(from.blue(), to.blue()));
+}
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// `wanted` when it reads on `back`; otherwise black or white, whichever reads better.
+QColor readable(const QColor& wanted, const QColor& back)
+{
+    if (contrast(wanted, back) >= 4.5)
+        return wanted;
+    return contrast(Qt::black, back) >= contrast(Qt::white, back) ? QColor(Qt::black) : QColor(Qt::white);
+}
 } // namespace
 
 GanttChartView::GanttChartView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -56,8 +84,19 @@ void GanttChartView::setScale(GanttScale* scale)
     if (m_scale)
         disconnect(m_scale, nullptr, this, nullptr);
     m_scale = scale;
-    if (scale)
-        connect(scale, &GanttScale::changed, this, &GanttChartView::refresh);
+    if (scale) {
+        // A new unit or width keeps the date at the centre of the view where it was.
+        connect(scale, &GanttScale::aboutToChange, this, [this] {
+            if (!m_anchor.isValid())
+                m_anchor = visibleCentre();
+        });
+        connect(scale, &GanttScale::changed, this, [this] {
+            const QDateTime anchor = std::exchange(m_anchor, QDateTime());
+            refresh();
+            if (anchor.isValid())
+                centreOn(anchor);
+        });
+    }
     refresh();
 }
 
@@ -81,7 +120,7 @@ void GanttChartView::setShowTimeTexts(bool on)
 
 void GanttChartView::refresh()
 {
-    m_headerKey.clear();
+    m_backdropValid = false;
     m_longLinksDirty = true;
     updateRange();
     viewport()->update();
@@ -148,6 +187,26 @@ QDateTime GanttChartView::visibleFinish() const
     return m_scale ? m_scale->dateAt(horizontalScrollBar()->value() + viewport()->width()) : QDateTime();
 }
 
+QDateTime GanttChartView::visibleCentre() const
+{
+    return m_scale ? m_scale->dateAt(horizontalScrollBar()->value() + viewport()->width() / 2) : QDateTime();
+}
+
+void GanttChartView::centreOn(const QDateTime& at)
+{
+    if (!m_scale || !at.isValid())
+        return;
+    const int half = viewport()->width() / 2;
+    if (m_scale->xOf(at) < half)
+        m_scale->setOrigin(m_scale->dateAt(m_scale->xOf(at) - half));
+    updateRange();
+    const int x = std::max(0, int(std::lround(m_scale->xOf(at))) - half);
+    if (x > horizontalScrollBar()->maximum())
+        horizontalScrollBar()->setMaximum(x);
+    horizontalScrollBar()->setValue(x);
+    viewport()->update();
+}
+
 int GanttChartView::xOf(const QDateTime& at) const
 {
     return m_scale ? int(std::floor(m_scale->xOf(at))) - horizontalScrollBar()->value() : 0;
@@ -170,7 +229,9 @@ QRect GanttChartView::barRect(int row) const
 
 int GanttChartView::timeTextWidth() const
 {
-    return fontMetrics().horizontalAdvance(QStringLiteral("00:00") + QLocale().amText()) + 5;
+    if (m_timeTextWidth < 0)
+        m_timeTextWidth = fontMetrics().horizontalAdvance(QStringLiteral("00:00") + QLocale().amText()) + 5;
+    return m_timeTextWidth;
 }
 
 void GanttChartView::resizeEvent(QResizeEvent* event)
@@ -187,6 +248,40 @@ void GanttChartView::scrollContentsBy(int, int)
 void GanttChartView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept(); // the bars have no popup menu
+}
+
+void GanttChartView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        // Texts measured or drawn in the old font or colours.
+        m_textWidths.clear();
+        for (auto& h : m_textImages)
+            h.clear();
+        m_textImageCount = 0;
+        m_timeTextWidth = -1;
+        m_backdropValid = false;
+        viewport()->update();
+        break;
+    default: break;
+    }
+}
+
+ChartColors GanttChartView::colors() const
+{
+    const QPalette& pal = palette();
+    ChartColors c;
+    c.base = pal.color(QPalette::Base);
+    c.text = readable(pal.color(QPalette::Text), c.base);
+    c.headerBack = pal.color(QPalette::Button);
+    c.headerText = readable(pal.color(QPalette::ButtonText), c.headerBack);
+    c.headerLine = mixed(c.headerBack, c.headerText, 35);
+    c.grid = mixed(c.base, c.text, 14);
+    c.link = mixed(c.base, c.text, 80);
+    return c;
 }
 
 const QImage& GanttChartView::textImage(const QString& text, const QColor& color)
@@ -228,53 +323,130 @@ const QStaticText& GanttChartView::timeText(const QDateTime& at)
     return *it;
 }
 
-const std::pair<QStaticText, QStaticText>& GanttChartView::unitLabels(const QDateTime& start, ScaleUnit unit, bool major)
+int GanttChartView::textWidth(const QString& text) const
 {
-    const qint64 key = (start.toMSecsSinceEpoch() / 60000) * 16 + int(unit) * 2 + (major ? 1 : 0);
-    auto it = m_labels.find(key);
-    if (it == m_labels.end()) {
-        if (m_labels.size() > 20000)
-            m_labels.clear();
-        QStaticText full(GanttScale::unitLabel(start, unit, major));
-        QStaticText brief(GanttScale::shortUnitLabel(start, unit));
-        full.setTextFormat(Qt::PlainText);
-        brief.setTextFormat(Qt::PlainText);
-        it = m_labels.insert(key, {full, brief});
+    auto it = m_textWidths.constFind(text);
+    if (it != m_textWidths.cend())
+        return *it;
+    if (m_textWidths.size() > 4096)
+        m_textWidths.clear();
+    const int w = fontMetrics().horizontalAdvance(text);
+    m_textWidths.insert(text, w);
+    return w;
+}
+
+std::vector<HeaderLabel> GanttChartView::headerLabels() const
+{
+    std::vector<HeaderLabel> out;
+    if (m_scale)
+        for (int band = 0; band < 2; ++band)
+            layoutBand(out, band, viewport()->width());
+    return out;
+}
+
+void GanttChartView::layoutBand(std::vector<HeaderLabel>& out, int band, int width) const
+{
+    const bool major = band == 0;
+    const ScaleUnit unit = major ? m_scale->majorUnit() : m_scale->minorUnit();
+    const int offset = horizontalScrollBar()->value();
+    const QDateTime right = m_scale->dateAt(offset + width);
+    struct Cell {
+        QDateTime start;
+        int x1, x2;
+        QStringList texts;
+    };
+    std::vector<Cell> cells;
+    int forms = 0;
+    for (QDateTime u = GanttScale::unitStart(m_scale->dateAt(offset), unit); u < right;) {
+        const QDateTime next = GanttScale::addUnits(u, unit, 1);
+        cells.push_back({u, xOf(u), xOf(next), GanttScale::unitLabels(u, unit, major)});
+        forms = std::max(forms, int(cells.back().texts.size()));
+        u = next;
     }
-    return *it;
+    if (cells.empty())
+        return;
+    const int height = fontMetrics().height();
+    const int top = band * m_bandHeight + (m_bandHeight - height) / 2;
+    // The smallest step, then the longest text, at which every labelled cell's text fits its run
+    // of cells; major texts stay left-aligned (the one on the left edge is kept in view), minor
+    // ones are centred in their cell when every cell has one.
+    std::vector<HeaderLabel> labels;
+    std::vector<std::size_t> marked;
+    const auto attempt = [&](int step, int form) {
+        labels.clear();
+        marked.clear();
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (GanttScale::labelled(cells[i].start, unit, step))
+                marked.push_back(i);
+        for (std::size_t m = 0; m < marked.size(); ++m) {
+            const Cell& c = cells[marked[m]];
+            const QString& text = c.texts[std::min(form, int(c.texts.size()) - 1)];
+            const int w = textWidth(text);
+            int end = step == 1 ? c.x2 : xOf(GanttScale::addUnits(c.start, unit, step));
+            if (m + 1 < marked.size())
+                end = std::min(end, cells[marked[m + 1]].x1);
+            if (w > end - c.x1 - 4)
+                return false;
+            int x;
+            if (!major && step == 1) {
+                x = c.x1 + (c.x2 - c.x1 - w) / 2;
+            } else {
+                x = c.x1 + 2;
+                if (major && x < 2)
+                    x = 2;
+            }
+            // A text the edges of the view would cut is left out, not drawn in part.
+            if (x < 0 || x + w > end - 2 || x + w > width)
+                continue;
+            labels.push_back({band, QRect(x, top, w, height), text});
+        }
+        return !labels.empty();
+    };
+    for (int step : GanttScale::labelSteps(unit))
+        for (int form = 0; form < forms; ++form)
+            if (attempt(step, form)) {
+                out.insert(out.end(), labels.begin(), labels.end());
+                return;
+            }
+    // A view narrower than any run: the shortest text of the widest visible cell, as far as it goes.
+    const auto widest = std::max_element(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) {
+        return std::min(a.x2, width) - std::max(a.x1, 0) < std::min(b.x2, width) - std::max(b.x1, 0);
+    });
+    const int x = std::max(widest->x1, 0) + 2;
+    const QString& text = widest->texts.back();
+    out.push_back({band, QRect(x, top, std::min(textWidth(text), std::max(1, width - x)), height), text});
 }
 
 void GanttChartView::paintHeader(QPainter& p, int width)
 {
-    p.fillRect(0, 0, width, headerHeight(), HeaderBack);
+    const ChartColors colors = this->colors();
+    p.fillRect(0, 0, width, headerHeight(), colors.headerBack);
+    std::vector<HeaderLabel> labels;
+    for (int band = 0; band < 2; ++band)
+        layoutBand(labels, band, width);
     std::vector<QLine> lines{QLine(0, m_bandHeight - 1, width, m_bandHeight - 1),
                              QLine(0, headerHeight() - 1, width, headerHeight() - 1)};
     const int offset = horizontalScrollBar()->value();
     const QDateTime left = m_scale->dateAt(offset);
     const QDateTime right = m_scale->dateAt(offset + width);
-    const QFontMetrics fm = fontMetrics();
-    const int textTop = (m_bandHeight - fm.height()) / 2;
-    p.setPen(palette().color(QPalette::Text));
     for (int band = 0; band < 2; ++band) {
         const ScaleUnit unit = band == 0 ? m_scale->majorUnit() : m_scale->minorUnit();
         const int top = band * m_bandHeight;
         for (QDateTime u = GanttScale::unitStart(left, unit); u < right; u = GanttScale::addUnits(u, unit, 1)) {
-            const int x1 = xOf(u);
-            const int x2 = xOf(GanttScale::addUnits(u, unit, 1));
-            lines.emplace_back(x2 - 1, top, x2 - 1, top + m_bandHeight - 1);
-            const int cellLeft = std::max(x1, 0) + 2;
-            const int cellWidth = x2 - std::max(x1, 0) - 4;
-            const auto& labels = unitLabels(u, unit, band == 0);
-            const QStaticText* st = labels.first.size().width() > cellWidth ? &labels.second : &labels.first;
-            const int w = int(std::ceil(st->size().width()));
-            if (w <= cellWidth) {
-                const int x = band == 0 ? cellLeft : cellLeft + (cellWidth - w) / 2;
-                p.drawStaticText(x, top + textTop, *st);
-            }
+            const int x = xOf(GanttScale::addUnits(u, unit, 1)) - 1;
+            int from = top;
+            // A text spanning several cells is not crossed out: the cell's edge stops below it.
+            for (const HeaderLabel& l : labels)
+                if (l.band == band && l.rect.left() <= x && x <= l.rect.right())
+                    from = l.rect.bottom() + 1;
+            lines.emplace_back(x, from, x, top + m_bandHeight - 1);
         }
     }
-    p.setPen(GridLine.darker(130));
+    p.setPen(colors.headerLine);
     p.drawLines(lines.data(), int(lines.size()));
+    p.setPen(colors.headerText);
+    for (const HeaderLabel& l : labels)
+        p.drawText(l.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.text);
 }
 
 void GanttChartView::paintGrid(QPainter& p, const QRect& area)
@@ -289,14 +461,21 @@ void GanttChartView::paintGrid(QPainter& p, const QRect& area)
         const int x = xOf(GanttScale::addUnits(u, unit, 1)) - 1;
         lines.emplace_back(x, area.top(), 1, area.height());
     }
-    fillRects(p, lines, GridLine);
+    fillRects(p, lines, colors().grid);
 }
 
 namespace {
 void fillRects(QPainter& p, const std::vector<QRect>& rects, const QColor& color)
 {
-    for (const QRect& r : rects)
-        p.fillRect(r, color);
+    // One call for all: without a pen an aliased rectangle fills exactly its own pixels.
+    if (rects.empty())
+        return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawRects(rects.data(), int(rects.size()));
+    p.restore();
 }
 
 QColor scaled(const QColor& c, int percent)
@@ -348,21 +527,22 @@ void GanttChartView::paintTo(QPainter& p)
     }
     const QRect area(0, headerHeight(), all.width(), std::max(0, all.height() - headerHeight()));
     // The backdrop (the header bands, the grid on the base colour) changes with the horizontal
-    // position and the scale, not while rows scroll: it is painted once and blitted.
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
-                            .arg(horizontalScrollBar()->value())
-                            .arg(all.width())
-                            .arg(all.height())
-                            .arg(m_bandHeight)
-                            .arg(int(m_scale->majorUnit()) * 8 + int(m_scale->minorUnit()))
-                            .arg(m_scale->minorWidth())
-                            .arg(m_scale->origin().toMSecsSinceEpoch())
-                            .arg(font().key());
-    if (key != m_headerKey || m_header.isNull()) {
+    // position and the scale, not while rows scroll: it is painted once and blitted. A font,
+    // palette or style change drops it (changeEvent).
+    const BackdropKey key{horizontalScrollBar()->value(),
+                          all.width(),
+                          all.height(),
+                          m_bandHeight,
+                          int(m_scale->majorUnit()) * 8 + int(m_scale->minorUnit()),
+                          m_scale->minorWidth(),
+                          m_scale->origin().toMSecsSinceEpoch(),
+                          palette().cacheKey()};
+    if (!m_backdropValid || !(key == m_backdropKey) || m_header.isNull()) {
         const qreal dpr = devicePixelRatioF();
         m_header = QImage(all.size() * dpr, QImage::Format_RGB32); // opaque: copied, not blended
         m_header.setDevicePixelRatio(dpr);
-        m_headerKey = key;
+        m_backdropKey = key;
+        m_backdropValid = true;
         QPainter b(&m_header);
         b.setFont(font());
         b.fillRect(all, palette().color(QPalette::Base));
@@ -378,26 +558,30 @@ void GanttChartView::paintTo(QPainter& p)
         const int last = std::min(rowCount - 1, m_rows->rowAt(area.height() - 1));
         std::vector<const GanttEvent*> touched;
         const int tw = timeTextWidth();
-        const QColor text = palette().color(QPalette::Text);
+        const ChartColors colors = this->colors();
+        const QColor& text = colors.text;
         const int textHeight = fontMetrics().height();
+        // The bars of the page, worked out once for the bars and the links between them.
+        std::vector<QRect> bars;
+        bars.reserve(std::size_t(std::max(0, last - first + 1)));
+        const auto barOf = [&](int row) { return row >= first && row <= last ? bars[std::size_t(row - first)] : barRect(row); };
         for (int row = first; row <= last; ++row) {
             const GanttEvent* e = m_storage->ordered(row);
             touched.push_back(e);
             ++m_rowsShown;
-            const QRect bar = barRect(row);
+            bars.push_back(barRect(row));
+            const QRect& bar = bars.back();
             if (!bar.isValid())
                 continue;
             const QColor color = e->labelColor() < 0 ? DefaultBar : colorFromColorRef(e->labelColor());
-            p.fillRect(bar, color);
+            // The edge colour under the whole bar, its own colour inside: two fills, not five.
+            const QRect inside = bar.adjusted(1, 1, -1, -1);
+            p.fillRect(bar, scaled(color, 66));
+            p.fillRect(inside, color);
             if (e->complete() > 0) {
                 const int w = int(bar.width() * std::clamp(e->complete(), 0.0, 100.0) / 100.0);
-                p.fillRect(QRect(bar.left(), bar.bottom() - 2, w, 3), scaled(color, 60));
+                p.fillRect(QRect(bar.left(), bar.bottom() - 2, w, 3) & inside, scaled(color, 60));
             }
-            const QColor edge = scaled(color, 66);
-            p.fillRect(bar.left(), bar.top(), bar.width(), 1, edge);
-            p.fillRect(bar.left(), bar.bottom(), bar.width(), 1, edge);
-            p.fillRect(bar.left(), bar.top(), 1, bar.height(), edge);
-            p.fillRect(bar.right(), bar.top(), 1, bar.height(), edge);
             const int textY = bar.top() + (bar.height() - textHeight) / 2;
             if (m_showTimes && bar.width() >= 2 * (tw + 6)) {
                 // The start text begins 6 px in; the finish text ends 6 px before x + width
@@ -414,7 +598,7 @@ void GanttChartView::paintTo(QPainter& p)
         std::vector<QRect> lines;
         for (int row = first; row <= last; ++row) {
             const GanttEvent* e = m_storage->ordered(row);
-            const QRect bar = barRect(row);
+            const QRect bar = barOf(row);
             if (!bar.isValid())
                 continue;
             // Links out of a row in view; links into it only when their predecessor is out of view.
@@ -424,7 +608,7 @@ void GanttChartView::paintTo(QPainter& p)
                 const int at = m_storage->orderedRow(s);
                 if (at < first || at > last)
                     touched.push_back(s);
-                const QRect to = barRect(at);
+                const QRect to = barOf(at);
                 if (to.isValid())
                     addConnector(lines, bar, to);
             }
@@ -459,7 +643,7 @@ void GanttChartView::paintTo(QPainter& p)
                     addConnector(lines, from, to);
             }
         }
-        fillRects(p, lines, LinkColor);
+        fillRects(p, lines, colors.link);
         std::sort(touched.begin(), touched.end());
         m_eventsTouched = int(std::unique(touched.begin(), touched.end()) - touched.begin());
         p.restore();

@@ -10,11 +10,14 @@
 #include "GanttStorage.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
+#include <QRect>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QStaticText>
 #include <memory>
+#include <vector>
 
 namespace mv::gantt {
 
@@ -22,6 +25,18 @@ class GanttEvent;
 class GanttRowController;
 class GanttScale;
 class GanttStorage;
+
+/// A text of a header band as the chart draws it (viewport coordinates).
+struct HeaderLabel {
+    int band = 0; // 0 the major units, 1 the minor ones
+    QRect rect;
+    QString text;
+};
+
+/// The colours the chart paints with, taken from its palette.
+struct ChartColors {
+    QColor base, headerBack, headerText, headerLine, grid, link, text;
+};
 
 class GanttChartView : public QAbstractScrollArea {
     Q_OBJECT
@@ -46,9 +61,12 @@ public:
 
     /// Scrolls so that `at` is at the left edge (the scale's origin moves back when needed).
     void goToDate(const QDateTime& at);
-    /// The date-times at the left and right edges of the viewport.
+    /// The date-times at the left and right edges and at the centre of the viewport.
     QDateTime visibleStart() const;
     QDateTime visibleFinish() const;
+    QDateTime visibleCentre() const;
+    /// Scrolls so that `at` is at the centre of the viewport.
+    void centreOn(const QDateTime& at);
     /// The span of all events (start of the first to the finish of the last).
     QDateTime firstStart() const;
     QDateTime lastFinish() const;
@@ -58,6 +76,11 @@ public:
     QRect barRect(int row) const;
     /// The width of the start and finish time texts drawn inside bars.
     int timeTextWidth() const;
+
+    /// The header texts as the chart draws them at its present scroll, scale, font and width:
+    /// every cell's text when it fits, else every k-th cell's, so that no band is blank.
+    std::vector<HeaderLabel> headerLabels() const;
+    ChartColors colors() const;
 
     /// Paints the chart as the viewport shows it (header, grid, bars, links) on any device.
     void paintTo(QPainter& p);
@@ -74,16 +97,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateRange();
     void paintHeader(QPainter& p, int width);
+    void layoutBand(std::vector<HeaderLabel>& out, int band, int width) const;
+    int textWidth(const QString& text) const;
     void paintGrid(QPainter& p, const QRect& area);
     void addConnector(std::vector<QRect>& lines, const QRect& from, const QRect& to) const;
     const QStaticText& timeText(const QDateTime& at);
     const QImage& textImage(const QString& text, const QColor& color);
-    /// The long and the short label of a header cell.
-    const std::pair<QStaticText, QStaticText>& unitLabels(const QDateTime& start, ScaleUnit unit, bool major);
 
     QPointer<GanttStorage> m_storage;
     QPointer<GanttScale> m_scale;
@@ -93,8 +117,10 @@ private:
     int m_rowsShown = 0;
     int m_eventsTouched = 0;
     std::vector<QMetaObject::Connection> m_connections;
-    /// Header cells by unit and start, kept until the scale or the font changes.
-    QHash<qint64, std::pair<QStaticText, QStaticText>> m_labels;
+    /// Widths of header texts in the present font.
+    mutable QHash<QString, int> m_textWidths;
+    /// The date kept in place while the scale changes.
+    QDateTime m_anchor;
     QHash<int, QStaticText> m_times;
     /// Texts drawn once into small images, blitted afterwards (by colour and text).
     QHash<QRgb, QHash<QString, QImage>> m_textImages;
@@ -105,8 +131,16 @@ private:
     };
     std::vector<LongLink> m_longLinks;
     bool m_longLinksDirty = true;
+    /// What the backdrop image was painted for.
+    struct BackdropKey {
+        int x, width, height, band, units, minorWidth;
+        qint64 origin, palette;
+        bool operator==(const BackdropKey&) const = default;
+    };
     QImage m_header;
-    QString m_headerKey;
+    BackdropKey m_backdropKey{};
+    bool m_backdropValid = false;
+    mutable int m_timeTextWidth = -1;
 };
 
 } // namespace mv::gantt

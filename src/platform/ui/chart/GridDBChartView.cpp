@@ -3,6 +3,7 @@
 #include "DataSetModel.h"
 #include "DataSet.h"
 #include "DataSource.h"
+#include "FormatSettings.h"
 #include "Guard.h"
 #include "grid/GridViewRegistry.h"
 
@@ -13,7 +14,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
@@ -42,6 +45,7 @@ GridDBChartView::GridDBChartView(QWidget* parent) : GridView(parent)
 {
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeCategoryLabels(); });
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     auto* layout = new QVBoxLayout(this);
@@ -49,7 +53,12 @@ GridDBChartView::GridDBChartView(QWidget* parent) : GridView(parent)
     layout->addWidget(m_view);
 }
 
-GridDBChartView::~GridDBChartView() = default;
+GridDBChartView::~GridDBChartView()
+{
+    // the chart goes with the view's children; its last layout must not reach this half-gone view
+    disconnect(m_chart, nullptr, this, nullptr);
+    m_labelItems.clear();
+}
 
 void GridDBChartView::setModel(QAbstractItemModel* model)
 {
@@ -210,10 +219,19 @@ void GridDBChartView::rebuildChart()
     // labels are drawn whole, so that blanking crowded ones leaves room for the others
     m_axisX->setTruncateLabels(false);
     m_axisY = new QValueAxis;
+    // numbers on the axes in the program's decimal separator
+    const bool comma = data::FormatSettings::current().decimalSeparator == u',';
+    QLocale numbers = comma ? QLocale(QLocale::Portuguese, QLocale::Brazil) : QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    m_chart->setLocale(numbers);
+    m_chart->setLocalizeNumbers(true);
     const bool horizontal = m_type == DiagramType::Bar;
     m_chart->addAxis(m_axisX, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(m_axisY, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     m_axisX->append(axisLabels());
+    m_labelBrush = m_axisX->labelsBrush();
+    if (!horizontal) // the axis keeps the labels' room; the view draws them
+        m_axisX->setLabelsBrush(QBrush(Qt::transparent));
 
     double lo = 0, hi = 0;
     for (const auto& s : m_series)
@@ -259,6 +277,7 @@ void GridDBChartView::rebuildChart()
             shown->attachAxis(m_axisY);
         }
     }
+    placeCategoryLabels();
 }
 
 void GridDBChartView::updateAxisLabels()
@@ -266,6 +285,57 @@ void GridDBChartView::updateAxisLabels()
     if (!m_axisX)
         return;
     m_axisX->setCategories(axisLabels());
+    placeCategoryLabels();
+}
+
+void GridDBChartView::placeCategoryLabels()
+{
+    for (QGraphicsSimpleTextItem* item : m_labelItems)
+        delete item;
+    m_labelItems.clear();
+    const QRectF plot = m_chart->plotArea();
+    const int n = int(m_display.size());
+    if (!m_axisX || m_type == DiagramType::Bar || n == 0 || plot.isEmpty())
+        return;
+    const QFont font = m_axisX->labelsFont();
+    const QFontMetricsF fm(font);
+    const qreal slot = plot.width() / n;
+    const qreal gap = fm.horizontalAdvance(u' ');
+    const qreal right = m_chart->size().width();
+    // Labels centred on their slots; one that would run into the one before is left out, except
+    // the first and the last, which always show (the last one makes way for the one before it),
+    // pulled inside the chart at its edges.
+    struct Placed {
+        int index;
+        qreal left, width;
+    };
+    std::vector<Placed> placed;
+    const auto clashes = [&](qreal left) {
+        return !placed.empty() && left < placed.back().left + placed.back().width + gap;
+    };
+    for (int i = 0; i < n; ++i) {
+        const QString& text = m_display[i];
+        if (text.isEmpty())
+            continue;
+        const qreal w = fm.horizontalAdvance(text);
+        const qreal left = std::clamp(plot.left() + (i + 0.5) * slot - w / 2, 0.0, std::max(0.0, right - w));
+        if (i == n - 1) {
+            while (placed.size() > 1 && clashes(left))
+                placed.pop_back();
+        } else if (clashes(left)) {
+            continue;
+        }
+        placed.push_back({i, left, w});
+    }
+    const qreal top = plot.bottom() + fm.height() * 0.35;
+    for (const Placed& p : placed) {
+        auto* item = new QGraphicsSimpleTextItem(m_display[p.index], m_chart);
+        item->setFont(font);
+        item->setBrush(m_labelBrush);
+        item->setPos(p.left, top);
+        item->setZValue(10);
+        m_labelItems.push_back(item);
+    }
 }
 
 QString GridDBChartView::valueHintText(int series, int index) const

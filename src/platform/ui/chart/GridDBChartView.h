@@ -8,6 +8,7 @@
 #include "grid/GridView.h"
 
 #include <QAbstractItemModel>
+#include <QBrush>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -18,6 +19,7 @@ class QPainter;
 
 QT_BEGIN_NAMESPACE
 class QChart;
+class QGraphicsSimpleTextItem;
 class QChartView;
 class QBarCategoryAxis;
 class QValueAxis;
@@ -95,6 +97,7 @@ private:
     int columnOf(const QString& field) const;
     void rebuildChart();
     void updateAxisLabels();
+    void placeCategoryLabels();
     void showHint(int series, int index, bool hovering);
 
     QPointer<QAbstractItemModel> m_model;
@@ -108,6 +111,10 @@ private:
     QChartView* m_view = nullptr;
     QBarCategoryAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
+    // The category labels the chart shows: drawn by the view, because the axis hides an edge
+    // label that is wider than its slot.
+    std::vector<QGraphicsSimpleTextItem*> m_labelItems;
+    QBrush m_labelBrush;
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_refreshQueued = false;
 };

@@ -99,6 +99,11 @@ QVariant ExportTable::value(const Row& row, int column) const
     return v;
 }
 
+bool ExportTable::isNull(const Row& row, int column) const
+{
+    return !m_model->index(row.row, m_columns[size_t(column)].modelColumn, row.parent).data(m_valueRole).isValid();
+}
+
 bool ExportTable::isNumber(const QVariant& value)
 {
     switch (value.typeId()) {

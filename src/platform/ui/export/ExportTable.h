@@ -51,6 +51,8 @@ public:
     /// The cell's typed value: numbers stay numbers, dates stay dates; the text when the value
     /// role gives nothing.
     QVariant value(const Row& row, int column) const;
+    /// True when the value role gives nothing for the cell (a null field): an empty text is not null.
+    bool isNull(const Row& row, int column) const;
     /// True for values that spreadsheets should keep as numbers.
     static bool isNumber(const QVariant& value);
 

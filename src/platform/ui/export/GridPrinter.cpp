@@ -104,6 +104,40 @@ int GridPrinter::paintChart(QPainter& p, QPagedPaintDevice& device) const
     return 1;
 }
 
+namespace {
+
+// Below these a table stops being readable: columns are not narrowed further than kMinNarrow
+// (automatic width, texts keep their size) nor drawn smaller than kMinScale (shrink to page
+// width); the columns that do not fit then continue on further pages across.
+constexpr qreal kMinNarrow = 0.8;
+constexpr qreal kMinScale = 0.6;
+
+struct Band {
+    size_t first = 0;
+    size_t end = 0; // one past the last column
+};
+
+/// Consecutive runs of columns, each no wider than `width` (a wider column is a run of its own).
+std::vector<Band> bandsOf(const std::vector<qreal>& widths, qreal width)
+{
+    std::vector<Band> bands;
+    size_t first = 0;
+    qreal used = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        if (c > first && used + widths[c] > width + 0.5) {
+            bands.push_back({first, c});
+            first = c;
+            used = 0;
+        }
+        used += widths[c];
+    }
+    if (first < widths.size() || bands.empty())
+        bands.push_back({first, widths.size()});
+    return bands;
+}
+
+} // namespace
+
 int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
 {
     const ExportTable& t = *m_table;
@@ -122,27 +156,30 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
     qreal total = 0;
     for (size_t c = 0; c < cols.size(); ++c)
         total += (widths[c] = cols[c].width * dpi / 96.0);
+    const qreal fit = total > 0 ? page.width() / total : 1.0;
     qreal scale = 1.0;
-    if (m_options.autoWidth && total > 0) {
+    if (m_options.autoWidth && total > 0 && fit >= kMinNarrow) {
         for (qreal& w : widths)
-            w *= page.width() / total;
-    } else if (m_options.shrinkToPageWidth && total > page.width() && total > 0) {
-        scale = page.width() / total;
+            w *= fit;
+    } else if ((m_options.shrinkToPageWidth || m_options.autoWidth) && fit < 1.0) {
+        scale = std::max(fit, kMinScale);
     }
+    // table coordinates are page coordinates divided by the scale
+    std::vector<Band> bands = bandsOf(widths, page.width() / scale);
+    for (const Band& b : bands)
+        if (b.end == b.first + 1)
+            widths[b.first] = std::min(widths[b.first], page.width() / scale); // one column wider than the page
     const qreal rowH = fm.height() * 1.5;
     const qreal foot = footnoteHeight(p, page, m_options);
-
-    int pages = 1;
-    qreal y = paintTitle(p, page, m_options);
-    // table coordinates are page coordinates divided by the scale
     const auto tableBottom = [&] { return page.bottom() / scale; };
     const QPen grid(QColor(0xb0, 0xb0, 0xb0), 0);
-    const auto header = [&] {
+
+    const auto header = [&](const Band& band, qreal& y) {
         p.save();
         p.scale(scale, scale);
         qreal x = 0;
         p.setFont(bold);
-        for (size_t c = 0; c < cols.size(); ++c) {
+        for (size_t c = band.first; c < band.end; ++c) {
             const QRectF cell(x, y / scale, widths[c], rowH);
             p.fillRect(cell, QColor(0xe8, 0xe8, 0xe8));
             p.setPen(grid);
@@ -155,20 +192,13 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
         p.restore();
         y += rowH * scale;
     };
-    header();
-    for (const auto& row : t.rows()) {
-        if (y / scale + rowH > tableBottom()) {
-            device.newPage();
-            ++pages;
-            y = 0;
-            header();
-        }
+    const auto paintRow = [&](const Band& band, const ExportTable::Row& row, qreal y) {
         p.save();
         p.scale(scale, scale);
         p.setFont(row.hasChildren ? bold : body);
         const QFontMetricsF& rfm = row.hasChildren ? fmBold : fm;
         qreal x = 0;
-        for (size_t c = 0; c < cols.size(); ++c) {
+        for (size_t c = band.first; c < band.end; ++c) {
             const QRectF cell(x, y / scale, widths[c], rowH);
             p.setPen(grid);
             p.drawRect(cell);
@@ -180,8 +210,41 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
             x += widths[c];
         }
         p.restore();
-        y += rowH * scale;
-    }
+    };
+
+    // Rows go down in blocks of a page; each block is printed once per band of columns, the
+    // bands side by side on consecutive pages. The first block has the title on each of its pages.
+    const auto& rows = t.rows();
+    const qreal titleH = paintTitle(p, page, m_options);
+    int pages = 1;
+    size_t next = 0;
+    bool firstBlock = true;
+    qreal y = 0;
+    do {
+        const qreal top = firstBlock ? titleH : 0;
+        // the rows of this block: as many as fit below the header
+        size_t count = 0;
+        for (qreal yy = top + rowH * scale; next + count < rows.size() && yy / scale + rowH <= tableBottom() + 1e-6; yy += rowH * scale)
+            ++count;
+        if (count == 0 && next < rows.size())
+            count = 1;
+        for (size_t b = 0; b < bands.size(); ++b) {
+            if (b > 0 || !firstBlock) {
+                device.newPage();
+                ++pages;
+                if (firstBlock)
+                    paintTitle(p, page, m_options);
+            }
+            y = top;
+            header(bands[b], y);
+            for (size_t r = next; r < next + count; ++r) {
+                paintRow(bands[b], rows[r], y);
+                y += rowH * scale;
+            }
+        }
+        next += count;
+        firstBlock = false;
+    } while (next < rows.size());
     if (foot > 0 && y + foot > page.bottom()) {
         device.newPage();
         ++pages;

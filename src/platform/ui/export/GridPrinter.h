@@ -24,10 +24,12 @@ class GridPrinter {
 public:
     struct Options {
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
-        /// A table wider than the page is drawn smaller so that every column fits.
+        /// A table wider than the page is drawn smaller so that every column fits, down to a
+        /// readable size; the columns beyond that continue on further pages across.
         bool shrinkToPageWidth = true;
         /// Columns widened or narrowed in proportion so that the table fills the page width
-        /// (texts stay their size; what no longer fits a cell is elided).
+        /// (texts stay their size; what no longer fits a cell is elided). A table too wide to be
+        /// narrowed readably is shrunk as above instead.
         bool autoWidth = false;
         QString title;
         QFont titleFont;

@@ -50,6 +50,18 @@ QString csvField(const QString& text, QChar separator)
     return u'"' % s % u'"';
 }
 
+// A spreadsheet program runs a cell that begins with one of these as a formula; a text cell gets
+// the leading apostrophe that makes it plain text again.
+QString safeCsvText(const QString& text, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString || text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    if (first == u'=' || first == u'+' || first == u'-' || first == u'@')
+        return u'\'' + text;
+    return text;
+}
+
 QString machineText(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -85,7 +97,8 @@ void writeCsv(const ExportTable& table, const QString& path, QChar separator)
     s << "\r\n";
     for (const auto& row : table.rows()) {
         for (size_t c = 0; c < cols.size(); ++c)
-            s << (c ? QString(separator) : QString()) << csvField(table.text(row, int(c)), separator);
+            s << (c ? QString(separator) : QString())
+              << csvField(safeCsvText(table.text(row, int(c)), table.value(row, int(c))), separator);
         s << "\r\n";
     }
     s.flush();
@@ -181,7 +194,7 @@ void writeXml(const ExportTable& table, const QString& path)
         for (size_t c = 0; c < cols.size(); ++c) {
             w.writeStartElement(QStringLiteral("cell"));
             const QVariant v = table.value(row, int(c));
-            if (v.isNull())
+            if (table.isNull(row, int(c)))
                 w.writeAttribute(QStringLiteral("null"), QStringLiteral("true"));
             else if (v.typeId() != QMetaType::QString)
                 w.writeAttribute(QStringLiteral("value"), machineText(v));

@@ -4,6 +4,9 @@
 #include "DataSet.h"
 #include "DataSource.h"
 
+#include <QApplication>
+#include <QStyle>
+
 namespace mv {
 
 namespace {
@@ -86,12 +89,123 @@ bool GridProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
     return false;
 }
 
+void GridProxyModel::setSourceModel(QAbstractItemModel* model)
+{
+    for (const auto& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    m_sortCacheValid = false;
+    m_sortKeys.clear(); // another source is another list
+    m_sortCache.clear();
+    QSortFilterProxyModel::setSourceModel(model);
+    if (sortColumn() >= 0)
+        QSortFilterProxyModel::sort(-1);
+    if (!model)
+        return;
+    // Any change makes the values read for sorting stale; they are read again only when rows
+    // are sorted next. Connected to the announcements too, which come before the proxy's own
+    // handling of a change.
+    const auto stale = [this] { m_sortCacheValid = false; };
+    m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, stale)
+                        << connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, stale)
+                        << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale)
+                        << connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, stale)
+                        << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, stale)
+                        << connect(model, &QAbstractItemModel::dataChanged, this, stale);
+    // a source whose columns went away cannot be sorted by them (a closed one has none for now)
+    m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (sourceModel()->columnCount() == 0)
+            return;
+        QList<SortKey> kept;
+        for (const SortKey& k : std::as_const(m_sortKeys))
+            if (k.column < sourceModel()->columnCount())
+                kept << k;
+        if (kept.size() != m_sortKeys.size())
+            setSortKeys(kept);
+    });
+}
+
+void GridProxyModel::setSortKeys(QList<SortKey> keys)
+{
+    m_sortKeys = std::move(keys);
+    m_sortCacheValid = false;
+    m_sortCache.clear();
+    // the keys' orders are applied by lessThan itself, so the base always sorts ascending
+    sort(m_sortKeys.isEmpty() ? -1 : m_sortKeys.front().column, Qt::AscendingOrder);
+}
+
+void GridProxyModel::buildSortCache() const
+{
+    m_sortCache.clear();
+    const QAbstractItemModel* m = sourceModel();
+    if (!m)
+        return;
+    const int rows = m->rowCount();
+    const bool typed = m->headerData(0, Qt::Horizontal, data::DataSetModel::FieldNameRole).isValid();
+    const int role = typed ? int(data::DataSetModel::ValueRole) : int(Qt::EditRole);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    m_sortCache.resize(size_t(m_sortKeys.size()));
+    for (qsizetype k = 0; k < m_sortKeys.size(); ++k) {
+        SortColumn& col = m_sortCache[size_t(k)];
+        col.values.resize(size_t(rows));
+        col.texts.resize(size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            QVariant v = m->index(r, m_sortKeys[k].column).data(role);
+            if (v.typeId() == QMetaType::QString)
+                col.texts[size_t(r)] = collator.sortKey(v.toString().toCaseFolded()); // not every collator folds case
+            col.values[size_t(r)] = std::move(v);
+        }
+    }
+    m_sortCacheValid = true;
+}
+
+int GridProxyModel::compareRows(int left, int right) const
+{
+    for (qsizetype k = 0; k < m_sortKeys.size(); ++k) {
+        const SortColumn& col = m_sortCache[size_t(k)];
+        if (size_t(left) >= col.values.size() || size_t(right) >= col.values.size())
+            return 0;
+        const QVariant& a = col.values[size_t(left)];
+        const QVariant& b = col.values[size_t(right)];
+        int c = 0;
+        if (!a.isValid() || !b.isValid()) {
+            c = a.isValid() ? 1 : b.isValid() ? -1 : 0; // nulls first
+        } else if (col.texts[size_t(left)] && col.texts[size_t(right)]) {
+            c = col.texts[size_t(left)]->compare(*col.texts[size_t(right)]);
+        } else {
+            const QPartialOrdering o = QVariant::compare(a, b);
+            c = o == QPartialOrdering::Less ? -1 : o == QPartialOrdering::Greater ? 1 : 0;
+        }
+        if (c != 0)
+            return m_sortKeys[k].order == Qt::AscendingOrder ? c : -c;
+    }
+    return (left > right) - (left < right); // equal rows in the dataset's order
+}
+
+bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    if (m_sortKeys.isEmpty())
+        return left.row() < right.row();
+    if (!m_sortCacheValid)
+        buildSortCache();
+    return compareRows(left.row(), right.row()) < 0;
+}
+
 QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && captionOf) {
         const QString caption = captionOf(section);
         if (!caption.isEmpty())
             return caption;
+    }
+    if (orientation == Qt::Horizontal && role == Qt::DecorationRole) {
+        // the header's own mark shows the first sort key; the further keys get an arrow here
+        for (qsizetype k = 1; k < m_sortKeys.size(); ++k)
+            if (m_sortKeys[k].column == section)
+                return QApplication::style()->standardIcon(m_sortKeys[k].order == Qt::AscendingOrder ? QStyle::SP_ArrowUp
+                                                                                                     : QStyle::SP_ArrowDown);
     }
     if (orientation == Qt::Vertical && indicatorOf) {
         if (role == Qt::DisplayRole) {

@@ -1,13 +1,17 @@
 #pragma once
 // The layer between a table view and its dataset model: the find panel's text (every searched
 // column, case-insensitive), the view's filter condition, column captions and read-only columns.
-// With no text and no condition it passes rows through without reading them.
+// With no text and no condition it passes rows through without reading them. It also sorts
+// the rows it shows by one or more columns, on request only: the dataset keeps its own order.
 
 #include "FilterExpression.h"
 
+#include <QCollator>
 #include <QSortFilterProxyModel>
 #include <QVector>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace mv {
 
@@ -34,13 +38,38 @@ public:
     /// Row indicator text of a source row (vertical header).
     std::function<QString(int sourceRow)> indicatorOf;
 
+    struct SortKey {
+        int column = -1; ///< source column
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    /// Sorts the shown rows by these keys, the first one first (texts in the user's collation,
+    /// nulls first, equal rows in the dataset's order); an empty list shows the dataset's order.
+    /// The rows are sorted when this is called and when the source is reset; rows added or
+    /// changed since keep their place until then.
+    void setSortKeys(QList<SortKey> keys);
+    const QList<SortKey>& sortKeys() const { return m_sortKeys; }
+
+    void setSourceModel(QAbstractItemModel* model) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    // The sort keys' values of every source row, read once per sort.
+    struct SortColumn {
+        std::vector<QVariant> values;
+        std::vector<std::optional<QCollatorSortKey>> texts;
+    };
+    void buildSortCache() const;
+    int compareRows(int left, int right) const;
+
+    QList<SortKey> m_sortKeys;
+    mutable std::vector<SortColumn> m_sortCache;
+    mutable bool m_sortCacheValid = false;
+    QList<QMetaObject::Connection> m_sourceConnections;
     QString m_findText;
     QVector<int> m_searched;
     data::FilterExpression m_condition;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
@@ -175,6 +176,12 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->installEventFilter(this);
+    // a click on a column's header sorts the rows shown by it
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        runGuarded([&] { sortByColumn(logical, m_headerClickModifiers.testFlag(Qt::ShiftModifier)); });
+    });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showCellMenu(p); });
     connect(m_table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { showHeaderMenu(p); });
@@ -313,6 +320,7 @@ void GridTableView::setDataSource(data::DataSource* source)
         m_sourceConnections << connect(source, &data::DataSource::rowsInserted, this, end)
                             << connect(source, &data::DataSource::rowsRemoved, this, end);
     m_proxy->setSourceModel(m_model);
+    showSortMarks(); // another source starts in its own order
     delete old;
     if (m_model)
         connect(m_model, &data::DataSetModel::currentRowChanged, this, &GridTableView::syncFromDataSet);
@@ -448,6 +456,63 @@ void GridTableView::focusLeft()
     data::DataSet* ds = dataSet();
     if (ds && ds->state() == data::DataSetState::Insert && !ds->modified())
         runGuarded([&] { ds->cancel(); });
+}
+
+// ---- sorting
+
+QList<GridProxyModel::SortKey> GridTableView::sortKeys() const
+{
+    return m_proxy->sortKeys();
+}
+
+void GridTableView::sortByColumn(int column, bool addKey)
+{
+    if (!m_model || column < 0 || column >= m_model->columnCount())
+        return;
+    QList<GridProxyModel::SortKey> keys = m_proxy->sortKeys();
+    qsizetype at = -1;
+    for (qsizetype k = 0; k < keys.size(); ++k)
+        if (keys[k].column == column)
+            at = k;
+    const auto turned = [](Qt::SortOrder o) { return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder; };
+    if (addKey && at >= 0)
+        keys[at].order = turned(keys[at].order);
+    else if (addKey)
+        keys << GridProxyModel::SortKey{column, Qt::AscendingOrder};
+    else if (keys.size() == 1 && at == 0)
+        keys[0].order = turned(keys[0].order);
+    else
+        keys = {GridProxyModel::SortKey{column, Qt::AscendingOrder}};
+    applySortKeys(keys);
+}
+
+void GridTableView::clearSorting()
+{
+    applySortKeys({});
+}
+
+void GridTableView::applySortKeys(const QList<GridProxyModel::SortKey>& keys)
+{
+    // a changed row is posted first, as leaving it would; a refused post leaves the order
+    if (data::DataSet* ds = dataSet(); ds && ds->active())
+        ds->checkBrowseMode();
+    m_syncing = true;
+    m_proxy->setSortKeys(keys);
+    m_syncing = false;
+    showSortMarks();
+    syncFromDataSet();
+    if (m_table->currentIndex().isValid())
+        m_table->scrollTo(m_table->currentIndex());
+}
+
+void GridTableView::showSortMarks()
+{
+    QHeaderView* h = m_table->horizontalHeader();
+    const QList<GridProxyModel::SortKey> keys = m_proxy->sortKeys();
+    h->setSortIndicatorShown(!keys.isEmpty());
+    h->setSortIndicator(keys.isEmpty() ? -1 : keys.front().column, keys.isEmpty() ? Qt::AscendingOrder : keys.front().order);
+    if (m_model && m_model->columnCount() > 0)
+        h->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
 }
 
 // ---- columns
@@ -733,11 +798,12 @@ void GridTableView::showCellMenu(const QPoint& pos)
 {
     if (!m_cellMenu)
         return;
-    // A right click on a row makes it current first, as a left click would.
-    const QModelIndex index = m_table->indexAt(m_table->viewport()->mapFrom(m_table, pos));
+    // A scroll area reports its context-menu position in viewport coordinates. A right click on
+    // a row makes it current first, as a left click would.
+    const QModelIndex index = m_table->indexAt(pos);
     if (index.isValid() && index.row() != m_table->currentIndex().row())
         m_table->setCurrentIndex(index);
-    m_cellMenu->popup(m_table->mapToGlobal(pos));
+    m_cellMenu->popup(m_table->viewport()->mapToGlobal(pos));
 }
 
 void GridTableView::showHeaderMenu(const QPoint& pos)
@@ -796,6 +862,9 @@ void GridTableView::addViewAction(QAction* action)
 
 bool GridTableView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_table->horizontalHeader()->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        m_headerClickModifiers = static_cast<QMouseEvent*>(event)->modifiers();
     if (watched == m_table && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Find) && m_findMode == FindPanelDisplayMode::Manual) {

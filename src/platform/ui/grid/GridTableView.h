@@ -5,6 +5,7 @@
 // and per-view actions. The view's current row and the dataset's follow each other; leaving an
 // edited row posts it. Every dataset change goes through the dataset, so its events and checks run.
 
+#include "GridProxyModel.h"
 #include "GridView.h"
 
 #include <QList>
@@ -135,6 +136,13 @@ public:
     /// Adds an action whose shortcut works while the focus is inside this view.
     void addViewAction(QAction* action);
 
+    /// Sorting of the shown rows (the dataset keeps its order): a click on a column's header sorts
+    /// by it, a second click the other way round; Shift+click adds the column as a further key
+    /// (or turns its order). The current row stays current. Columns are source model columns.
+    void sortByColumn(int column, bool addKey);
+    void clearSorting();
+    QList<GridProxyModel::SortKey> sortKeys() const;
+
     /// The dataset row shown at a view row and back (-1 when none).
     int dataRowOfViewRow(int viewRow) const;
     int viewRowOfDataRow(int dataRow) const;
@@ -157,6 +165,8 @@ private:
     void updateSearchedColumns();
     void showCellMenu(const QPoint& pos);
     void showHeaderMenu(const QPoint& pos);
+    void applySortKeys(const QList<GridProxyModel::SortKey>& keys);
+    void showSortMarks();
     void focusLeft();
     void placeChooser();
     QString indicatorOf(int dataRow) const;
@@ -180,6 +190,7 @@ private:
     QPointer<QMenu> m_cellMenu;
     bool m_headerMenuEnabled = true;
     bool m_syncing = false;
+    Qt::KeyboardModifiers m_headerClickModifiers; // of the last mouse release on the header
     QList<QMetaObject::Connection> m_sourceConnections;
 };
 
