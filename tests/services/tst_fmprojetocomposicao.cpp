@@ -310,7 +310,9 @@ void TestFMProjetoComposicao::descricaoEmBrancoNoGantt()
     arvore->scrollTo(i);
     QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(i).center());
     QTest::keyClick(arvore, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!arvore->indexWidget(i)) // a double click, as the other way in
+        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(i).center());
+    auto* editor = qobject_cast<QLineEdit*>(arvore->indexWidget(i) ? arvore->indexWidget(i) : QApplication::focusWidget());
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
