@@ -20,18 +20,16 @@ constexpr int kCodigoRole = Qt::UserRole + 1;
 
 } // namespace
 
+void ComboLookup::hidePopup()
+{
+    QComboBox::hidePopup();
+    Q_EMIT listaFechada();
+}
+
 TColunaLookupDelegate::TColunaLookupDelegate(mv::data::DataSet& lista, const QString& campoChave, const QString& campoLista,
                                              const QString& segundaColuna, QObject* parent)
     : QStyledItemDelegate(parent), m_lista(&lista), m_chave(campoChave), m_texto(campoLista), m_segunda(segundaColuna)
 {
-}
-
-QString TColunaLookupDelegate::displayText(const QVariant& value, const QLocale&) const
-{
-    if (!m_lista || !m_lista->active() || !value.isValid() || value.isNull() || value.toString().isEmpty())
-        return {};
-    const QVariant text = m_lista->lookup(m_chave, value, m_texto);
-    return text.isNull() ? QString() : text.toString();
 }
 
 QWidget* TColunaLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
@@ -40,7 +38,7 @@ QWidget* TColunaLookupDelegate::createEditor(QWidget* parent, const QStyleOption
         return nullptr;
     if (AoAbrir)
         AoAbrir();
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ComboLookup(parent);
     auto* model = new QStandardItemModel(combo);
     // The list's rows as the filter leaves them, read through a second cursor.
     mv::data::DataSet rows;
@@ -68,6 +66,20 @@ QWidget* TColunaLookupDelegate::createEditor(QWidget* parent, const QStyleOption
         view->resizeColumnsToContents();
     }
     combo->installEventFilter(const_cast<TColunaLookupDelegate*>(this));
+    // A row picked in the open list goes into the cell at once; typing only moves the choice
+    // until Enter or leaving the cell.
+    auto* self = const_cast<TColunaLookupDelegate*>(this);
+    connect(combo, &ComboLookup::listaFechada, self, [self, combo] {
+        QMetaObject::invokeMethod(
+            self,
+            [self, combo = QPointer<QComboBox>(combo)] {
+                if (!combo)
+                    return;
+                Q_EMIT self->commitData(combo);
+                Q_EMIT self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+            },
+            Qt::QueuedConnection);
+    });
     return combo;
 }
 
@@ -76,10 +88,10 @@ void TColunaLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& in
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo)
         return;
-    const QVariant codigo = index.data(Qt::EditRole);
+    const QVariant codigo = index.data(mv::data::DataSetModel::ValueRole);
     int found = -1;
     for (int i = 0; i < combo->count(); ++i)
-        if (!codigo.isNull() && combo->itemData(i, kCodigoRole) == codigo) {
+        if (!codigo.isNull() && combo->itemData(i, kCodigoRole).toString() == codigo.toString()) {
             found = i;
             break;
         }
@@ -126,7 +138,7 @@ void TColunaLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
     if (!combo || combo->currentIndex() < 0)
         return;
     const QVariant codigo = combo->itemData(combo->currentIndex(), kCodigoRole);
-    if (codigo == index.data(Qt::EditRole))
+    if (codigo.toString() == index.data(mv::data::DataSetModel::ValueRole).toString())
         return;
     model->setData(index, codigo, Qt::EditRole);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// A look-up column of the process grid: the cell shows the list's text for the stored code, and
-// its editor is a drop-down of the list's visible rows (a second list column beside the first)
-// that writes the code back. Turning the mouse wheel over an open editor closes it and scrolls
+// A look-up column of the process grid: the cell shows the list's text for the stored code (the
+// field's display text, see ConfigurarLookupsProcesso), and its editor is a drop-down of the
+// list's visible rows (a second list column beside the first) that writes the code back. Turning the mouse wheel over an open editor closes it and scrolls
 // the grid instead of changing the value.
 
+#include <QComboBox>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -13,6 +14,16 @@ class TProjetoEtapas;
 namespace mv::data {
 class DataSet;
 }
+
+/// The editor: tells when its list closes (on a pick, Escape or a click outside).
+class ComboLookup : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+Q_SIGNALS:
+    void listaFechada();
+};
 
 class TColunaLookupDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -29,7 +40,6 @@ public:
     std::function<void()> AoAbrir;
     std::function<void(const QString& texto)> AoFechar;
 
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -46,5 +56,6 @@ private:
 /// The process grid's group column (COD_TP_SERVICO, showing TIPO) and resource column
 /// (COD_MAQUINA, showing NOME beside COD_TP_MAQUINA, editable once the row has a group, listing
 /// the resources of that group), found by their field names; run again after the dataset opens.
+/// The cells' texts are the fields' display texts, which the rules give the lists' names.
 void ConfigurarLookupsProcesso(QAbstractItemView& grade, TProjetoEtapas& regras, mv::data::DataSet& grupos,
                                mv::data::DataSet& recursos);

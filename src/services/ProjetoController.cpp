@@ -303,8 +303,8 @@ void TProjetoController::DeclararCampos()
 
     rotulo(cdsEtapa, "COD_OS_COMPLETO", FieldType::String, QStringLiteral("OS"));
     rotulo(cdsEtapa, "SUBTITULO", FieldType::String, QStringLiteral("Descrição"));
-    rotulo(cdsEtapa, "QTDE_UN", FieldType::Float, QStringLiteral("Qtde. Uni.")).setDisplayFormat(QStringLiteral("0.####"));
-    rotulo(cdsEtapa, "QTDE_PECAS", FieldType::Float, QStringLiteral("Qtde. Total")).setDisplayFormat(QStringLiteral("0.####"));
+    rotulo(cdsEtapa, "QTDE_UN", FieldType::Float, QStringLiteral("Quantidade")).setDisplayFormat(QStringLiteral("0.####"));
+    rotulo(cdsEtapa, "QTDE_PECAS", FieldType::Float, QStringLiteral("Quantidade")).setDisplayFormat(QStringLiteral("0.####"));
     rotulo(cdsEtapa, "TOTAL_HRS_PREVISTAS", FieldType::Float, QStringLiteral("Horas previstas"));
     cdsEtapa->addField(QStringLiteral("TASK_CAPTION"), FieldType::String, FieldKind::Calculated, 250);
     cdsEtapa->addField(QStringLiteral("OS_PERCENTUAL"), FieldType::Float, FieldKind::Calculated);
@@ -315,7 +315,7 @@ void TProjetoController::DeclararCampos()
     rotulo(cdsProcesso, "COD_TP_SERVICO", FieldType::Integer, QStringLiteral("Grupo de recurso"));
     rotulo(cdsProcesso, "COD_MAQUINA", FieldType::Integer, QStringLiteral("Recurso"));
     rotulo(cdsProcesso, "TEMPO_SETUP", FieldType::DateTime, QStringLiteral("Tempo de setup"));
-    rotulo(cdsProcesso, "HR_ESTIMADAS_UNI", FieldType::Float, QStringLiteral("Tempo unitário"));
+    rotulo(cdsProcesso, "HR_ESTIMADAS_UNI", FieldType::Float, QStringLiteral("Tempo de operação"));
     rotulo(cdsProcesso, "HR_ESTIMADAS", FieldType::Float, QStringLiteral("Tempo total"));
     rotulo(cdsProcesso, "TRAVAR_HR_TOTAL", FieldType::Integer, QStringLiteral("Tempo por lote"));
     rotulo(cdsProcesso, "FINALIZADO", FieldType::Integer, QStringLiteral("Finalizado"));
@@ -563,7 +563,9 @@ void TProjetoController::MemTbEtapasCalcFields()
 
 void TProjetoController::cdsEtapaBeforeDelete()
 {
-    AdicionarEtapaExcluida(inteiro(*cdsEtapa, u"COD_OS"), inteiro(*cdsEtapa, kCampoCodigo));
+    // An order never saved has nothing on the server to remove.
+    if (cdsEtapa->state() != DataSetState::Insert && cdsEtapa->updateStatus() != mv::data::UpdateStatus::Inserted)
+        AdicionarEtapaExcluida(inteiro(*cdsEtapa, u"COD_OS"), inteiro(*cdsEtapa, kCampoCodigo));
     // The completion row is the server's: closing it keeps it out of the delete cascade.
     cdsPercProjeto->close();
 }

@@ -128,6 +128,8 @@ TProjetoEtapas::~TProjetoEtapas()
             if (Field* f = ds->findField(QString::fromLatin1(nome))) {
                 f->onChange = {};
                 f->onValidate = {};
+                if (f->fieldName() == QLatin1String("COD_MAQUINA") || f->fieldName() == QLatin1String("COD_TP_SERVICO"))
+                    f->onGetText = {};
             }
     };
     limpar(m_cadastro, {"QTDE"});
@@ -186,6 +188,26 @@ void TProjetoEtapas::instalarCampos()
         if (!m_recalculando && editando(d.cdsProcesso) && grupoDoProcesso() != kGrupoTerceiros)
             RecalcularTemposProcesso(false, 0);
     };
+
+    // The grid shows the group and the resource by name: the list's name for the code, else the
+    // name stored with the process (a resource the list no longer holds).
+    const auto nomeExibido = [this](const char* nomeCampo, mv::data::DataSet* lista, const char* campoNome,
+                                    const char* campoGuardado) {
+        campo(d.cdsProcesso, nomeCampo).onGetText = [this, lista, campoNome, campoGuardado](Field& f, QString& text,
+                                                                                            bool exibir) {
+            if (f.isNull()) {
+                text.clear();
+                return;
+            }
+            if (!exibir)
+                return;
+            const QVariant nome = nomeDe(lista, f.value(), QString::fromLatin1(campoNome));
+            const Field* guardado = f.dataSet().findField(QString::fromLatin1(campoGuardado));
+            text = !nome.isNull() ? nome.toString() : guardado ? guardado->asString() : QString();
+        };
+    };
+    nomeExibido("COD_TP_SERVICO", d.cdsGrupoRecurso, "TIPO", "TIPOSERVICO");
+    nomeExibido("COD_MAQUINA", d.cdsRecurso, "NOME", "MAQUINA");
 
     campo(d.cdsProcesso, "COD_MAQUINA").onChange = [this](Field& f) {
         campo(d.cdsProcesso, "TRAVAR_MAQUINA").setAsInteger(!f.isNull() && f.asInteger() != 0 ? 1 : 0);

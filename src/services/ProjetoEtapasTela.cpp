@@ -1,18 +1,26 @@
 #include "ProjetoEtapasTela.h"
 
+#include "DataSet.h"
 #include "DataSource.h"
+#include "Field.h"
 #include "Guard.h"
 #include "LayoutControl.h"
 #include "ProjetoAndamento.h"
 #include "ProjetoColunaLookup.h"
+#include "ProjetoColunasGrade.h"
 #include "ProjetoEtapas.h"
+#include "ProjetoPainelProcesso.h"
 #include "ProjetoPainelTerceiros.h"
+#include "DataSetModel.h"
+#include "Zarvik.Melvane.Recursos.h"
 #include "UFMDialogOkCancelCheck.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridNavigator.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
+#include <QPointer>
 #include <QTableView>
 #include <memory>
 
@@ -45,22 +53,82 @@ void MontarComposicaoEtapas(TFMProjeto& j)
         c.UI().ExecutarModal(*dialogo);
     };
 
+    // The "Processo" panel: shown for a process outside group 1, the outsourced one otherwise.
+    j.grpProcesso = j.grpComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Processo"),
+                                              QStringLiteral("grpProcesso"));
+    j.pnlProcesso = new TPainelProcesso(*j.dsProcesso, *c.cdsGrupoRecurso, *c.cdsRecurso);
+    j.grpProcesso->addWidget(j.pnlProcesso);
+    j.pnlProcesso->PodeEditar = [&c] { return mv::data::isEditing(c.cdsCadastro->state()); };
+    QObject::connect(&regras, &TProjetoEtapas::painelProcessoAlternado, j.grpProcesso,
+                     [grupo = j.grpProcesso, painel = j.pnlProcesso](bool terceiros) {
+                         grupo->setVisible(!terceiros);
+                         painel->setEnabled(!terceiros);
+                     });
+
     TMvGridDBTableView* view = j.grdProcessos->activeTableView();
-    auto lookups = [view, &regras, &c] {
+    auto* lote = new TColunaCheckDelegate(view->tableView());
+    lote->PodeAlternar = [&regras](const QModelIndex&) { return !regras.TempoPorLoteSomenteLeitura(); };
+    lote->AoAlternar = [&regras](const QModelIndex&) { regras.TempoPorLoteClicado(); };
+    auto* finalizado = new TColunaCheckDelegate(view->tableView());
+    auto lookups = [view, &regras, &c, lote, finalizado] {
         ConfigurarLookupsProcesso(*view->tableView(), regras, *c.cdsGrupoRecurso, *c.cdsRecurso);
+        DefinirDelegateDoCampo(*view->tableView(), QStringLiteral("TRAVAR_HR_TOTAL"), lote);
+        DefinirDelegateDoCampo(*view->tableView(), QStringLiteral("FINALIZADO"), finalizado);
     };
     QObject::connect(j.dsProcesso, &mv::data::DataSource::activeChanged, view, [lookups](bool ativo) {
         if (ativo)
             lookups();
     });
-    for (const char* botao : {"MoverCima", "MoverBaixo", "InfoDDO"})
-        view->navigator()->addCustomButton(QString::fromLatin1(botao));
+    // The buttons are told apart by their hints; the navigator shows their pictures.
+    if (!view->Images())
+        view->SetImages(RecursosJanelas().ImageList16);
+    const std::pair<const char*, int> botoes[] = {{"MoverCima", 20}, {"MoverBaixo", 21}, {"InfoDDO", 16}};
+    for (const auto& [botao, imagem] : botoes)
+        view->navigator()->addCustomButton(QString::fromLatin1(botao), imagem);
     mv::NavigatorButton* info = view->navigator()->customButton(2);
     info->setVisible(false);
     info->setEnabled(false);
     view->OnClickButtonsEvent = [&regras](QObject*, const QString& caption, bool& done) {
         regras.BotaoProcessoClicado(caption, done);
     };
+
+    MontarGradeEtapas(j);
+}
+
+void MontarGradeEtapas(TFMProjeto& j)
+{
+    TProjetoController& c = *j.Controller();
+    TMvGridDBTableView* etapas = j.grdEtapas->activeTableView();
+    QTableView* tabela = etapas->tableView();
+    auto* inicio = new TColunaDataMascaraDelegate(tabela);
+    QObject::connect(j.dsEtapa, &mv::data::DataSource::activeChanged, tabela, [tabela, inicio](bool ativo) {
+        if (ativo)
+            DefinirDelegateDoCampo(*tabela, QStringLiteral("DT_INICIO_PRESVISTO"), inicio);
+    });
+    // A cell typed into posts its order at once, so the Gantt shows it without leaving the row.
+    auto postar = [etapa = QPointer<mv::data::DataSet>(c.cdsEtapa)] {
+        mv::runGuarded([&] {
+            if (!etapa || !etapa->active() || !mv::data::isEditing(etapa->state()))
+                return;
+            // The mirror's copy moves the cursor: the user stays on the order typed into.
+            const QVariant codigo = etapa->fieldByName(u"CODIGO").value();
+            etapa->post();
+            if (etapa->fieldByName(u"CODIGO").value() != codigo)
+                etapa->locate(QStringLiteral("CODIGO"), codigo);
+        });
+    };
+    for (QAbstractItemDelegate* d : {tabela->itemDelegate(), static_cast<QAbstractItemDelegate*>(inicio)})
+        QObject::connect(d, &QAbstractItemDelegate::closeEditor, tabela, [postar](QWidget*, QAbstractItemDelegate::EndEditHint dica) {
+            if (dica != QAbstractItemDelegate::RevertModelCache)
+                postar();
+        });
+
+    // Copying the processes of an order that made the same drawing comes with its own dialogs;
+    // until then the button is there, switched off.
+    if (!etapas->Images())
+        etapas->SetImages(RecursosJanelas().ImageList16);
+    mv::NavigatorButton* importar = etapas->navigator()->addCustomButton(QStringLiteral("ImportaComposicaoDesenho"), 49);
+    importar->setEnabled(false);
 }
 
 void AdicionarItensPopupProcessos(TFMProjeto& j)

@@ -181,12 +181,6 @@ void ProjetoGantt::ligarEventos()
     m_gantt.OnInsertEvent = [this](DataSet& ds) { GanttInsertEvent(ds); };
     m_gantt.OnDeleteEvent = [this](DataSet& ds, bool& canDelete) { GanttDeleteEvent(ds, canDelete); };
     m_gantt.setOnListBrowserNavigatorButtonClick([this](int index, bool& done) { done = NavegadorGanttClick(index); });
-    for (TMvSchedulerDataProviderFieldCustom* p : m_gantt.providers())
-        if (p->FieldName() == cSubtitulo)
-            p->OnSetValue = [](mv::gantt::GanttEvent&, QVariant& value) {
-                if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
-                    value = NovaEtapa;
-            };
 }
 
 template <typename F>
@@ -456,6 +450,10 @@ void ProjetoGantt::GanttChangeColumnValue(mv::gantt::GanttEvent& event, const QS
     } else if (fieldName.compare(cPredecessoras, Qt::CaseInsensitive) == 0) {
         if (!value.isValid() || value.isNull() || value.toString().isEmpty())
             ds.fieldByName(cPredecessoras).setValue(QString());
+    } else if (fieldName.compare(cSubtitulo, Qt::CaseInsensitive) == 0) {
+        // Only the bar's text: the description stays as typed, and a blank one is refused at the save.
+        if (event.caption().trimmed().isEmpty())
+            event.setCaption(NovaEtapa);
     }
 }
 

@@ -29,6 +29,25 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// Entering or leaving the header's quantity editor empty puts "1" into it.
+class QuantidadeMinima : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            if (auto* e = qobject_cast<QLineEdit*>(watched); e && e->text().trimmed().isEmpty())
+                e->setText(QStringLiteral("1"));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 // The window's answers to the controller.
 class TFMProjeto::Tela : public TProjetoUI {
 public:
@@ -137,6 +156,7 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     edtQuantidade = new QLineEdit;
     edtQuantidade->setObjectName(QStringLiteral("edtQuantidade"));
     mv::installNumericInput(edtQuantidade, false, [] { return QStringLiteral("Quantidade"); });
+    edtQuantidade->installEventFilter(new QuantidadeMinima(edtQuantidade));
 
     mv::LayoutGroup* cabecalho = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Horizontal,
                                                                    QStringLiteral("Serviço"), QStringLiteral("grpServico"));
@@ -209,15 +229,15 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
         return g;
     };
     grdEtapas = grade("grdEtapas", dsEtapa,
-                      {{"COD_OS_COMPLETO", nullptr}, {"SUBTITULO", nullptr}, {"QTDE_UN", nullptr}, {"QTDE_PECAS", nullptr},
+                      {{"COD_OS_COMPLETO", nullptr}, {"SUBTITULO", nullptr}, {"QTDE_UN", "Qtde. Uni."}, {"QTDE_PECAS", "Qtde. Total"},
                        {"N_DESENHO", "Nº desenho"}, {"POSICAO_DESENHO", "Posição"}, {"REVISAO_DESENHO", "Revisão"},
                        {"DT_INICIO_PRESVISTO", "Início previsto"}, {"DT_PREV_CON_OS", "Término previsto"},
                        {"DT_PREVISTA", "Dt. Entrega"}, {"TOTAL_HRS_PREVISTAS", nullptr}, {"OS_PERCENTUAL", "% Concluído"},
                        {"PREDECESSORAS", "Predecessoras"}});
     grdProcessos = grade("grdProcessos", dsProcesso,
-                         {{"SEQ", nullptr}, {"CODIGO", nullptr}, {"TAREFA_TITULO", nullptr}, {"TIPOSERVICO", "Grupo de recurso"},
-                          {"MAQUINA", "Recurso"}, {"TEMPO_SETUP", nullptr}, {"HR_ESTIMADAS_UNI", nullptr},
-                          {"TRAVAR_HR_TOTAL", nullptr}, {"HR_ESTIMADAS", nullptr}, {"HS_REALIZADAS", nullptr},
+                         {{"SEQ", nullptr}, {"CODIGO", nullptr}, {"TAREFA_TITULO", nullptr}, {"COD_TP_SERVICO", nullptr},
+                          {"COD_MAQUINA", nullptr}, {"TEMPO_SETUP", nullptr}, {"HR_ESTIMADAS_UNI", "Tempo unitário"},
+                          {"TRAVAR_HR_TOTAL", "Tempo por lote"}, {"HR_ESTIMADAS", nullptr}, {"HS_REALIZADAS", nullptr},
                           {"FINALIZADO", nullptr}});
     auto* itemEtapas = grpComposicao->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
     itemEtapas->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);

@@ -16,6 +16,7 @@ class TMvGantt;
 class QVBoxLayout;
 class TMvGrid;
 class TPainelAndamento;
+class TPainelProcesso;
 class TPainelServTerceiro;
 
 namespace mv {
@@ -61,6 +62,9 @@ public:
     /// The time logs of the focused process, and the outsourced panel of a process of group 1.
     TPainelAndamento* pnlAndamento = nullptr;
     TPainelServTerceiro* pnlServTerceiro = nullptr;
+    /// The "Processo" group beside the process grid, for a process outside group 1.
+    mv::LayoutGroup* grpProcesso = nullptr;
+    TPainelProcesso* pnlProcesso = nullptr;
 
     void Novo() override;
     void Editar() override;

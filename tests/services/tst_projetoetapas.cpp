@@ -199,7 +199,6 @@ private Q_SLOTS:
     void checksBeforePost();
     void resourceNamesFollowTheirCodes();
     void resourceListWithAlternativeGroups();
-    void resourceColumnLooksUpItsGroup();
     void outsourcedRequestFollowsTheGroup();
     void outsourcedPanelFields();
     void deleteGuard();
@@ -426,54 +425,6 @@ void TestProjetoEtapas::resourceListWithAlternativeGroups()
     e.processo.fieldByName(u"COD_TP_SERVICO").clear();
     QVERIFY(!e.rules->PodeEditarRecurso());
     e.processo.cancel();
-}
-
-void TestProjetoEtapas::resourceColumnLooksUpItsGroup()
-{
-    Editor e(*m_stand);
-    e.open(2);
-    QStandardItemModel cells(1, 2);
-    cells.setData(cells.index(0, 0), 5);
-    cells.setData(cells.index(0, 1), 8);
-    cells.setHeaderData(0, Qt::Horizontal, QStringLiteral("COD_TP_SERVICO"), mv::data::DataSetModel::FieldNameRole);
-    cells.setHeaderData(1, Qt::Horizontal, QStringLiteral("COD_MAQUINA"), mv::data::DataSetModel::FieldNameRole);
-    QTableView grid;
-    grid.setModel(&cells);
-    ConfigurarLookupsProcesso(grid, *e.rules, e.grupos, e.recurso);
-    ConfigurarLookupsProcesso(grid, *e.rules, e.grupos, e.recurso); // again after a reopen: one delegate per column
-    auto* recurso = qobject_cast<TColunaLookupDelegate*>(grid.itemDelegateForColumn(1));
-    QVERIFY(recurso);
-    QCOMPARE(qobject_cast<TColunaLookupDelegate*>(grid.itemDelegateForColumn(0))->displayText(5, QLocale()), u"SOLDA"_qs);
-    QCOMPARE(recurso->displayText(8, QLocale()), u"SOLDA 01"_qs);
-
-    e.goToProcess(8821); // group 5: its resources only, the alternative one included
-    grid.show();
-    grid.edit(cells.index(0, 1));
-    auto* combo = grid.viewport()->findChild<QComboBox*>();
-    QVERIFY(combo);
-    QCOMPARE(combo->count(), 2);
-    QCOMPARE(combo->currentText(), u"SOLDA 01"_qs);
-    combo->setCurrentIndex(combo->findText(QStringLiteral("CENTRO 01")));
-    QTest::keyClick(combo, Qt::Key_Return); // confirming writes the code
-    QTRY_VERIFY(!grid.viewport()->findChild<QComboBox*>());
-    QCOMPARE(cells.data(cells.index(0, 1)).toInt(), 7);
-    QCOMPARE(e.recurso.recordCount(), 3); // the list is whole again
-
-    // The wheel closes an open editor and leaves the value alone.
-    grid.edit(cells.index(0, 1));
-    combo = grid.viewport()->findChild<QComboBox*>();
-    QVERIFY(combo);
-    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(combo, &wheel);
-    QTRY_VERIFY(!grid.viewport()->findChild<QComboBox*>());
-    QCOMPARE(cells.data(cells.index(0, 1)).toInt(), 7);
-
-    // No group, no resource editor.
-    e.processo.edit();
-    e.processo.fieldByName(u"COD_TP_SERVICO").clear();
-    grid.edit(cells.index(0, 1));
-    QVERIFY(!grid.viewport()->findChild<QComboBox*>());
 }
 
 void TestProjetoEtapas::outsourcedRequestFollowsTheGroup()

@@ -230,7 +230,8 @@ void TstProjetoGantt::ganttToGrid()
                            {{"pNomeTabela", u"TOS_AUX;57"_qs}, {"pNomeCampoInc", u"CODIGO"_qs}});
     QCOMPARE(next->GetReturnParamAsInteger(), 4);
 
-    // Typing in the tree reaches the order; a blank description becomes "NOVA ETAPA".
+    // Typing in the tree reaches the order; a blank description stays blank (only a blank bar
+    // caption would be named), and the save refuses it until the order is described.
     e.type(2, QStringLiteral("SUBTITULO"), QStringLiteral("SOLDAR"));
     QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 3));
     QCOMPARE(e.etapa.fieldByName(u"SUBTITULO").asString(), u"SOLDAR"_qs);
@@ -238,14 +239,19 @@ void TstProjetoGantt::ganttToGrid()
     QCOMPARE(e.etapa.fieldByName(u"QTDE_PECAS").asFloat(), 2.0);
     e.type(2, QStringLiteral("SUBTITULO"), QStringLiteral("  "));
     QVERIFY(e.etapa.locate(QStringLiteral("CODIGO"), 3));
-    QCOMPARE(e.etapa.fieldByName(u"SUBTITULO").asString(), u"NOVA ETAPA"_qs);
+    QCOMPARE(e.etapa.fieldByName(u"SUBTITULO").asString().trimmed(), QString());
+    QCOMPARE(e.gantt.GetEventByTaskIndex(2)->caption().trimmed(), u"57/003 -"_qs);
+    QVERIFY(!e.c().acnGravarExecute());
+    QCOMPARE(e.fx.stand().scalar(u"SELECT COUNT(*) FROM TOS_AUX WHERE COD_OS = 57 AND CODIGO = 3"_qs).toInt(), 0);
+    e.fx.ui().mensagens.clear();
+    e.type(2, QStringLiteral("SUBTITULO"), QStringLiteral("SOLDAR"));
     QCOMPARE(e.etapaInserts, 1);
     QVERIFY(e.quiet());
 
     // The save road takes the Gantt's order in its one apply.
     QVERIFY(e.c().acnGravarExecute());
     QCOMPARE(e.fx.stand().scalar(u"SELECT SUBTITULO FROM TOS_AUX WHERE COD_OS = 57 AND CODIGO = 3"_qs).toString(),
-             u"NOVA ETAPA"_qs);
+             u"SOLDAR"_qs);
 
     // The Gantt's delete asks without the blank; No changes nothing, Yes removes it from both.
     e.focus(2);
@@ -257,7 +263,7 @@ void TstProjetoGantt::ganttToGrid()
     e.focus(1);
     e.responder(true);
     e.gantt.ListBrowserNavigator()->click(ProjetoGantt::RemoverEtapa);
-    QCOMPARE(Editor::rows(e.memTb), u"57/001=BASE/0|57/003=NOVA ETAPA/1"_qs);
+    QCOMPARE(Editor::rows(e.memTb), u"57/001=BASE/0|57/003=SOLDAR/1"_qs);
     QCOMPARE(Editor::rows(e.etapa), Editor::rows(e.memTb));
     QCOMPARE(e.cache(), QStringList{u"57,2"_qs});
     QVERIFY(e.c().FDeleted);
