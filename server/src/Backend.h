@@ -27,6 +27,16 @@ public:
     virtual ~Backend() = default;
     /// nullopt when no user has that name and password digest.
     virtual std::optional<LoginUser> authenticate(const QString& userName, const QString& passwordDigest) = 0;
+    /// A login's check: the user it logs in as, and the code of the user the name names whatever
+    /// the password (the login throttle counts by it); nullopt when unknown.
+    struct LoginCheck {
+        std::optional<LoginUser> user;
+        std::optional<qint64> named;
+    };
+    virtual LoginCheck checkLogin(const QString& userName, const QString& passwordDigest)
+    {
+        return {authenticate(userName, passwordDigest), std::nullopt};
+    }
     virtual mv::data::DataPacket getRecords(const Session& session, const QString& serverClass,
                                             const QString& provider, const QString& commandText,
                                             const mv::data::Params& params, int packetRecords) = 0;

@@ -24,6 +24,15 @@ std::optional<LoginUser> DataServiceBackend::authenticate(const QString& userNam
     return LoginUser{row->code, row->administrator, row->restricted()};
 }
 
+Backend::LoginCheck DataServiceBackend::checkLogin(const QString& userName, const QString& passwordDigest)
+{
+    LoginCheck check;
+    const std::optional<UserRow> row = m_service->authenticate(userName, passwordDigest, &check.named);
+    if (row)
+        check.user = LoginUser{row->code, row->administrator, row->restricted()};
+    return check;
+}
+
 mv::data::DataPacket DataServiceBackend::getRecords(const Session& session, const QString& serverClass,
                                                     const QString& provider, const QString& commandText,
                                                     const mv::data::Params& params, int packetRecords)

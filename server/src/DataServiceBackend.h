@@ -20,6 +20,7 @@ public:
     DataService& service() { return *m_service; }
 
     std::optional<LoginUser> authenticate(const QString& userName, const QString& passwordDigest) override;
+    LoginCheck checkLogin(const QString& userName, const QString& passwordDigest) override;
     mv::data::DataPacket getRecords(const Session& session, const QString& serverClass, const QString& provider,
                                     const QString& commandText, const mv::data::Params& params,
                                     int packetRecords) override;

@@ -320,8 +320,11 @@ QCborMap Dispatcher::connect(const QCborMap& request, std::shared_ptr<Session>& 
     // same work for every one of them (the user's row is always looked up), so that neither
     // does its time.
     const QString refusal = QStringLiteral("Usuário %1: chave, usuário ou senha inválidos.").arg(user);
-    const bool allowed = m_throttle.allowed(user, peer);
-    const std::optional<LoginUser> found = m_backend.authenticate(user, digest);
+    const Backend::LoginCheck check = m_backend.checkLogin(user, digest);
+    const std::optional<LoginUser>& found = check.user;
+    // Counted by the user the name names: every spelling that logs in as him is the same account.
+    const QString account = check.named ? QStringLiteral("#%1").arg(*check.named) : LoginThrottle::accountOfName(user);
+    const bool allowed = m_throttle.allowed(account, peer);
     const bool keyOk = !key.trimmed().isEmpty() && sameText(key, m_settings.customerKey);
     const bool ok = found && keyOk && !user.trimmed().isEmpty() && !digest.isEmpty();
     if (!allowed) {
@@ -331,7 +334,7 @@ QCborMap Dispatcher::connect(const QCborMap& request, std::shared_ptr<Session>& 
                                            "inválidas. Tente novamente mais tarde.")
                                 .arg(user));
     }
-    m_throttle.record(user, peer, ok);
+    m_throttle.record(account, user, peer, ok);
     if (!ok) {
         digest.fill(QLatin1Char('\0'));
         throw mv::Exception(refusal);

@@ -590,12 +590,26 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
         } catch (const mv::EConnClosedGracefully&) {
             return;
         } catch (const mv::ENetworkError& e) {
+            // Nothing of a next request came: an answer now would be read as the answer to the
+            // request the client may be sending this very moment. The connection just closes.
+            if (!socket.messageStarted()) {
+                qCInfo(lcServer).noquote() << "http connection from" << conn.peer << "closed while idle:" << e.message();
+                return;
+            }
             refuse("400 Bad Request", e.message());
             return;
         }
         const QList<QByteArray> start = head.startLine.split(' ');
-        if (start.size() != 3 || !start[2].startsWith("HTTP/1.")) {
+        if (start.size() != 3 || start[2] != "HTTP/1.1" || start[0].isEmpty() || start[1].isEmpty()) {
             refuse("400 Bad Request", QStringLiteral("Requisição HTTP inválida."));
+            return;
+        }
+        // Exactly one Host, as HTTP/1.1 asks.
+        int hosts = 0;
+        for (const auto& [name, value] : head.headers)
+            hosts += name.compare("Host", Qt::CaseInsensitive) == 0 ? 1 : 0;
+        if (hosts != 1) {
+            refuse("400 Bad Request", QStringLiteral("Requisição HTTP inválida: informe um cabeçalho Host."));
             return;
         }
         if (start[1] != "/zm/rpc") {
@@ -672,6 +686,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
 
         QCborMap answer;
         bool noPlace = false;
+        bool unauthenticated = false; // a request before any login: answered, then the connection closes
         try {
             const QCborMap request = mv::net::decodeMessage(message, known ? mv::net::MaxMessageItems
                                                                             : mv::net::MaxLoginMessageItems);
@@ -704,6 +719,7 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
             } else {
                 session = known;
                 conn.lastUseMs = nowMs();
+                unauthenticated = !known && !conn.loggedIn;
                 answer = dispatcher->handle(request, session, sendCallback, QStringLiteral("http"), conn.peer, sendFrame);
             }
         } catch (const mv::ENetworkError& e) {
@@ -714,8 +730,8 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
         Dispatcher::releaseRetired();
         if (head.header("Connection").trimmed().toLower() == "close")
             return;
-        if ((!conn.loggedIn && connected) || noPlace)
-            return; // a refused login ends the connection
+        if ((!conn.loggedIn && connected) || noPlace || unauthenticated)
+            return; // a refused login ends the connection, as does a request before any login or one without a place
     }
 }
 

@@ -37,6 +37,30 @@ bool folderWritable(const QString& folder)
     return probe.open();
 }
 
+/// Changeable by nobody but its owner, who is this user or root: the server address, the
+/// transport key and the trusted certificate come from there.
+bool onlyOwnerWrites(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+/// The program's own folder may hold its configuration: nobody else can put one there.
+bool programFolderTrusted(const QString& folder)
+{
+    if (onlyOwnerWrites(folder))
+        return true;
+    static bool said = false;
+    if (!said) {
+        said = true;
+        qCWarning(lcConfig).noquote() << "A pasta do programa pode ser alterada por outros usuários:" << folder
+                                      << "- a configuração ao lado do programa é ignorada; usada a pasta de configuração do usuário.";
+    }
+    return false;
+}
+
 } // namespace
 
 TConfig::~TConfig() = default;
@@ -165,8 +189,9 @@ QString TClientConfig::ArquivoConfiguracao(const QString& pCaminhoPrograma)
     const QString name = (program.suffix().isEmpty() ? program.fileName() : program.completeBaseName())
                          + QStringLiteral(".cfg");
     const QString folder = program.absolutePath();
-    if (folderWritable(folder))
-        return QDir(folder).filePath(name);
+    const QString beside = QDir(folder).filePath(name);
+    if (programFolderTrusted(folder) && (!QFileInfo::exists(beside) || onlyOwnerWrites(beside)) && folderWritable(folder))
+        return beside;
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return user.isEmpty() ? QDir(folder).filePath(name) : QDir(user).filePath(name);
 }
@@ -178,8 +203,14 @@ QString TClientConfig::ArquivoConfiguracaoLido(const QString& pCaminhoPrograma)
     if (QFileInfo::exists(written))
         return written;
     const QFileInfo program(pCaminhoPrograma);
-    return QDir(program.absolutePath())
-        .filePath((program.suffix().isEmpty() ? program.fileName() : program.completeBaseName()) + QStringLiteral(".cfg"));
+    const QString beside = QDir(program.absolutePath())
+                               .filePath((program.suffix().isEmpty() ? program.fileName() : program.completeBaseName())
+                                         + QStringLiteral(".cfg"));
+    if (!QFileInfo::exists(beside) || (programFolderTrusted(program.absolutePath()) && onlyOwnerWrites(beside)))
+        return beside;
+    qCWarning(lcConfig).noquote() << "Arquivo de configuração ignorado: pode ser alterado por outros usuários:" << beside
+                                  << "- usada a pasta de configuração do usuário.";
+    return written;
 }
 
 QString TClientConfig::resolve(const QString& pFileName) const

@@ -80,10 +80,11 @@ public:
     static void RegisterJSonClass();
     /// The configuration file of a program file: same folder and base name with ".cfg" (a name
     /// without extension gets ".cfg" added); in the user's configuration folder when the
-    /// program's folder is not writable.
+    /// program's folder is not writable, or writable by others than its owner (this user or root).
     static QString ArquivoConfiguracao(const QString& pCaminhoPrograma);
     /// The file read for that program: the one written there when it exists, else the file
-    /// beside the program (also in a folder that is not writable).
+    /// beside the program (also in a folder that is not writable), but only when neither it nor
+    /// its folder can be changed by others than their owner (this user or root).
     static QString ArquivoConfiguracaoLido(const QString& pCaminhoPrograma);
 
 private:

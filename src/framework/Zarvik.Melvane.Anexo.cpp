@@ -54,21 +54,30 @@ const Botao kBotoes[] = {
     {aaAbrir, "Abrir", "OpenAnexo", "anexo_abrir"},
 };
 
-/// File types that run a program, or hand one to a launcher, when the desktop opens them.
-bool TipoExecutavel(const QString& pNomeArquivo)
+/// File types the desktop opens in a viewer or an editor that runs nothing of them: documents,
+/// pictures, drawings and archives. Every other type may run a program, or hand one to a
+/// launcher, and is opened only when the user says so.
+bool TipoSemRisco(const QString& pNomeArquivo)
 {
     static const QStringList tipos{
-        QStringLiteral("desktop"), QStringLiteral("sh"),   QStringLiteral("bash"),     QStringLiteral("zsh"),
-        QStringLiteral("csh"),     QStringLiteral("ksh"),  QStringLiteral("run"),      QStringLiteral("bin"),
-        QStringLiteral("appimage"), QStringLiteral("exe"), QStringLiteral("com"),      QStringLiteral("bat"),
-        QStringLiteral("cmd"),     QStringLiteral("msi"),  QStringLiteral("scr"),      QStringLiteral("ps1"),
-        QStringLiteral("vbs"),     QStringLiteral("vbe"),  QStringLiteral("js"),       QStringLiteral("jse"),
-        QStringLiteral("wsf"),     QStringLiteral("hta"),  QStringLiteral("jar"),      QStringLiteral("py"),
-        QStringLiteral("pyc"),     QStringLiteral("pl"),   QStringLiteral("rb"),       QStringLiteral("php"),
-        QStringLiteral("deb"),     QStringLiteral("rpm"),  QStringLiteral("lnk"),      QStringLiteral("url"),
-        QStringLiteral("reg"),     QStringLiteral("so"),   QStringLiteral("flatpakref"),
+        // documents
+        QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("rtf"),
+        QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+        QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("odt"), QStringLiteral("ods"),
+        QStringLiteral("odp"),
+        // pictures
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp"),
+        QStringLiteral("ico"),
+        // drawings
+        QStringLiteral("dwg"), QStringLiteral("dxf"), QStringLiteral("dwf"), QStringLiteral("odg"),
+        QStringLiteral("step"), QStringLiteral("stp"), QStringLiteral("igs"), QStringLiteral("iges"),
+        QStringLiteral("stl"),
+        // archives
+        QStringLiteral("zip"), QStringLiteral("7z"), QStringLiteral("rar"), QStringLiteral("tar"),
+        QStringLiteral("gz"), QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("xz"),
     };
-    const QString sufixo = QFileInfo(pNomeArquivo.trimmed()).suffix().toLower();
+    const QString sufixo = QFileInfo(pNomeArquivo).suffix().toLower();
     return !sufixo.isEmpty() && tipos.contains(sufixo);
 }
 
@@ -462,11 +471,13 @@ void TMvAnexo::ButtonAbrirAnexoClick()
 {
     VerificarConfiguracao();
     if (FTBAnexo->active() && !FTBAnexo->isEmpty()) {
-        // Opening hands the file to the desktop, which runs programs and launchers: ask first.
-        const QString nome = FTBAnexo->fieldByName(FTBAnexo->InfoAnexo()->FieldNameNomeArquivo()).asString().trimmed();
-        if (TipoExecutavel(nome)
+        // Opening hands the file to the desktop, which runs programs and launchers: ask first,
+        // about the name the file is written and opened under.
+        const QString nome = TZarvikJSon::NomeArquivoSeguro(
+            FTBAnexo->fieldByName(FTBAnexo->InfoAnexo()->FieldNameNomeArquivo()).asString().trimmed());
+        if (!TipoSemRisco(nome)
             && !Confirmar(QStringLiteral("O arquivo \"%1\" pode executar programas neste computador. Deseja abri-lo mesmo assim?")
-                              .arg(TZarvikJSon::NomeArquivoSeguro(nome))))
+                              .arg(nome)))
             return;
     }
     ComPainelDesabilitado([this] {

@@ -4,6 +4,7 @@
 #include "DataSetModel.h"
 #include "DataSource.h"
 #include "Exceptions.h"
+#include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridControl.h"
 #include "grid/GridTableView.h"
@@ -185,8 +186,9 @@ TPdfOptionsHook& PdfOptionsHook()
 bool ExportarTabela(const mv::ExportTable& tabela, QString arquivo, QWidget* owner)
 {
     arquivo = arquivo.trimmed();
+    QString escolhido; // the name the save dialog confirmed, overwrite question included
     if (arquivo.isEmpty())
-        arquivo = EscolherArquivoExportacao(owner).trimmed();
+        arquivo = escolhido = EscolherArquivoExportacao(owner).trimmed();
     if (arquivo.isEmpty())
         return false;
     const QFileInfo info(arquivo);
@@ -195,6 +197,11 @@ bool ExportarTabela(const mv::ExportTable& tabela, QString arquivo, QWidget* own
     const QString extensao = info.suffix().trimmed().toLower();
     // the file gets the format's own extension, as typed otherwise
     const QString destino = info.absolutePath() + u'/' + info.completeBaseName() + u'.' + extensao;
+    // The dialog asked about the name as typed; another file that the written one replaces is
+    // asked about by its own name.
+    if (!escolhido.isEmpty() && QFileInfo(escolhido).absoluteFilePath() != destino && QFileInfo::exists(destino)
+        && !Confirmar(QStringLiteral("O arquivo \"%1\" já existe. Deseja substituí-lo?").arg(QDir::toNativeSeparators(destino))))
+        return false;
     namespace ex = mv::exporter;
     if (extensao == u"xml")
         ex::writeXml(tabela, destino);

@@ -7,8 +7,10 @@
 #include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTimer>
 
 using mv::data::FieldType;
 
@@ -22,6 +24,21 @@ QPushButton* BotaoDaAcao(QAction* acao, const QString& nome)
     QObject::connect(botao, &QPushButton::clicked, acao, &QAction::trigger);
     return botao;
 }
+
+/// The device password is never read back: its editor shows only whether one is set, so what
+/// is typed there replaces it rather than add to a mark nobody can see.
+class SubstituirAoEntrar : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            if (auto* editor = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, editor, &QLineEdit::selectAll); // after the click that placed the cursor
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -149,6 +166,7 @@ TFMFuncionario::TFMFuncionario(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     edtSenha = AdicionarEditor<mv::DBEdit>(senha, dscCadastro, QStringLiteral("SENHA"), QStringLiteral("Senha Zarvik Lumbra"),
                                            QStringLiteral("edtSenha"));
     edtSenha->setPasswordChar(QLatin1Char('*'));
+    edtSenha->installEventFilter(new SubstituirAoEntrar(edtSenha));
     btnLimparSenha = BotaoDaAcao(actLimparSenha, QStringLiteral("btnLimparSenha"));
     senha->addWidget(btnLimparSenha);
     tabLumbra->addStretch();

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void unwritableFileRaises();
     void newFileIsOwnerOnlyFromTheStart();
     void fileBesideAReadOnlyProgramIsRead();
+    void fileOthersMayChangeIsNotTrusted_data();
+    void fileOthersMayChangeIsNotTrusted();
 
 private:
     QTemporaryDir m_dir;
@@ -377,6 +379,48 @@ void TestClientConfig::fileBesideAReadOnlyProgramIsRead()
     changed.SaveToFile(TClientConfig::ArquivoConfiguracao(program));
     QCOMPARE(TClientConfig::ArquivoConfiguracaoLido(program), userFile);
     QCOMPARE(TClientConfig(TClientConfig::ArquivoConfiguracaoLido(program)).Server(), QStringLiteral("servidor-novo"));
+}
+
+void TestClientConfig::fileOthersMayChangeIsNotTrusted_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("owner's folder and file") << 0755 << 0644 << true;
+    QTest::newRow("folder others write") << 0777 << 0600 << false;
+    QTest::newRow("folder the group writes") << 0775 << 0600 << false;
+    QTest::newRow("file others write") << 0755 << 0666 << false;
+}
+
+void TestClientConfig::fileOthersMayChangeIsNotTrusted()
+{
+    // In a shared program folder another user could pin his own server and read the next login.
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, trusted);
+    const QString userFile = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                 .filePath(QStringLiteral("zarvik.cfg"));
+    QFile::remove(userFile);
+    QTemporaryDir install;
+    const QString program = install.filePath(QStringLiteral("zarvik"));
+    const QString beside = install.filePath(QStringLiteral("zarvik.cfg"));
+    {
+        TClientConfig c(beside);
+        c.SetServer(QStringLiteral("servidor-ao-lado"));
+        c.SaveToFile(beside);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(beside).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(install.path()).constData(), mode_t(folderMode)), 0);
+    auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(install.path()).constData(), 0700); });
+    if (!trusted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Arquivo de configuração ignorado: pode ser "
+                                                                             "alterado por outros usuários")));
+    QCOMPARE(TClientConfig::ArquivoConfiguracaoLido(program), trusted ? beside : userFile);
+    QCOMPARE(TClientConfig::ArquivoConfiguracao(program) == beside, trusted);
+    if (!trusted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Arquivo de configuração ignorado")));
+    const TClientConfig read(TClientConfig::ArquivoConfiguracaoLido(program));
+    QCOMPARE(read.Server() == QStringLiteral("servidor-ao-lado"), trusted);
 }
 
 QTEST_GUILESS_MAIN(TestClientConfig)

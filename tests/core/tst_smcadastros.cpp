@@ -4,6 +4,7 @@
 
 #include "Exceptions.h"
 #include "Field.h"
+#include "ProviderRegistry.h"
 #include "ScriptedPresenter.h"
 #include "ServerCalls.h"
 #include "StandInServer.h"
@@ -41,7 +42,7 @@ private Q_SLOTS:
     void recordWithDetails_data();
     void recordWithDetails();
     void stopReasonsNeverReachResourceGroups();
-    void employeePasswordOnlyInItsRegister();
+    void employeePasswordIsWriteOnly();
     void theCompanyIsWrittenByAdministratorsOnly();
     void readOnlyProviders();
 
@@ -183,7 +184,7 @@ void TestSMCadastros::stopReasonsNeverReachResourceGroups()
     QCOMPARE(cds.fieldByName(u"CODIGO").asInteger(), 3);
 }
 
-void TestSMCadastros::employeePasswordOnlyInItsRegister()
+void TestSMCadastros::employeePasswordIsWriteOnly()
 {
     m_stand->exec(QStringLiteral("INSERT INTO TFUNCION (COD_EMPRESA, CODIGO, NOME, INDENTIFICACAO, SENHA) "
                                  "VALUES (1, 5, 'ANA', '77', '1234')"));
@@ -192,13 +193,25 @@ void TestSMCadastros::employeePasswordOnlyInItsRegister()
     bindRegister(cds, *register_, QStringLiteral("TFUNCION"));
     cds.setCommandText(QStringLiteral("SELECT * FROM TFUNCION"));
     QVERIFY(cds.SelectByInc(5));
-    QCOMPARE(cds.fieldByName(u"SENHA").asString(), u"1234"_qs);
+    // Not even its register reads it back: it sees that one is set.
+    QCOMPARE(cds.fieldByName(u"SENHA").asString(), srv::SecretMark);
+    // Sent back unchanged it stays; a new one replaces it.
+    cds.edit();
+    cds.fieldByName(u"NOME").setAsString(u"ANA MARIA"_qs);
+    cds.post();
+    cds.applyUpdates(0);
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT SENHA FROM TFUNCION WHERE CODIGO = 5")).toString(), u"1234"_qs);
+    cds.edit();
+    cds.fieldByName(u"SENHA").setAsString(u"4321"_qs);
+    cds.post();
+    cds.applyUpdates(0);
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT SENHA FROM TFUNCION WHERE CODIGO = 5")).toString(), u"4321"_qs);
 
     mv::data::DataSet search;
     search.setProvider(m_stand->serverClass().provider(QStringLiteral("dspPesquisa"))); // TSMSistema
     search.setCommandText(QStringLiteral("SELECT CODIGO, NOME, SENHA FROM TFUNCION WHERE CODIGO = 5"));
     search.open();
-    QCOMPARE(search.fieldByName(u"NOME").asString(), u"ANA"_qs);
+    QCOMPARE(search.fieldByName(u"NOME").asString(), u"ANA MARIA"_qs);
     QVERIFY(search.fieldByName(u"SENHA").isNull());
 }
 

@@ -54,10 +54,16 @@ const char* const kTables = R"(
     INSERT INTO TFUNCION_ANEXO (COD_EMPRESA, COD_FUNCIONARIO, CODIGO, DESCRICAO, NOME_ARQUIVO, ANEXO) VALUES
       (1, 1, 10, 'PLANTA', 'desenho.pdf', 'A0000000000000000000000000000001'),
       (1, 1, 11, 'ROTINA', 'limpar.sh', 'A0000000000000000000000000000002'),
-      (1, 1, 12, 'SEM CONTEUDO', 'perdido.txt', 'A0000000000000000000000000000003');
+      (1, 1, 12, 'SEM CONTEUDO', 'perdido.txt', 'A0000000000000000000000000000003'),
+      (1, 1, 13, 'OCULTO', 'relatorio.ja' || char(8203) || 'r', 'A0000000000000000000000000000004'),
+      (1, 1, 14, 'SEM TIPO', 'leia-me', 'A0000000000000000000000000000005'),
+      (1, 1, 15, 'FOTO', 'peca.PNG', 'A0000000000000000000000000000006');
     INSERT INTO TANEXO_ARQUIVO (NOME_TABELA, GUID_ARQUIVO, NOME_ARQUIVO, ARQUIVO, DT_CRIACAO) VALUES
       ('TFUNCION_ANEXO', 'A0000000000000000000000000000001', 'desenho.pdf', CAST('%PDF-1.4 planta' AS BLOB), '2026-01-01'),
-      ('TFUNCION_ANEXO', 'A0000000000000000000000000000002', 'limpar.sh', CAST('rm -rf x' AS BLOB), '2026-01-01');
+      ('TFUNCION_ANEXO', 'A0000000000000000000000000000002', 'limpar.sh', CAST('rm -rf x' AS BLOB), '2026-01-01'),
+      ('TFUNCION_ANEXO', 'A0000000000000000000000000000004', 'relatorio.jar', CAST('PK' AS BLOB), '2026-01-01'),
+      ('TFUNCION_ANEXO', 'A0000000000000000000000000000005', 'leia-me', CAST('#!/bin/sh' AS BLOB), '2026-01-01'),
+      ('TFUNCION_ANEXO', 'A0000000000000000000000000000006', 'peca.PNG', CAST('png' AS BLOB), '2026-01-01');
 )";
 
 /// Answers the next file dialog with `name` (empty: cancel); `seen` gets the dialog's look.
@@ -339,13 +345,14 @@ private Q_SLOTS:
         writeFile(path(QStringLiteral("a.txt")), "a");
         m_func->edit();
         const int antes = m_anexos->recordCount();
+        const int arquivos = m_stand->scalar(QStringLiteral("SELECT COUNT(*) FROM TANEXO_ARQUIVO")).toInt();
         answerFile(chooseFile ? path(QStringLiteral("a.txt")) : QString());
         if (chooseFile)
             answerDescription(QStringLiteral("nada"), false);
         click(m_painel->ButtonAdicionarAnexo());
         QCOMPARE(m_anexos->recordCount(), antes);
         QVERIFY(m_painel->ButtonAdicionarAnexo()->isEnabled());
-        QCOMPARE(m_stand->scalar(QStringLiteral("SELECT COUNT(*) FROM TANEXO_ARQUIVO")).toInt(), 2);
+        QCOMPARE(m_stand->scalar(QStringLiteral("SELECT COUNT(*) FROM TANEXO_ARQUIVO")).toInt(), arquivos);
     }
 
     void failedUploadRemovesItsRow()
@@ -492,6 +499,45 @@ private Q_SLOTS:
         click(m_painel->ButtonAbrirAnexo());
         QCOMPARE(opened.size(), 2);
         QVERIFY(m_painel->isEnabled());
+    }
+
+    void openAsksAboutTheNameItOpens_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("asked");
+        // The stored name hides its type behind a zero-width space; the file is written without it.
+        QTest::newRow("hidden program type") << 13 << u"relatorio.jar"_qs << true;
+        QTest::newRow("no type at all") << 14 << u"leia-me"_qs << true;
+        QTest::newRow("a picture, upper case") << 15 << u"peca.PNG"_qs << false;
+    }
+
+    void openAsksAboutTheNameItOpens()
+    {
+        QFETCH(int, codigo);
+        QFETCH(QString, opened);
+        QFETCH(bool, asked);
+        QStringList abertos;
+        TMvInfoAnexo::SetAbridorArquivo([&](const QString& p) {
+            abertos << p;
+            return true;
+        });
+        ScriptedPresenter presenter;
+        presenter.enqueue(mrNo);
+        on(codigo);
+        click(m_painel->ButtonAbrirAnexo());
+        if (asked) {
+            QCOMPARE(presenter.count(), 1);
+            QCOMPARE(presenter.last().text, u"O arquivo \"%1\" pode executar programas neste computador. Deseja abri-lo mesmo assim?"_qs.arg(opened));
+            QVERIFY(abertos.isEmpty());
+            presenter.enqueue(mrYes);
+            click(m_painel->ButtonAbrirAnexo());
+        } else {
+            QCOMPARE(presenter.count(), 0);
+        }
+        QCOMPARE(abertos.size(), 1);
+        QCOMPARE(QFileInfo(abertos.first()).fileName(), opened);
+        TMvInfoAnexo::SetAbridorArquivo({});
     }
 
     void configurationMessages_data()

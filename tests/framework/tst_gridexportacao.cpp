@@ -8,6 +8,8 @@
 #include "LayoutControl.h"
 #include "Localizer.h"
 #include "ModalAnswer.h"
+#include "ScriptedPresenter.h"
+#include "TestFiles.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.Grid.Helper.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
@@ -168,6 +170,27 @@ private Q_SLOTS:
         }
         QVERIFY(sheets[0].contains("<v>3</v>"));
         QCOMPARE(sheets[1], sheets[0]);
+    }
+
+    void exportAsksAboutTheFileItReplaces()
+    {
+        // Typed with an upper-case extension, the workbook is written with the format's own:
+        // that file, already there, is asked about by its name before it is replaced.
+        QTemporaryDir here;
+        const QString existing = here.filePath(QStringLiteral("Dados.xlsx"));
+        testing::writeFile(existing, "antigo");
+        for (const int answer : {mrNo, mrYes}) {
+            testing::answerFileDialog([&](QFileDialog&) { return here.filePath(QStringLiteral("Dados.XLSX")); });
+            ScriptedPresenter presenter;
+            presenter.enqueue(answer);
+            QWidget owner;
+            QCOMPARE(ExportarTabela(*table, QString(), &owner), answer == mrYes);
+            QCOMPARE(presenter.count(), 1);
+            QCOMPARE(presenter.last().text,
+                     u"O arquivo \"%1\" já existe. Deseja substituí-lo?"_qs.arg(QDir::toNativeSeparators(existing)));
+            QCOMPARE(testing::contentOf(existing).startsWith("PK"), answer == mrYes);
+        }
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{QStringLiteral("Dados.xlsx")});
     }
 
     void pdfNamesItsAuthorAndTitle()

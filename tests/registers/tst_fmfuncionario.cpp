@@ -10,6 +10,7 @@
 #include "Field.h"
 #include "FormClassRegistry.h"
 #include "ModalAnswer.h"
+#include "ProviderRegistry.h"
 #include "ScriptedPresenter.h"
 #include "TestFiles.h"
 #include "UFMFuncionario.h"
@@ -249,14 +250,41 @@ private Q_SLOTS:
         QVERIFY(f->cdsCadastro->fieldByName(u"FOTO").isNull());
     }
 
+    void devicePasswordShowsOnlyThatItIsSet()
+    {
+        // The stored PIN never reaches the window: it shows a mark, masked like a password.
+        QCOMPARE(field(u"SENHA"), srv::SecretMark);
+        QVERIFY(!f->edtSenha->displayText().contains(u"1234"_qs));
+        QCOMPARE(f->edtSenha->echoMode(), QLineEdit::Password);
+        // Saving other changes leaves it as stored.
+        f->acnEditar->trigger();
+        f->cdsCadastro->fieldByName(u"APELIDO").setAsString(u"ANINHA"_qs);
+        f->acnGravar->trigger();
+        QCOMPARE(m_stand->scalar(QStringLiteral("SELECT SENHA FROM TFUNCION WHERE CODIGO = 5")).toString(), u"1234"_qs);
+        QCOMPARE(field(u"SENHA"), srv::SecretMark);
+    }
+
     void clearPasswordIsSaved()
     {
-        QCOMPARE(field(u"SENHA"), u"1234"_qs);
         f->btnLimparSenha->click();
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
         QVERIFY(f->cdsCadastro->fieldByName(u"SENHA").isNull());
         f->acnGravar->trigger();
         QVERIFY(m_stand->scalar(QStringLiteral("SELECT SENHA FROM TFUNCION WHERE CODIGO = 5")).isNull());
+        QVERIFY(f->cdsCadastro->fieldByName(u"SENHA").isNull());
+    }
+
+    void typedPasswordReplacesTheStoredOne()
+    {
+        f->acnEditar->trigger();
+        f->grpAbas->tabWidget()->setCurrentIndex(1); // "Lumbra"
+        QTRY_VERIFY(f->edtSenha->isVisible());
+        QTest::mouseClick(f->edtSenha, Qt::LeftButton, {}, f->edtSenha->rect().center());
+        QTRY_VERIFY(f->edtSenha->hasSelectedText());
+        QTest::keyClicks(QApplication::focusWidget(), u"9876"_qs);
+        QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
+        f->acnGravar->trigger();
+        QCOMPARE(m_stand->scalar(QStringLiteral("SELECT SENHA FROM TFUNCION WHERE CODIGO = 5")).toString(), u"9876"_qs);
     }
 
     void copyStartsWithoutIdentification()

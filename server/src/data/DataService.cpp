@@ -144,7 +144,8 @@ const QString& DataService::databasePath() const
     return d->path;
 }
 
-std::optional<UserRow> DataService::authenticate(const QString& userName, const QString& passwordDigest)
+std::optional<UserRow> DataService::authenticate(const QString& userName, const QString& passwordDigest,
+                                                 std::optional<qint64>* named)
 {
     auto lease = d->pool->acquireForLogin();
     db::Statement users(lease.db(), QStringLiteral("SELECT CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, "
@@ -156,6 +157,8 @@ std::optional<UserRow> DataService::authenticate(const QString& userName, const 
         const QString name = users.column(1).toString();
         if (wanted.isEmpty() || name.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
             continue;
+        if (named && !named->has_value())
+            *named = users.column(0).toLongLong();
         // Every row of that name is compared, so the time taken does not tell which part failed.
         const bool same = sameDigest(users.column(2).toString(), passwordDigest);
         if (same && !match) {

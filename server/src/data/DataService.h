@@ -55,7 +55,10 @@ public:
 
     /// The user whose NOME matches (without regard to case) and whose SENHA equals the digest
     /// (32 hex digits, case ignored); nullopt for any mismatch.
-    std::optional<UserRow> authenticate(const QString& userName, const QString& passwordDigest);
+    /// `named`, when given, gets the code of the first user of that name whatever the password
+    /// (left alone when no user has it).
+    std::optional<UserRow> authenticate(const QString& userName, const QString& passwordDigest,
+                                        std::optional<qint64>* named = nullptr);
 
     /// Runs the provider's default query, or `commandText` in its place (one read-only statement).
     /// packetRecords: 0 structure only, n > 0 at most n rows, -1 all. Throws mv::EDatabaseError

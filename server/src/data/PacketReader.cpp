@@ -289,7 +289,62 @@ struct Level {
     QByteArray encodedFields;                  // the definitions as a streamed packet carries them
     QByteArray headDigest;                     // and the digest of the head they make
     qsizetype blockBytes = 0;                  // the largest block of rows of the last answer
+    /// A write-only secret in the result: its field reads the mark where the row's stored one
+    /// is set, looked up by the row's key with the server's own statement.
+    struct Mask {
+        int field = -1;
+        std::vector<int> keys;
+        db::Statement isSet;
+    };
+    std::vector<Mask> masks;
 };
+
+/// Finds the write-only secrets among the level's fields. The client's statement reads them as
+/// null (the guard hides them), so they have neither origin nor type: by name they are known,
+/// and given back their origin so that a new value is written.
+void addMasks(Level& level, const Schema& schema, const QStringList& masked, sqlite3* conn, QueryGuard& guard)
+{
+    const TableInfo* table = level.def.table.isEmpty() ? nullptr : schema.table(level.def.table);
+    if (!table || masked.isEmpty())
+        return;
+    std::vector<int> keys;
+    QStringList where;
+    for (int i = 0; i < level.dataColumns; ++i) {
+        const FieldDef& f = level.def.fields[i];
+        if (!(f.flags & mv::data::pfInKey))
+            continue;
+        keys.push_back(i);
+        where << db::quoted(f.origin.mid(f.origin.lastIndexOf(QLatin1Char('.')) + 1)) + QStringLiteral(" IS ?")
+                     + QString::number(keys.size());
+    }
+    for (const QString& secret : masked) {
+        const qsizetype dot = secret.lastIndexOf(QLatin1Char('.'));
+        if (secret.left(dot).compare(table->name, Qt::CaseInsensitive) != 0)
+            continue;
+        const ColumnInfo* column = table->column(secret.mid(dot + 1));
+        if (!column)
+            continue;
+        for (int i = 0; i < level.dataColumns; ++i) {
+            FieldDef& f = level.def.fields[i];
+            if (!f.origin.isEmpty() || f.name.compare(column->name, Qt::CaseInsensitive) != 0)
+                continue;
+            f.origin = table->name + QLatin1Char('.') + column->name;
+            f.readOnly = false;
+            f.flags = mv::data::pfInUpdate | mv::data::pfInWhere;
+            Level::Mask mask;
+            mask.field = i;
+            mask.keys = keys;
+            if (!keys.empty()) {
+                const QueryGuard::Scope trusted(guard, GuardPolicy{});
+                mask.isSet = db::Statement(conn, QStringLiteral("SELECT 1 FROM ") + db::quoted(table->name)
+                                                   + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))
+                                                   + QStringLiteral(" AND coalesce(") + db::quoted(column->name)
+                                                   + QStringLiteral(", '') <> ''"));
+            }
+            level.masks.push_back(std::move(mask));
+        }
+    }
+}
 
 void describeColumns(Level& level, const Schema& schema, const QString& updateTable, const QStringList& declaredKey)
 {
@@ -427,6 +482,16 @@ public:
         for (int i = 0; i < level.dataColumns; ++i)
             row.values.push_back(readValue(stmt, i, level.def.fields[i].type));
         row.values.resize(level.def.fields.size());
+        for (Level::Mask& m : level.masks) {
+            bool set = false;
+            if (m.isSet) {
+                for (size_t k = 0; k < m.keys.size(); ++k)
+                    m.isSet.bind(int(k) + 1, row.values[size_t(m.keys[k])]);
+                set = m.isSet.step();
+                m.isSet.reset();
+            }
+            row.values[size_t(m.field)] = set ? QVariant(SecretMark) : QVariant();
+        }
         if (!level.details.empty()) {
             row.nested.resize(level.details.size());
             for (size_t d = 0; d < level.details.size(); ++d)
@@ -811,6 +876,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
         fresh = std::make_unique<ReadCache::Entry>();
         fresh->master.stmt = db::Statement(m_guard.prepare(m_db, sql));
         describeColumns(fresh->master, m_schema, m_provider.table, m_provider.key);
+        addMasks(fresh->master, m_schema, m_provider.maskedSecrets, m_db, m_guard);
         builder.addDetails(fresh->master, m_provider.details);
         // Fields typed from their values change their level's definition: such a tree is not kept.
         if (m_cache && typedByDeclaration(fresh->master))

@@ -24,6 +24,9 @@ struct DetailDef {
     QVector<DetailDef> details;
 };
 
+/// What a write-only secret reads as where it is set.
+inline const QString SecretMark = QString(8, QChar(0x25CF));
+
 struct ProviderDef {
     QString serverClass;                     ///< "TSMSistema"
     QString name;                            ///< "dspPesquisa"
@@ -41,6 +44,10 @@ struct ProviderDef {
     /// Secret columns ("TABLE.COLUMN", marked in the schema) this provider returns; every other
     /// secret reads as null.
     QStringList revealedSecrets;
+    /// Secret columns of its update table this provider keeps write-only: a read gets
+    /// SecretMark where one is set (null where not), never the value; a write stores what the
+    /// client typed, clears it with null and leaves it alone when it sends the mark back.
+    QStringList maskedSecrets;
     /// Usable by a restricted session (a user without access or inactive).
     bool allowRestricted = false;
     /// Only an administrator's session writes through it (applyUpdates, execute); reads stay open.

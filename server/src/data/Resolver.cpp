@@ -36,6 +36,7 @@ struct Refusal {
 struct LevelPlan {
     const TableInfo* table = nullptr;
     std::vector<int> columnOf;              // per delta field: index into table->columns, -1 skipped
+    std::vector<bool> masked;               // per delta field: a write-only secret (its mark is no value)
     std::vector<int> keyFields;             // delta fields that locate a row
     std::vector<std::pair<int, int>> linkFields; // per link: (this level's field, master level's field), -1 absent
     std::vector<std::unique_ptr<LevelPlan>> nested; // one per DataSet field, in field order
@@ -64,18 +65,24 @@ int columnFor(const mv::data::FieldDef& f, const TableInfo& table)
 
 std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def, const QString& tableName,
                                      const QStringList& declaredKey, const QVector<DetailDef>& details,
-                                     const PacketDef* masterDef, const QVector<QPair<QString, QString>>& link)
+                                     const PacketDef* masterDef, const QVector<QPair<QString, QString>>& link,
+                                     const QStringList& masked)
 {
     auto plan = std::make_unique<LevelPlan>();
     plan->table = schema.table(tableName);
     if (!plan->table)
         throw mv::EDatabaseError(QStringLiteral("Tabela de atualização %1 não existe.").arg(tableName));
     const TableInfo& table = *plan->table;
+    // A delta for another table would find none of its columns here and write nothing, yet be
+    // answered as committed.
+    if (!def.table.isEmpty() && def.table.compare(table.name, Qt::CaseInsensitive) != 0)
+        throw mv::EDatabaseError(QStringLiteral("Tabela de atualização %1 não pertence a este provedor.").arg(def.table));
 
     bool anyKey = false;
     for (int i = 0; i < def.fields.size(); ++i) {
         const int c = columnFor(def.fields[i], table);
         plan->columnOf.push_back(c);
+        plan->masked.push_back(c >= 0 && masked.contains(table.name + QLatin1Char('.') + table.columns[c].name, Qt::CaseInsensitive));
         if (c >= 0 && (def.fields[i].flags & mv::data::pfInKey))
             anyKey = true;
     }
@@ -122,7 +129,8 @@ std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def,
             throw mv::EDatabaseError(QStringLiteral("O detalhe %1 não pertence a este provedor.").arg(f.name));
         if (!f.nested)
             throw mv::EDatabaseError(QStringLiteral("O detalhe %1 veio sem a sua estrutura.").arg(f.name));
-        plan->nested.push_back(planLevel(schema, *f.nested, detail->table, detail->key, detail->details, &def, detail->link));
+        plan->nested.push_back(
+            planLevel(schema, *f.nested, detail->table, detail->key, detail->details, &def, detail->link, masked));
     }
     return plan;
 }
@@ -239,6 +247,9 @@ private:
         fields.clear();
         for (size_t f = 0; f < plan.columnOf.size(); ++f) {
             if (plan.columnOf[f] < 0 || f >= row.values.size())
+                continue;
+            // A write-only secret sent back as read (its mark) stays as stored.
+            if (plan.masked[f] && row.values[f].typeId() == QMetaType::QString && row.values[f].toString() == SecretMark)
                 continue;
             if (row.op == DeltaOp::Insert && !isNull(row.values[f]))
                 fields.push_back(int(f));
@@ -407,7 +418,8 @@ ApplyResult Resolver::apply(const Delta& delta, int maxErrors)
     if (m_provider.table.isEmpty())
         throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não aceita gravações.")
                                      .arg(m_provider.serverClass, m_provider.name));
-    const auto plan = planLevel(m_schema, delta.def, m_provider.table, m_provider.key, m_provider.details, nullptr, {});
+    const auto plan = planLevel(m_schema, delta.def, m_provider.table, m_provider.key, m_provider.details, nullptr, {},
+                                 m_provider.maskedSecrets);
 
     ApplyResult result;
     db::Transaction transaction(m_db);

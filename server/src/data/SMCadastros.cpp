@@ -26,11 +26,11 @@ void registerCadastroProviders(ProviderRegistry& registry)
     naoConformidade.details = {nested("qryNaoConformidade", "TNAO_CONFORMIDADEDET", {link("COD_NAO_CONFORMIDADE")})};
     registry.add(naoConformidade);
 
-    // The employee's device password is edited in its register, so this provider (and no
-    // generic one) returns it.
+    // The employee's device password is set and cleared in its register, never read back: the
+    // window only shows whether there is one.
     ProviderDef funcionarios = registerOf("TSMFuncionario", "dspCadastro", "TFUNCION");
     funcionarios.details = {nested("qryTFUNCION_ANEXO", "TFUNCION_ANEXO", {link("COD_FUNCIONARIO")})};
-    funcionarios.revealedSecrets = {QStringLiteral("TFUNCION.SENHA")};
+    funcionarios.maskedSecrets = {QStringLiteral("TFUNCION.SENHA")};
     registry.add(funcionarios);
     registry.add(readOnly("TSMFuncionario", "dspPesquisaTurno", QStringLiteral("SELECT * FROM TTURNOMQ")));
 

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mv::net::http {
 
@@ -45,6 +46,25 @@ qint64 Head::contentLength() const
     return found;
 }
 
+namespace {
+
+/// RFC 9110 token characters: what a field name is made of.
+bool isTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+}
+
+/// A field value may hold visible characters, blanks and tabs, never another control.
+bool isValueChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u == '\t' || (u >= 0x20 && u != 0x7f);
+}
+
+} // namespace
+
 Head readHead(Socket& socket)
 {
     Head head;
@@ -59,10 +79,20 @@ Head readHead(Socket& socket)
         used += static_cast<std::size_t>(line.size()) + 2;
         if (line.isEmpty())
             break;
+        // Read strictly (RFC 9112): a name that two readers could split differently, a folded
+        // line or a control character in a value is where request smuggling starts.
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0 || head.headers.size() >= MaxHeaders)
             throw ESocketError(QStringLiteral("Cabeçalho HTTP inválido."));
-        head.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        for (qsizetype i = 0; i < colon; ++i) {
+            if (!isTokenChar(line[i]))
+                throw ESocketError(QStringLiteral("Cabeçalho HTTP inválido."));
+        }
+        for (qsizetype i = colon + 1; i < line.size(); ++i) {
+            if (!isValueChar(line[i]))
+                throw ESocketError(QStringLiteral("Cabeçalho HTTP inválido."));
+        }
+        head.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
     }
     return head;
 }

@@ -95,6 +95,7 @@ Socket& Socket::operator=(Socket&& other) noexcept
         m_messageDeadlineMs = other.m_messageDeadlineMs;
         m_deadline = other.m_deadline;
         m_deadlineArmed = other.m_deadlineArmed;
+        m_messageStarted = other.m_messageStarted;
         m_hardDeadline = other.m_hardDeadline;
         m_receiveTimeoutMs = std::exchange(other.m_receiveTimeoutMs, -1);
         m_buffer = std::move(other.m_buffer);
@@ -124,6 +125,7 @@ int Socket::waitBudget() const
 void Socket::beginMessage()
 {
     m_deadlineArmed = false;
+    m_messageStarted = m_pos < static_cast<std::size_t>(m_buffer.size());
     if (m_pos < static_cast<std::size_t>(m_buffer.size()) && m_messageDeadlineMs > 0) {
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageDeadlineMs);
         m_deadlineArmed = true;
@@ -360,6 +362,7 @@ std::size_t Socket::receive(char* into, std::size_t room, bool atMessageStart)
             throw EConnClosedGracefully(QStringLiteral("Conexão encerrada pelo servidor."));
         throw ESocketError(QStringLiteral("Conexão interrompida no meio de uma mensagem."));
     }
+    m_messageStarted = true;
     if (!m_deadlineArmed && m_messageDeadlineMs > 0) {
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageDeadlineMs);
         m_deadlineArmed = true;

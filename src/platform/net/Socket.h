@@ -62,6 +62,9 @@ public:
     void writeAll(const QByteArray& bytes);
     /// A new message begins: its deadline starts with its first byte.
     void beginMessage();
+    /// Whether a byte of the message begun last has arrived (so a failure cut it short rather
+    /// than found the peer idle).
+    bool messageStarted() const { return m_messageStarted; }
     QByteArray readExact(std::size_t n, bool atMessageStart = false) override;
     /// A line ending in CR LF (without it); ESocketError beyond maxLength.
     QByteArray readLine(std::size_t maxLength);
@@ -91,6 +94,7 @@ private:
     int m_messageDeadlineMs = 0;
     std::chrono::steady_clock::time_point m_deadline{};
     bool m_deadlineArmed = false;
+    bool m_messageStarted = false;
     std::chrono::steady_clock::time_point m_hardDeadline{};
     int m_receiveTimeoutMs = -1; // SO_RCVTIMEO as last set; -1: not set
     QByteArray m_buffer;
