@@ -1,12 +1,14 @@
 #include "Dispatcher.h"
 
 #include "ConnectionPool.h"
+#include "FrameCodec.h"
 #include "MemoryBudget.h"
 #include "Exceptions.h"
 #include "PacketCodec.h"
 #include "Param.h"
 
 #include <QCborArray>
+#include <QtEndian>
 #include <QLoggingCategory>
 #include <cxxabi.h>
 #include <openssl/crypto.h>
@@ -405,8 +407,10 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
                                      {QStringLiteral("param"), param},
                                      {QStringLiteral("arg"), QCborValue::fromJsonValue(arg)}});
     });
+    ctx.setCanStream(true);
     entry->handler(ctx);
     retired() = ctx.takeKept(); // freed once the answer is out
+    streamed() = ctx.takeStreamed();
 
     QCborArray outs;
     for (const auto& [decl, value] : ctx.outputs())
@@ -462,6 +466,85 @@ std::shared_ptr<void>& Dispatcher::retired()
 void Dispatcher::releaseRetired()
 {
     retired().reset();
+    streamed().reset();
+}
+
+std::shared_ptr<StreamedText>& Dispatcher::streamed()
+{
+    thread_local std::shared_ptr<StreamedText> text;
+    return text;
+}
+
+std::shared_ptr<StreamedText> Dispatcher::takeStreamed()
+{
+    return std::move(streamed());
+}
+
+namespace {
+// The head of a CBOR text string of `length` bytes (RFC 8949, major type 3).
+QByteArray textHead(qint64 length)
+{
+    QByteArray head;
+    const auto add = [&head](quint64 v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            head += char((v >> (8 * i)) & 0xff);
+    };
+    const quint64 n = quint64(length);
+    if (n < 24)
+        head += char(0x60 | n);
+    else if (n <= 0xff)
+        head += char(0x78), add(n, 1);
+    else if (n <= 0xffff)
+        head += char(0x79), add(n, 2);
+    else if (n <= 0xffffffffull)
+        head += char(0x7a), add(n, 4);
+    else
+        head += char(0x7b), add(n, 8);
+    return head;
+}
+
+// Where the marker's text item starts in the message, or -1.
+qsizetype markerAt(const QByteArray& roomAndMessage, const StreamedText& text, QByteArray& item)
+{
+    const QByteArray marker = text.marker.toUtf8();
+    item = textHead(marker.size()) + marker;
+    return roomAndMessage.indexOf(item, mv::net::FrameCodec::HeadRoom);
+}
+} // namespace
+
+qint64 Dispatcher::streamedFrameSize(const QByteArray& roomAndMessage, const StreamedText& text)
+{
+    return roomAndMessage.size() - (textHead(text.marker.toUtf8().size()).size() + text.marker.toUtf8().size())
+           + textHead(text.length).size() + text.length;
+}
+
+bool Dispatcher::writeStreamed(const QByteArray& roomAndMessage, const StreamedText& text,
+                               const std::function<void(const QByteArray&)>& sink)
+{
+    QByteArray item;
+    const qsizetype at = markerAt(roomAndMessage, text, item);
+    if (at < 0)
+        return false;
+    const qint64 size = streamedFrameSize(roomAndMessage, text) - mv::net::FrameCodec::HeadRoom;
+    if (quint64(size) > mv::net::FrameCodec::MaxFrame)
+        throw mv::ENetworkError(QStringLiteral("Mensagem acima do tamanho máximo de 256 MiB."));
+    // Unpacked: the length must be known before the first byte, and packing would hold the frame.
+    QByteArray head = roomAndMessage.left(at);
+    qToBigEndian<quint32>(static_cast<quint32>(size + 1), head.data());
+    head[4] = 0;
+    head += textHead(text.length);
+    sink(head);
+    qint64 written = 0;
+    text.write([&](const char* data, qsizetype n) {
+        written += n;
+        if (written > text.length)
+            throw mv::ENetworkError(QStringLiteral("Texto da resposta maior que o anunciado."));
+        sink(QByteArray::fromRawData(data, n));
+    });
+    if (written != text.length)
+        throw mv::ENetworkError(QStringLiteral("Texto da resposta menor que o anunciado."));
+    sink(roomAndMessage.mid(at + item.size()));
+    return true;
 }
 
 QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)

@@ -54,6 +54,15 @@ public:
                                     qsizetype headRoom = 0);
     /// Frees what the last request on this thread left to free once its answer is out.
     static void releaseRetired();
+    /// The text the last call on this thread left for its answer to stream (CallContext), or null.
+    static std::shared_ptr<StreamedText> takeStreamed();
+    /// Writes a frame of `roomAndMessage` (encodeMessage with HeadRoom) with `text` in place of
+    /// its marker, unpacked, in pieces to `sink`; false when the marker is not in it (an error
+    /// answer), and nothing is written then.
+    static bool writeStreamed(const QByteArray& roomAndMessage, const StreamedText& text,
+                              const std::function<void(const QByteArray&)>& sink);
+    /// The bytes writeStreamed writes for that message.
+    static qint64 streamedFrameSize(const QByteArray& roomAndMessage, const StreamedText& text);
 
 private:
     /// A provider read's result, kept out of a map until its answer is written.
@@ -65,6 +74,7 @@ private:
     };
 
     static std::shared_ptr<void>& retired();
+    static std::shared_ptr<StreamedText>& streamed();
     /// The whole answer; with `records`, a provider read that succeeds leaves its result there
     /// instead and the map returned is empty.
     template <typename Request>

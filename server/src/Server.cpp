@@ -553,7 +553,10 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                     Dispatcher::errorAnswer(request.value(QLatin1String("id")).toInteger(-1), kBusy),
                     FrameCodec::HeadRoom);
             }
-            socket.writeAll(codec.encodeInPlace(std::move(answer)));
+            // A file array's text goes out while it is written, never whole in memory.
+            const std::shared_ptr<StreamedText> text = Dispatcher::takeStreamed();
+            if (!text || !Dispatcher::writeStreamed(answer, *text, [&socket](const QByteArray& b) { socket.writeAll(b); }))
+                socket.writeAll(codec.encodeInPlace(std::move(answer)));
             Dispatcher::releaseRetired();
             if (!session && connecting)
                 break; // a refused login ends the connection: one connect per connection
@@ -725,7 +728,28 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
         } catch (const mv::ENetworkError& e) {
             answer = Dispatcher::errorAnswer(-1, e.message());
         }
-        sendFrame(answer);
+        const std::shared_ptr<StreamedText> text = Dispatcher::takeStreamed();
+        bool streamed = false;
+        if (text) {
+            const QByteArray message = mv::net::encodeMessage(answer, FrameCodec::HeadRoom);
+            bool started = false;
+            streamed = Dispatcher::writeStreamed(message, *text, [&](const QByteArray& b) {
+                if (!started) {
+                    // The frame is one chunk, as every other; its size is known before its text.
+                    QByteArray head;
+                    if (!headSent)
+                        head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+                    headSent = true;
+                    started = true;
+                    socket.writeAll(head + QByteArray::number(Dispatcher::streamedFrameSize(message, *text), 16) + "\r\n");
+                }
+                socket.writeAll(b);
+            });
+            if (streamed)
+                socket.writeAll("\r\n");
+        }
+        if (!streamed)
+            sendFrame(answer);
         socket.writeAll(mv::net::http::chunk({}));
         Dispatcher::releaseRetired();
         if (head.header("Connection").trimmed().toLower() == "close")

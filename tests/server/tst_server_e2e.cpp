@@ -491,7 +491,8 @@ void TestServerE2e::attachments()
 {
     QFETCH(QString, protocol);
     useProtocol(protocol);
-    QByteArray content(300 * 1024, Qt::Uninitialized);
+    // Over 1 MiB: the server writes the answer while it sends it.
+    QByteArray content(1536 * 1024, Qt::Uninitialized);
     for (int i = 0; i < content.size(); ++i)
         content[i] = char((i * 31) % 256);
     const QString guid = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
@@ -523,8 +524,10 @@ void TestServerE2e::attachments()
     QCOMPARE(file[2].toString(), QStringLiteral("Desenho Peça.pdf"));
     const QStringList bytes = file[0].toString().split(QStringLiteral(", "));
     QCOMPARE(bytes.size(), content.size());
-    QCOMPARE(bytes[1].toInt(), int(uchar(content[1])));
-    QCOMPARE(bytes.last().toInt(), int(uchar(content[content.size() - 1])));
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        if (bytes[i].toInt() != int(uchar(content[i])))
+            QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(i)));
+    }
 
     const QString copy = callReturn(QStringLiteral("TSMSistema.ClonarAnexo"),
                                     {{QStringLiteral("pNomeTabela"), table}, {QStringLiteral("pGuidArquivo"), guid}})

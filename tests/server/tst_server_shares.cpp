@@ -8,11 +8,14 @@
 #include "PacketCodec.h"
 
 #include <QCborArray>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <malloc.h>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void oneHttpTokenHoldsItsUsersShare();
     void oneUserHoldsHisShareOfThePool();
     void requestsStayWithinTheMemoryBudget();
+    void downloadsOfOneLargeFileHoldNoCopyEach();
 };
 
 void TestServerShares::floodKeepsNoClientOut_data()
@@ -314,6 +318,148 @@ void TestServerShares::requestsStayWithinTheMemoryBudget()
     qInfo("idle %lld MiB, peak %lld MiB", idle / 1024, peak / 1024);
     QCOMPARE(answered.load(), 8);
     QVERIFY2((peak - idle) * 1024 < 2 * budget + 128ll * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 MiB over idle").arg((peak - idle) / 1024)));
+}
+
+namespace {
+QCborMap callMethod(const QString& method, const QList<std::pair<QString, QCborValue>>& params)
+{
+    QCborArray list;
+    for (const auto& [name, value] : params)
+        list.append(QCborMap{{QStringLiteral("name"), name},
+                             {QStringLiteral("type"), value.isByteArray() ? QStringLiteral("Stream") : QStringLiteral("String")},
+                             {QStringLiteral("dir"), QStringLiteral("In")},
+                             {QStringLiteral("value"), value}});
+    return QCborMap{{QStringLiteral("op"), QStringLiteral("call")},
+                    {QStringLiteral("method"), method},
+                    {QStringLiteral("params"), list}};
+}
+} // namespace
+
+void TestServerShares::downloadsOfOneLargeFileHoldNoCopyEach()
+{
+    // Two dozen clients download one 4 MiB attachment at once: each gets the file or "busy",
+    // all within a bound, and the server never holds a copy of the file (let alone of its
+    // array's text, some 18 MiB) for every one of them.
+    constexpr int clientCount = 24;
+    constexpr qint64 fileSize = 4ll * 1024 * 1024;
+    // Large blocks go back to the system when freed: the peak then shows what was held at once,
+    // not what each thread's heap kept of the blocks it freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    e2e::E2eServer server([](srv::ServerSettings& s) {
+        s.maxRequestMemoryBytes = 4096ll * 1024 * 1024; // the download's own shares are what is tested
+        s.poolWaitSeconds = 10;
+        s.maxConnectionsPerUser = 0;
+    });
+    QByteArray file(fileSize, Qt::Uninitialized);
+    QRandomGenerator random(25);
+    random.fillRange(reinterpret_cast<quint32*>(file.data()), file.size() / 4);
+    const QString table = QStringLiteral("TOS_AUX_ANEXOS");
+    const QString guid = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+    const quint16 tcp = server.port(QStringLiteral("tcp/ip"));
+    const QCborMap download = callMethod(QStringLiteral("TSMSistema.DownloadAnexo"), {{QStringLiteral("pNomeTabela"), table},
+                                                                                     {QStringLiteral("pGuidArquivo"), guid}});
+    {
+        RawSession uploader(tcp);
+        const QCborMap up = uploader.call(callMethod(QStringLiteral("TSMSistema.UploadAnexoStream"),
+                                                     {{QStringLiteral("pNomeTabela"), table},
+                                                      {QStringLiteral("pGuidArquivo"), guid},
+                                                      {QStringLiteral("pNomeArquivo"), QStringLiteral("grande.bin")},
+                                                      {QStringLiteral("pArquivo"), file}}));
+        QVERIFY2(up.contains(QLatin1String("result")), qPrintable(RawSession::errorOf(up)));
+    }
+    std::vector<std::unique_ptr<RawSession>> clients;
+    for (int i = 0; i < clientCount; ++i)
+        clients.push_back(std::make_unique<RawSession>(tcp));
+    const qint64 idle = testsupport::currentMemoryKiB();
+    testsupport::resetPeakMemory();
+    // Each client reads its answer's frame in small pieces and keeps only a digest of it.
+    std::vector<QByteArray> digests(clientCount);
+    std::atomic<int> busy{0};
+    std::atomic<int> failed{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clientCount; ++i) {
+        threads.emplace_back([&, i] {
+            RawSession& c = *clients[std::size_t(i)];
+            try {
+                c.send(download);
+                const QByteArray head = c.socket().readExact(4, true);
+                qint64 left = mv::net::FrameCodec::bodyLength(head);
+                if (left < 4096) {
+                    const QCborMap m = mv::net::decodeMessage(
+                        mv::net::FrameCodec(mv::net::FilterSettings{}, mv::net::Direction::ServerToClient)
+                            .decodeBody(c.socket().readExact(std::size_t(left))));
+                    if (RawSession::errorOf(m) == QStringLiteral("Servidor ocupado, tente novamente em instantes.")) {
+                        ++busy;
+                    } else {
+                        qWarning("answer: %s", qPrintable(RawSession::errorOf(m)));
+                        ++failed;
+                    }
+                    return;
+                }
+                QCryptographicHash hash(QCryptographicHash::Sha1);
+                hash.addData(head);
+                while (left > 0) {
+                    const QByteArray piece = c.socket().readExact(std::size_t(std::min<qint64>(left, 256 * 1024)));
+                    hash.addData(piece);
+                    left -= piece.size();
+                }
+                digests[std::size_t(i)] = hash.result();
+            } catch (const mv::Exception& e) {
+                qWarning("download failed: %s", qPrintable(e.message()));
+                ++failed;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const qint64 elapsed = clock.elapsed();
+    const qint64 peak = testsupport::peakMemoryKiB();
+    qInfo("idle %lld MiB, peak %lld MiB, %d busy, %lld ms", idle / 1024, peak / 1024, busy.load(), elapsed);
+    QCOMPARE(failed.load(), 0);
+    QVERIFY(busy.load() < clientCount);
+    QVERIFY2(elapsed < 30000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+
+    // Every answer is the same frame, and that frame is the file, byte for byte.
+    const QCborMap whole = clients.front()->call(download);
+    QVERIFY2(whole.contains(QLatin1String("result")), qPrintable(RawSession::errorOf(whole)));
+    const QCborArray array = whole.value(QLatin1String("result")).toMap().value(QLatin1String("params")).toArray()
+                                 .at(0).toMap().value(QLatin1String("value")).toArray();
+    QCOMPARE(array.size(), 3);
+    QCOMPARE(array.at(1).toInteger(), fileSize);
+    QCOMPARE(array.at(2).toString(), QStringLiteral("grande.bin"));
+    const QByteArray text = array.at(0).toString().toLatin1();
+    QByteArray got;
+    got.reserve(fileSize);
+    int value = -1;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (c == ',') {
+            got.append(char(value));
+            value = -1;
+        }
+    }
+    if (value >= 0)
+        got.append(char(value));
+    QVERIFY(got == file);
+    QByteArray frameDigest;
+    {
+        // The same answer's frame, as a client downloading alone gets it.
+        RawSession c(tcp); // its download has the id the others' had
+        c.send(download);
+        const QByteArray head = c.socket().readExact(4, true);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(head);
+        const QByteArray body = c.socket().readExact(mv::net::FrameCodec::bodyLength(head));
+        hash.addData(body);
+        frameDigest = hash.result();
+    }
+    for (const QByteArray& d : digests)
+        QVERIFY(d.isEmpty() || d == frameDigest);
+    QVERIFY2((peak - idle) * 1024 < clientCount * fileSize,
              qPrintable(QStringLiteral("%1 MiB over idle").arg((peak - idle) / 1024)));
 }
 

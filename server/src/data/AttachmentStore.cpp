@@ -170,6 +170,39 @@ QJsonArray fileArray(const StoredFile& file)
     return QJsonArray{text, double(file.content.size()), file.name};
 }
 
+qint64 FileArrayText::length(const QByteArray& content)
+{
+    qint64 length = content.isEmpty() ? 0 : (content.size() - 1) * 2;
+    for (const char c : content) {
+        const unsigned v = static_cast<unsigned char>(c);
+        length += v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    }
+    return length;
+}
+
+void FileArrayText::write(const QByteArray& content, qsizetype piece,
+                          const std::function<void(const char*, qsizetype)>& sink)
+{
+    QByteArray buffer(piece * MaxPerByte, Qt::Uninitialized);
+    for (qsizetype from = 0; from < content.size(); from += piece) {
+        const qsizetype to = std::min<qsizetype>(content.size(), from + piece);
+        char* out = buffer.data();
+        for (qsizetype i = from; i < to; ++i) {
+            if (i) {
+                *out++ = ',';
+                *out++ = ' ';
+            }
+            const unsigned v = static_cast<unsigned char>(content[i]);
+            if (v >= 100)
+                *out++ = char('0' + v / 100);
+            if (v >= 10)
+                *out++ = char('0' + (v / 10) % 10);
+            *out++ = char('0' + v % 10);
+        }
+        sink(buffer.constData(), out - buffer.constData());
+    }
+}
+
 QString newAttachmentId()
 {
     return QUuid::createUuid().toString(QUuid::Id128).toUpper();

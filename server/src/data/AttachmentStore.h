@@ -8,6 +8,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -42,6 +43,16 @@ QString cloneAttachment(sqlite3* db, const Schema& schema, const QString& table,
 
 /// ["b0, b1, ...", n, "name.ext"]: each byte in decimal, ", " between them; "" for no bytes.
 QJsonArray fileArray(const StoredFile& file);
+
+/// The text of a file array ("b0, b1, ...") as UTF-8, written in pieces.
+struct FileArrayText {
+    /// Bytes of text a byte of the file takes at most: "255, ".
+    static constexpr qint64 MaxPerByte = 5;
+    static qint64 length(const QByteArray& content);
+    /// Hands the text to `sink`, `piece` bytes of the file at a time.
+    static void write(const QByteArray& content, qsizetype piece,
+                      const std::function<void(const char*, qsizetype)>& sink);
+};
 
 /// A new identifier: 32 upper-case hexadecimal digits.
 QString newAttachmentId();

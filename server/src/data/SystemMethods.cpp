@@ -7,6 +7,7 @@
 #include "MemoryBudget.h"
 #include "MethodRegistry.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace srv {
@@ -16,6 +17,10 @@ namespace {
 // characters a byte, first as UTF-16, then as the array's and the message's bytes) and the
 // packed frame.
 constexpr qint64 DownloadFactor = 20;
+// A file at least this large goes out as its array's text is written, in pieces of this many
+// bytes of the file: only the file itself and one piece are held, whoever waits to read it.
+constexpr qint64 StreamedFile = 1024 * 1024;
+constexpr qint64 StreamPiece = 64 * 1024;
 
 MethodParam in(const char* name, ValueType type = ValueType::String)
 {
@@ -84,14 +89,27 @@ void registerSystemMethods(MethodRegistry& registry, ConnectionPool& pool, const
                      // nothing. Held until the answer, whose encoding is as large again, has been sent.
                      call.keepUntilAnswered(
                          std::make_shared<ByteBudget::Hold>(downloads->take(size, limits.pool.acquireTimeout)));
+                     const bool streamed = call.canStream() && size >= StreamedFile;
                      if (MemoryBudget::Request* share = MemoryBudget::Request::current())
-                         share->grow(DownloadFactor * size);
+                         share->grow(streamed ? size + FileArrayText::MaxPerByte * StreamPiece : DownloadFactor * size);
                      StoredFile file;
                      {
                          auto lease = pool.acquire();
                          file = loadAttachment(lease.db(), schema, table, guid);
                      }
-                     call.setReturn(QVariant::fromValue(QJsonValue(fileArray(file))));
+                     if (!streamed) {
+                         call.setReturn(QVariant::fromValue(QJsonValue(fileArray(file))));
+                         return;
+                     }
+                     auto text = std::make_shared<StreamedText>();
+                     text->marker = newAttachmentId(); // stands in for the text in the message
+                     text->length = FileArrayText::length(file.content);
+                     text->write = [content = file.content](const std::function<void(const char*, qsizetype)>& sink) {
+                         FileArrayText::write(content, StreamPiece, sink);
+                     };
+                     call.setReturn(QVariant::fromValue(
+                         QJsonValue(QJsonArray{text->marker, double(file.content.size()), file.name})));
+                     call.streamText(std::move(text));
                  });
 
     registry.add(QStringLiteral("TSMSistema.ClonarAnexo"), {in("pNomeTabela"), in("pGuidArquivo"), result(ValueType::String)},

@@ -15,6 +15,15 @@ namespace srv {
 
 struct MethodInfo;
 
+/// A text value the transport writes while it sends the answer, in place of `marker` (a text
+/// of the outputs): a large value is never held whole in the message and its packed frame.
+struct StreamedText {
+    QString marker;
+    qint64 length = 0; ///< UTF-8 bytes the writer gives
+    /// Hands the text to `sink` in consecutive pieces.
+    std::function<void(const std::function<void(const char*, qsizetype)>& sink)> write;
+};
+
 class CallContext {
 public:
     /// Runs the client's callback sent in parameter `param` with `arg`; returns the client's answer.
@@ -61,6 +70,12 @@ public:
     void keepUntilAnswered(std::shared_ptr<void> held) { m_kept = std::move(held); }
     std::shared_ptr<void> takeKept() { return std::move(m_kept); }
 
+    /// True when a transport sends this call's answer and can write a streamed text.
+    bool canStream() const { return m_canStream; }
+    void setCanStream(bool on) { m_canStream = on; }
+    void streamText(std::shared_ptr<StreamedText> text) { m_streamed = std::move(text); }
+    std::shared_ptr<StreamedText> takeStreamed() { return std::move(m_streamed); }
+
 private:
     const MethodParam* findParam(const QString& name) const;
 
@@ -70,6 +85,8 @@ private:
     QHash<QString, MethodValue> m_outputs; // keyed by upper-cased name
     CallbackInvoker m_invoker;
     std::shared_ptr<void> m_kept;
+    std::shared_ptr<StreamedText> m_streamed;
+    bool m_canStream = false;
 };
 
 } // namespace srv
