@@ -166,6 +166,8 @@ private Q_SLOTS:
             QCOMPARE(pequeno->icon().cacheKey(), pequenas.icon(0).cacheKey());
         };
         confere();
+        if (QTest::currentTestFailed())
+            return;
         // a change of the action (its enabled state) keeps the large picture
         sair->setEnabled(false);
         confere();
