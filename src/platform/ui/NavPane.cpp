@@ -27,6 +27,8 @@ NavPane::NavPane(const QString& caption, QWidget* parent)
     cabecalho->addWidget(m_image);
     cabecalho->addWidget(m_caption, 1);
     cabecalho->addWidget(m_button);
+    // folded and upright, the header keeps to the top of the strip
+    cabecalho->addStretch();
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addLayout(cabecalho);
