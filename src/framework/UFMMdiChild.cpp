@@ -128,6 +128,7 @@ void TFMMdiChild::afterConstruction()
     // buttons after every bar the descendants declared: "Sair" stays the last one
     AdicionarBotao(barPrincipal, acnSair, QStringLiteral("btnSair"));
     RibbonWidget->setImageSize(RecursosJanelas().ImageList16 ? RecursosJanelas().ImageList16->size().width() : 16);
+    RibbonWidget->setLargeImages(RecursosJanelas().ImageList32);
 }
 
 void TFMMdiChild::AdicionarBotao(mv::RibbonBar* barra, QAction* acao, const QString& nome, bool grande)

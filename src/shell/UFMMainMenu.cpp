@@ -101,6 +101,24 @@ void TWidgetStatusBar::SetVersion(const QString& AVersion)
         p->setText(AVersion);
 }
 
+void TWidgetStatusBar::SetImages(mv::ImageList* AImages)
+{
+    // the version beside the "about" picture, the key beside the password one
+    const int figuras[] = {16, 13};
+    for (int i = 0; i < 2; ++i) {
+        const QString nome = QStringLiteral("StatusBarImagem%1").arg(i);
+        auto* imagem = FStatusBar->findChild<QLabel*>(nome);
+        if (!imagem) {
+            imagem = new QLabel(FStatusBar);
+            imagem->setObjectName(nome);
+            FStatusBar->insertWidget(2 * i, imagem);
+        }
+        const QPixmap figura = AImages ? AImages->pixmap(figuras[i]) : QPixmap();
+        imagem->setPixmap(figura);
+        imagem->setVisible(!figura.isNull());
+    }
+}
+
 void TWidgetStatusBar::SetChave(const QString& AChave)
 {
     if (QLabel* p = Painel(1))
@@ -177,6 +195,8 @@ TFMMainMenu::TFMMainMenu(QWidget* AOwner)
     treMainMenu->setRowHeight(35);
     NavBar->setContent(treMainMenu);
     NavBar->setExpandedWidth(245);
+    // the group shows the picture of the "Menu" button
+    NavBar->setImageIndex(14);
     NavBarSplitter->setObjectName(QStringLiteral("NavBarSplitter"));
     NavBarSplitter->addWidget(NavBar);
     NavBarSplitter->addWidget(MDIManager);
@@ -298,7 +318,10 @@ void TFMMainMenu::AtualizarUsuario()
 void TFMMainMenu::ConfigurarJanela()
 {
     setWindowTitle(ObterNomeSistema());
-    RibbonWidget->setImageSize(RecursosJanelas().ImageList16 ? RecursosJanelas().ImageList16->size().width() : 16);
+    const TRecursosJanelas recursos = RecursosJanelas();
+    RibbonWidget->setImageSize(recursos.ImageList16 ? recursos.ImageList16->size().width() : 16);
+    RibbonWidget->setLargeImages(recursos.ImageList32);
+    NavBar->setImages(recursos.ImageList16, recursos.ImageList32);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -328,6 +351,7 @@ void TFMMainMenu::CarregarMenuPrincipal()
 void TFMMainMenu::CriarBarraStatus()
 {
     FWidgetStatusBar = std::make_unique<TWidgetStatusBar>(StatusBar);
+    FWidgetStatusBar->SetImages(RecursosJanelas().ImageList16);
     FWidgetStatusBar->SetVersion(ObterTituloVersao());
     FWidgetStatusBar->SetChave(DMClient ? DMClient->Chave() : QString());
 }

@@ -40,6 +40,8 @@ public:
     void SetVersion(const QString& AVersion);
     /// "Chave: " and the key; empty when the key is blank.
     void SetChave(const QString& AChave);
+    /// The panels' pictures come from this list.
+    void SetImages(mv::ImageList* AImages);
 
 private:
     QLabel* Painel(int pIndice) const;

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -321,6 +322,32 @@ private Q_SLOTS:
         QCOMPARE(chave->text(), QString());
         QCOMPARE(m_main->windowTitle(), QStringLiteral("Zarvik Melvane"));
         QCOMPARE(m_main->lblUsuario->text(), QStringLiteral("JOAO DA SILVA"));
+    }
+
+    void theBarsShowTheSharedPictures()
+    {
+        abrir();
+        // the status bar's panels with pictures of the 16-pixel list
+        const int figuras[] = {16, 13};
+        for (int i = 0; i < 2; ++i) {
+            auto* imagem = m_main->StatusBar->findChild<QLabel*>(QStringLiteral("StatusBarImagem%1").arg(i));
+            QVERIFY(imagem && imagem->isVisible());
+            QCOMPARE(imagem->pixmap().toImage(), m_dm->ImageList16->pixmap(figuras[i]).toImage());
+        }
+        // the side menu: folded, the 30-pixel picture; open, the 16-pixel one
+        QLabel* grupo = m_main->NavBar->imageLabel();
+        QVERIFY(!m_main->NavBar->isExpanded());
+        QVERIFY(grupo->isVisible());
+        QCOMPARE(grupo->pixmap().toImage(), m_dm->ImageList32->pixmap(14).toImage());
+        QTest::mouseClick(m_main->NavBar->collapseButton(), Qt::LeftButton);
+        QVERIFY(m_main->NavBar->isExpanded());
+        QCOMPARE(grupo->pixmap().toImage(), m_dm->ImageList16->pixmap(14).toImage());
+        // the large "Menu" button shows the 30-pixel picture at its size
+        QVERIFY(m_main->RibbonWidget->selectTab(QStringLiteral("Sistema")));
+        auto* menu = m_main->RibbonWidget->findChild<QToolButton*>(QStringLiteral("btnBemVindo"));
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->iconSize(), QSize(30, 30));
+        QCOMPARE(menu->icon().cacheKey(), m_dm->ImageList32->icon(14).cacheKey());
     }
 
     void theUsersCardOpensTheUsersWindow()

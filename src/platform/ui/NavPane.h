@@ -4,6 +4,7 @@
 
 #include "Skinnable.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -11,6 +12,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace mv {
+
+class ImageList;
 
 class NavPane : public QWidget, public SkinnableNavBar {
     Q_OBJECT
@@ -26,6 +29,12 @@ public:
     int expandedWidth() const { return m_expandedWidth; }
     void setExpandedWidth(int pixels);
     static constexpr int CollapsedWidth = 34;
+
+    /// The lists of the group's pictures: the small one beside the caption when open, the large
+    /// one on the folded strip; index -1 shows none.
+    void setImages(ImageList* small, ImageList* large);
+    void setImageIndex(int index);
+    QLabel* imageLabel() const { return m_image; }
 
     QToolButton* collapseButton() const { return m_button; }
     QSize sizeHint() const override;
@@ -44,6 +53,10 @@ private:
     void apply();
 
     QLabel* m_caption;
+    QLabel* m_image;
+    QPointer<ImageList> m_small;
+    QPointer<ImageList> m_large;
+    int m_imageIndex = -1;
     QToolButton* m_button;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;

@@ -1,5 +1,9 @@
 #include "Ribbon.h"
 
+#include "ActionList.h"
+#include "ImageList.h"
+#include "Skin.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QFrame>
@@ -151,6 +155,32 @@ void RibbonWidget::setImageSize(int pixels)
     rebuild();
 }
 
+void RibbonWidget::setLargeImages(ImageList* images)
+{
+    m_largeImages = images;
+    rebuild();
+}
+
+void RibbonWidget::setColorSchemeName(const QString& name)
+{
+    m_colorScheme = name;
+    const Skin& skin = SkinRegistry::instance().skin(name);
+    const QColor fundo = skin.palette.color(QPalette::Window);
+    const QColor texto = skin.palette.color(QPalette::WindowText);
+    const QColor destaque = skin.palette.color(QPalette::Highlight);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, fundo);
+    paleta.setColor(QPalette::WindowText, texto);
+    paleta.setColor(QPalette::ButtonText, texto);
+    setPalette(paleta);
+    setAutoFillBackground(true);
+    // the selected tab carries the scheme's accent as a bar under its caption
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: %1; color: %2; padding: 4px 12px; border: none;"
+                                           " border-bottom: 3px solid %1; }"
+                                           " QTabBar::tab:selected { border-bottom: 3px solid %3; }")
+                                .arg(fundo.name(), texto.name(), destaque.name()));
+}
+
 bool RibbonWidget::selectTab(const QString& caption)
 {
     for (int i = 0; i < m_tabBar->count(); ++i)
@@ -176,7 +206,8 @@ QString RibbonWidget::currentTab() const
 
 namespace {
 
-QToolButton* makeButton(QAction* action, bool large, const QString& objectName, int imageSize, QWidget* parent)
+QToolButton* makeButton(QAction* action, bool large, const QString& objectName, int imageSize, ImageList* largeImages,
+                        QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -184,12 +215,24 @@ QToolButton* makeButton(QAction* action, bool large, const QString& objectName, 
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
-    button->setIconSize(QSize(imageSize, imageSize) * (large ? 2 : 1));
-    button->setVisible(action->isVisible());
+    const int index = ActionList::imageIndex(action);
+    const bool ownPicture = large && largeImages && index >= 0 && index < largeImages->count();
+    if (large && largeImages)
+        button->setIconSize(largeImages->size());
+    else
+        button->setIconSize(QSize(imageSize, imageSize) * (large ? 2 : 1));
+    const QPointer<ImageList> pictures(largeImages);
+    const auto refresh = [button, action, ownPicture, pictures, index] {
+        button->setVisible(action->isVisible());
+        // a changed action gives the button its small picture back
+        if (ownPicture && pictures)
+            button->setIcon(pictures->icon(index));
+    };
+    refresh();
     if (action->menu())
         button->setPopupMode(QToolButton::InstantPopup);
     // the default action gives the button its enabled state but not its visibility
-    QObject::connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
+    QObject::connect(action, &QAction::changed, button, refresh);
     return button;
 }
 
@@ -231,7 +274,7 @@ void RibbonWidget::rebuild()
                 for (const RibbonBar::Item& item : bar->items()) {
                     if (!item.action)
                         continue;
-                    QToolButton* button = makeButton(item.action, item.large, item.objectName, m_imageSize, frame);
+                    QToolButton* button = makeButton(item.action, item.large, item.objectName, m_imageSize, m_largeImages, frame);
                     if (item.large) {
                         if (smallRow)
                             ++column;

@@ -108,13 +108,17 @@ public:
     void endUpdate() override { setUpdatesEnabled(true); }
     void setRibbonStyle(RibbonStyle style) override { m_style = style; }
     RibbonStyle ribbonStyle() const { return m_style; }
-    void setColorSchemeName(const QString& name) override { m_colorScheme = name; }
+    /// The named skin's colours paint the ribbon: its background and the selected tab's accent.
+    void setColorSchemeName(const QString& name) override;
     QString colorSchemeName() const { return m_colorScheme; }
 
     void setRibbon(Ribbon* ribbon);
     Ribbon* ribbon() const { return m_ribbon; }
     /// Small buttons show pictures of this size; large ones twice as big.
     void setImageSize(int pixels);
+    /// Large buttons show their action's picture from this list, at its size (null: the small
+    /// pictures at twice the small size).
+    void setLargeImages(ImageList* images);
 
     QTabBar* tabBar() const { return m_tabBar; }
     /// Selects the shown tab of that caption; false when there is none. A child merged anew
@@ -132,6 +136,7 @@ private:
     QTabBar* m_tabBar;
     QStackedWidget* m_pages;
     int m_imageSize = 16;
+    QPointer<ImageList> m_largeImages;
     RibbonStyle m_style = RibbonStyle::Office2016;
     QString m_colorScheme;
 };

@@ -1,7 +1,9 @@
 #include "ActionList.h"
 #include "Exceptions.h"
 #include "ApplicationEvents.h"
+#include "ImageList.h"
 #include "Ribbon.h"
+#include "Skin.h"
 
 #include <QTabBar>
 #include <QToolButton>
@@ -105,6 +107,71 @@ private Q_SLOTS:
         QCOMPARE(view.tabBar()->count(), 2);
         QVERIFY(!view.findChild<QToolButton*>(QStringLiteral("btnSair")));
         QVERIFY(changed.size() >= 3);
+    }
+
+    void theColourSchemePaintsTheRibbon()
+    {
+        SkinRegistry::instance().registerStandardSkins();
+        ActionList actions;
+        QAction* sair = actions.addAction(QStringLiteral("acnSair"), QStringLiteral("Sair"));
+        Ribbon ribbon;
+        ribbon.addTab(QStringLiteral("tabPrincipal"), QStringLiteral("Principal"))
+            ->addBar(QStringLiteral("barPrincipal"), QStringLiteral("Principal"))
+            ->addButton(sair, true, QStringLiteral("btnSair"));
+        RibbonWidget view;
+        view.setRibbon(&ribbon);
+        view.resize(400, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QImage antes;
+        for (const QString& nome : {QStringLiteral("Office2016Dark"), QStringLiteral("Office2016Colorful")}) {
+            view.setColorSchemeName(nome);
+            const QPalette esquema = SkinRegistry::instance().skin(nome).palette;
+            const QImage tela = view.grab().toImage();
+            // an empty spot of the bar row, and the line under the selected tab's caption
+            QCOMPARE(tela.pixelColor(view.width() - 3, view.height() - 3), esquema.color(QPalette::Window));
+            const QRect aba = view.tabBar()->tabRect(0).translated(view.tabBar()->mapTo(&view, QPoint()));
+            QCOMPARE(tela.pixelColor(aba.center().x(), aba.bottom() - 1), esquema.color(QPalette::Highlight));
+            QVERIFY(tela != antes);
+            antes = tela;
+        }
+    }
+
+    void largeButtonsShowTheLargeList()
+    {
+        const QStringList nomes{QStringLiteral("document-new"), QStringLiteral("application-exit")};
+        ImageList pequenas(QSize(16, 16), nomes);
+        ImageList grandes(QSize(30, 30), nomes);
+        ActionList actions;
+        actions.setImages(&pequenas);
+        QAction* sair = actions.addAction(QStringLiteral("acnSair"), QStringLiteral("Sair"), 1);
+        QAction* novo = actions.addAction(QStringLiteral("acnNovo"), QStringLiteral("Novo"), 0);
+        Ribbon ribbon;
+        RibbonBar* bar = ribbon.addTab(QStringLiteral("tabPrincipal"), QStringLiteral("Principal"))
+                             ->addBar(QStringLiteral("barPrincipal"), QStringLiteral("Principal"));
+        bar->addButton(sair, true, QStringLiteral("btnSair"));
+        bar->addButton(novo, false, QStringLiteral("btnNovo"));
+        RibbonWidget view;
+        view.setRibbon(&ribbon);
+        view.setImageSize(16);
+        view.setLargeImages(&grandes);
+        auto* grande = view.findChild<QToolButton*>(QStringLiteral("btnSair"));
+        auto* pequeno = view.findChild<QToolButton*>(QStringLiteral("btnNovo"));
+        QVERIFY(grande && pequeno);
+        const auto confere = [&] {
+            QCOMPARE(grande->iconSize(), QSize(30, 30));
+            QCOMPARE(grande->icon().cacheKey(), grandes.icon(1).cacheKey());
+            QCOMPARE(grande->icon().pixmap(grande->iconSize()).size(), QSize(30, 30));
+            QCOMPARE(pequeno->iconSize(), QSize(16, 16));
+            QCOMPARE(pequeno->icon().cacheKey(), pequenas.icon(0).cacheKey());
+        };
+        confere();
+        if (QTest::currentTestFailed())
+            return;
+        // a change of the action (its enabled state) keeps the large picture
+        sair->setEnabled(false);
+        confere();
+        QVERIFY(!grande->isEnabled());
     }
 };
 
