@@ -129,8 +129,10 @@ void TFrameBurndown::estilizar()
         chart->setTitleBrush(texto);
         chart->legend()->setLabelColor(texto);
         m_view->chartView()->setBackgroundBrush(fundo);
+        m_view->setCategoryLabelColor(texto);
         for (QAbstractAxis* axis : chart->axes()) {
-            axis->setLabelsColor(texto);
+            if (axis->orientation() != Qt::Horizontal) // the view draws the day labels itself
+                axis->setLabelsColor(texto);
             axis->setTitleBrush(texto);
             axis->setLinePenColor(grade);
             axis->setGridLineColor(grade);

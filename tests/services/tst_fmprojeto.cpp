@@ -36,6 +36,8 @@
 #include <QChart>
 #include <QLineEdit>
 #include <QPointer>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QToolButton>
 #include <QTabWidget>
 #include <QScopeGuard>
@@ -341,8 +343,25 @@ void TestFMProjeto::burndownLegivelENaSkin()
     // The chart's colours are the skin's.
     QChart* grafico = vista->chart();
     QCOMPARE(grafico->backgroundBrush().color(), escuro.palette.color(QPalette::Base));
-    QCOMPARE(eixo->labelsColor(), escuro.palette.color(QPalette::Text));
     QCOMPARE(grafico->legend()->labelColor(), escuro.palette.color(QPalette::Text));
+    // The day labels as drawn: in the skin's text colour, none over another, the axis's own unpainted.
+    QCOMPARE(eixo->labelsBrush().color().alpha(), 0);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QList<QRectF> dias;
+    QTRY_VERIFY([&] {
+        dias.clear();
+        for (QGraphicsItem* i : grafico->scene()->items())
+            if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(i); t && t->isVisible() && t->text().count(u'/') == 2) {
+                if (t->brush().color() != escuro.palette.color(QPalette::Text))
+                    return false;
+                dias << t->sceneBoundingRect();
+            }
+        return dias.size() >= 2;
+    }());
+    for (qsizetype a = 0; a < dias.size(); ++a)
+        for (qsizetype b = a + 1; b < dias.size(); ++b)
+            QVERIFY2(!dias[a].intersects(dias[b]), "day labels drawn over each other");
 }
 
 void TestFMProjeto::finalizarProcessoAposFalha()

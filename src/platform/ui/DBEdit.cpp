@@ -53,8 +53,9 @@ DBEdit::DBEdit(QWidget* parent) : DBControl<QLineEdit>(parent)
 
 void DBEdit::followFieldType(const data::Field* f)
 {
-    // a number field refuses letters as they are typed; the upper-case switch serves text fields
-    const bool numeric = f && data::fieldvalue::isNumericType(f->dataType());
+    // a number field refuses letters as they are typed; the upper-case switch serves text fields.
+    // A field that reads its own text (hours as "hh:mm") or an edit under a mask is left to them.
+    const bool numeric = f && data::fieldvalue::isNumericType(f->dataType()) && !f->onSetText && inputMask().isEmpty();
     const bool integer = f && isIntegerType(f->dataType());
     const auto* atual = qobject_cast<const NumericValidator*>(validator());
     if (numeric && (!atual || atual->integer() != integer))

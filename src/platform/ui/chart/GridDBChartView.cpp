@@ -229,7 +229,7 @@ void GridDBChartView::rebuildChart()
     m_chart->addAxis(m_axisX, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(m_axisY, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     m_axisX->append(axisLabels());
-    m_labelBrush = m_axisX->labelsBrush();
+    m_labelBrush = m_categoryLabelColor.isValid() ? QBrush(m_categoryLabelColor) : m_axisX->labelsBrush();
     if (!horizontal) // the axis keeps the labels' room; the view draws them
         m_axisX->setLabelsBrush(QBrush(Qt::transparent));
 
@@ -286,6 +286,14 @@ void GridDBChartView::updateAxisLabels()
         return;
     m_axisX->setCategories(axisLabels());
     placeCategoryLabels();
+}
+
+void GridDBChartView::setCategoryLabelColor(const QColor& color)
+{
+    m_categoryLabelColor = color;
+    m_labelBrush = QBrush(color);
+    for (QGraphicsSimpleTextItem* item : m_labelItems)
+        item->setBrush(m_labelBrush);
 }
 
 void GridDBChartView::placeCategoryLabels()

@@ -58,6 +58,8 @@ public:
     double seriesValue(int series, int index) const;
 
     void setDiagramType(DiagramType type);
+    /// The colour the view draws the category labels in; their axis keeps the room, unpainted.
+    void setCategoryLabelColor(const QColor& color);
     DiagramType diagramType() const { return m_type; }
 
     int categoryCount() const { return int(m_categories.size()); }
@@ -115,6 +117,7 @@ private:
     // label that is wider than its slot.
     std::vector<QGraphicsSimpleTextItem*> m_labelItems;
     QBrush m_labelBrush;
+    QColor m_categoryLabelColor; // set by the window, else the axis's own
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_refreshQueued = false;
 };
