@@ -70,12 +70,7 @@ private Q_SLOTS:
         shelltest::ShellStandIn stand(sql);
         stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
         ScriptedPresenter presenter;
-        shelltest::whenModal([](QWidget* w) {
-            if (auto* login = qobject_cast<TFMLogin*>(w)) {
-                QTest::keyClicks(login->edtSenha, QStringLiteral("segredo"));
-                QTest::keyClick(login->edtSenha, Qt::Key_Return);
-            }
-        });
+        shelltest::logInAtTheLogin(QStringLiteral("segredo"));
 
         struct Visto {
             int servico = 0;

@@ -25,6 +25,7 @@
 #include "LayoutControl.h"
 #include "RegistroServicos.h"
 #include "ProgramLook.h"
+#include "ProjetoJanelas.h"
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UDMClient.h"
@@ -96,22 +97,10 @@ private Q_SLOTS:
     void cleanupTestCase() { m_look.reset(); }
     void init()
     {
-        const QString sql = StandInServer::demoRows();
-        QVERIFY(!sql.isEmpty());
-        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMProjeto"), sql, StandInServer::Setup());
-        m_stand->logInClient();
+        m_stand = IniciarDemoProjeto();
+        QVERIFY(m_stand);
     }
-    void cleanup()
-    {
-        QList<QPointer<TFMProjeto>> janelas;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<TFMProjeto*>(w))
-                janelas << p;
-        for (const QPointer<TFMProjeto>& p : janelas)
-            delete p.data();
-        StandInServer::logOutClient();
-        m_stand.reset();
-    }
+    void cleanup() { EncerrarDemoProjeto(m_stand); }
 
     void abertaPeloNomeComParametro();
     void novaEtapaGravadaEReaberta();

@@ -5,6 +5,8 @@
 #include "StandInServer.h"
 #include "UDMClient.h"
 #include "UFMDBMdiChild.h"
+#include "UFMLogin.h"
+#include "UpperCaseLineEdit.h"
 #include "UFMMainMenu.h"
 #include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Tipos.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -84,6 +87,17 @@ inline void whenModal(std::function<void(QWidget*)> fn, QWidget* notThis = nullp
         }
     });
     timer->start(10);
+}
+
+/// Types `password` into the next login window, as a user does, and presses Enter.
+inline void logInAtTheLogin(const QString& password)
+{
+    whenModal([password](QWidget* w) {
+        if (auto* login = qobject_cast<TFMLogin*>(w)) {
+            QTest::keyClicks(login->edtSenha, password);
+            QTest::keyClick(login->edtSenha, Qt::Key_Return);
+        }
+    });
 }
 
 /// Runs `fn` once on the main window when it is shown and `pronta` (when given) agrees (polled
