@@ -164,14 +164,10 @@ void TFMPesquisaBasica::acnPesquisarExecute()
     }
     // A call that never reached the server is said, not shown as an empty list; the last
     // result stays (the global handler would close the connection without a word).
-    QString falha;
     try {
         FPesquisa->Executar(condicao);
     } catch (const mv::ENetworkError& e) {
-        falha = e.message();
-    }
-    if (!falha.isEmpty()) {
-        ExibirErro(falha);
+        ExibirErro(e.message());
         return;
     }
     ConfigurarColunas(grdPesquisaDBTableView, FExibiColunaCodigo);

@@ -41,30 +41,23 @@ inline int rawConnectFrom(quint16 port, const char* from)
     return fd;
 }
 
-/// The process's peak resident size in KiB since the last resetPeakMemory().
-inline qint64 peakMemoryKiB()
+/// A size line of /proc/self/status ("VmHWM:", "VmRSS:") in KiB; -1 when it cannot be read.
+inline qint64 statusKiB(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
 
-inline qint64 currentMemoryKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+/// The process's peak resident size in KiB since the last resetPeakMemory().
+inline qint64 peakMemoryKiB() { return statusKiB("VmHWM:"); }
+
+inline qint64 currentMemoryKiB() { return statusKiB("VmRSS:"); }
 
 /// The peak starts again from the present size.
 inline void resetPeakMemory()
