@@ -308,7 +308,8 @@ void TestServerShares::requestsStayWithinTheMemoryBudget()
             }
                 c.answerAsBytes(); // the answer, or that the server is busy
                 ++answered;
-            } catch (const mv::Exception&) {
+            } catch (const mv::Exception& e) {
+                qWarning("request %d: %s", i, qPrintable(e.message()));
             }
         });
     }
