@@ -108,6 +108,13 @@ qint64 nowMs()
 const QString kProofRefused = QStringLiteral("Conexão recusada: a chave de transporte não confere.");
 const QString kBusy = QStringLiteral("Servidor ocupado, tente novamente em instantes.");
 
+/// A whole frame was read and dropped for want of memory: the connection goes on, and the
+/// request is answered as busy.
+class EFrameBusy : public mv::ESocketError {
+public:
+    using ESocketError::ESocketError;
+};
+
 } // namespace
 
 struct Server::Private {
@@ -425,19 +432,31 @@ QByteArray Server::Private::readBody(const FrameCodec& codec, Socket& socket, qu
     MemoryBudget::Request* share = MemoryBudget::Request::current();
     const auto wait = std::chrono::seconds(std::max(1, settings.frameTimeoutSeconds));
     auto grow = [share, wait](qint64 bytes) {
-        try {
-            if (share)
-                share->grow(bytes, wait);
-        } catch (const mv::EDatabaseError&) {
-            throw mv::ESocketError(kBusy);
-        }
+        if (share)
+            share->grow(bytes, wait);
     };
-    grow(len);
+    try {
+        grow(len);
+    } catch (const mv::EDatabaseError&) {
+        // The body is read past in small pieces, so that the client's next frame is where the
+        // connection goes on and the client reads an answer rather than a reset.
+        for (quint32 left = len; left > 0;) {
+            const quint32 n = std::min<quint32>(left, 64 * 1024);
+            socket.readExact(n);
+            left -= n;
+        }
+        throw EFrameBusy(kBusy);
+    }
     QByteArray body = socket.readExact(len);
     if (body.size() >= 5 && (quint8(body[0]) & FrameCodec::Compressed)) {
         const qint64 unpacked = qFromBigEndian<quint32>(body.constData() + 1);
-        if (unpacked <= qint64(maxLength))
-            grow(unpacked);
+        if (unpacked <= qint64(maxLength)) {
+            try {
+                grow(unpacked);
+            } catch (const mv::EDatabaseError&) {
+                throw EFrameBusy(kBusy);
+            }
+        }
         QByteArray message = codec.decodeBody(std::move(body), maxLength);
         body = QByteArray();
         if (share)
@@ -518,6 +537,11 @@ void Server::Private::serveTcp(Socket& socket, Conn& conn)
                 bytes = readFrame(codec, socket, session ? FrameCodec::MaxFrame : FrameCodec::MaxLoginFrame);
             } catch (const mv::EConnClosedGracefully&) {
                 break;
+            } catch (const EFrameBusy& e) {
+                send(Dispatcher::errorAnswer(-1, e.message()));
+                if (!session)
+                    break;
+                continue;
             }
             // Read in place: a provider's read is served from the request's bytes. They may hold a
             // login, so they are wiped once the request is done with (the view shares them).
@@ -666,6 +690,9 @@ void Server::Private::serveHttp(Socket& socket, Conn& conn)
             }
             message = readBody(codec, socket, quint32(length - 4), quint32(cap));
         } catch (const mv::EConnClosedGracefully&) {
+            return;
+        } catch (const EFrameBusy& e) {
+            refuse("503 Service Unavailable", e.message());
             return;
         } catch (const mv::ENetworkError& e) {
             refuse("400 Bad Request", e.message());
