@@ -3,6 +3,7 @@
 #include "ExportCheck.h"
 #include "FormatSettings.h"
 #include "Exceptions.h"
+#include "Field.h"
 #include "FullScreenHost.h"
 #include "GridSamples.h"
 #include "LayoutControl.h"

@@ -270,6 +270,12 @@ private Q_SLOTS:
         f.ds.close();
         f.ds.loadFromPacket(titlesPacket(kTitles));
         QCOMPARE(regrouped.count(), 0);
+        // a grouped column that goes away takes its grouping with it
+        f.view.groupByColumn(QStringLiteral("TITULO"));
+        f.view.removeColumn(f.view.findColumnByFieldName(QStringLiteral("TITULO")));
+        QVERIFY(!f.view.isGrouped());
+        QVERIFY(f.view.tableView()->isVisible());
+        QVERIFY(f.view.tableView()->horizontalHeader()->isSectionHidden(1));
     }
 
     void aHeaderDroppedOnTheGroupByBoxGroupsByIt()

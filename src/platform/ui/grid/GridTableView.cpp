@@ -317,7 +317,7 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
             return;
         m_regrouping = true;
         m_tree->expandAll();
-        for (int g = 0; g < m_groupModel->groupCount(); ++g)
+        for (int g = 0; !m_collapsedGroups.isEmpty() && g < m_groupModel->groupCount(); ++g)
             if (m_collapsedGroups.contains(groupKey(g)))
                 m_tree->collapse(m_groupModel->groupIndex(g));
         m_regrouping = false;
@@ -972,6 +972,8 @@ GridColumn* GridTableView::findColumnByFieldName(const QString& fieldName) const
 
 void GridTableView::removeColumn(GridColumn* column)
 {
+    if (column && column == m_groupedColumn)
+        ungroup(); // the rows go back to the table before their column goes
     if (m_columns.removeOne(column)) {
         delete column;
         applyColumns();
@@ -980,6 +982,7 @@ void GridTableView::removeColumn(GridColumn* column)
 
 void GridTableView::clearColumns()
 {
+    ungroup();
     const QList<GridColumn*> old = m_columns;
     m_columns.clear();
     qDeleteAll(old);

@@ -173,7 +173,8 @@ public:
     /// one group row per value, "Caption: value (count)", groups in ascending order of value,
     /// all expanded; the grouped column leaves the header while grouped. The grouping stays
     /// when the dataset is closed and opened again (the groups are built anew, expanded); the
-    /// find text, the filter condition and the sort keys apply within the groups.
+    /// find text, the filter condition and the sort keys apply within the groups. Removing the
+    /// grouped column ungroups.
     void groupByColumn(const QString& fieldName);
     void ungroup();
     bool isGrouped() const;
