@@ -20,7 +20,8 @@ GridColumn::DisplayKind kindOf(const QModelIndex& index)
 
 QRect centred(const QRect& cell, QSize size)
 {
-    size = size.boundedTo(cell.size());
+    if (size.width() > cell.width() || size.height() > cell.height())
+        size.scale(cell.size(), Qt::KeepAspectRatio); // a picture too big for its row keeps its shape
     return QRect(QPoint(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2), size);
 }
 } // namespace
