@@ -14,8 +14,9 @@ quint64 cellKey(int row, int column, int role)
     return (quint64(quint32(row)) << 32) | (quint64(quint16(column)) << 16) | quint16(role);
 }
 
-// Rows of cells kept: several full screens of a grid.
-constexpr int kShownRows = 256;
+// Cells kept per role: many full screens of a wide grid (and never fewer than 256 rows).
+constexpr int kShownCells = 32768;
+constexpr int kShownMinRows = 256;
 
 int roleSlot(int role)
 {
@@ -42,6 +43,7 @@ void DataSetModel::ShownCells::clear()
 void DataSetModel::ShownCells::resize(int columnCount)
 {
     columns = std::max(1, columnCount);
+    rows = std::max(kShownMinRows, kShownCells / columns);
     for (std::vector<Slot>& plane : planes)
         std::vector<Slot>().swap(plane);
     clear();
@@ -49,7 +51,7 @@ void DataSetModel::ShownCells::resize(int columnCount)
 
 std::size_t DataSetModel::ShownCells::slotOf(int row, int column) const
 {
-    return (std::size_t(row) % kShownRows) * std::size_t(columns) + std::size_t(column);
+    return (std::size_t(row) % std::size_t(rows)) * std::size_t(columns) + std::size_t(column);
 }
 
 QVariant DataSetModel::ShownCells::value(quint64 key, int row, int column, int role) const
@@ -65,7 +67,7 @@ void DataSetModel::ShownCells::insert(quint64 key, int row, int column, int role
 {
     std::vector<Slot>& plane = planes[roleSlot(role)];
     if (plane.empty())
-        plane.resize(std::size_t(kShownRows) * std::size_t(columns));
+        plane.resize(std::size_t(rows) * std::size_t(columns));
     Slot& s = plane[slotOf(row, column)];
     s.key = key;
     s.generation = generation;

@@ -87,6 +87,7 @@ private:
         std::vector<Slot> planes[4];
         quint32 generation = 1;
         int columns = 1;
+        int rows = 1;
         void clear();
         void resize(int columnCount);
         QVariant value(quint64 key, int row, int column, int role) const;
