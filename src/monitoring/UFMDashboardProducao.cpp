@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Exceptions.h"
+#include "Field.h"
 #include "Guard.h"
 #include "ImageList.h"
 #include "LayoutControl.h"
@@ -11,7 +12,6 @@
 #include "StatusFabrica.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
-#include "Zarvik.Melvane.SQLConnection.h"
 #include "Zarvik.Melvane.ServerMethod.h"
 #include "grid/GridColumn.h"
 #include "grid/GridFindPanel.h"
@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using mv::data::DataSet;
 using mv::data::FieldType;
@@ -90,7 +92,12 @@ QCheckBox* caixa(QWidget* parent, const char* nome, const QString& texto, bool m
 
 } // namespace
 
-TFMDashboardProducao::TFMDashboardProducao(QWidget* AOwner) : TFMMdiChild(AOwner)
+TFMDashboardProducao::TFMDashboardProducao(QWidget* AOwner)
+    : TFMDashboardProducao(DMClient ? DMClient->DSConnection : nullptr, AOwner)
+{
+}
+
+TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWidget* AOwner) : TFMMdiChild(AOwner)
 {
     setObjectName(QStringLiteral("FMDashboardProducao"));
     setWindowTitle(QStringLiteral("Dashboard da produção"));
@@ -98,7 +105,7 @@ TFMDashboardProducao::TFMDashboardProducao(QWidget* AOwner) : TFMMdiChild(AOwner
         QSize(29, 29), mv::ImageList::readTable(QStringLiteral(":/images/imageliststatus.txt")), this);
     imlStatusFabrica_ListaMaquinas->setObjectName(QStringLiteral("imlStatusFabrica_ListaMaquinas"));
     imlTarefaFixada = new mv::ImageList(QSize(16, 16), {QString(), QStringLiteral("zm-tarefa-fixada")}, this);
-    CriarConexoesEDataSets();
+    CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
 }
@@ -110,9 +117,8 @@ TFMDashboardProducao::~TFMDashboardProducao()
         ds->events = {};
 }
 
-void TFMDashboardProducao::CriarConexoesEDataSets()
+void TFMDashboardProducao::CriarConexoesEDataSets(mv::net::SqlConnection* conexao)
 {
-    mv::net::SqlConnection* conexao = DMClient ? DMClient->DSConnection : nullptr;
     auto conexaoDe = [this, conexao](const char* nome, const char* classe) {
         auto* dsp = new mv::net::ProviderConnection(this);
         dsp->setObjectName(QString::fromLatin1(nome));
@@ -378,6 +384,8 @@ void TFMDashboardProducao::CriarListas()
     botaoAtualizar(f0);
     grdListaDDOProjetos = CriarLista(p0, QStringLiteral("grdListaDDOProjetos"), QStringLiteral("grdListaDDOProjetosGridDBTableView"),
                                      cdsListaDDOProjetos, true, grdListaDDOProjetosGridDBTableView);
+    if (QMenu* menu = grdListaDDOProjetosGridDBTableView->InternalPopup())
+        menu->addAction(acnServicos);
 
     // 1 orders
     mv::LayoutGroup* p1 = pagina("grpPorOS", "Por OS");

@@ -10,7 +10,10 @@
 #include "DashboardConsultas.h"
 #include "UFMMdiChild.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +33,8 @@ class DataSource;
 } // namespace mv::data
 namespace mv::net {
 class ProviderConnection;
-}
+class SqlConnection;
+} // namespace mv::net
 
 /// The object of a Pareto combo item.
 class TIDAux : public QObject {
@@ -49,7 +53,10 @@ public:
     enum { tabGeral = 0, tabParadas = 5 };
     inline static const QString OrigemHistorico = QStringLiteral("Dashboard da produção");
 
+    /// On the connection module's server connection.
     explicit TFMDashboardProducao(QWidget* AOwner = nullptr);
+    /// On another server connection (benchmarks); it must outlive the window.
+    explicit TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWidget* AOwner = nullptr);
     ~TFMDashboardProducao() override;
 
     // window fields
@@ -190,7 +197,7 @@ protected:
     virtual void AbrirTerceiros() {}
 
 private:
-    void CriarConexoesEDataSets();
+    void CriarConexoesEDataSets(mv::net::SqlConnection* conexao);
     void CriarPaginas();
     void CriarListas();
     void CriarStatusFabrica();
