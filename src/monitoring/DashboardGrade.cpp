@@ -6,15 +6,15 @@
 
 namespace dashboardgrade {
 
-void ColunaImagem(TMvGridDBTableView& view, const QString& field, mv::ImageList* images, int padrao)
+void ColunaImagem(TMvGridDBTableView& view, const QString& field, mv::ImageList* images, const QList<int>& valores, int padrao)
 {
     mv::GridColumn* col = view.findColumnByFieldName(field);
     if (!col)
         return;
     mv::GridColumn::PictureProperties p;
     p.images = images;
-    for (int i = 0; i < images->count(); ++i)
-        p.items.append({i, i});
+    for (int i = 0; i < valores.size(); ++i)
+        p.items.append({valores[i], i});
     p.defaultImageIndex = padrao;
     col->setPictureProperties(p);
 }

@@ -2,6 +2,7 @@
 // The few grid features the dashboard asks of the program's grid, in one place: picture and
 // check-box columns, grouping by a column, and the drag of a queue row onto another.
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -13,9 +14,9 @@ class ImageList;
 
 namespace dashboardgrade {
 
-/// Shows the column of `field` as the picture of its integer value in `images` (values 0..count-1);
+/// Shows the column of `field` as a picture of `images`: value `valores[i]` shows picture i;
 /// `padrao` for any other value, -1 for none.
-void ColunaImagem(TMvGridDBTableView& view, const QString& field, mv::ImageList* images, int padrao);
+void ColunaImagem(TMvGridDBTableView& view, const QString& field, mv::ImageList* images, const QList<int>& valores, int padrao);
 /// Shows 0/1 or 'Sim'/'Não' of the column as a check box.
 void ColunaCheckBox(TMvGridDBTableView& view, const QString& field);
 /// Groups the view by the column of `field`, or ungroups it.

@@ -104,7 +104,7 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     imlStatusFabrica_ListaMaquinas = new mv::ImageList(
         QSize(29, 29), mv::ImageList::readTable(QStringLiteral(":/images/imageliststatus.txt")), this);
     imlStatusFabrica_ListaMaquinas->setObjectName(QStringLiteral("imlStatusFabrica_ListaMaquinas"));
-    imlTarefaFixada = new mv::ImageList(QSize(16, 16), {QString(), QStringLiteral("zm-tarefa-fixada")}, this);
+    imlTarefaFixada = new mv::ImageList(QSize(16, 16), {QStringLiteral("zm-tarefa-fixada")}, this);
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
@@ -493,7 +493,8 @@ void TFMDashboardProducao::CriarStatusFabrica()
     vm->createColumn(QStringLiteral("STATUS_IMAGE_INDEX"))->setCaption(QStringLiteral("Status"));
     vm->findColumnByFieldName(QStringLiteral("STATUS_IMAGE_INDEX"))->setWidth(48);
     vm->createColumn(QStringLiteral("MAQUINA"))->setCaption(QStringLiteral("Máquina"));
-    dashboardgrade::ColunaImagem(*vm, QStringLiteral("STATUS_IMAGE_INDEX"), imlStatusFabrica_ListaMaquinas, 0);
+    dashboardgrade::ColunaImagem(*vm, QStringLiteral("STATUS_IMAGE_INDEX"), imlStatusFabrica_ListaMaquinas,
+                                 {0, 1, 2, 3, 4, 5, 6, 7, 8}, 0);
     grdFabrica_ListaMaquinas->loaded();
     vm->applyColumns();
 
@@ -522,7 +523,7 @@ void TFMDashboardProducao::CriarStatusFabrica()
     o.columnAutoWidth = true;
     vt->setOptionsView(o);
     // pinned: the pin for 1, nothing for 0
-    dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, -1);
+    dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, {1}, -1);
     dashboardgrade::ArrastarLinhas(
         *vt, [this](int linha, bool& aceitar) { grdFabrica_ListaTarefasDBTableViewDragOver(linha, aceitar); },
         [this](int linha) { mv::runGuarded([&] { grdFabrica_ListaTarefasDBTableViewDragDrop(linha); }); });

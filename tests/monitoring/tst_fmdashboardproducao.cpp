@@ -4,10 +4,13 @@
 // field captions, a failing loader and the grouping kept across a reload.
 // ZM_SCREENSHOT_DIR names a folder for pictures of "Status da fábrica" and of the grouped list.
 
+#include "ApplicationEvents.h"
 #include "CallContext.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
+#include "DataSource.h"
 #include "Exceptions.h"
+#include "Field.h"
 #include "ImageList.h"
 #include "LayoutControl.h"
 #include "MethodRegistry.h"
@@ -134,6 +137,29 @@ void fotografar(QWidget& w, const char* nome)
         QVERIFY(w.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(nome)));
 }
 
+mv::NavigatorButton* botaoNavegador(TMvGridDBTableView* v, const QString& dica)
+{
+    for (int i = 0; i < v->navigator()->customButtonCount(); ++i)
+        if (v->navigator()->customButton(i)->hint() == dica)
+            return v->navigator()->customButton(i);
+    return nullptr;
+}
+
+/// The errors the global handler would show, while it lives.
+class Erros {
+public:
+    Erros()
+    {
+        mv::ApplicationEvents::instance().subscribe(&m_dono, [this](const std::exception_ptr& e) {
+            textos << mv::ApplicationEvents::describe(e);
+        });
+    }
+    QStringList textos;
+
+private:
+    QObject m_dono;
+};
+
 QToolButton* botao(QWidget& w, const char* nome)
 {
     return w.findChild<QToolButton*>(QString::fromLatin1(nome));
@@ -235,9 +261,9 @@ void TestFMDashboardProducao::boardShowsEveryActiveMachine()
     const int c = colunaDoCampo(m, QStringLiteral("STATUS_IMAGE_INDEX"));
     const int esperado[] = {8, 2, 1};
     for (int r = 0; r < 3; ++r) {
-        const QIcon icone = qvariant_cast<QIcon>(m->index(r, c).data(Qt::DecorationRole));
-        QVERIFY2(!icone.isNull(), qPrintable(QString::number(r)));
-        QCOMPARE(icone.pixmap(29, 29).toImage(), m_w->imlStatusFabrica_ListaMaquinas->icon(esperado[r]).pixmap(29, 29).toImage());
+        const QPixmap figura = qvariant_cast<QPixmap>(m->index(r, c).data(Qt::DecorationRole));
+        QVERIFY2(!figura.isNull(), qPrintable(QString::number(r)));
+        QCOMPARE(figura.toImage(), m_w->imlStatusFabrica_ListaMaquinas->pixmap(esperado[r]).toImage());
     }
     QVERIFY(quadro()->isFindPanelVisible());
     QVERIFY(fila()->isFindPanelVisible());
@@ -258,7 +284,7 @@ void TestFMDashboardProducao::queueAndCurrentTask()
     const QAbstractItemModel* m = fila()->tableView()->model();
     const int c = colunaDoCampo(m, QStringLiteral("TAREFA_TRAVADA"));
     for (int r = 0; r < 4; ++r)
-        QCOMPARE(qvariant_cast<QIcon>(m->index(r, c).data(Qt::DecorationRole)).isNull(), r != 1);
+        QCOMPARE(qvariant_cast<QPixmap>(m->index(r, c).data(Qt::DecorationRole)).isNull(), r != 1);
     fotografar(*m_frame, "dashboard-status-fabrica.png");
 }
 
@@ -298,7 +324,8 @@ void TestFMDashboardProducao::dropSendsTheBoardMachine()
     naFilaDoTorno2();
     QTableView* t = fila()->tableView();
     const int c = colunaDoCampo(t->model(), QStringLiteral("DESCRITIVO"));
-    auto centro = [&](int linha) { return t->visualRect(t->model()->index(linha, c)).center(); };
+    // near the left of the description, which may run past the window's edge
+    auto centro = [&](int linha) { return t->visualRect(t->model()->index(linha, c)).topLeft() + QPoint(20, 10); };
 
     // drag task 34 (SEQ 4) onto the row of SEQ 2; the drop happens inside the drag's own loop
     clicarLinha(fila(), 3);
@@ -368,12 +395,12 @@ void TestFMDashboardProducao::refusedLockReloadsNothing()
                      srv::MethodParam{QStringLiteral("pCodMaquina"), srv::ValueType::Integer, srv::ParamDir::In}},
                     [](srv::CallContext&) { throw mv::EDatabaseError(QStringLiteral("falhou")); });
     });
-    ScriptedPresenter presenter;
+    Erros erros;
     naFilaDoTorno2();
     clicarLinha(fila(), 2);
     log().clear();
     QTest::mouseClick(botao(*m_w, "btnTravarMaquina"), Qt::LeftButton);
-    QCOMPARE(presenter.texts().value(0), QStringLiteral("falhou"));
+    QCOMPARE(erros.textos, QStringList{QStringLiteral("falhou")});
     QCOMPARE(log().count(QStringLiteral("getRecords")), 0);
     QCOMPARE(chamadas("TSMConfiguracao.ExecutarServico"), 0);
     QCOMPARE(seqFocada(), 3);
@@ -418,8 +445,9 @@ void TestFMDashboardProducao::refreshReadsOnlyTheCurrentTab()
         QCOMPARE(lidos, 1);
         QCOMPARE(log().count(QStringLiteral("getRecords"), provider), 1);
     }
-    // the grouping options are applied whatever the tab
-    QVERIFY(m_w->grdListaDDOProcessoGridDBTableView->isGrouped());
+    // the grouping options are applied whatever the list tab; with "Paradas" in front only the
+    // Pareto is refreshed
+    QCOMPARE(m_w->grdListaDDOProcessoGridDBTableView->isGrouped(), !(pagina == 1 && aba == TFMDashboardProducao::tabParadas));
 }
 
 void TestFMDashboardProducao::jumpToTheEditor_data()
@@ -443,8 +471,8 @@ void TestFMDashboardProducao::jumpToTheEditor()
                                : linhaCom(v, QStringLiteral("COD_OS"), QStringLiteral("57"));
     QVERIFY(linha >= 0);
     clicarLinha(v, linha);
-    mv::NavigatorButton* ir = v->navigator()->customButton(1);
-    QCOMPARE(ir->hint(), QStringLiteral("Ir para Serviços"));
+    mv::NavigatorButton* ir = botaoNavegador(v, QStringLiteral("Ir para Serviços"));
+    QVERIFY(ir);
     QTest::mouseClick(ir->toolButton(), Qt::LeftButton);
     QVERIFY(EditorGravador::ultimo);
     QCOMPARE(EditorGravador::ultimo->texto, texto);
@@ -469,21 +497,19 @@ void TestFMDashboardProducao::additionalFieldCaptions()
 
 void TestFMDashboardProducao::failingLoaderStillOpens()
 {
-    ScriptedPresenter presenter;
+    Erros erros;
     iniciar({}, [](srv::ProviderRegistry& providers, srv::MethodRegistry&) {
         srv::ProviderDef falha;
         falha.serverClass = QStringLiteral("TSMDashboardProducao");
         falha.name = QStringLiteral("dspListaDDOProjetos");
-        falha.sql = QStringLiteral("SELECT * FROM FALHA_X");
         falha.acceptsCommandText = false;
         providers.add(falha);
     });
     QVERIFY(m_w->isVisible());
-    QCOMPARE(presenter.count(), 1);
-    QVERIFY2(presenter.texts().value(0).startsWith(QStringLiteral("Erro carregar dados da listagem de projetos.\r")),
-             qPrintable(presenter.texts().value(0)));
-    QVERIFY(presenter.texts().value(0).contains(QLatin1String("FALHA_X")));
-    QVERIFY(!presenter.texts().value(0).contains(QLatin1String("Remote error")));
+    QCOMPARE(erros.textos.size(), 1);
+    // the server's words after the loader's prefix, without what the transport adds
+    QCOMPARE(erros.textos.value(0), QStringLiteral("Erro carregar dados da listagem de projetos.\r"
+                                                   "O provedor TSMDashboardProducao.dspListaDDOProjetos não aceita comando SQL do cliente."));
     // the lists after it stay empty
     QVERIFY(!m_w->cdsListaDDOEtapas->active());
     QVERIFY(!m_w->cdsStatusFabrica_ListaMaquinas->active() || m_w->cdsStatusFabrica_ListaMaquinas->isEmpty());
@@ -502,7 +528,7 @@ void TestFMDashboardProducao::groupingKeptAcrossAReload()
     const int grupos = arvore->model()->rowCount();
     QVERIFY(grupos >= 5);
     // the list's own refresh button keeps the groups
-    QTest::mouseClick(v->navigator()->customButton(0)->toolButton(), Qt::LeftButton);
+    QTest::mouseClick(botaoNavegador(v, QStringLiteral("Atualizar"))->toolButton(), Qt::LeftButton);
     QVERIFY(v->isGrouped());
     QCOMPARE(arvore->model()->rowCount(), grupos);
     QVERIFY(arvore->isExpanded(arvore->model()->index(0, 0)));
