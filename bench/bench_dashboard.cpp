@@ -12,6 +12,7 @@
 #include "DataService.h"
 #include "DataServiceBackend.h"
 #include "DataSet.h"
+#include "Field.h"
 #include "Figures.h"
 #include "LayoutControl.h"
 #include "ProviderConnection.h"
@@ -121,8 +122,9 @@ int main(int argc, char** argv)
     sqlite3_open(dbFile.toUtf8().constData(), &db);
     fillShop(db);
     const QString digest = QString::fromLatin1(QCryptographicHash::hash("BENCH", QCryptographicHash::Md5).toHex().toUpper());
-    exec(db, ("INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) "
-              "VALUES (1, 50, 'BENCH', '" + digest.toLatin1() + "', 1, 1, 0)").constData());
+    const QByteArray usuario = "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) "
+                               "VALUES (1, 50, 'BENCH', '" + digest.toLatin1() + "', 1, 1, 0)";
+    exec(db, usuario.constData());
     sqlite3_close(db);
 
     auto backend = std::make_shared<srv::DataServiceBackend>(dbFile);
