@@ -128,7 +128,10 @@ private Q_SLOTS:
             TMvGridDBTableView* ordens = w->grdListaDDOEtapasGridTableView;
             clicarLinha(ordens, 0);
             visto.ordem = w->cdsListaDDOEtapas->fieldByName(u"COD_OS_COMPLETO").asString();
-            QTest::mouseClick(ordens->navigator()->customButton(1)->toolButton(), Qt::LeftButton);
+            for (int i = 0; i < ordens->navigator()->customButtonCount(); ++i)
+                if (ordens->navigator()->customButton(i)->hint() == QStringLiteral("Ir para Serviços"))
+                    QTest::mouseClick(ordens->navigator()->customButton(i)->toolButton(), Qt::LeftButton);
+            QTest::qWait(300);
             if (auto* editor = qobject_cast<TFMProjeto*>(principal->MDIManager->activeForm())) {
                 TProjetoController& c = *editor->Controller();
                 visto.servicoEditor = c.cdsCadastro->fieldByName(u"CODIGO").asInteger();
