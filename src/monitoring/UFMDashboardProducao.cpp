@@ -182,6 +182,11 @@ void TFMDashboardProducao::CriarConexoesEDataSets(mv::net::SqlConnection* conexa
     campo(t, "TAREFA_TRAVADA", FieldType::Integer, 0, "Tarefa fixada");
     campo(t, "DESCRITIVO", FieldType::String, 5000, "Descritivo da tarefa");
     t->setIndexFieldNames(QStringLiteral("SEQ"));
+    // the lines of a task, kept apart by carriage returns, show as lines
+    t->fieldByName(u"DESCRITIVO").onGetText = [](mv::data::Field&, QString& texto, bool exibir) {
+        if (exibir)
+            texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    };
     t->createDataSet();
 }
 
@@ -219,21 +224,20 @@ void TFMDashboardProducao::CriarAcoes()
         }
     });
 
-    acnSubirTarefa = CriarAcao(QStringLiteral("acnSubirTarefa"), QString(), 0, {}, cat, [this] { acnSubirTarefaExecute(); });
-    acnSubirTarefa->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
+    // the queue's command pictures: the record actions' indexes of the list would mislead here
+    acnSubirTarefa = CriarAcao(QStringLiteral("acnSubirTarefa"), QString(), 20, {}, cat, [this] { acnSubirTarefaExecute(); });
     acnSubirTarefa->setToolTip(QStringLiteral("Subir tarefa"));
-    acnDescerTarefa = CriarAcao(QStringLiteral("acnDescerTarefa"), QString(), 1, {}, cat, [this] { acnDescerTarefaExecute(); });
-    acnDescerTarefa->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
+    acnDescerTarefa = CriarAcao(QStringLiteral("acnDescerTarefa"), QString(), 21, {}, cat, [this] { acnDescerTarefaExecute(); });
     acnDescerTarefa->setToolTip(QStringLiteral("Descer tarefa"));
-    acnFinalizarTarefa = CriarAcao(QStringLiteral("acnFinalizarTarefa"), QStringLiteral("Finalizar tarefa"), 3, {}, cat,
+    acnFinalizarTarefa = CriarAcao(QStringLiteral("acnFinalizarTarefa"), QStringLiteral("Finalizar tarefa"), 43, {}, cat,
                                    [this] { acnFinalizarTarefaExecute(); });
-    acnFixarTarefa = CriarAcao(QStringLiteral("acnFixarTarefa"), QStringLiteral("Fixar tarefa"), 6, {}, cat,
+    acnFixarTarefa = CriarAcao(QStringLiteral("acnFixarTarefa"), QStringLiteral("Fixar tarefa"), 44, {}, cat,
                                [this] { acnFixarTarefaExecute(); });
-    acnLiberarTarefa = CriarAcao(QStringLiteral("acnLiberarTarefa"), QStringLiteral("Liberar tarefa"), 6, {}, cat,
+    acnLiberarTarefa = CriarAcao(QStringLiteral("acnLiberarTarefa"), QStringLiteral("Liberar tarefa"), 25, {}, cat,
                                  [this] { acnLiberarTarefaExecute(); });
-    acnTravarMaquina = CriarAcao(QStringLiteral("acnTravarMaquina"), QStringLiteral("Travar máquina"), 4, {}, cat,
+    acnTravarMaquina = CriarAcao(QStringLiteral("acnTravarMaquina"), QStringLiteral("Travar máquina"), 41, {}, cat,
                                  [this] { acnTravarMaquinaExecute(); });
-    acnDestravarMaquina = CriarAcao(QStringLiteral("acnDestravarMaquina"), QStringLiteral("Destravar máquina"), 4, {}, cat,
+    acnDestravarMaquina = CriarAcao(QStringLiteral("acnDestravarMaquina"), QStringLiteral("Destravar máquina"), 42, {}, cat,
                                     [this] { acnDestravarMaquinaExecute(); });
     // the queue's own buttons: the board and the queue read again; the editor on the task's service
     acnAtualizarFila = CriarAcao(QStringLiteral("acnAtualizarFila"), kAtualizarInformacoes, 17, {}, cat, [this] {
@@ -493,6 +497,7 @@ void TFMDashboardProducao::CriarStatusFabrica()
     vm->createColumn(QStringLiteral("STATUS_IMAGE_INDEX"))->setCaption(QStringLiteral("Status"));
     vm->findColumnByFieldName(QStringLiteral("STATUS_IMAGE_INDEX"))->setWidth(48);
     vm->createColumn(QStringLiteral("MAQUINA"))->setCaption(QStringLiteral("Máquina"));
+    vm->findColumnByFieldName(QStringLiteral("MAQUINA"))->setWidth(370);
     dashboardgrade::ColunaImagem(*vm, QStringLiteral("STATUS_IMAGE_INDEX"), imlStatusFabrica_ListaMaquinas,
                                  {0, 1, 2, 3, 4, 5, 6, 7, 8}, 0);
     grdFabrica_ListaMaquinas->loaded();
@@ -507,16 +512,25 @@ void TFMDashboardProducao::CriarStatusFabrica()
     lblTarefaAtual = new QLabel(kSemTarefaAtual, grpTarefaAtual);
     lblTarefaAtual->setObjectName(QStringLiteral("lblTarefaAtual"));
     lblTarefaAtual->setTextFormat(Qt::PlainText);
+    // the four lines of a task, always
+    lblTarefaAtual->setMinimumHeight(lblTarefaAtual->fontMetrics().lineSpacing() * 4 + 4);
+    lblTarefaAtual->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     caixaAtual->addWidget(lblTarefaAtual);
     coluna->addWidget(grpTarefaAtual);
 
     grdFabrica_ListaTarefas = grade(direita, "grdFabrica_ListaTarefas", "grdFabrica_ListaTarefasDBTableView",
                                     cdsStatusFabrica_ListaTarefas, grdFabrica_ListaTarefasDBTableView);
     TMvGridDBTableView* vt = grdFabrica_ListaTarefasDBTableView;
+    auto fixa = [](mv::GridColumn* c, int largura) {
+        c->setWidth(largura);
+        mv::GridColumn::Options o = c->options();
+        o.autoWidthSizeable = false;
+        c->setOptions(o);
+    };
     vt->createColumn(QStringLiteral("TAREFA_TRAVADA"))->setCaption(QStringLiteral("Fixada"));
-    vt->findColumnByFieldName(QStringLiteral("TAREFA_TRAVADA"))->setWidth(48);
+    fixa(vt->findColumnByFieldName(QStringLiteral("TAREFA_TRAVADA")), 52);
     vt->createColumn(QStringLiteral("SEQ"))->setCaption(QStringLiteral("Sequência"));
-    vt->findColumnByFieldName(QStringLiteral("SEQ"))->setWidth(70);
+    fixa(vt->findColumnByFieldName(QStringLiteral("SEQ")), 80);
     vt->createColumn(QStringLiteral("DESCRITIVO"))->setCaption(QStringLiteral("Descritivo da tarefa"));
     auto o = vt->optionsView();
     o.cellAutoHeight = true;
@@ -555,6 +569,7 @@ void TFMDashboardProducao::CriarStatusFabrica()
     botoes->addStretch(1);
     coluna->addLayout(botoes);
     divisor->setStretchFactor(1, 3);
+    divisor->setSizes({420, 900});
 }
 
 // ------------------------------------------------------------------ creation and refresh

@@ -280,8 +280,10 @@ void TestFMDashboardProducao::queueAndCurrentTask()
              QStringLiteral("1 - OS: 57/002 - TAMPA - Qtde.: 2,00\nOP:10 - [DES-57(A)(1)] - TORNEAMENTO - Nº Proc.:8811\n"
                             "Sem Apontamento\nSetup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00"));
     const QStringList descritivos = coluna(fila(), QStringLiteral("DESCRITIVO"));
-    QCOMPARE(descritivos.value(0).split(QLatin1Char('\r')).value(2), QStringLiteral("Ultimo Apontamento: 14/03/24 09:05 Maquina: TORNO 2"));
-    QCOMPARE(descritivos.value(2).split(QLatin1Char('\r')).value(2), QStringLiteral("Sem Apontamento")); // a date of 1999
+    // the lines show as lines; the field keeps the carriage returns
+    QCOMPARE(descritivos.value(0).split(QLatin1Char('\n')).value(2), QStringLiteral("Ultimo Apontamento: 14/03/24 09:05 Maquina: TORNO 2"));
+    QCOMPARE(descritivos.value(2).split(QLatin1Char('\n')).value(2), QStringLiteral("Sem Apontamento")); // a date of 1999
+    QCOMPARE(m_w->cdsStatusFabrica_ListaTarefas->fieldByName(u"DESCRITIVO").asString().count(QLatin1Char('\r')), 3);
     // the pin shows on 8813 only
     const QAbstractItemModel* m = fila()->tableView()->model();
     const int c = colunaDoCampo(m, QStringLiteral("TAREFA_TRAVADA"));
@@ -389,10 +391,10 @@ void TestFMDashboardProducao::finishThenRecompute()
     clicarLinha(fila(), 0);
     QTest::mouseClick(botao(*m_w, "btnTravarMaquina"), Qt::LeftButton);
     QCOMPARE(seqFocada(), 1);
-    QCOMPARE(coluna(fila(), QStringLiteral("DESCRITIVO")).value(0).split(QLatin1Char('\r')).value(3),
+    QCOMPARE(coluna(fila(), QStringLiteral("DESCRITIVO")).value(0).split(QLatin1Char('\n')).value(3),
              QStringLiteral("Travada na Máquina: TORNO 2 Setup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00"));
     QTest::mouseClick(botao(*m_w, "btnDestravarMaquina"), Qt::LeftButton);
-    QCOMPARE(coluna(fila(), QStringLiteral("DESCRITIVO")).value(0).split(QLatin1Char('\r')).value(3),
+    QCOMPARE(coluna(fila(), QStringLiteral("DESCRITIVO")).value(0).split(QLatin1Char('\n')).value(3),
              QStringLiteral("Setup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00"));
     QCOMPARE(chamadas("TSMConfiguracao.ExecutarServico"), 3);
 }
