@@ -18,6 +18,7 @@
 #include "ProviderConnection.h"
 #include "Server.h"
 #include "SqlConnection.h"
+#include "SqliteFunctions.h"
 #include "Tls.h"
 #include "UFMDashboardProducao.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     { srv::DataService create(dbFile); }
     sqlite3* db = nullptr;
     sqlite3_open(dbFile.toUtf8().constData(), &db);
+    srv::sql::registerFunctions(db);
     fillShop(db);
     const QString digest = QString::fromLatin1(QCryptographicHash::hash("BENCH", QCryptographicHash::Md5).toHex().toUpper());
     const QByteArray usuario = "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) "

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -637,7 +638,9 @@ void TFMDashboardProducao::AplicarAgrupamentos()
 
 void TFMDashboardProducao::grpListagensTabChanged(int pIndex)
 {
-    if (pIndex == tabFatosRelevantes)
+    if (pIndex == tabStatusFabrica)
+        grdFabrica_ListaTarefasDBTableView->tableView()->resizeRowsToContents();
+    else if (pIndex == tabFatosRelevantes)
         CarregarComboMaquinasFatos();
     else if (pIndex == tabTerceiros)
         AbrirTerceiros();
@@ -837,6 +840,9 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
         }
         f.first();
     });
+    // a task is four lines high
+    if (QTableView* t = grdFabrica_ListaTarefasDBTableView->tableView(); t->isVisible())
+        t->resizeRowsToContents();
 }
 
 bool TFMDashboardProducao::FilaVazia() const
