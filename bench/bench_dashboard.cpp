@@ -8,6 +8,7 @@
 //              the same queue statement opened into a plain dataset.
 // Figures are min/median/max of several runs; the exit code is 1 when a median ratio is over.
 
+#include "ApplicationEvents.h"
 #include "DashboardConsultas.h"
 #include "DataService.h"
 #include "DataServiceBackend.h"
@@ -148,6 +149,10 @@ int main(int argc, char** argv)
     conn.setServerTrust(mv::net::TlsTrust{server.certificateFingerprint(), {}});
     conn.open();
 
+    QObject dono;
+    mv::ApplicationEvents::instance().subscribe(&dono, [](const std::exception_ptr& e) {
+        std::fprintf(stderr, "bench_dashboard: %s\n", qPrintable(mv::ApplicationEvents::describe(e)));
+    });
     TFMDashboardProducao* w = mv::createForm<TFMDashboardProducao>(&conn);
     w->resize(1400, 900);
     w->show();

@@ -1003,3 +1003,10 @@ CREATE TRIGGER TKPI_OS_LEITURA_DELETE INSTEAD OF DELETE ON TKPI_OS_LEITURA
 BEGIN SELECT RAISE(ABORT, 'O percentual de conclusão do serviço é calculado pelo servidor e não pode ser gravado.'); END;
 
 -- The server's own tables (key counters, attachment contents) are in internal.sql.
+
+-- The dashboard's lists look a process's neighbours up within its order, and its logs by the
+-- process code; without these every row of a large shop would scan the whole tables.
+CREATE INDEX IX_TPRO_PRO_ORDEM ON TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, SEQ);
+CREATE INDEX IX_TCTRL_PH_PROCESSO ON TCTRL_PH (COD_EMPRESA, COD_BARR);
+CREATE INDEX IX_TAPONTA_ABERTO_PROCESSO ON TAPONTA_ABERTO (COD_BARR);
+CREATE INDEX IX_TLISTA_TAREFA_MAQUINA ON TLISTA_TAREFA (COD_EMPRESA, COD_MAQUINA, SEQUENCIA);

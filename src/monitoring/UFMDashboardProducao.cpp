@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
 #include <QTabWidget>
@@ -534,9 +535,12 @@ void TFMDashboardProducao::CriarStatusFabrica()
     fixa(vt->findColumnByFieldName(QStringLiteral("SEQ")), 80);
     vt->createColumn(QStringLiteral("DESCRITIVO"))->setCaption(QStringLiteral("Descritivo da tarefa"));
     auto o = vt->optionsView();
-    o.cellAutoHeight = true;
     o.columnAutoWidth = true;
     vt->setOptionsView(o);
+    // every task is four lines: a fixed height measures no row
+    QTableView* tabela = vt->tableView();
+    tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tabela->verticalHeader()->setDefaultSectionSize(tabela->fontMetrics().lineSpacing() * 4 + 8);
     // pinned: the pin for 1, nothing for 0
     dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, {1}, -1);
     dashboardgrade::ArrastarLinhas(
@@ -638,9 +642,7 @@ void TFMDashboardProducao::AplicarAgrupamentos()
 
 void TFMDashboardProducao::grpListagensTabChanged(int pIndex)
 {
-    if (pIndex == tabStatusFabrica)
-        grdFabrica_ListaTarefasDBTableView->tableView()->resizeRowsToContents();
-    else if (pIndex == tabFatosRelevantes)
+    if (pIndex == tabFatosRelevantes)
         CarregarComboMaquinasFatos();
     else if (pIndex == tabTerceiros)
         AbrirTerceiros();
@@ -797,7 +799,10 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
         f.disableControls();
         const auto reabilitar = qScopeGuard([&f] { f.enableControls(); });
         f.close();
+        // the rows come in sequence order: the index is built once, after the fill
+        f.setIndexFieldNames(QString());
         f.createDataSet();
+        const auto indexar = qScopeGuard([&f] { f.setIndexFieldNames(QStringLiteral("SEQ")); });
         for (cdsQuery->first(); !cdsQuery->eof(); cdsQuery->next()) {
             auto campo = [this](const char16_t* nome) -> mv::data::Field& { return cdsQuery->fieldByName(nome); };
             TDadosTarefa t;
@@ -838,11 +843,9 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
             f.fieldByName(u"DESCRITIVO").setValue(descritivo);
             f.post();
         }
+        f.setIndexFieldNames(QStringLiteral("SEQ"));
         f.first();
     });
-    // a task is four lines high
-    if (QTableView* t = grdFabrica_ListaTarefasDBTableView->tableView(); t->isVisible())
-        t->resizeRowsToContents();
 }
 
 bool TFMDashboardProducao::FilaVazia() const
