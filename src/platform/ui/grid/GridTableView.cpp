@@ -300,6 +300,11 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     m_tree->hide();
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showCellMenu(m_tree, p); });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (m_groupModel->isGroupRow(current)) {
+            const data::DataSet* ds = dataSet();
+            m_groupRowDataRow = ds ? ds->currentDisplayRow() : -1;
+            return;
+        }
         const int proxyRow = m_groupModel->sourceRowOf(current);
         if (proxyRow >= 0)
             currentViewRowChanged(m_groupModel->positionOfSourceRow(proxyRow));
@@ -310,21 +315,27 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
             m_collapsedGroups.clear();
         if (!isGrouped())
             return;
+        m_regrouping = true;
         m_tree->expandAll();
-        for (int g = 0; g < m_groupModel->groupCount(); ++g)
+        for (int g = 0; !m_collapsedGroups.isEmpty() && g < m_groupModel->groupCount(); ++g)
             if (m_collapsedGroups.contains(groupKey(g)))
                 m_tree->collapse(m_groupModel->groupIndex(g));
+        m_regrouping = false;
         syncFromDataSet();
     });
     connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex& group) {
-        m_collapsedGroups.insert(groupKey(group.row()));
+        if (!m_regrouping)
+            m_collapsedGroups.insert(groupKey(group.row()));
     });
     connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& group) {
-        m_collapsedGroups.remove(groupKey(group.row()));
+        if (!m_regrouping)
+            m_collapsedGroups.remove(groupKey(group.row()));
     });
     wireHeader(m_tree->header());
     m_table->setItemDelegate(new GridCellDelegate(m_table));
     m_table->setAcceptDrops(true);
+    m_table->viewport()->setAcceptDrops(true);
+    m_tree->viewport()->setAcceptDrops(true);
     m_proxy->cellData = [this](const QModelIndex& source, int role) { return cellData(source, role); };
 
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -520,8 +531,8 @@ void GridTableView::syncFromDataSet()
         const QModelIndex current = m_tree->currentIndex();
         const int column = current.isValid() ? current.column() : qMax(0, m_tree->header()->logicalIndex(0));
         const QModelIndex target = m_groupModel->indexOfSourceRow(proxyRow, column);
-        // A group row the user went to stays current while the dataset's row is one of its rows.
-        const bool onItsGroup = m_groupModel->isGroupRow(current) && target.isValid() && target.parent().row() == current.row();
+        // A group row the user went to stays current until the dataset moves.
+        const bool onItsGroup = m_groupModel->isGroupRow(current) && dataRow == m_groupRowDataRow;
         if (current != target && !onItsGroup) {
             m_syncing = true;
             if (target.isValid()) {
@@ -867,10 +878,16 @@ bool GridTableView::rowDragMove(QAbstractItemView* view, QMouseEvent* event)
     if ((event->position().toPoint() - m_dragStart).manhattanLength() < QApplication::startDragDistance())
         return true; // not a drag yet, nor a selection by dragging
     const int row = std::exchange(m_dragDataRow, -1);
+    Q_EMIT rowDragStarted(row);
     auto* drag = new QDrag(view);
-    drag->setMimeData(new RowMimeData(this, row));
+    drag->setMimeData(createRowDragData(row));
     drag->exec(Qt::MoveAction, Qt::MoveAction);
     return true;
+}
+
+QMimeData* GridTableView::createRowDragData(int dataRow)
+{
+    return new RowMimeData(this, dataRow);
 }
 
 void GridTableView::rowDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering)
@@ -955,6 +972,8 @@ GridColumn* GridTableView::findColumnByFieldName(const QString& fieldName) const
 
 void GridTableView::removeColumn(GridColumn* column)
 {
+    if (column && column == m_groupedColumn)
+        ungroup(); // the rows go back to the table before their column goes
     if (m_columns.removeOne(column)) {
         delete column;
         applyColumns();
@@ -963,6 +982,7 @@ void GridTableView::removeColumn(GridColumn* column)
 
 void GridTableView::clearColumns()
 {
+    ungroup();
     const QList<GridColumn*> old = m_columns;
     m_columns.clear();
     qDeleteAll(old);
@@ -1005,6 +1025,13 @@ void GridTableView::applyColumns()
         m_groupModel->setGroupCaption(m_groupedColumn->caption());
     }
     m_syncing = false;
+    // Cells ask for their column's kind on every paint: a look-up by section, not by name.
+    m_kindColumns.assign(size_t(sections), nullptr);
+    for (int sec = 0; sec < sections; ++sec) {
+        GridColumn* c = findColumnByFieldName(m_model->headerData(sec, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString());
+        if (c && c->displayKind() != GridColumn::DisplayKind::Text)
+            m_kindColumns[size_t(sec)] = c;
+    }
     // Rows are as tall as their pictures need.
     if (!m_optionsView.cellAutoHeight)
         m_table->verticalHeader()->setDefaultSectionSize(rowHeight());
@@ -1063,10 +1090,9 @@ int GridTableView::logicalOfField(const QString& fieldName) const
 
 QVariant GridTableView::cellData(const QModelIndex& source, int role) const
 {
-    if (!source.isValid() || !m_model)
+    if (!source.isValid() || size_t(source.column()) >= m_kindColumns.size())
         return QVariant();
-    const QString name = m_model->headerData(source.column(), Qt::Horizontal, data::DataSetModel::FieldNameRole).toString();
-    const GridColumn* c = findColumnByFieldName(name);
+    const GridColumn* c = m_kindColumns[size_t(source.column())].data();
     if (!c || c->displayKind() == GridColumn::DisplayKind::Text)
         return QVariant();
     if (role == GridProxyModel::DisplayKindRole)
@@ -1383,7 +1409,7 @@ bool GridTableView::eventFilter(QObject* watched, QEvent* event)
         }
         // A header let go over the group-by box groups by its column; its columns keep their order.
         const QString field = std::exchange(m_headerPressField, QString());
-        const QPoint inBox = m_groupBox->mapFrom(header->viewport(), pos);
+        const QPoint inBox = m_groupBox->mapFromGlobal(header->viewport()->mapToGlobal(pos));
         if (!field.isEmpty() && m_groupBox->isVisible() && m_groupBox->rect().contains(inBox)) {
             const QList<GridColumn*> order = m_columns;
             QMetaObject::invokeMethod(this, [this, order, field] {

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QDragMoveEvent;
@@ -24,6 +25,7 @@ class QHeaderView;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QTableView;
 class QToolButton;
@@ -171,7 +173,8 @@ public:
     /// one group row per value, "Caption: value (count)", groups in ascending order of value,
     /// all expanded; the grouped column leaves the header while grouped. The grouping stays
     /// when the dataset is closed and opened again (the groups are built anew, expanded); the
-    /// find text, the filter condition and the sort keys apply within the groups.
+    /// find text, the filter condition and the sort keys apply within the groups. Removing the
+    /// grouped column ungroups.
     void groupByColumn(const QString& fieldName);
     void ungroup();
     bool isGrouped() const;
@@ -201,9 +204,14 @@ public:
     std::function<void(const RowDrop& drop, bool& accept)> onDragOver;
     /// A row was dropped where onDragOver accepted it.
     std::function<void(const RowDrop& drop)> onDragDrop;
+    /// What a drag of one of this view's rows carries (the caller owns it): in drops on any grid
+    /// view it reads as RowDrop::source and sourceDataRow.
+    QMimeData* createRowDragData(int dataRow);
 
 Q_SIGNALS:
     void findPanelVisibleChanged(bool visible);
+    /// A drag of a dataset row starts (before it is carried).
+    void rowDragStarted(int dataRow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -250,14 +258,17 @@ private:
     QPointer<GridColumn> m_groupedColumn;
     bool m_rowDrag = false;
     QSet<QString> m_collapsedGroups;   // by group value, kept while the rows only change
+    bool m_regrouping = false;
     QPoint m_dragStart;                // viewport position of the press that may start a drag
     int m_dragDataRow = -1;
+    int m_groupRowDataRow = -1;        // the dataset's row when a group row became current
     QString m_headerPressField;        // the header section a press on a header started on
     QLabel* m_groupBox = nullptr;
     GridFindPanel* m_findPanel = nullptr;
     GridNavigator* m_navigator = nullptr;
     QToolButton* m_chooser = nullptr;
     QList<GridColumn*> m_columns;
+    std::vector<QPointer<GridColumn>> m_kindColumns; // per model section: its picture or check-box column
     OptionsData m_optionsData;
     OptionsView m_optionsView;
     OptionsBehavior m_optionsBehavior;
