@@ -12,6 +12,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "ImageList.h"
+#include "export/ExportTable.h"
 #include "LayoutControl.h"
 #include "MethodRegistry.h"
 #include "ProgramLook.h"
@@ -546,6 +547,14 @@ void TestFMDashboardProducao::groupingKeptAcrossAReload()
     QCOMPARE(arvore->model()->rowCount(), grupos);
     QVERIFY(arvore->isExpanded(arvore->model()->index(0, 0)));
     fotografar(*m_frame, "dashboard-processos-agrupados.png");
+    // the export writes the groups with their rows below them
+    const mv::ExportTable exportada = mv::ExportTable::fromView(*arvore);
+    int linhasDeGrupo = 0;
+    for (const mv::ExportTable::Row& r : exportada.rows())
+        linhasDeGrupo += r.hasChildren ? 1 : 0;
+    QCOMPARE(linhasDeGrupo, grupos);
+    QCOMPARE(int(exportada.rows().size()), 2 * grupos); // one process per group
+    QVERIFY(exportada.text(exportada.rows().front(), 0).startsWith(QStringLiteral("Nº Processo: ")));
     QTest::mouseClick(m_w->cbAgruparProcessoProdutivo, Qt::LeftButton);
     m_w->actAtualizar->trigger();
     QVERIFY(!v->isGrouped());
