@@ -53,7 +53,7 @@ public:
     {
         zip_error_t error;
         zip_error_init(&error);
-        m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        m_zip.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
         if (!m_zip) {
             zip_source_free(source);
             const int code = zip_error_code_zip(&error);
@@ -65,12 +65,12 @@ public:
             failDamaged(QStringLiteral("pacote zip ilegível"));
         }
         zip_error_fini(&error);
-        const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+        const zip_int64_t n = zip_get_num_entries(m_zip.get(), 0);
         quint64 total = 0;
         for (zip_int64_t i = 0; i < n; ++i) {
             zip_stat_t st;
             zip_stat_init(&st);
-            if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0)
+            if (zip_stat_index(m_zip.get(), zip_uint64_t(i), 0, &st) != 0)
                 failDamaged(QStringLiteral("entrada do pacote ilegível"));
             if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
                 fail(QStringLiteral("a planilha está protegida por senha"));
@@ -80,23 +80,18 @@ public:
                 fail(tooLarge());
         }
     }
-    ~Package()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    bool has(const QString& name) const { return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0; }
+    bool has(const QString& name) const { return zip_name_locate(m_zip.get(), name.toUtf8().constData(), 0) >= 0; }
 
     /// The part's bytes; empty optional when the package has no such part.
     std::optional<QByteArray> read(const QString& name)
     {
-        const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
+        const zip_int64_t index = zip_name_locate(m_zip.get(), name.toUtf8().constData(), 0);
         if (index < 0)
             return std::nullopt;
-        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        zip_file_t* file = zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0);
         if (!file)
             failDamaged(QStringLiteral("parte %1 ilegível").arg(name));
         QByteArray data;
@@ -122,7 +117,8 @@ public:
     }
 
 private:
-    zip_t* m_zip = nullptr;
+    // discarded also when the constructor refuses the package
+    std::unique_ptr<zip_t, void (*)(zip_t*)> m_zip{nullptr, zip_discard};
     qint64 m_unpacked = 0;
 };
 
