@@ -67,6 +67,24 @@ bool isEncryptedPackage(const QString& path)
     return found;
 }
 
+/// FreeXL's "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" as a number that orders and
+/// identifies it; -1 when the text is not so.
+qint64 isoKey(const char* text)
+{
+    qint64 key = 0;
+    int digits = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            key = key * 10 + (*p - '0');
+            if (++digits > 14)
+                return -1;
+        } else if (*p != '-' && *p != ' ' && *p != ':') {
+            return -1;
+        }
+    }
+    return digits == 8 || digits == 14 || digits == 6 ? key * 100 + digits : -1;
+}
+
 QVariant isoValue(const char* text, int type)
 {
     const QString s = QString::fromLatin1(text);
@@ -103,6 +121,9 @@ void readXls(const QString& path, Workbook& target)
         fail(QStringLiteral("o arquivo está danificado (nenhuma planilha)"));
 
     const data::FormatSettings settings = data::FormatSettings::current();
+    // texts and dates repeat: each distinct one is converted and formatted once
+    QHash<const char*, QString> texts;
+    QHash<qint64, std::pair<QVariant, QString>> dates;
     Workbook book;
     for (unsigned int s = 0; s < count && s <= 0xFFFF; ++s) {
         const char* utf8 = nullptr;
@@ -119,6 +140,7 @@ void readXls(const QString& path, Workbook& target)
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(xl.handle, &rows, &cols) != FREEXL_OK)
             fail(QStringLiteral("o arquivo está danificado (planilha %1 ilegível)").arg(s + 1));
+        texts.clear(); // each sheet's texts are its own
         if (rows > unsigned(maxRows))
             fail(QStringLiteral("a planilha passa de 1.048.576 linhas"));
         if (cols > maxColumns)
@@ -129,19 +151,43 @@ void readXls(const QString& path, Workbook& target)
                 if (freexl_get_cell_value(xl.handle, r, c, &v) != FREEXL_OK)
                     continue;
                 QVariant value;
+                const QString* text = nullptr;
                 switch (v.type) {
                 case FREEXL_CELL_INT: value = double(v.value.int_value); break;
                 case FREEXL_CELL_DOUBLE: value = v.value.double_value; break;
-                case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
+                    // shared texts stay where FreeXL keeps them while the file is open
+                    if (v.value.text_value && *v.value.text_value) {
+                        auto it = texts.constFind(v.value.text_value);
+                        if (it == texts.constEnd())
+                            it = texts.insert(v.value.text_value, QString::fromUtf8(v.value.text_value));
+                        value = *it;
+                        text = &*it;
+                    }
+                    break;
+                case FREEXL_CELL_TEXT:
                     if (v.value.text_value && *v.value.text_value)
                         value = QString::fromUtf8(v.value.text_value);
                     break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME:
-                    if (v.value.text_value)
-                        value = isoValue(v.value.text_value, v.type);
+                    if (v.value.text_value) {
+                        const qint64 key = isoKey(v.value.text_value);
+                        auto it = key < 0 ? dates.constEnd() : dates.constFind(key * 10 + v.type - FREEXL_CELL_DATE);
+                        if (it == dates.constEnd()) {
+                            const QVariant parsed = isoValue(v.value.text_value, v.type);
+                            if (key < 0) {
+                                value = parsed;
+                                break;
+                            }
+                            if (dates.size() > 65536)
+                                dates.clear();
+                            it = dates.insert(key * 10 + v.type - FREEXL_CELL_DATE, {parsed, cellText(parsed, settings)});
+                        }
+                        value = it->first;
+                        text = &it->second;
+                    }
                     break;
                 default: break; // no cell
                 }
@@ -149,7 +195,7 @@ void readXls(const QString& path, Workbook& target)
                     continue;
                 Cell& cell = sheet.createCell(int(r), int(c));
                 cell.value = value;
-                cell.text = cellText(value, settings);
+                cell.text = text ? *text : cellText(value, settings);
             }
         }
     }

@@ -13,6 +13,7 @@
 
 #include <zip.h>
 
+#include <cstring>
 #include <memory>
 
 namespace mv::sheet {
@@ -451,6 +452,13 @@ public:
                 if (col >= maxColumns)
                     fail(tooManyColumns());
                 readCell(xml, a, row, col, sheet);
+            } else if (n == u"dimension") {
+                // room for the cells the sheet says it spans, never more than its text can hold
+                int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+                const auto ref = xml.attributes().value(QLatin1String("ref"));
+                const qsizetype colon = ref.indexOf(u':');
+                if (colon > 0 && parseRef(ref.left(colon), r1, c1) && parseRef(ref.mid(colon + 1), r2, c2) && r2 >= r1 && c2 >= c1)
+                    sheet.reserve(std::min<qint64>(qint64(r2 - r1 + 1) * (c2 - c1 + 1), data.size() / 16));
             } else if (n == u"pane") {
                 const auto a = xml.attributes();
                 if (a.value(QLatin1String("ySplit")).toDouble() == 1.0 && (a.value(QLatin1String("state")) == u"frozen" || a.value(QLatin1String("state")) == u"frozenSplit"))
@@ -471,7 +479,8 @@ private:
             if (index >= 0 && size_t(index) < m_styles.size())
                 style = &m_styles[size_t(index)];
         }
-        QString raw;
+        QString& raw = m_raw; // one buffer for every cell's value text
+        raw.clear();
         bool hasValue = false;
         QString inlineText;
         bool hasInline = false;
@@ -480,8 +489,16 @@ private:
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::StartElement) {
                 if (xml.name() == u"v") {
-                    raw = xml.readElementText();
                     hasValue = true;
+                    while (!xml.atEnd()) {
+                        const auto inner = xml.readNext();
+                        if (inner == QXmlStreamReader::Characters)
+                            raw += xml.text();
+                        else if (inner == QXmlStreamReader::EndElement)
+                            break;
+                        else if (inner == QXmlStreamReader::StartElement)
+                            xml.skipCurrentElement();
+                    }
                 } else if (xml.name() == u"is") {
                     inlineText = readStringItem(xml);
                     hasInline = true;
@@ -496,23 +513,25 @@ private:
             return;
 
         QVariant value;
+        const QString* text = nullptr; // a text made once for many cells
         if (type == u"inlineStr") {
             if (hasInline)
                 value = inlineText;
             else if (hasValue)
-                value = raw;
+                value = QString(raw);
         } else if (!hasValue) {
             // nothing cached: an empty cell, maybe styled
         } else if (type == u"s") {
             bool ok = false;
-            const qsizetype index = raw.trimmed().toLongLong(&ok);
+            const qsizetype index = QStringView(raw).trimmed().toLongLong(&ok);
             if (!ok || index < 0 || index >= m_strings.size())
-                failDamaged(QStringLiteral("texto compartilhado %1 inexistente").arg(raw));
+                failDamaged(QStringLiteral("texto compartilhado %1 inexistente").arg(raw.left(40)));
             value = m_strings.at(index);
         } else if (type == u"str") {
             value = unescapeOoxml(raw);
         } else if (type == u"b") {
-            value = raw.trimmed() == u"1" || raw.trimmed() == u"true";
+            const QStringView b = QStringView(raw).trimmed();
+            value = b == u"1" || b == u"true";
         } else if (type == u"e") {
             // errors read as empty
         } else if (type == u"d") {
@@ -524,9 +543,18 @@ private:
                 failDamaged(QStringLiteral("número inválido \"%1\"").arg(raw.left(40)));
             value = d;
             if (style && style->date) {
-                const QVariant date = fromSerial(d, m_date1904);
-                if (date.isValid())
-                    value = date;
+                // dates repeat down a column: convert and format each one once
+                quint64 bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                auto it = m_dates.constFind(bits);
+                if (it == m_dates.constEnd()) {
+                    if (m_dates.size() > 65536)
+                        m_dates.clear();
+                    const QVariant date = fromSerial(d, m_date1904);
+                    it = m_dates.insert(bits, {date.isValid() ? date : value, cellText(date.isValid() ? date : value, m_settings)});
+                }
+                value = it->first;
+                text = &it->second;
             }
         }
         if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
@@ -536,7 +564,7 @@ private:
             return;
         Cell& cell = sheet.createCell(row, col);
         cell.value = value;
-        cell.text = cellText(value, m_settings);
+        cell.text = text ? *text : cellText(value, m_settings);
         if (style) {
             cell.bold = style->bold;
             cell.fontColor = style->fontColor;
@@ -565,6 +593,8 @@ private:
     const std::vector<Style>& m_styles;
     bool m_date1904;
     const data::FormatSettings& m_settings;
+    QString m_raw;
+    QHash<quint64, std::pair<QVariant, QString>> m_dates;
 };
 
 void readPackage(Package& pkg, Workbook& target)
