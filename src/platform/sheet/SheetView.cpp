@@ -4,6 +4,7 @@
 #include "SheetModel.h"
 #include "SpreadsheetWidget.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -36,7 +37,7 @@ SheetView::SheetView(SpreadsheetWidget* owner, SheetModel* model, QWidget* paren
     m_frozen->setSelectionModel(selectionModel());
     m_frozen->setEditTriggers(editTriggers());
     m_frozen->setSelectionMode(selectionMode());
-    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFocusPolicy(Qt::StrongFocus);
     m_frozen->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -51,6 +52,15 @@ SheetView::SheetView(SpreadsheetWidget* owner, SheetModel* model, QWidget* paren
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozen->horizontalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(), &QScrollBar::setValue);
+    // the first row is edited in the overlay that shows it, every other row in the main view
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!m_isFrozen || !current.isValid())
+            return;
+        QTableView* owner = current.row() == 0 ? m_frozen : static_cast<QTableView*>(this);
+        QTableView* other = owner == m_frozen ? static_cast<QTableView*>(this) : m_frozen;
+        if (other->hasFocus())
+            owner->setFocus();
+    });
     connect(verticalHeader(), &QHeaderView::geometriesChanged, this, &SheetView::updateFrozenGeometry);
     connect(horizontalHeader(), &QHeaderView::geometriesChanged, this, &SheetView::updateFrozenGeometry);
 }
@@ -123,6 +133,21 @@ void SheetView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // the first row lies under the overlay: its editor opens there, where it can be seen
+    const bool userTrigger = trigger == DoubleClicked || trigger == EditKeyPressed || trigger == AnyKeyPressed;
+    if (m_isFrozen && index.isValid() && index.row() == 0 && userTrigger && (editTriggers() & trigger)) {
+        m_frozen->setFocus();
+        m_frozen->edit(index);
+        QWidget* editor = m_frozen->indexWidget(index);
+        if (editor && event && event->type() == QEvent::KeyPress && trigger == AnyKeyPressed)
+            QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+        return editor != nullptr;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void SheetView::updateFrozenGeometry()

@@ -169,6 +169,13 @@ private Q_SLOTS:
         // copy changes nothing
         w->copy();
         QCOMPARE(changed.size(), 3);
+
+        // Delete empties the selection, as one step
+        clickCell(view, 1, 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QVERIFY(shown(view, 1, 2).isEmpty());
+        QCOMPARE(shown(view, 1, 1), QStringLiteral("1"));
+        QCOMPARE(changed.size(), 4);
     }
 
     void findAndReplaceThroughTheDialog()
@@ -233,6 +240,28 @@ private Q_SLOTS:
         // horizontal scrolling is shared
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
         QCOMPARE(frozen->horizontalScrollBar()->value(), view->horizontalScrollBar()->value());
+
+        // the header row is typed into where it shows, and arrows lead on into the sheet
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(frozen->model()->index(0, 2)).center());
+        QTest::keyClick(QApplication::focusWidget(), 'D');
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ata"));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(editor));
+        QVERIFY(frozen->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(shown(view, 0, 2), QStringLiteral("Data"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(view->currentIndex(), view->model()->index(1, 2));
+        QTest::keyClick(QApplication::focusWidget(), '9');
+        QVERIFY(view->isAncestorOf(QApplication::focusWidget()) && !frozen->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(shown(view, 1, 2), QStringLiteral("9"));
+
         s.setFirstRowFrozen(false);
         QVERIFY(!frozen->isVisible());
     }
