@@ -21,6 +21,9 @@ struct XlsSheet {
     QString name; ///< cut to 31 characters
     std::vector<XlsCell> cells;
     std::vector<int> columnWidths; ///< pixels, from the first column; may be empty
+    /// The extent a reader sees at least (a table's rows may end in empty ones).
+    int rows = 0;
+    int columns = 0;
 };
 
 /// Raises EFCreateError for a cell beyond 65,536 rows or 256 columns, or when writing fails;

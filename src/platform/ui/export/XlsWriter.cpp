@@ -344,8 +344,8 @@ void writeXlsSheets(const std::vector<XlsSheet>& sheets, const QString& path)
             b.u16(15); b.u16(0); b.u16(0);
             book.record(rCOLINFO, b);
         }
-        int rows = 0;
-        int cols = int(sheet.columnWidths.size());
+        int rows = sheet.rows;
+        int cols = std::max(sheet.columns, int(sheet.columnWidths.size()));
         for (const XlsCell& cell : sheet.cells) {
             rows = std::max(rows, cell.row + 1);
             cols = std::max(cols, cell.col + 1);
@@ -395,6 +395,8 @@ void writeXls(const ExportTable& table, const QString& path)
         }
         ++r;
     }
+    sheet.rows = r;
+    sheet.columns = int(cols.size());
     writeXlsSheets({sheet}, path);
 }
 
