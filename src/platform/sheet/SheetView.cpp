@@ -128,9 +128,19 @@ QModelIndex SheetView::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 void SheetView::keyPressEvent(QKeyEvent* event)
 {
     // Delete empties the selected cells, as cut does without the clipboard
-    if (event->key() == Qt::Key_Delete && state() != EditingState) {
-        m_owner->clearSelectedCells();
-        return;
+    if (state() != EditingState) {
+        // the clipboard and undo keys work on the whole selection, as the ribbon's actions do
+        const std::pair<QKeySequence::StandardKey, void (SpreadsheetWidget::*)()> keys[] = {
+            {QKeySequence::Delete, &SpreadsheetWidget::clearSelectedCells}, {QKeySequence::Copy, &SpreadsheetWidget::copy},
+            {QKeySequence::Cut, &SpreadsheetWidget::cut}, {QKeySequence::Paste, &SpreadsheetWidget::paste},
+            {QKeySequence::Undo, &SpreadsheetWidget::undo}, {QKeySequence::Redo, &SpreadsheetWidget::redo}};
+        for (const auto& [key, action] : keys) {
+            if (event->matches(key)) {
+                (m_owner->*action)();
+                event->accept();
+                return;
+            }
+        }
     }
     QTableView::keyPressEvent(event);
 }

@@ -388,6 +388,9 @@ private Q_SLOTS:
         QTest::newRow("other sheet name") << "os_outro_nome.xls" << "Planilha1" << 3 << "Sequência";
         QTest::newRow("services") << "servicos.xls" << "Serviços" << 4 << "Cód. produto";
         QTest::newRow("customer first") << "servicos_cliente_primeiro.xls" << "Serviços" << 4 << "Cliente";
+        QTest::newRow("services shuffled") << "servicos_embaralhado.xls" << "Serviços" << 4 << "Data entrega";
+        QTest::newRow("services field names") << "servicos_campos.xls" << "Serviços" << 4 << "CODIGO_INTERNO";
+        QTest::newRow("services other sheet name") << "servicos_outro_nome.xls" << "Planilha1" << 4 << "Cód. produto";
     }
     void committedXlsFixturesRead()
     {

@@ -176,6 +176,15 @@ private Q_SLOTS:
         QVERIFY(shown(view, 1, 2).isEmpty());
         QCOMPARE(shown(view, 1, 1), QStringLiteral("1"));
         QCOMPARE(changed.size(), 4);
+
+        // and the keys a spreadsheet user knows
+        QApplication::clipboard()->setText(QStringLiteral("z\ty\n"));
+        clickCell(view, 5, 5);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shown(view, 5, 6), QStringLiteral("y"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(shown(view, 5, 5).isEmpty());
+        QCOMPARE(changed.size(), 6);
     }
 
     void findAndReplaceThroughTheDialog()

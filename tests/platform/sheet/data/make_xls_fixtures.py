@@ -53,6 +53,7 @@ OS_ROWS = [
 ]
 
 SRV_HEAD = ['Cód. produto', 'Descrição do produto', 'Quantidade', 'Cliente', 'Data entrega']
+SRV_FIELDS = ['CODIGO_INTERNO', 'TITULO', 'QTDE', 'CLIENTE', 'DT_PREVISTA']
 SRV_ROWS = [
     ['P-001', 'EIXO', 2, 'ACM', D(2025, 6, 10)],
     [None, 'FLANGE', 1, None, D(2025, 6, 11)],
@@ -78,3 +79,6 @@ book('os_opcional_vazio.xls', [('OS', [OS_HEAD] + middle)])
 book('os_outro_nome.xls', [('Planilha1', [OS_HEAD] + OS_ROWS)])
 book('servicos.xls', [('Serviços', [SRV_HEAD] + SRV_ROWS)])
 book('servicos_cliente_primeiro.xls', [('Serviços', shuffle([SRV_HEAD] + SRV_ROWS, [3, 0, 1, 2, 4]))])
+book('servicos_embaralhado.xls', [('Serviços', shuffle([SRV_HEAD] + SRV_ROWS, [4, 2, 0, 3, 1]))])
+book('servicos_campos.xls', [('Serviços', [SRV_FIELDS] + SRV_ROWS)])
+book('servicos_outro_nome.xls', [('Planilha1', [SRV_HEAD] + SRV_ROWS)])
