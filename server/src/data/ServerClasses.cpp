@@ -9,13 +9,15 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
     classes::registerProjetoProviders(registry);
+    classes::registerImportacaoProviders(registry);
 }
 
-void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema&)
+void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema)
 {
     classes::registerUsuarioMethods(registry, pool);
     classes::registerGrupoRecursoMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
+    classes::registerImportacaoMethods(registry, pool, schema);
 }
 
 namespace classes {

@@ -54,6 +54,8 @@ void registerGrupoRecursoMethods(MethodRegistry& registry, ConnectionPool& pool)
 void registerCadastroProviders(ProviderRegistry& registry);
 void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerImportacaoProviders(ProviderRegistry& registry);
+void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
 
 } // namespace classes
 } // namespace srv
