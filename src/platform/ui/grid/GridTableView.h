@@ -148,6 +148,12 @@ public:
     int viewRowOfDataRow(int dataRow) const;
     int viewRowCount() const;
 
+    /// Several rows selectable (Ctrl and Shift with the mouse or the keys); off by default.
+    void setMultiSelect(bool on);
+    bool multiSelect() const;
+    /// The bookmarks of the selected rows, in the order the view shows them.
+    QList<QByteArray> selectedBookmarks() const;
+
 Q_SIGNALS:
     void findPanelVisibleChanged(bool visible);
 
