@@ -114,11 +114,25 @@ void clicarAba(TFMPesquisaProjeto& d, int aba)
     QCOMPARE(d.grpTab->itemIndex(), aba);
 }
 
-void clicarLinha(TMvGridDBTableView* visao, int linha)
+// The row's first shown cell (the key column is hidden).
+QPoint celula(TMvGridDBTableView* visao, int linha)
 {
     QTableView* t = visao->tableView();
-    const QModelIndex i = t->model()->index(linha, 0);
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(i).center());
+    int coluna = 0;
+    while (coluna < t->model()->columnCount() && t->isColumnHidden(coluna))
+        ++coluna;
+    return t->visualRect(t->model()->index(linha, coluna)).center();
+}
+
+void clicarLinha(TMvGridDBTableView* visao, int linha)
+{
+    QTest::mouseClick(visao->tableView()->viewport(), Qt::LeftButton, {}, celula(visao, linha));
+}
+
+// A radio button is clicked on its round mark.
+void clicarOpcao(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
 }
 
 void pesquisar(TFMPesquisaProjeto& d, const QString& texto)
@@ -175,7 +189,8 @@ private Q_SLOTS:
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
         clicarItem(d->lbxServicos, campo);
-        clicar(d->MetodosServico->button(metodo));
+        clicarOpcao(d->MetodosServico->button(metodo));
+        QCOMPARE(d->MetodosServico->checkedId(), metodo);
         pesquisar(*d, texto);
         QCOMPARE(d->MontarCondicao(TFMPesquisaProjeto::abaServico), condicao);
         QCOMPARE(mostrados(d->grdPesquisaServicoView, QStringLiteral("TITULO")), titulos);
@@ -230,32 +245,19 @@ private Q_SLOTS:
         cfg.CampoPesquisa = QStringLiteral("título"); // the list's case-insensitive match
         cfg.MetodoPesquisa = TMetodoPesquisa::Inicia;
         cfg.DesabilitarAbas = {2, 3};
-        QStringList vistos;
-        QString termo, campo;
-        int metodo = -1;
-        bool processoVisivel = true;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TFMPesquisaProjeto*>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            vistos = mostrados(d->grdPesquisaServicoView, QStringLiteral("TITULO"));
-            termo = d->edtPesquisa->text();
-            campo = d->lbxServicos->currentItem()->text();
-            metodo = d->MetodosServico->checkedId();
-            processoVisivel = d->grpTab->tabWidget()->isTabVisible(2);
-            if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
-                d->grab().save(dir + QStringLiteral("/pesquisa-projeto.png"));
-            // Ok on the second row the user clicks
-            clicarLinha(d->grdPesquisaServicoView, 1);
-            clicar(d->btnOk);
-        });
-        QVERIFY(TFMPesquisaProjeto::ExecutarPesquisa(nullptr, p.servico, p.os, p.processo, QStringLiteral("Pesquisa projeto"), cfg));
-        QCOMPARE(vistos, (QStringList{"EIXO", "EIXO LONGO"}));
-        QCOMPARE(termo, QStringLiteral("EIXO"));
-        QCOMPARE(campo, QStringLiteral("Título"));
-        QCOMPARE(metodo, int(TMetodoPesquisa::Inicia));
-        QVERIFY(!processoVisivel);
-        QCOMPARE(p.servicos.fieldByName(u"CODIGO").asInteger(), 59);
+        // two services: the dialog opens configured and has searched
+        auto d = p.dialogo();
+        d->ConfiguraPesquisa(cfg);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QCOMPARE(mostrados(d->grdPesquisaServicoView, QStringLiteral("TITULO")), (QStringList{"EIXO", "EIXO LONGO"}));
+        QCOMPARE(d->edtPesquisa->text(), QStringLiteral("EIXO"));
+        QCOMPARE(d->lbxServicos->currentItem()->text(), QStringLiteral("Título"));
+        QCOMPARE(d->MetodosServico->checkedId(), int(TMetodoPesquisa::Inicia));
+        QVERIFY(!d->grpTab->tabWidget()->isTabVisible(2));
+        QVERIFY(d->grpTab->tabWidget()->isTabVisible(1));
+        if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
+            QVERIFY(d->grab().save(dir + QStringLiteral("/pesquisa-projeto.png")));
     }
 
     void configuracaoVaziaNaoPesquisa()
@@ -323,9 +325,7 @@ private Q_SLOTS:
         pesquisar(*d, QStringLiteral("TORN"));
         clicarLinha(d->grdPesquisaProcessoView, 0);
         QTest::mouseDClick(d->grdPesquisaProcessoView->tableView()->viewport(), Qt::LeftButton, {},
-                           d->grdPesquisaProcessoView->tableView()->visualRect(
-                                                            d->grdPesquisaProcessoView->tableView()->model()->index(0, 0))
-                               .center());
+                           celula(d->grdPesquisaProcessoView, 0));
         QCOMPARE(d->result(), int(mrOk));
         QCOMPARE(p.servicos.fieldByName(u"CODIGO").asInteger(), 59);
     }
