@@ -256,21 +256,27 @@ void TFMImportacaoProjeto::DepoisDeClonarProcesso(mv::data::DataSet& pOrigem, mv
                                                    ":COD_EMPRESA AND COD_OS = :COD_OS AND COD_OS_AUX = :COD_OS_AUX AND AUT_ = :AUT_"),
                                     params, -1));
     }
-    int maior = 0;
-    mv::data::DataSet cursor;
-    cursor.cloneCursor(*pedidos);
-    for (cursor.first(); !cursor.eof(); cursor.next())
-        maior = qMax(maior, inteiro(cursor, "AUT_"));
-    const int aut = maior + 1;
-    pedidos->append();
-    pedidos->fieldByName(u"COD_EMPRESA").setValue(ordem->fieldByName(u"COD_EMPRESA").value());
-    pedidos->fieldByName(u"N_SERVICO").setAsString(QString::number(inteiro(*ordem, "COD_OS")));
-    pedidos->fieldByName(u"COD_OS").setValue(ordem->fieldByName(u"COD_OS").value());
-    pedidos->fieldByName(u"COD_OS_AUX").setValue(ordem->fieldByName(u"CODIGO").value());
-    pedidos->fieldByName(u"COD_OS_COMPLETO").setValue(ordem->fieldByName(u"COD_OS_COMPLETO").value());
-    pedidos->fieldByName(u"AUT_").setValue(aut);
-    pedidos->fieldByName(u"DATA").setValue(mv::data::asNaive(QDateTime::currentDateTime()));
-    pedidos->fieldByName(u"ENVIADO").setValue(0);
+    // the editor's own rules may have given the new process its request already: that one is used
+    int aut = inteiro(pDestino, "COD_SERV_TERCEIRO");
+    if (aut > 0 && pedidos->locate(QStringLiteral("AUT_"), aut)) {
+        pedidos->edit();
+    } else {
+        int maior = 0;
+        mv::data::DataSet cursor;
+        cursor.cloneCursor(*pedidos);
+        for (cursor.first(); !cursor.eof(); cursor.next())
+            maior = qMax(maior, inteiro(cursor, "AUT_"));
+        aut = maior + 1;
+        pedidos->append();
+        pedidos->fieldByName(u"COD_EMPRESA").setValue(ordem->fieldByName(u"COD_EMPRESA").value());
+        pedidos->fieldByName(u"N_SERVICO").setAsString(QString::number(inteiro(*ordem, "COD_OS")));
+        pedidos->fieldByName(u"COD_OS").setValue(ordem->fieldByName(u"COD_OS").value());
+        pedidos->fieldByName(u"COD_OS_AUX").setValue(ordem->fieldByName(u"CODIGO").value());
+        pedidos->fieldByName(u"COD_OS_COMPLETO").setValue(ordem->fieldByName(u"COD_OS_COMPLETO").value());
+        pedidos->fieldByName(u"AUT_").setValue(aut);
+        pedidos->fieldByName(u"DATA").setValue(mv::data::asNaive(QDateTime::currentDateTime()));
+        pedidos->fieldByName(u"ENVIADO").setValue(0);
+    }
     if (origem.active() && !origem.isEmpty()) {
         origem.first();
         for (mv::data::Field* o : origem.fields())

@@ -42,9 +42,9 @@ const char* const kLinhas = R"(
       ('TOS_AUX_DESENHOS', '0123456789ABCDEF0123456789ABCDEF', 'corpo.pdf', X'01'),
       ('TPRO_PRO_ANEXOS', 'AAAABBBBCCCCDDDDAAAABBBBCCCCDDDD', 'torno.nc', X'02');
     INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, TAREFA_TITULO, COD_TP_SERVICO,
-                          HR_ESTIMADAS_UNI, HR_ESTIMADAS, COD_SERV_TERCEIRO, TP_SERVICO_COMO_SER_TER, FINALIZADO) VALUES
-      (1, 60, 1, '60/001', 9001, 9001, 10, 'TORNEAR', 4, 1, 2, NULL, 0, 0),
-      (1, 60, 2, '60/002', 9002, 9002, 10, 'ZINCAR', 1, 1, 1, 1, 1, 0);
+                          HR_ESTIMADAS_UNI, HR_ESTIMADAS, COD_SERV_TERCEIRO, TP_SERVICO_COMO_SER_TER, TRAVAR_HR_TOTAL, FINALIZADO) VALUES
+      (1, 60, 1, '60/001', 9001, 9001, 10, 'TORNEAR', 4, 1, 2, NULL, 0, 0, 0),
+      (1, 60, 2, '60/002', 9002, 9002, 10, 'ZINCAR', 1, 1, 1, 1, 1, 1, 0);
     INSERT INTO TPRO_PRO_ANEXOS (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_PROCESSO, CODIGO, NOME_ARQUIVO, ANEXO) VALUES
       (1, 60, 1, 9001, 1, 'torno.nc', 'AAAABBBBCCCCDDDDAAAABBBBCCCCDDDD');
     INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, N_SERVICO, COD_OS_COMPLETO, COD_FORNECEDOR, FORNECEDOR,
@@ -109,6 +109,63 @@ class TestFMImportacaoProjeto : public QObject {
 private Q_SLOTS:
     void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
     void cleanupTestCase() { m_look.reset(); }
+
+    void copiaAsEtapasEscolhidas()
+    {
+        ProjetoFixture f(QString::fromUtf8(kLinhas));
+        f.abrir(QStringLiteral("57"));
+        TProjetoController& c = f.c();
+        TFMImportacaoProjeto d(c.cdsCadastro, c.cdsEtapa, c.dspSistema);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.edtNOS->text(), QStringLiteral("57"));
+        QCOMPARE(d.edtTitulo->text(), QStringLiteral("MOLDE"));
+        // nothing picked yet
+        QCOMPARE(mensagemDe([&] { d.ImportarProjeto(); }), QStringLiteral("Nenhuma etapa selecionada!"));
+
+        // a quote typed in the title is searched for; one service: no dialog
+        digitarTitulo(d, QStringLiteral("d'avila"));
+        QCOMPARE(d.edtCodProjeto->text(), QStringLiteral("60"));
+        QCOMPARE(d.edtTituloProjeto->text(), QStringLiteral("D'AVILA"));
+        QCOMPARE(mostradas(d.grdOSView, QStringLiteral("SUBTITULO")), (QStringList{"CORPO", "TAMPA", "PINO"}));
+
+        // picked bottom first: the copies still come in the order the list shows
+        clicarLinha(d.grdOSView, 1);
+        clicarLinha(d.grdOSView, 0, Qt::ControlModifier);
+        QCOMPARE(d.grdOSView->selectedBookmarks().size(), 2);
+        QCOMPARE(d.grdOSView->selectedBookmarks().size(), 2);
+        try {
+            d.ImportarProjeto();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+
+        QCOMPARE(coluna(*c.cdsEtapa, "SUBTITULO").join(QLatin1Char(',')), QStringLiteral("A,B,C,D,E,CORPO,TAMPA"));
+        QCOMPARE(coluna(*c.cdsEtapa, "PRJ_TASKINDEXFIELD").mid(5), (QStringList{"5", "6"}));
+        QCOMPARE(coluna(*c.cdsEtapa, "COD_OS_COMPLETO").mid(5), (QStringList{"57/006", "57/007"}));
+        QCOMPARE(coluna(*c.cdsEtapa, "PREDECESSORAS").mid(5), (QStringList{"", ""}));
+        QCOMPARE(coluna(*c.cdsEtapa, "N_DESENHO").mid(5), (QStringList{"D-1", "D-2"}));
+
+        c.cdsEtapa->setRecNo(6);
+        const QString desenho = c.cdsDesenhos->fieldByName(u"ANEXO").asString();
+        QCOMPARE(desenho.size(), 32);
+        QVERIFY(desenho.compare(QLatin1String("0123456789ABCDEF0123456789ABCDEF"), Qt::CaseInsensitive) != 0);
+        QCOMPARE(coluna(*c.cdsProcesso, "TAREFA_TITULO"), QStringList{"TORNEAR"});
+        QCOMPARE(coluna(*c.cdsProcesso, "COD_OS_COMPLETO"), QStringList{"57/006"});
+        const QString instrucao = c.cdsInstrucao->fieldByName(u"ANEXO").asString();
+        QCOMPARE(instrucao.size(), 32);
+        QVERIFY(instrucao.compare(QLatin1String("AAAABBBBCCCCDDDDAAAABBBBCCCCDDDD"), Qt::CaseInsensitive) != 0);
+
+        // the outsourced process has a new request of its own, unsent, with the source's supplier
+        c.cdsEtapa->setRecNo(7);
+        QCOMPARE(coluna(*c.cdsServ_te, "AUT_"), QStringList{"1"});
+        QCOMPARE(coluna(*c.cdsServ_te, "COD_OS_COMPLETO"), QStringList{"57/007"});
+        QCOMPARE(coluna(*c.cdsServ_te, "FORNECEDOR"), QStringList{"GALVANO"});
+        QCOMPARE(coluna(*c.cdsServ_te, "ENVIADO"), QStringList{"0"});
+        QCOMPARE(coluna(*c.cdsProcesso, "COD_SERV_TERCEIRO"), QStringList{"1"});
+        // nothing saved
+        QCOMPARE(f.aplicacoes(), 0);
+    }
 
     void tituloVazioEServicoSemEtapas()
     {

@@ -72,7 +72,7 @@ struct Pesquisas {
 
     std::unique_ptr<TFMPesquisaProjeto> dialogo()
     {
-        return std::unique_ptr<TFMPesquisaProjeto>(mv::createForm<TFMPesquisaProjeto>(nullptr, servico, os, processo));
+        return std::unique_ptr<TFMPesquisaProjeto>(mv::createForm<TFMPesquisaProjeto>(nullptr, servico, os, processo, QStringLiteral("Pesquisa projeto")));
     }
 
     mv::net::ProviderConnection sistema;
