@@ -11,14 +11,16 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerCadastroProviders(registry);
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
+    classes::registerImportacaoProviders(registry);
 }
 
-void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema&)
+void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema)
 {
     classes::registerUsuarioMethods(registry, pool);
     classes::registerGrupoRecursoMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
     classes::registerDashboardMethods(registry, pool);
+    classes::registerImportacaoMethods(registry, pool, schema);
 }
 
 namespace classes {

@@ -56,6 +56,8 @@ void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerDashboardProviders(ProviderRegistry& registry);
 void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerImportacaoProviders(ProviderRegistry& registry);
+void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
 
 } // namespace classes
 } // namespace srv

@@ -16,7 +16,9 @@
 #include "ImageList.h"
 #include "Localizer.h"
 
+#include <algorithm>
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -518,6 +520,52 @@ QVariant GridTableView::valueAt(int dataRow, const QString& fieldName) const
     if (!f || dataRow < 0 || dataRow >= ds->displayRowCount())
         return QVariant();
     return ds->valueAt(dataRow, *f);
+}
+
+void GridTableView::setMultiSelect(bool on)
+{
+    m_table->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool GridTableView::multiSelect() const
+{
+    return m_table->selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+QList<QByteArray> GridTableView::selectedBookmarks() const
+{
+    QList<QByteArray> marks;
+    data::DataSet* ds = dataSet();
+    if (!ds || !ds->active() || data::isEditing(ds->state()))
+        return marks;
+    QList<int> rows;
+    for (const QModelIndex& i : m_table->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    // Visits the rows with the controls off, so no view follows, and comes back to the current one.
+    const QByteArray current = ds->bookmark();
+    ds->disableControls();
+    try {
+        for (int viewRow : rows) {
+            const int dataRow = dataRowOfViewRow(viewRow);
+            if (dataRow < 0 || dataRow >= ds->recordCount())
+                continue;
+            ds->setRecNo(dataRow + 1);
+            marks << ds->bookmark();
+        }
+        if (!current.isEmpty())
+            ds->gotoBookmark(current);
+    } catch (...) {
+        ds->enableControls();
+        throw;
+    }
+    ds->enableControls();
+    // the views refreshed when the controls came back: the user's selection stays
+    QItemSelection selecao;
+    for (int viewRow : rows)
+        selecao.select(m_proxy->index(viewRow, 0), m_proxy->index(viewRow, m_proxy->columnCount() - 1));
+    m_table->selectionModel()->select(selecao, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return marks;
 }
 
 void GridTableView::syncFromDataSet()

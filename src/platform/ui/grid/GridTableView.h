@@ -208,6 +208,12 @@ public:
     /// view it reads as RowDrop::source and sourceDataRow.
     QMimeData* createRowDragData(int dataRow);
 
+    /// Several rows selectable (Ctrl and Shift with the mouse or the keys); off by default.
+    void setMultiSelect(bool on);
+    bool multiSelect() const;
+    /// The bookmarks of the selected rows, in the order the view shows them.
+    QList<QByteArray> selectedBookmarks() const;
+
 Q_SIGNALS:
     void findPanelVisibleChanged(bool visible);
     /// A drag of a dataset row starts (before it is carried).
