@@ -8,6 +8,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
 {
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
+    classes::registerGeradorRelatorioProviders(registry);
     classes::registerProjetoProviders(registry);
 }
 
