@@ -206,6 +206,8 @@ TFMGeradorRelatorioDB::TFMGeradorRelatorioDB(QWidget* AOwner)
         cxDBPivotGrid1->model()->setDataSet(CdsSql);
         cxDBPivotGrid1->setColumnFieldHeadersVisible(false);
         cxDBPivotGrid1->setGrandTotalWidth(200);
+        // with the column headers hidden, the hidden fields are moved from the chooser
+        cxDBPivotGrid1->setFieldChooserVisible(true);
         cxGrid3ChartView1 = new mv::GridDBChartView;
         cxGrid3ChartView1->setObjectName(QStringLiteral("cxGrid3ChartView1"));
         cxGrid3ChartView1->setToolBoxVisible(true);

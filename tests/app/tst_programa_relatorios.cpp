@@ -11,6 +11,7 @@
 #include "FindTreeView.h"
 #include "MdiArea.h"
 #include "NavPane.h"
+#include "PivotFieldChooser.h"
 #include "PivotGrid.h"
 #include "PivotModel.h"
 #include "RegistroRelatorios.h"
@@ -23,8 +24,11 @@
 #include "ZarvikMelvane.h"
 #include "chart/ParetoChart.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -100,6 +104,36 @@ QString ondeEsta(const mv::PivotModel& pivot, const QString& campo)
     return f.visible ? mv::pivotAreaName(f.area) : QStringLiteral("oculto");
 }
 
+/// Moves the pivot's hidden field `campo` as the user does: a right click on it in the field
+/// chooser, then the menu item `acao`.
+void moverPeloMenu(mv::PivotGrid& grade, const QString& campo, const QString& acao)
+{
+    QListWidget* lista = grade.fieldChooser();
+    const QList<QListWidgetItem*> itens = lista->findItems(campo, Qt::MatchExactly);
+    QVERIFY2(!itens.isEmpty(), qPrintable(campo));
+    lista->scrollToItem(itens.first());
+    const QPoint ponto = lista->visualItemRect(itens.first()).center();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [acao, poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        for (QAction* a : menu->actions()) {
+            if (a->text() == acao) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    };
+    QTimer::singleShot(0, *poll);
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, ponto, lista->viewport()->mapToGlobal(ponto));
+    QApplication::sendEvent(lista->viewport(), &clique);
+}
+
 } // namespace
 
 class TestProgramaRelatorios : public QObject {
@@ -165,8 +199,8 @@ private Q_SLOTS:
             visto.paginaPivot = f->tcxgr->currentWidget()->objectName();
             mv::PivotModel* pivot = f->cxDBPivotGrid1->model();
             visto.antes = ondeEsta(*pivot, QStringLiteral("CLIENTE"));
-            f->cxDBPivotGrid1->userMoveField(pivot->indexOfField(QStringLiteral("CLIENTE")), mv::PivotArea::Row, 0);
-            f->cxDBPivotGrid1->userMoveField(pivot->indexOfField(QStringLiteral("QTDE")), mv::PivotArea::Data, 0);
+            moverPeloMenu(*f->cxDBPivotGrid1, QStringLiteral("CLIENTE"), QStringLiteral("Mover para linhas"));
+            moverPeloMenu(*f->cxDBPivotGrid1, QStringLiteral("QTDE"), QStringLiteral("Mover para dados"));
             visto.depois = ondeEsta(*pivot, QStringLiteral("CLIENTE"));
             foto(principal, "report-pivot.png");
 

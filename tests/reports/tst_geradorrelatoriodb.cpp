@@ -4,9 +4,14 @@
 // run provider's guard.
 
 #include "DataSetModel.h"
+#include "DBEdit.h"
+#include "DBMemo.h"
 #include "ExportCheck.h"
 #include "Field.h"
 #include "FormatSettings.h"
+#include "PivotFieldChooser.h"
+#include "PivotGrid.h"
+#include "PivotModel.h"
 #include "RecordWindows.h"
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
@@ -14,20 +19,18 @@
 #include "UFMGeradorRelatorioParams.h"
 #include "UFMPesquisaBasica.h"
 #include "UPesquisa.h"
-#include "DBEdit.h"
-#include "DBMemo.h"
 #include "Zarvik.Melvane.Grid.h"
-#include "PivotGrid.h"
-#include "PivotModel.h"
 #include "chart/GridDBChartView.h"
 #include "chart/ParetoChart.h"
 #include "grid/GridNavigator.h"
 
-#include <QBarSet>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -119,6 +122,36 @@ void digitarNoMemo(mv::DBMemo* memo, const QString& texto)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QTest::keyClicks(QApplication::focusWidget(), texto);
+}
+
+/// Moves the pivot's hidden field `campo` as the user does: a right click on it in the field
+/// chooser, then the menu item `acao`.
+void moverPeloMenu(mv::PivotGrid& grade, const QString& campo, const QString& acao)
+{
+    QListWidget* lista = grade.fieldChooser();
+    const QList<QListWidgetItem*> itens = lista->findItems(campo, Qt::MatchExactly);
+    QVERIFY2(!itens.isEmpty(), qPrintable(campo));
+    lista->scrollToItem(itens.first());
+    const QPoint ponto = lista->visualItemRect(itens.first()).center();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [acao, poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        for (QAction* a : menu->actions()) {
+            if (a->text() == acao) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    };
+    QTimer::singleShot(0, *poll);
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, ponto, lista->viewport()->mapToGlobal(ponto));
+    QApplication::sendEvent(lista->viewport(), &clique);
 }
 
 } // namespace
@@ -300,7 +333,8 @@ private Q_SLOTS:
         QVERIFY(!f->cxDBPivotGrid1->columnFieldHeadersVisible());
         QVERIFY(stand().scalar(QStringLiteral("SELECT LAYOUT_PIVOT FROM TQUERY_GRADE WHERE ID = '12'")).isNull());
 
-        f->cxDBPivotGrid1->userMoveField(pivot->indexOfField(QStringLiteral("MOTIVO")), mv::PivotArea::Row, 0);
+        moverPeloMenu(*f->cxDBPivotGrid1, QStringLiteral("MOTIVO"), QStringLiteral("Mover para linhas"));
+        QCOMPARE(pivot->field(pivot->indexOfField(QStringLiteral("MOTIVO"))).area, mv::PivotArea::Row);
         QVERIFY(stand().scalar(QStringLiteral("SELECT length(LAYOUT_PIVOT) FROM TQUERY_GRADE WHERE ID = '12'")).toInt() > 0);
         QVERIFY(stand().scalar(QStringLiteral("SELECT length(LAYOUT_CHART) FROM TQUERY_GRADE WHERE ID = '12'")).toInt() > 0);
 

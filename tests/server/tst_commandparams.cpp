@@ -2,6 +2,7 @@
 // does: one table of cases run against both.
 
 #include "CommandParams.h"
+#include "DataSet.h"
 #include "SqlLexer.h"
 #include "SqlTranslator.h"
 
@@ -9,7 +10,7 @@
 
 class tst_CommandParams : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void bothReadTheSameNames_data();
     void bothReadTheSameNames();
     void dataSetKeepsValuesByName();
