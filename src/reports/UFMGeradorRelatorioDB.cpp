@@ -169,7 +169,6 @@ TFMGeradorRelatorioDB::TFMGeradorRelatorioDB(QWidget* AOwner)
     colDescricao->setWidth(260);
     cxGrid1DBTableView1->setNavigatorVisible(true);
     cxGrid1DBTableView1->setDataSource(dscCadastro);
-    cxGrid1DBTableView1->tableView()->setItemDelegateForColumn(0, new DelegadoModo(cxGrid1DBTableView1->tableView()));
     if (mv::GridNavigator* nav = cxGrid1DBTableView1->navigator()) {
         nav->setInfoPanelVisible(true);
         for (int b : {mv::GridNavigator::Insert, mv::GridNavigator::Append, mv::GridNavigator::Delete, mv::GridNavigator::Edit,
@@ -412,6 +411,13 @@ void TFMGeradorRelatorioDB::CarregarLista(const QString& pId)
     else
         cdsCadastro->first();
     HabilitarControles(true);
+    // the mode's icon, in the column the view gives the field once open
+    QTableView* lista = cxGrid1DBTableView1->tableView();
+    for (int c = 0; lista->model() && c < lista->model()->columnCount(); ++c) {
+        if (lista->model()->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == QLatin1String("TIPO")
+            && !dynamic_cast<DelegadoModo*>(lista->itemDelegateForColumn(c)))
+            lista->setItemDelegateForColumn(c, new DelegadoModo(lista));
+    }
     AtualizarEstadoAcoes();
 }
 

@@ -387,12 +387,7 @@ private:
         QString sa = operand(l, a);
         QString sb = operand(r, b);
         auto wrap = [](const QString& fn, const QString& s) -> QString { return fn + u'(' + s + u')'; };
-        // a parameter compared with a number is read as a number, as the dialect converts it
-        if (l.type == Expr::Param && b.kind == ValueKind::Number)
-            sa = wrap(QStringLiteral("zm_num"), sa);
-        else if (r.type == Expr::Param && a.kind == ValueKind::Number)
-            sb = wrap(QStringLiteral("zm_num"), sb);
-        else if (isDateKind(a.kind) && b.kind == ValueKind::Number)
+        if (isDateKind(a.kind) && b.kind == ValueKind::Number)
             sa = wrap(QStringLiteral("zm_daynum"), sa);
         else if (isDateKind(b.kind) && a.kind == ValueKind::Number)
             sb = wrap(QStringLiteral("zm_daynum"), sb);

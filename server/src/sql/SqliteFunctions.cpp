@@ -300,22 +300,6 @@ std::optional<double> numberOfText(const QString& s)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
-// A parameter compared with a number: a number stays, a numeric text ("1.5") becomes the number,
-// any other text fails as the dialect's conversion does, rather than compare as text.
-void toNumberFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-        return sqlite3_result_value(ctx, argv[0]);
-    const QString text = argText(argv[0]);
-    if (auto n = numberOfText(text)) {
-        if (*n == std::floor(*n) && std::fabs(*n) < 9e15 && !text.contains(u'.') && !text.contains(u'e', Qt::CaseInsensitive))
-            return sqlite3_result_int64(ctx, qint64(*n));
-        return sqlite3_result_double(ctx, *n);
-    }
-    resultError(ctx, QStringLiteral("Falha ao converter o texto '%1' em número").arg(text.left(100)));
-}
-
 // `+` whose operand types were not known when translating: texts concatenate, numbers add, a
 // date-time plus a number adds days, a numeric text plus a number adds; anything else fails.
 void addFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -570,7 +554,6 @@ void registerFunctions(sqlite3* db)
         {"zm_replicate", 2, replicateFunc, true},
         {"zm_right", 2, rightFunc, true},
         {"zm_add", 2, addFunc, true},
-        {"zm_num", 1, toNumberFunc, true},
     };
     auto check = [db](int rc, const char* what) {
         if (rc != SQLITE_OK)

@@ -69,9 +69,6 @@ void TestSqlTranslator::translates_data()
                                             << "SELECT (CODIGO + 1), (QTDE + PRIORIDADE) FROM TOS";
     QTest::newRow("+ with a parameter decides at run time") << "SELECT :p + NOME FROM TCLIENTE"
                                                             << "SELECT zm_add(:p, NOME) FROM TCLIENTE";
-    QTest::newRow("a parameter against a number is read as a number")
-        << "SELECT CODIGO FROM TOS WHERE QTDE > :q AND :c = CODIGO AND CLIENTE = :n"
-        << "SELECT CODIGO FROM TOS WHERE QTDE > zm_num(:q) AND zm_num(:c) = CODIGO AND CLIENTE = :n";
     QTest::newRow("date + number adds days") << "SELECT DT_PREVISTA + 1 FROM TOS"
                                              << "SELECT zm_dateadd('day', 1, DT_PREVISTA) FROM TOS";
     QTest::newRow("typed date against CAST as date")
