@@ -21,6 +21,7 @@
 #include "UFMGeradorRelatorioParams.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
+#include "Zarvik.Melvane.Grid.h"
 #include "ZarvikMelvane.h"
 #include "chart/ParetoChart.h"
 
@@ -185,7 +186,7 @@ private Q_SLOTS:
                 visto.descricaoParametros = d->lblAppDescription->text();
                 auto* minimo = d->findChild<QLineEdit*>(QStringLiteral("FTFLOATMINIMO"));
                 QTest::mouseClick(minimo, Qt::LeftButton);
-                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
+                QTest::keyClicks(minimo, QStringLiteral("0"));
                 foto(d, "report-parameters.png");
                 QTest::mouseClick(d->btnOk, Qt::LeftButton);
             });
