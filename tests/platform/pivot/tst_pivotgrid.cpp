@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace mv;
@@ -227,7 +228,9 @@ private Q_SLOTS:
         PivotGrid grid;
         arrange(grid);
         grid.model()->hideField(grid.model()->indexOfField(QStringLiteral("REGIAO")));
-        grid.setFieldChooserVisible(true);
+        QVERIFY(!grid.fieldChooser()->isVisible());
+        QToolButton* campos = grid.fieldChooserButton();
+        QTest::mouseClick(campos, Qt::LeftButton, {}, campos->rect().center());
         QTRY_VERIFY(grid.fieldChooser()->isVisible());
         PivotFieldChooser* chooser = grid.fieldChooser();
         QCOMPARE(chooser->count(), 1);
