@@ -105,6 +105,9 @@ private Q_SLOTS:
         QCOMPARE((QList<qreal>{set->at(0), set->at(1), set->at(2)}), (QList<qreal>{20, 10, 5}));
         QVERIFY(chart.barSeries()->isLabelsVisible());
         QCOMPARE(chart.barSeries()->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+        // labels above the bars are written like the axis's, not in the theme's white
+        QCOMPARE(set->labelColor(), chart.valueAxis()->labelsBrush().color());
+        QVERIFY(set->labelColor() != QColor(Qt::white));
 
         QLineSeries* line = chart.lineSeries();
         QCOMPARE(line->name(), QStringLiteral("HORAS"));
