@@ -13,6 +13,7 @@
 #include "chart/GridDBChartView.h"
 
 #include <QDrag>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTableView>
@@ -258,6 +259,29 @@ private Q_SLOTS:
         QVERIFY(!grid.areaBar(PivotArea::Column)->isVisible());
         QVERIFY(grid.columnHeader()->isVisible());
         QCOMPARE(grid.columnHeader()->bandText(0, 0), QStringLiteral("2024"));
+
+        // with the column bar hidden, a button's menu still moves a field there
+        QSignalSpy moved(&grid, &PivotGrid::fieldPosChanged);
+        PivotFieldButton* regiao = buttonOf(grid, PivotArea::Row, QStringLiteral("REGIAO"));
+        QStringList offered;
+        QTimer::singleShot(50, &grid, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                offered << a->text();
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("Mover para colunas"))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        });
+        QWindow* window = grid.windowHandle();
+        const QPoint at = regiao->mapTo(&grid, regiao->rect().center());
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+        QTRY_COMPARE(moved.count(), 1);
+        QCOMPARE(offered, (QStringList{"Mover para colunas", "Mover para dados", "Mover para filtros", "Ocultar campo"}));
+        QCOMPARE(grid.model()->fieldsInArea(PivotArea::Column).size(), size_t(3));
+        QCOMPARE(grid.columnHeader()->bandCount(), 3);
+        QCOMPARE(grid.columnHeader()->bandText(0, 2), QStringLiteral("NORTE"));
     }
 
     void firstPaintReadsOnlyVisibleCells()

@@ -132,6 +132,15 @@ private Q_SLOTS:
         QCOMPARE(chart.valueAxis()->alignment(), Qt::AlignLeft);
         QCOMPARE(chart.chart()->legend()->alignment(), Qt::AlignBottom);
 
+        // the program's separator changes: the labels follow
+        data::FormatSettings point = data::FormatSettings::brazilian();
+        point.decimalSeparator = u'.';
+        point.thousandSeparator = u',';
+        data::FormatSettings::setCurrent(point);
+        QCOMPARE(chart.chart()->locale().decimalPoint(), QStringLiteral("."));
+        QCOMPARE(chart.percentAxis()->categoriesLabels().value(0), QStringLiteral("0 %"));
+        data::FormatSettings::setCurrent(data::FormatSettings::brazilian());
+
         // the model changes: the chart follows
         model.item(0, 1)->setData(50.0, Qt::EditRole);
         QTRY_COMPARE(chart.categoryAxis()->categories().first(), QStringLiteral("A"));

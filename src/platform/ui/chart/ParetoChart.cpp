@@ -56,6 +56,10 @@ ParetoChart::ParetoChart(QWidget* parent) : QWidget(parent)
     m_bars->attachAxis(m_axisLeft);
     m_line->attachAxis(m_axisX);
     m_line->attachAxis(m_axisRight);
+    // the labels follow the program's decimal separator when it changes
+    connect(data::FormatSettingsNotifier::instance(), &data::FormatSettingsNotifier::changed, this, [this] {
+        runGuarded([this] { rebuild(); });
+    });
     rebuild();
 }
 
