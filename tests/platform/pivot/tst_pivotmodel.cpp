@@ -189,6 +189,26 @@ private Q_SLOTS:
         QCOMPARE(none.rowLines().size(), size_t(1));
     }
 
+    void followsTheDataSet()
+    {
+        DataSet own;
+        fillSales(own);
+        PivotModel m;
+        m.setDataSet(&own);
+        m.moveField(m.addField(QStringLiteral("REGIAO")), PivotArea::Row, 0);
+        m.moveField(m.addField(QStringLiteral("VALOR")), PivotArea::Data, 0);
+        QCOMPARE(table(m), (QStringList{"NORTE|3", "SUL|22", "Total Geral|25"}));
+        QSignalSpy stale(&m, &PivotModel::stale);
+        own.append();
+        own.fieldByName(u"REGIAO").setValue(QStringLiteral("LESTE"));
+        own.fieldByName(u"VALOR").setValue(1.5);
+        own.post();
+        QVERIFY(stale.count() > 0);
+        QCOMPARE(table(m), (QStringList{"LESTE|1,5", "NORTE|3", "SUL|22", "Total Geral|26,5"}));
+        own.close();
+        QCOMPARE(table(m), QStringList{"Total Geral|"});
+    }
+
     void movesKeepTheOrderOfTheArea()
     {
         PivotModel m;
