@@ -53,7 +53,8 @@ void PivotHeaderTree::finish(const std::vector<bool>& descendingPerLevel)
     for (auto& n : m_nodes) {
         if (n.children.size() < 2)
             continue;
-        const bool desc = size_t(n.level) < descendingPerLevel.size() && descendingPerLevel[size_t(n.level)];
+        const size_t childLevel = size_t(n.level) + 1;
+        const bool desc = childLevel < descendingPerLevel.size() && descendingPerLevel[childLevel];
         std::stable_sort(n.children.begin(), n.children.end(), [&](int x, int y) {
             const int c = compareValues(m_nodes[size_t(x)], m_nodes[size_t(y)]);
             return desc ? c > 0 : c < 0;

@@ -33,8 +33,8 @@ public:
     int addChild(int parent, const QVariant& value, const QString& text);
     /// The leaves, left to right after sorting.
     const std::vector<int>& leaves() const { return m_leaves; }
-    /// Orders children by value per level (ascending or descending; nulls first) and fills
-    /// the leaf list and counts.
+    /// Orders children by value per level (`descendingPerLevel[k]` for the values of level k,
+    /// index 0 unused; nulls come first ascending) and fills the leaf list and counts.
     void finish(const std::vector<bool>& descendingPerLevel);
     void clear();
 

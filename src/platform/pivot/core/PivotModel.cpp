@@ -134,7 +134,19 @@ PivotModel::~PivotModel() = default;
 
 void PivotModel::setDataSet(const data::DataSet* dataSet)
 {
+    delete m_source;
+    m_source = nullptr;
     m_dataSet = const_cast<data::DataSet*>(dataSet);
+    if (m_dataSet) {
+        // the source only listens; the model reads the rows itself
+        m_source = new data::DataSource(m_dataSet.data(), this);
+        const auto changed = [this] { reset(); };
+        connect(m_source, &data::DataSource::activeChanged, this, changed);
+        connect(m_source, &data::DataSource::dataSetChanged, this, changed);
+        connect(m_source, &data::DataSource::rowsInserted, this, changed);
+        connect(m_source, &data::DataSource::rowsRemoved, this, changed);
+        connect(m_source, &data::DataSource::rowChanged, this, changed);
+    }
     reset();
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DataSet.h"
+#include "DataSource.h"
 
 namespace mv {
 
@@ -40,7 +41,8 @@ public:
     explicit PivotModel(QObject* parent = nullptr);
     ~PivotModel() override;
 
-    /// The rows read; the model never changes them. Reopening the dataset calls for reset().
+    /// The rows read; the model never changes them. It follows the dataset: a reopen, a
+    /// refresh or a changed row makes the result stale.
     void setDataSet(const data::DataSet* dataSet);
     const data::DataSet* dataSet() const { return m_dataSet.data(); }
     /// Marks the result stale (the dataset's rows changed).
@@ -118,6 +120,7 @@ private:
     void renumberArea(PivotArea area);
 
     QPointer<data::DataSet> m_dataSet;
+    data::DataSource* m_source = nullptr;
     std::vector<PivotField> m_fields;
     bool m_rowGrandTotals = true;
     bool m_columnGrandTotals = true;

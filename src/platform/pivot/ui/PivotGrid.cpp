@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mv {
@@ -30,11 +31,19 @@ PivotGrid::PivotGrid(QWidget* parent) : QWidget(parent)
     m_chooser->setMaximumWidth(180);
     m_chooser->hide();
 
+    m_chooserButton = new QToolButton(this);
+    m_chooserButton->setObjectName(QStringLiteral("pivotFieldChooserButton"));
+    m_chooserButton->setText(QStringLiteral("Campos"));
+    m_chooserButton->setToolTip(QStringLiteral("Lista de campos ocultos"));
+    m_chooserButton->setCheckable(true);
+    connect(m_chooserButton, &QToolButton::toggled, m_chooser, &QWidget::setVisible);
+
     auto* top = new QHBoxLayout;
     top->setSpacing(2);
     top->addWidget(m_bars[int(PivotArea::Filter)], 1);
     top->addWidget(m_bars[int(PivotArea::Data)], 1);
     top->addWidget(m_bars[int(PivotArea::Column)], 2);
+    top->addWidget(m_chooserButton);
     auto* body = new QHBoxLayout;
     body->setSpacing(2);
     body->addWidget(m_table, 1);
@@ -86,6 +95,7 @@ void PivotGrid::setGrandTotalWidth(int width)
 
 void PivotGrid::setFieldChooserVisible(bool visible)
 {
+    m_chooserButton->setChecked(visible);
     m_chooser->setVisible(visible);
 }
 

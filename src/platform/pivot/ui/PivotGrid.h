@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class QTableView;
+class QToolButton;
 
 namespace mv {
 
@@ -46,6 +47,8 @@ public:
     int grandTotalWidth() const { return m_grandTotalWidth; }
     void setFieldChooserVisible(bool visible);
     bool fieldChooserVisible() const;
+    /// The button beside the bars that shows and hides the field chooser ("Campos").
+    QToolButton* fieldChooserButton() const { return m_chooserButton; }
 
     /// The model's arrangement (PivotModel::storeLayout / restoreLayout).
     QByteArray storeLayout() const;
@@ -68,6 +71,7 @@ private:
     QTableView* m_table = nullptr;
     PivotAreaBar* m_bars[4] = {};
     PivotFieldChooser* m_chooser = nullptr;
+    QToolButton* m_chooserButton = nullptr;
     int m_grandTotalWidth = 200;
 };
 

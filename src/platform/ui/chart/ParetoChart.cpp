@@ -34,7 +34,6 @@ ParetoChart::ParetoChart(QWidget* parent) : QWidget(parent)
 
     m_axisX = new QBarCategoryAxis;
     m_axisLeft = new QValueAxis;
-    m_axisLeft->setLabelFormat(QStringLiteral("%g"));
     m_axisRight = new QCategoryAxis;
     m_axisRight->setRange(0, 100);
     m_axisRight->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -45,6 +44,7 @@ ParetoChart::ParetoChart(QWidget* parent) : QWidget(parent)
     m_bars = new QBarSeries;
     m_bars->setLabelsVisible(true);
     m_bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    m_bars->setLabelsFormat(QStringLiteral("@value"));
     m_line = new QLineSeries;
     m_line->setPointsVisible(true);
     m_line->setPointLabelsVisible(true);
@@ -56,6 +56,10 @@ ParetoChart::ParetoChart(QWidget* parent) : QWidget(parent)
     m_bars->attachAxis(m_axisLeft);
     m_line->attachAxis(m_axisX);
     m_line->attachAxis(m_axisRight);
+    // the labels follow the program's decimal separator when it changes
+    connect(data::FormatSettingsNotifier::instance(), &data::FormatSettingsNotifier::changed, this, [this] {
+        runGuarded([this] { rebuild(); });
+    });
     rebuild();
 }
 
@@ -181,6 +185,8 @@ void ParetoChart::rebuild()
             m_line->append(qreal(i), std::round(e.cumulativePercent * 100.0) / 100.0);
         }
         m_bars->append(set);
+        // the theme writes bar labels in white, for labels inside the bars; these stand above them
+        set->setLabelColor(m_axisLeft->labelsBrush().color());
     }
     m_axisX->setCategories(categories);
     m_axisX->setLabelsVisible(m_categoryLabels);
