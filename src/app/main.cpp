@@ -1,6 +1,7 @@
 #include "HeapTuning.h"
 #include "URegistroCadastros.h"
 #include "RegistroMonitoramento.h"
+#include "RegistroRelatorios.h"
 #include "RegistroServicos.h"
 #include "ZarvikMelvane.h"
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     RegistrarCadastros();
     RegistrarJanelasServicos();
     RegistrarJanelasMonitoramento();
+    RegistrarRelatorios();
     return ExecutarPrograma(argc, argv);
 }

@@ -20,18 +20,20 @@ TPesquisa::TPesquisa(TMvClientDataSet* ASourceDataSet, const QString& ACamposPes
     if (sistema)
         FCdsPesquisa.setProvider(sistema->provider(QStringLiteral("dspPesquisa")));
 
+    // the code column is the source's key (CODIGO but for a few tables, such as the reports' ID)
+    const QString codigo = ASourceDataSet->NomeCampoInc().isEmpty() ? QStringLiteral("CODIGO") : ASourceDataSet->NomeCampoInc();
     QStringList lista;
     if (AUsarColunaCodigo)
-        lista << QStringLiteral("CODIGO");
+        lista << codigo;
     for (mv::data::Field* f : ASourceDataSet->fields()) {
         const QString nome = f->fieldName();
-        if (!AColunaCodigoVisivel && nome.compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) == 0)
+        if (!AColunaCodigoVisivel && nome.compare(codigo, Qt::CaseInsensitive) == 0)
             f->setVisible(false);
         const auto tipo = f->dataType();
         if (tipo == mv::data::FieldType::Blob || tipo == mv::data::FieldType::Graphic || tipo == mv::data::FieldType::DataSet)
             continue;
         if ((f->providerFlags() & mv::data::pfInWhere) && nome.compare(QLatin1String("COD_EMPRESA"), Qt::CaseInsensitive) != 0 &&
-            nome.compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) != 0)
+            nome.compare(codigo, Qt::CaseInsensitive) != 0)
             lista << nome;
     }
     FCamposPesquisa = lista.join(QLatin1Char(','));

@@ -59,6 +59,21 @@ private Q_SLOTS:
         QVERIFY(!semCodigo.ColunaExiste(QStringLiteral("NAO_HA")));
     }
 
+    void aTextKeyIsTheCodeColumn()
+    {
+        // the reports are keyed by ID: the code column is the source's key, not a CODIGO it lacks
+        TMvClientDataSet cds;
+        cds.setNomeTabela(QStringLiteral("TQUERY_GRADE"));
+        cds.setNomeCampoInc(QStringLiteral("ID"));
+        cds.addField(QStringLiteral("ID"), FieldType::String, 50);
+        cds.addField(QStringLiteral("DESCRICAO"), FieldType::String, 100);
+        cds.createDataSet();
+        TPesquisa p(&cds, QStringLiteral("ID,DESCRICAO"), false, true);
+        QCOMPARE(p.CamposPesquisa(), QStringLiteral("ID,DESCRICAO"));
+        QCOMPARE(p.MontarSelect(QString()), QStringLiteral("SELECT ID,DESCRICAO FROM TQUERY_GRADE"));
+        QVERIFY(!cds.fieldByName(u"ID").visible());
+    }
+
     void montarSelect_data()
     {
         QTest::addColumn<QString>("filtro");

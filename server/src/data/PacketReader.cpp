@@ -198,7 +198,34 @@ QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type)
 }
 
 /// Fields whose type the declaration does not give (expressions) take it from their values.
-void settleUnknownTypes(PacketDef& def, const std::vector<int>& columns, PacketRows& rows, const std::vector<int>& sampleTypes)
+/// The temporal type all of a text column's values have as ISO text (dates, or dates with a time);
+/// Unknown when one is no such text.
+FieldType temporalTextType(const PacketRows& rows, int c)
+{
+    FieldType type = FieldType::Unknown;
+    for (const PacketRow& r : rows) {
+        const QVariant& v = r.values[c];
+        if (!v.isValid())
+            continue;
+        const QString s = v.toString();
+        FieldType t = FieldType::Unknown;
+        if (s.size() == 10 && QDate::fromString(s, Qt::ISODate).isValid())
+            t = FieldType::Date;
+        else if (s.size() >= 19 && s.size() <= 23 && QDate::fromString(s.left(10), Qt::ISODate).isValid()
+                 && (s[10] == u' ' || s[10] == u'T') && QTime::fromString(s.mid(11), Qt::ISODateWithMs).isValid())
+            t = FieldType::DateTime;
+        if (t == FieldType::Unknown)
+            return FieldType::Unknown;
+        if (type == FieldType::Unknown || t == FieldType::DateTime)
+            type = t;
+    }
+    return type;
+}
+
+/// `dialect`: text as a plain string, and texts that are all dates as dates, as the dialect types
+/// a computed column.
+void settleUnknownTypes(PacketDef& def, const std::vector<int>& columns, PacketRows& rows, const std::vector<int>& sampleTypes,
+                        bool dialect)
 {
     for (size_t k = 0; k < columns.size(); ++k) {
         const int c = columns[k];
@@ -247,6 +274,12 @@ void settleUnknownTypes(PacketDef& def, const std::vector<int>& columns, PacketR
         default:
             f.type = FieldType::WideString;
             f.size = qMax(255, longest);
+            if (dialect) {
+                const FieldType temporal = storage == SQLITE_TEXT ? temporalTextType(rows, c) : FieldType::Unknown;
+                f.type = temporal != FieldType::Unknown ? temporal : FieldType::String;
+                if (temporal != FieldType::Unknown)
+                    f.size = 0;
+            }
         }
         for (PacketRow& r : rows) {
             QVariant& v = r.values[c];
@@ -265,6 +298,15 @@ void settleUnknownTypes(PacketDef& def, const std::vector<int>& columns, PacketR
             case FieldType::Blob:
                 v = QVariant(v.toByteArray());
                 break;
+            case FieldType::Date:
+                v = QVariant(QDate::fromString(v.toString(), Qt::ISODate));
+                break;
+            case FieldType::DateTime: {
+                const QString t = v.toString();
+                v = QVariant(mv::data::naiveDateTime(QDate::fromString(t.left(10), Qt::ISODate),
+                                                     QTime::fromString(t.mid(11), Qt::ISODateWithMs)));
+                break;
+            }
             default:
                 v = QVariant(v.toString());
             }
@@ -417,6 +459,9 @@ public:
         : m_db(db), m_guard(guard), m_schema(schema), m_answerLimit(answerLimit), m_answerLeft(answerLimit)
     {
     }
+
+    /// Computed columns typed as the dialect would (ProviderDef::dialectTypes).
+    bool dialectTypes = false;
 
     /// Counts a row's values against the answer's limit before they are taken: each value as
     /// its largest fixed-size encoding (a date as text), and texts and blobs by their length too.
@@ -683,7 +728,7 @@ public:
     void settle(Level& level, PacketRows& rows)
     {
         if (!level.unknown.empty())
-            settleUnknownTypes(level.def, level.unknown, rows, level.sampleTypes);
+            settleUnknownTypes(level.def, level.unknown, rows, level.sampleTypes, dialectTypes);
         int d = 0;
         for (int i = level.dataColumns; i < level.def.fields.size(); ++i, ++d) {
             PacketRows all;
@@ -764,7 +809,7 @@ const mv::data::Param* findParam(const Params& params, QStringView name)
 
 } // namespace
 
-void bindParams(sqlite3_stmt* stmt, const Params& client, const Params& declared, const Session& session)
+void bindParams(sqlite3_stmt* stmt, const Params& client, const Params& declared, const Session& session, bool requireValues)
 {
     const int count = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= count; ++i) {
@@ -798,6 +843,8 @@ void bindParams(sqlite3_stmt* stmt, const Params& client, const Params& declared
             } else if (const mv::data::Param* d = findParam(declared, name)) {
                 value = paramValue(*d);
             }
+            if (requireValues && !value.isValid())
+                throw mv::EDatabaseError(QStringLiteral("O parâmetro ") + name.toString() + QStringLiteral(" não recebeu valor."));
         }
         db::bindValue(stmt, i, value);
     }
@@ -870,6 +917,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
     // The guard's policy is the provider's, so the provider and the text decide the statement.
     const QString key = m_provider.serverClass + QLatin1Char('.') + m_provider.name + QLatin1Char('\n') + sql;
     Builder builder(m_db, m_guard, m_schema, m_answerLimit);
+    builder.dialectTypes = m_provider.dialectTypes;
     ReadCache::Entry* cached = m_cache ? m_cache->find(key) : nullptr;
     std::unique_ptr<ReadCache::Entry> fresh;
     if (!cached) {
@@ -889,7 +937,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
         Level& level;
         ~Rewind() { resetTree(level); }
     } rewind{master};
-    bindParams(master.stmt.get(), params, m_provider.params, m_session);
+    bindParams(master.stmt.get(), params, m_provider.params, m_session, m_provider.requireParamValues);
     const qint64 limit = packetRecords < 0 ? -1 : packetRecords;
 
     if (encoded && typedByDeclaration(master)) {

@@ -82,8 +82,9 @@ private:
 
 /// Binds the statement's named and positional parameters: the session's user for
 /// :ZM_SESSION_USER, else the client's value (names compared without regard to case), else the
-/// declared default, else null.
+/// declared default, else null; with `requireValues` a named parameter left without a value is
+/// refused (mv::EDatabaseError) instead.
 void bindParams(sqlite3_stmt* stmt, const mv::data::Params& client, const mv::data::Params& declared,
-                const Session& session);
+                const Session& session, bool requireValues = false);
 
 } // namespace srv

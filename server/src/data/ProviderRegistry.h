@@ -52,6 +52,11 @@ struct ProviderDef {
     bool allowRestricted = false;
     /// Only an administrator's session writes through it (applyUpdates, execute); reads stay open.
     bool administratorWrites = false;
+    /// A named parameter of the text that the client gives no value is refused, not read as null.
+    bool requireParamValues = false;
+    /// Computed columns are typed as the dialect would: text as a plain string, texts that are
+    /// all dates as dates (the client tells categories and series apart by these types).
+    bool dialectTypes = false;
 };
 
 class ProviderRegistry {

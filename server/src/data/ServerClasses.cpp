@@ -9,6 +9,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
 {
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
+    classes::registerGeradorRelatorioProviders(registry);
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
     classes::registerImportacaoProviders(registry);

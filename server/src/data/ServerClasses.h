@@ -52,6 +52,7 @@ void registerUsuarioProviders(ProviderRegistry& registry);
 void registerUsuarioMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerGrupoRecursoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerCadastroProviders(ProviderRegistry& registry);
+void registerGeradorRelatorioProviders(ProviderRegistry& registry);
 void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerDashboardProviders(ProviderRegistry& registry);

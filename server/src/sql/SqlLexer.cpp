@@ -112,7 +112,8 @@ std::vector<Token> tokenize(const QString& sql)
             push(Token::Word, sql.mid(start, i - start), start);
         } else if (c == u':' && i + 1 < n && (isWordStart(sql[i + 1]) || sql[i + 1].isDigit())) {
             const qsizetype start = i++;
-            while (i < n && isWordChar(sql[i]))
+            // a parameter's name is letters, digits and "_", as the client reads it
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_'))
                 ++i;
             push(Token::Param, sql.mid(start + 1, i - start - 1), start);
         } else if (c == u'@') {

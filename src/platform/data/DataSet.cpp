@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "ColumnRows.h"
+#include "CommandParams.h"
 #include "DataSource.h"
 #include "DeltaBuilder.h"
 #include "Exceptions.h"
@@ -120,6 +121,24 @@ DataSet::~DataSet()
 void DataSet::setProvider(std::shared_ptr<Provider> provider)
 {
     m_provider = std::move(provider);
+}
+
+void DataSet::setCommandTextAndParams(const QString& text)
+{
+    Params parsed;
+    for (const QString& name : commandTextParamNames(text)) {
+        Param p{name, FieldType::Unknown, QVariant()};
+        for (const Param& old : std::as_const(m_params)) {
+            if (old.name.compare(name, Qt::CaseInsensitive) == 0) {
+                p.type = old.type;
+                p.value = old.value;
+                break;
+            }
+        }
+        parsed.push_back(std::move(p));
+    }
+    m_commandText = text;
+    m_params = std::move(parsed);
 }
 
 Param& DataSet::paramByName(const QString& name)

@@ -77,6 +77,9 @@ public:
     const std::shared_ptr<Provider>& provider() const { return m_provider; }
     const QString& commandText() const { return m_commandText; }
     void setCommandText(const QString& text) { m_commandText = text; }
+    /// The command text, with params := the parameters it names (CommandParams.h), in order; a
+    /// parameter already there keeps its type and value.
+    void setCommandTextAndParams(const QString& text);
     Params& params() { return m_params; }
     const Params& params() const { return m_params; }
     /// The parameter of that name (case-insensitive), added when missing.

@@ -312,6 +312,7 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale)
     fs.shortDateFormat = fromQtPattern(locale.dateFormat(QLocale::ShortFormat), &dateSep, nullptr);
     fs.longTimeFormat = fromQtPattern(locale.timeFormat(QLocale::LongFormat), nullptr, &timeSep);
     fs.shortTimeFormat = fromQtPattern(locale.timeFormat(QLocale::ShortFormat), nullptr, nullptr);
+    fs.longDateFormat = fs.shortDateFormat + QLatin1Char(' ') + fs.longTimeFormat;
     if (!dateSep.isNull())
         fs.dateSeparator = dateSep;
     if (!timeSep.isNull())
@@ -349,6 +350,7 @@ void FormatSettings::forceStandardDateTimeFormats()
 {
     FormatSettings fs = fromLocale(QLocale::system());
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fs.longDateFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
     fs.dateSeparator = QLatin1Char('/');
     fs.longTimeFormat = QStringLiteral("hh:mm:ss");
     fs.timeSeparator = QLatin1Char(':');

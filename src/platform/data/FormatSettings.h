@@ -21,6 +21,8 @@ namespace mv::data {
 
 struct FormatSettings {
     QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    /// A date with its time, for the date-time editors' mask.
+    QString longDateFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
     QChar dateSeparator = QLatin1Char('/');
     QString longTimeFormat = QStringLiteral("hh:mm:ss");
     /// Hours and minutes, for displays that leave the seconds out.
@@ -43,8 +45,8 @@ struct FormatSettings {
     static void setCurrent(const FormatSettings& settings);
     /// The program-wide settings := the user's regional settings.
     static void resetToSystem();
-    /// Reset to the user's regional settings, then force "dd/mm/yyyy", "/", "hh:mm:ss", ":" for
-    /// the rest of the run (the report generator does this when shown).
+    /// Reset to the user's regional settings, then force "dd/mm/yyyy", "dd/mm/yyyy hh:mm:ss",
+    /// "/", "hh:mm:ss", ":" for the rest of the run (the report generator does this when shown).
     static void forceStandardDateTimeFormats();
 
     // The program's own convention between text and number values (copies between fields,
@@ -55,6 +57,7 @@ struct FormatSettings {
     /// A platform-notation format as a Qt date/time pattern, with this object's separators.
     QString qtPattern(QStringView platformFormat) const;
     QString shortDatePattern() const { return qtPattern(shortDateFormat); }
+    QString longDatePattern() const { return qtPattern(longDateFormat); }
     QString longTimePattern() const { return qtPattern(longTimeFormat); }
     QString shortTimePattern() const { return qtPattern(shortTimeFormat); }
 

@@ -343,11 +343,14 @@ void tst_FormatSettings::forcingKeepsTheNumbersAndNotifies()
     const FormatSettings forced = FormatSettings::current();
     const FormatSettings system = FormatSettings::fromLocale(QLocale::system());
     QCOMPARE(forced.shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(forced.longDateFormat, QStringLiteral("dd/mm/yyyy hh:mm:ss"));
     QCOMPARE(forced.dateSeparator, QLatin1Char('/'));
     QCOMPARE(forced.longTimeFormat, QStringLiteral("hh:mm:ss"));
     QCOMPARE(forced.timeSeparator, QLatin1Char(':'));
     QCOMPARE(forced.decimalSeparator, system.decimalSeparator);
     QCOMPARE(forced.dateTimeToText(makeDateTime(QDate(2026, 1, 5), QTime(7, 8, 9))), QStringLiteral("05/01/2026 07:08:09"));
+    QCOMPARE(QLocale::c().toString(makeDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)), forced.longDatePattern()),
+             QStringLiteral("07/03/2025 14:05:09"));
 
     FormatSettings::resetToSystem();
     QCOMPARE(FormatSettings::current().shortDateFormat, system.shortDateFormat);

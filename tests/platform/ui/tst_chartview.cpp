@@ -4,6 +4,12 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QComboBox>
+#include <QHorizontalBarSeries>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QSignalSpy>
+#include <QValueAxis>
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QtTest>
@@ -111,6 +117,143 @@ private Q_SLOTS:
             for (int x = 0; x < img.width() && !drawn; x += 4)
                 drawn = img.pixel(x, y) != qRgb(255, 255, 255);
         QVERIFY(drawn);
+    }
+    void selectorInTheToolBoxChangesTheDiagram()
+    {
+        fill(4);
+        GridDBChartView v;
+        v.setModel(&model);
+        v.setCategoriesField(QStringLiteral("DATA"));
+        v.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        v.setToolBoxVisible(true);
+        v.resize(500, 350);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QSignalSpy changed(&v, &GridDBChartView::activeDiagramChanged);
+        QComboBox* selector = v.diagramSelector();
+        QVERIFY(selector->isVisible());
+        QCOMPARE(selector->currentText(), QStringLiteral("Colunas"));
+        // the user opens the selector and picks the next diagram
+        QTest::mouseClick(selector, Qt::LeftButton, {}, selector->rect().center());
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<GridDBChartView::DiagramType>(), GridDBChartView::DiagramType::Bar);
+        QCOMPARE(v.diagramType(), GridDBChartView::DiagramType::Bar);
+        QCOMPARE(selector->currentText(), QStringLiteral("Barras"));
+        QVERIFY(qobject_cast<QHorizontalBarSeries*>(v.chart()->series().value(0)));
+
+        // a change from code shows in the selector and is told too; the same diagram again is not
+        v.setDiagramType(GridDBChartView::DiagramType::Pie);
+        QCOMPARE(selector->currentText(), QStringLiteral("Pizza"));
+        v.setDiagramType(GridDBChartView::DiagramType::Pie);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void barRunsTheCategoriesDownToTheValueAxis()
+    {
+        fill(3);
+        GridDBChartView v;
+        v.setModel(&model);
+        v.setCategoriesField(QStringLiteral("DATA"));
+        v.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        model.item(2, 0)->setText(QStringLiteral("ULTIMA"));
+        QTRY_COMPARE(v.categoryValue(2), QStringLiteral("ULTIMA"));
+        v.setDiagramType(GridDBChartView::DiagramType::Bar);
+        auto* categories = qobject_cast<QBarCategoryAxis*>(v.chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(categories);
+        // the axis counts from the bottom: the last category sits there, by the value axis
+        QCOMPARE(categories->categories().first(), QStringLiteral("ULTIMA"));
+        QCOMPARE(categories->categories().last(), QStringLiteral("01/12"));
+        auto* values = qobject_cast<QValueAxis*>(v.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(values);
+        QCOMPARE(values->alignment(), Qt::AlignBottom);
+        auto* bars = qobject_cast<QHorizontalBarSeries*>(v.chart()->series().value(0));
+        QCOMPARE(bars->barSets().value(0)->at(0), 20.0); // the last category's value, at the bottom
+        QCOMPARE(bars->barSets().value(0)->at(2), 0.0);
+        QCOMPARE(v.seriesValue(0, 2), 20.0); // the view's own order is the model's
+    }
+
+    void pieDrawsOnePiePerSeries()
+    {
+        fill(3);
+        GridDBChartView v;
+        v.setModel(&model);
+        v.setCategoriesField(QStringLiteral("DATA"));
+        v.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        v.addSeries(QStringLiteral("Ideal"), QStringLiteral("IDEAL"));
+        v.setDiagramType(GridDBChartView::DiagramType::Pie);
+        const auto series = v.chart()->series();
+        QCOMPARE(series.size(), 2);
+        auto* ideal = qobject_cast<QPieSeries*>(series[1]);
+        QVERIFY(ideal);
+        QCOMPARE(ideal->count(), 3);
+        QCOMPARE(ideal->slices().at(1)->value(), 99.0);
+        QCOMPARE(ideal->slices().at(1)->label(), QStringLiteral("01/12"));
+        QVERIFY(v.chart()->axes().isEmpty());
+        v.setSeriesVisible(0, false);
+        QCOMPARE(v.chart()->series().size(), 1);
+    }
+
+    void layoutKeepsDiagramAndSeries()
+    {
+        fill(3);
+        GridDBChartView v;
+        v.setModel(&model);
+        v.setCategoriesField(QStringLiteral("DATA"));
+        v.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        v.addSeries(QStringLiteral("Ideal"), QStringLiteral("IDEAL"));
+        v.setDiagramType(GridDBChartView::DiagramType::Line);
+        v.moveSeries(1, 0);
+        v.setSeriesVisible(1, false); // REAL
+        const QByteArray layout = v.storeLayout();
+
+        GridDBChartView w;
+        w.setModel(&model);
+        w.setCategoriesField(QStringLiteral("DATA"));
+        w.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        w.addSeries(QStringLiteral("Ideal"), QStringLiteral("IDEAL"));
+        QSignalSpy changed(&w, &GridDBChartView::activeDiagramChanged);
+        QVERIFY(w.restoreLayout(layout));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(w.diagramType(), GridDBChartView::DiagramType::Line);
+        QCOMPARE(w.seriesField(0), QStringLiteral("IDEAL"));
+        QVERIFY(!w.seriesVisible(1));
+        QCOMPARE(w.chart()->series().size(), 1);
+        QCOMPARE(qobject_cast<QLineSeries*>(w.chart()->series()[0])->at(1).y(), 99.0);
+
+        // a series the layout names that the view lacks is made; none is removed
+        GridDBChartView x;
+        x.setModel(&model);
+        x.addSeries(QStringLiteral("Outra"), QStringLiteral("OUTRA"));
+        QVERIFY(x.restoreLayout(layout));
+        QCOMPARE(x.seriesCount(), 3);
+        QCOMPARE(x.seriesField(2), QStringLiteral("OUTRA"));
+        QCOMPARE(x.seriesValue(0, 1), 99.0);
+    }
+
+    void ignoresLayoutsThatAreNotOurs_data()
+    {
+        QTest::addColumn<QByteArray>("blob");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("binary") << QByteArray("\x7f\x00chart", 7);
+        QTest::newRow("pivot layout") << QByteArray(R"({"format":"mv.pivot","version":1,"fields":[]})");
+        QTest::newRow("later version") << QByteArray(R"({"format":"mv.chartview","version":9,"diagram":"Pie"})");
+    }
+
+    void ignoresLayoutsThatAreNotOurs()
+    {
+        QFETCH(QByteArray, blob);
+        fill(2);
+        GridDBChartView v;
+        v.setModel(&model);
+        v.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        QSignalSpy changed(&v, &GridDBChartView::activeDiagramChanged);
+        const QByteArray before = v.storeLayout();
+        QVERIFY(!v.restoreLayout(blob));
+        QCOMPARE(v.storeLayout(), before);
+        QCOMPARE(changed.count(), 0);
     }
 };
 

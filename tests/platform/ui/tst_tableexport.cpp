@@ -5,6 +5,7 @@
 #include "export/TableWriters.h"
 
 #include <QHeaderView>
+#include <QPrinter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -252,6 +253,41 @@ private Q_SLOTS:
             QVERIFY(page.contains(QStringLiteral("Col0")) && page.contains(QStringLiteral("Col23")));
         QVERIFY(text.contains(QStringLiteral("r149c23")));
         QVERIFY(pages.last().contains(QStringLiteral("Fim do relatório")));
+    }
+
+    void printerTakesMarginsBandsAndDocumentName()
+    {
+        QStandardItemModel longo(80, 1);
+        for (int r = 0; r < 80; ++r)
+            longo.setItem(r, 0, new QStandardItem(QStringLiteral("linha%1").arg(r)));
+        const ExportTable t(&longo, {{0, QStringLiteral("Linha"), 100, Qt::AlignLeft}});
+        // rows on the first page, and the page size, for bands of these heights
+        const auto imprimir = [&](qreal bandas, const QString& nome) {
+            GridPrinter printer(t);
+            printer.options().orientation = QPageLayout::Landscape;
+            printer.options().margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
+            printer.options().headerHeight = bandas;
+            printer.options().footerHeight = bandas;
+            printer.options().headerShading = false;
+            printer.options().documentName = QStringLiteral("DadosReport");
+            QPrinter pdf(QPrinter::HighResolution);
+            pdf.setOutputFormat(QPrinter::PdfFormat);
+            pdf.setOutputFileName(file(nome));
+            pdf.setPageLayout(printer.pageLayout());
+            printer.paint(pdf);
+            return exportcheck::pdfText(file(nome)).split(u'\f', Qt::SkipEmptyParts).value(0).count(QStringLiteral("linha"));
+        };
+        const int semBandas = imprimir(0, QStringLiteral("sem.pdf"));
+        const int comBandas = imprimir(30, QStringLiteral("com.pdf"));
+        QVERIFY2(comBandas < semBandas, qPrintable(QStringLiteral("%1 vs %2").arg(comBandas).arg(semBandas)));
+        const auto info = exportcheck::pdfInfo(file(QStringLiteral("com.pdf")));
+        QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("DadosReport"));
+        const QStringList size = info.value(QStringLiteral("Page size")).split(u' ');
+        QCOMPARE(qRound(size.value(0).toDouble()), 842); // A4 landscape, in points
+        QCOMPARE(qRound(size.value(2).toDouble()), 595);
+        GridPrinter printer(t);
+        printer.options().margins = QMarginsF(12.7, 12.7, 12.7, 12.7);
+        QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(12.7, 12.7, 12.7, 12.7));
     }
 
     void pdfOfAVeryWideTableContinuesAcrossPages_data()

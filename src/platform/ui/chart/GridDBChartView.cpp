@@ -12,6 +12,15 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QSignalBlocker>
 #include <QChartView>
 #include <QCursor>
 #include <QFontMetricsF>
@@ -32,6 +41,22 @@
 namespace mv {
 
 namespace {
+constexpr int LayoutVersion = 1;
+const QLatin1String LayoutFormat("mv.chartview");
+
+struct DiagramName {
+    GridDBChartView::DiagramType type;
+    const char* name;
+    const char* caption;
+};
+constexpr DiagramName diagramNames[] = {
+    {GridDBChartView::DiagramType::Column, "Column", "Colunas"},
+    {GridDBChartView::DiagramType::Bar, "Bar", "Barras"},
+    {GridDBChartView::DiagramType::Line, "Line", "Linhas"},
+    {GridDBChartView::DiagramType::Area, "Area", "Área"},
+    {GridDBChartView::DiagramType::Pie, "Pie", "Pizza"},
+};
+
 const struct Registration {
     Registration()
     {
@@ -48,8 +73,25 @@ GridDBChartView::GridDBChartView(QWidget* parent) : GridView(parent)
     connect(m_chart, &QChart::plotAreaChanged, this, [this] { placeCategoryLabels(); });
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
+    m_toolBox = new QWidget(this);
+    m_toolBox->setObjectName(QStringLiteral("chartToolBox"));
+    auto* tools = new QHBoxLayout(m_toolBox);
+    tools->setContentsMargins(2, 2, 2, 2);
+    tools->addWidget(new QLabel(QStringLiteral("Diagrama:"), m_toolBox));
+    m_selector = new QComboBox(m_toolBox);
+    m_selector->setObjectName(QStringLiteral("diagramSelector"));
+    for (const auto& d : diagramNames)
+        m_selector->addItem(QString::fromUtf8(d.caption), int(d.type));
+    tools->addWidget(m_selector);
+    tools->addStretch(1);
+    m_toolBox->hide();
+    connect(m_selector, &QComboBox::activated, this, [this](int index) {
+        runGuarded([&] { setDiagramType(DiagramType(m_selector->itemData(index).toInt())); });
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBox);
     layout->addWidget(m_view);
 }
 
@@ -124,8 +166,149 @@ double GridDBChartView::seriesValue(int series, int index) const
 
 void GridDBChartView::setDiagramType(DiagramType type)
 {
+    const bool changed = type != m_type;
     m_type = type;
+    {
+        const QSignalBlocker block(m_selector);
+        m_selector->setCurrentIndex(m_selector->findData(int(type)));
+    }
     rebuildChart();
+    if (changed)
+        Q_EMIT activeDiagramChanged(type);
+}
+
+QString GridDBChartView::diagramCaption(DiagramType type)
+{
+    for (const auto& d : diagramNames)
+        if (d.type == type)
+            return QString::fromUtf8(d.caption);
+    return QString();
+}
+
+void GridDBChartView::setToolBoxVisible(bool visible)
+{
+    m_toolBox->setVisible(visible);
+}
+
+bool GridDBChartView::toolBoxVisible() const
+{
+    return !m_toolBox->isHidden();
+}
+
+int GridDBChartView::indexOfSeries(const QString& valueField) const
+{
+    for (int i = 0; i < seriesCount(); ++i)
+        if (m_series[size_t(i)].field.compare(valueField, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString GridDBChartView::seriesField(int series) const
+{
+    return series >= 0 && series < seriesCount() ? m_series[size_t(series)].field : QString();
+}
+
+void GridDBChartView::setSeriesVisible(int series, bool visible)
+{
+    if (series < 0 || series >= seriesCount() || m_series[size_t(series)].visible == visible)
+        return;
+    m_series[size_t(series)].visible = visible;
+    rebuildChart();
+}
+
+bool GridDBChartView::seriesVisible(int series) const
+{
+    return series >= 0 && series < seriesCount() && m_series[size_t(series)].visible;
+}
+
+void GridDBChartView::moveSeries(int from, int to)
+{
+    if (from < 0 || from >= seriesCount() || to < 0 || to >= seriesCount() || from == to)
+        return;
+    Series s = std::move(m_series[size_t(from)]);
+    m_series.erase(m_series.begin() + from);
+    m_series.insert(m_series.begin() + to, std::move(s));
+    rebuildChart();
+}
+
+QByteArray GridDBChartView::storeLayout() const
+{
+    QJsonArray series;
+    for (const Series& s : m_series) {
+        QJsonObject o;
+        o[QLatin1String("field")] = s.field;
+        o[QLatin1String("text")] = s.displayText;
+        o[QLatin1String("visible")] = s.visible;
+        series.append(o);
+    }
+    QJsonObject root;
+    root[QLatin1String("format")] = LayoutFormat;
+    root[QLatin1String("version")] = LayoutVersion;
+    QString diagram;
+    for (const auto& d : diagramNames)
+        if (d.type == m_type)
+            diagram = QString::fromLatin1(d.name);
+    root[QLatin1String("diagram")] = diagram;
+    root[QLatin1String("series")] = series;
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+bool GridDBChartView::restoreLayout(const QByteArray& layout)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(layout, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
+    if (root.value(QLatin1String("format")).toString() != LayoutFormat
+        || root.value(QLatin1String("version")).toInt() != LayoutVersion)
+        return false;
+    DiagramType type = m_type;
+    const QString diagram = root.value(QLatin1String("diagram")).toString();
+    for (const auto& d : diagramNames)
+        if (diagram == QLatin1String(d.name))
+            type = d.type;
+    std::vector<Series> ordered;
+    std::vector<Series> rest = std::move(m_series);
+    m_series.clear();
+    for (const QJsonValue& v : root.value(QLatin1String("series")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString field = o.value(QLatin1String("field")).toString();
+        if (field.isEmpty())
+            continue;
+        auto it = std::find_if(rest.begin(), rest.end(),
+                               [&](const Series& s) { return s.field.compare(field, Qt::CaseInsensitive) == 0; });
+        Series s;
+        if (it != rest.end()) {
+            s = std::move(*it);
+            rest.erase(it);
+        } else {
+            // a series the layout names is made, as the stored arrangement had it
+            s.field = field;
+            s.displayText = o.value(QLatin1String("text")).toString(field);
+        }
+        s.visible = o.value(QLatin1String("visible")).toBool(true);
+        ordered.push_back(std::move(s));
+    }
+    for (Series& s : rest)
+        ordered.push_back(std::move(s));
+    m_series = std::move(ordered);
+    beginUpdate();
+    refresh();
+    setDiagramType(type);
+    endUpdate();
+    return true;
+}
+
+void GridDBChartView::beginUpdate()
+{
+    ++m_updates;
+}
+
+void GridDBChartView::endUpdate()
+{
+    if (m_updates > 0 && --m_updates == 0 && std::exchange(m_refreshPending, false))
+        refresh();
 }
 
 QString GridDBChartView::categoryValue(int index) const
@@ -185,6 +368,10 @@ int GridDBChartView::columnOf(const QString& field) const
 
 void GridDBChartView::refresh()
 {
+    if (m_updates > 0) {
+        m_refreshPending = true;
+        return;
+    }
     m_categories.clear();
     for (auto& s : m_series)
         s.values.clear();
@@ -210,11 +397,52 @@ void GridDBChartView::refresh()
     Q_EMIT categoriesChanged();
 }
 
+QStringList GridDBChartView::shownAxisLabels() const
+{
+    QStringList labels = axisLabels();
+    // the bar diagram runs its categories top to bottom: the first one farthest from the value axis
+    if (m_type == DiagramType::Bar)
+        std::reverse(labels.begin(), labels.end());
+    return labels;
+}
+
 void GridDBChartView::rebuildChart()
 {
+    if (m_updates > 0) {
+        m_refreshPending = true;
+        return;
+    }
     m_chart->removeAllSeries();
     for (QAbstractAxis* a : m_chart->axes())
         m_chart->removeAxis(a), a->deleteLater();
+    m_axisX = nullptr;
+    m_axisY = nullptr;
+    if (m_type == DiagramType::Pie) {
+        for (QGraphicsSimpleTextItem* item : m_labelItems)
+            delete item;
+        m_labelItems.clear();
+        std::vector<int> shown;
+        for (int i = 0; i < seriesCount(); ++i)
+            if (m_series[size_t(i)].visible)
+                shown.push_back(i);
+        const qreal slot = shown.empty() ? 1.0 : 1.0 / qreal(shown.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
+            const int i = shown[k];
+            auto* pie = new QPieSeries;
+            pie->setName(m_series[size_t(i)].displayText);
+            const auto& v = m_series[size_t(i)].values;
+            for (size_t c = 0; c < v.size(); ++c) {
+                QPieSlice* slice = pie->append(m_display.value(int(c)), std::isnan(v[c]) ? 0.0 : std::max(0.0, v[c]));
+                slice->setLabelVisible(true);
+                connect(slice, &QPieSlice::hovered, this, [this, i, c](bool state) { showHint(i, int(c), state); });
+            }
+            // pies side by side, one per series
+            pie->setHorizontalPosition(slot * (qreal(k) + 0.5));
+            pie->setPieSize(std::min(0.8, slot * 0.9));
+            m_chart->addSeries(pie);
+        }
+        return;
+    }
     m_axisX = new QBarCategoryAxis;
     // labels are drawn whole, so that blanking crowded ones leaves room for the others
     m_axisX->setTruncateLabels(false);
@@ -228,16 +456,17 @@ void GridDBChartView::rebuildChart()
     const bool horizontal = m_type == DiagramType::Bar;
     m_chart->addAxis(m_axisX, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     m_chart->addAxis(m_axisY, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
-    m_axisX->append(axisLabels());
+    m_axisX->append(shownAxisLabels());
     m_labelBrush = m_categoryLabelColor.isValid() ? QBrush(m_categoryLabelColor) : m_axisX->labelsBrush();
     if (!horizontal) // the axis keeps the labels' room; the view draws them
         m_axisX->setLabelsBrush(QBrush(Qt::transparent));
 
     double lo = 0, hi = 0;
     for (const auto& s : m_series)
-        for (double v : s.values)
-            if (!std::isnan(v))
-                lo = std::min(lo, v), hi = std::max(hi, v);
+        if (s.visible)
+            for (double v : s.values)
+                if (!std::isnan(v))
+                    lo = std::min(lo, v), hi = std::max(hi, v);
     m_axisY->setRange(lo, hi > lo ? hi : lo + 1);
     m_axisY->applyNiceNumbers();
 
@@ -245,10 +474,18 @@ void GridDBChartView::rebuildChart()
         QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
                                               : static_cast<QAbstractBarSeries*>(new QBarSeries);
         for (int i = 0; i < seriesCount(); ++i) {
+            if (!m_series[size_t(i)].visible)
+                continue;
             auto* set = new QBarSet(m_series[size_t(i)].displayText);
-            for (double v : m_series[size_t(i)].values)
+            const auto& values = m_series[size_t(i)].values;
+            const int n = int(values.size());
+            for (int k = 0; k < n; ++k) {
+                const double v = values[size_t(horizontal ? n - 1 - k : k)];
                 *set << (std::isnan(v) ? 0.0 : v);
-            connect(set, &QBarSet::hovered, this, [this, i](bool status, int index) { showHint(i, index, status); });
+            }
+            connect(set, &QBarSet::hovered, this, [this, i, horizontal, n](bool status, int index) {
+                showHint(i, horizontal ? n - 1 - index : index, status);
+            });
             bars->append(set);
         }
         m_chart->addSeries(bars);
@@ -256,6 +493,8 @@ void GridDBChartView::rebuildChart()
         bars->attachAxis(m_axisY);
     } else {
         for (int i = 0; i < seriesCount(); ++i) {
+            if (!m_series[size_t(i)].visible)
+                continue;
             auto* line = new QLineSeries;
             line->setName(m_series[size_t(i)].displayText);
             const auto& v = m_series[size_t(i)].values;
@@ -284,7 +523,7 @@ void GridDBChartView::updateAxisLabels()
 {
     if (!m_axisX)
         return;
-    m_axisX->setCategories(axisLabels());
+    m_axisX->setCategories(shownAxisLabels());
     placeCategoryLabels();
 }
 

@@ -56,6 +56,15 @@ void paintFootnote(QPainter& p, const QRectF& page, qreal y, const GridPrinter::
     p.drawText(QRectF(page.left(), y + fm.height() * 0.6, page.width(), page.bottom() - y), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, o.footnote);
 }
 
+/// The device's page less the header and footer bands.
+QRectF contentRect(const QPagedPaintDevice& device, const GridPrinter::Options& o)
+{
+    const qreal perMm = device.logicalDpiY() / 25.4;
+    const qreal top = std::max<qreal>(0, o.headerHeight) * perMm;
+    const qreal bottom = std::max<qreal>(0, o.footerHeight) * perMm;
+    return QRectF(0, top, device.width(), std::max<qreal>(1, device.height() - top - bottom));
+}
+
 } // namespace
 
 GridPrinter::GridPrinter(const ExportTable& table) : m_table(&table)
@@ -72,11 +81,13 @@ GridPrinter::GridPrinter(ChartPainter chart, QSizeF chartSize) : m_chart(std::mo
 
 QPageLayout GridPrinter::pageLayout() const
 {
-    return QPageLayout(QPageSize(QPageSize::A4), m_options.orientation, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(QPageSize::A4), m_options.orientation, m_options.margins, QPageLayout::Millimeter);
 }
 
 int GridPrinter::paint(QPagedPaintDevice& device) const
 {
+    if (auto* printer = dynamic_cast<QPrinter*>(&device); printer && !m_options.documentName.isEmpty())
+        printer->setDocName(m_options.documentName);
     QPainter p;
     if (!p.begin(&device))
         throw EFCreateError(QStringLiteral("Não foi possível iniciar a impressão."));
@@ -87,7 +98,7 @@ int GridPrinter::paint(QPagedPaintDevice& device) const
 
 int GridPrinter::paintChart(QPainter& p, QPagedPaintDevice& device) const
 {
-    const QRectF page(0, 0, device.width(), device.height());
+    const QRectF page = contentRect(device, m_options);
     const qreal top = paintTitle(p, page, m_options);
     const qreal foot = footnoteHeight(p, page, m_options);
     QRectF area(page.left(), page.top() + top, page.width(), page.height() - top - foot);
@@ -142,7 +153,7 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
 {
     const ExportTable& t = *m_table;
     const auto& cols = t.columns();
-    const QRectF page(0, 0, device.width(), device.height());
+    const QRectF page = contentRect(device, m_options);
     const qreal dpi = device.logicalDpiX();
     const QFont body = bodyFont();
     QFont bold = body;
@@ -181,7 +192,8 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
         p.setFont(bold);
         for (size_t c = band.first; c < band.end; ++c) {
             const QRectF cell(x, y / scale, widths[c], rowH);
-            p.fillRect(cell, QColor(0xe8, 0xe8, 0xe8));
+            if (m_options.headerShading)
+                p.fillRect(cell, QColor(0xe8, 0xe8, 0xe8));
             p.setPen(grid);
             p.drawRect(cell);
             p.setPen(Qt::black);
@@ -219,9 +231,9 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
     int pages = 1;
     size_t next = 0;
     bool firstBlock = true;
-    qreal y = 0;
+    qreal y = page.top();
     do {
-        const qreal top = firstBlock ? titleH : 0;
+        const qreal top = page.top() + (firstBlock ? titleH : 0);
         // the rows of this block: as many as fit below the header
         size_t count = 0;
         for (qreal yy = top + rowH * scale; next + count < rows.size() && yy / scale + rowH <= tableBottom() + 1e-6; yy += rowH * scale)
@@ -248,7 +260,7 @@ int GridPrinter::paintTable(QPainter& p, QPagedPaintDevice& device) const
     if (foot > 0 && y + foot > page.bottom()) {
         device.newPage();
         ++pages;
-        y = 0;
+        y = page.top();
     }
     paintFootnote(p, page, y, m_options);
     return pages;

@@ -6,6 +6,7 @@
 #include "PdfInfo.h"
 
 #include <QFont>
+#include <QMarginsF>
 #include <QPageLayout>
 #include <QSizeF>
 #include <QString>
@@ -34,6 +35,15 @@ public:
         QString title;
         QFont titleFont;
         QString footnote;
+        /// Page margins in millimetres (pageLayout()).
+        QMarginsF margins{10, 10, 10, 10};
+        /// Bands kept free at the top and bottom of each page, inside the margins, in millimetres.
+        qreal headerHeight = 0;
+        qreal footerHeight = 0;
+        /// The header row on a grey ground.
+        bool headerShading = true;
+        /// The document's name as a printer (and its queue) shows it; empty: the printer's own.
+        QString documentName;
     };
     /// Draws a chart into the given rectangle of the painter's device.
     using ChartPainter = std::function<void(QPainter&, const QRectF&)>;
@@ -46,9 +56,10 @@ public:
     Options& options() { return m_options; }
     const Options& options() const { return m_options; }
 
-    /// A4 with 10 mm margins in the options' orientation.
+    /// A4 with the options' margins and orientation.
     QPageLayout pageLayout() const;
-    /// Paints every page; the device's page layout is used as it is. Returns the page count.
+    /// Paints every page; the device's page layout is used as it is (a printer takes the
+    /// document name). Returns the page count.
     int paint(QPagedPaintDevice& device) const;
     /// Writes the report as a PDF file with the given document information. EFCreateError when
     /// the file cannot be written.

@@ -1,0 +1,34 @@
+#pragma once
+// Feeds a chart view from a pivot: one category per column leaf, one series per row leaf, the
+// values the first visible data field's totals. It follows the pivot's results as they are
+// rebuilt; the chart's diagram and layout stay the chart view's own.
+
+#include "PivotModel.h"
+#include "chart/GridDBChartView.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace mv {
+
+class PivotChartModel;
+
+class PivotChartLink : public QObject {
+    Q_OBJECT
+public:
+    explicit PivotChartLink(QObject* parent = nullptr);
+    ~PivotChartLink() override;
+
+    void setPivot(PivotModel* pivot);
+    void setChartView(GridDBChartView* view);
+    /// Re-reads the pivot into the chart now (it also follows every new result by itself).
+    void update();
+
+private:
+    QPointer<PivotModel> m_pivot;
+    QPointer<GridDBChartView> m_view;
+    PivotChartModel* m_chartModel = nullptr;
+    bool m_queued = false;
+};
+
+} // namespace mv

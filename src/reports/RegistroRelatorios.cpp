@@ -1,0 +1,9 @@
+#include "RegistroRelatorios.h"
+
+#include "FormClassRegistry.h"
+#include "UFMGeradorRelatorioDB.h"
+
+void RegistrarRelatorios()
+{
+    mv::registerFormClass<TFMGeradorRelatorioDB>();
+}
