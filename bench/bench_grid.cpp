@@ -1,8 +1,13 @@
-// The grid over 100,000 rows x 20 columns against its floor: a plain QTableView over a
-// QStandardItemModel holding only the 100 rows on screen. Measures the time to the first paint
-// of both, then scrolls the grid from top to bottom page by page and counts, for every step, the
-// rows the grid read against the rows it painted. Exits non-zero when the first paint takes more
-// than twice the floor's or a step reads more rows than it paints.
+// The grid over 100,000 rows x 20 columns against its floors:
+//   first paint  the time to the first paint against a plain QTableView over a QStandardItemModel
+//                holding only the 100 rows on screen (that model is filled outside the clock);
+//   model        what a view asks of the model to paint a page (text, alignment, font, colours,
+//                check state, decoration of every cell), against a table model over a vector of
+//                the same texts built outside the clock; at most 2x on the median;
+//   scroll       page by page from top to bottom, counting for every step the rows the grid read
+//                against the rows it painted.
+// Figures are min/median/max of several runs; exits non-zero when a median is over its limit or a
+// step reads more rows than it paints.
 
 #include "DataSet.h"
 #include "DataSource.h"
@@ -32,6 +37,9 @@ constexpr int kColumns = 20;
 constexpr int kVisible = 100;
 constexpr int kRuns = 7;
 constexpr double kLimit = 2.0;
+constexpr double kModelLimit = 2.0;
+constexpr int kPages = 20;
+constexpr int kPageStride = kRows / kPages;
 
 DataPacket bigPacket()
 {
@@ -111,11 +119,67 @@ struct FloorTable {
 
 double floorFirstPaint(int rowHeight)
 {
+    QStandardItemModel model(kVisible, kColumns);
+    for (int r = 0; r < kVisible; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            model.setItem(r, c, new QStandardItem(c == 0 ? QString::number(r + 1)
+                                                         : QStringLiteral("Linha %1 coluna %2").arg(r + 1).arg(c)));
     QElapsedTimer t;
     t.start();
-    FloorTable floor(rowHeight, kVisible);
-    floor.watch.waitForPaint();
+    QTableView view;
+    PaintWatch watch(view.viewport());
+    view.setModel(&model);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(rowHeight);
+    view.resize(screenSize(rowHeight));
+    view.show();
+    watch.waitForPaint();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+/// A table model over a vector of texts: the rows of the pages measured, nothing else.
+class VectorModel : public QAbstractTableModel {
+public:
+    VectorModel(std::vector<QString> texts, std::vector<int> alignments)
+        : m_texts(std::move(texts)), m_alignments(std::move(alignments))
+    {
+    }
+    int rowCount(const QModelIndex& = {}) const override { return kRows; }
+    int columnCount(const QModelIndex& = {}) const override { return kColumns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return m_alignments[std::size_t(index.column())];
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        const int offset = index.row() % kPageStride;
+        if (offset >= kVisible)
+            return QVariant();
+        const std::size_t slot = std::size_t(index.row() / kPageStride) * kVisible + std::size_t(offset);
+        return m_texts[slot * kColumns + std::size_t(index.column())];
+    }
+
+private:
+    std::vector<QString> m_texts;
+    std::vector<int> m_alignments;
+};
+
+/// The roles a view's default delegate asks of every cell it paints.
+constexpr int kPaintRoles[] = {Qt::FontRole,     Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::CheckStateRole,
+                               Qt::DecorationRole, Qt::DisplayRole,     Qt::BackgroundRole};
+
+/// Asks `model` for every cell of the kPages pages what a paint asks; a count of the values given.
+long readPages(const QAbstractItemModel& model)
+{
+    long given = 0;
+    for (int page = 0; page < kPages; ++page)
+        for (int r = page * kPageStride; r < page * kPageStride + kVisible; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                const QModelIndex index = model.index(r, c);
+                for (int role : kPaintRoles)
+                    given += model.data(index, role).isValid() ? 1 : 0;
+            }
+    return given;
 }
 
 double gridFirstPaint(DataSource& source, int rowHeight)
@@ -180,6 +244,46 @@ int main(int argc, char** argv)
                 kRows, kColumns, gf.min, gf.median, gf.max, kVisible, ff.min, ff.median, ff.max);
     std::printf("first paint ratio: %.2f / %.2f / %.2f (limit %.1f on the median)\n", rf.min, rf.median, rf.max, kLimit);
 
+    // The model side of a page.
+    bool modelOk = true;
+    {
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        const QAbstractItemModel& model = *view->tableView()->model();
+        std::vector<QString> texts;
+        texts.reserve(std::size_t(kPages) * kVisible * kColumns);
+        for (int page = 0; page < kPages; ++page)
+            for (int r = page * kPageStride; r < page * kPageStride + kVisible; ++r)
+                for (int c = 0; c < kColumns; ++c)
+                    texts.push_back(model.index(r, c).data(Qt::DisplayRole).toString());
+        std::vector<int> alignments;
+        for (int c = 0; c < kColumns; ++c)
+            alignments.push_back(model.index(0, c).data(Qt::TextAlignmentRole).toInt());
+        const VectorModel vectors(std::move(texts), std::move(alignments));
+        if (readPages(model) != readPages(vectors))
+            std::printf("model: the grid's model and the vector model give different cells\n");
+        std::vector<double> oursMs, floorMs, modelRatios;
+        for (int i = 0; i < kRuns; ++i) {
+            QElapsedTimer m;
+            m.start();
+            readPages(model);
+            const double ours = double(m.nsecsElapsed()) / 1e6 / kPages;
+            m.restart();
+            readPages(vectors);
+            const double floor = double(m.nsecsElapsed()) / 1e6 / kPages;
+            oursMs.push_back(ours);
+            floorMs.push_back(floor);
+            modelRatios.push_back(ours / floor);
+        }
+        const Figures o = figures(oursMs), f = figures(floorMs), r = figures(modelRatios);
+        std::printf("model side per page of %d x %d: grid %.3f / %.3f / %.3f ms, vector model %.3f / %.3f / %.3f ms; "
+                    "ratio %.2f / %.2f / %.2f (limit %.1f on the median)\n",
+                    kVisible, kColumns, o.min, o.median, o.max, f.min, f.median, f.max, r.min, r.median, r.max, kModelLimit);
+        modelOk = r.median <= kModelLimit;
+    }
+
     // Scroll top to bottom, page by page, counting the rows read per step.
     TMvGrid grid;
     TMvGridDBTableView* view = grid.addTableView();
@@ -234,7 +338,7 @@ int main(int argc, char** argv)
     watch.waitForPaint();
     std::printf("sort by a text column, %d rows: %.0f ms, the other way round %.0f ms (to the next paint)\n", kRows,
                 sortMs, double(t.nsecsElapsed()) / 1e6);
-    const bool ok = rf.median <= kLimit && over == 0 && steps > 0;
+    const bool ok = rf.median <= kLimit && modelOk && over == 0 && steps > 0;
     std::printf("%s\n", ok ? "within target" : "OVER TARGET");
     return ok ? 0 : 1;
 }

@@ -1,10 +1,14 @@
-// The service editor against the stand-in over TLS loopback, on a service of 50 orders x 20
-// processes, each figure against its floor measured in the same run, in turns:
-//   save  "Gravar" after editing 100 processes, to the refreshed editor (tree, mirror, Gantt),
-//         at most 3x the same edits applied and the service reloaded through the provider alone;
-//   open  opening the service in the editor with its tree, the mirror and the Gantt filled, at
-//         most 3x opening the same nested packet into plain datasets.
-// Figures are min/median/max of several runs; the exit code is 1 when a median ratio is over.
+// The service editor against the stand-in over TLS loopback, on a service of 200 orders with
+// 2,000 processes, each figure against its floor measured in the same run, in turns:
+//   open  opening the service in the editor (tree, mirror and Gantt filled) at most 3x sqlite3
+//         reading the same rows in process, in at most 4 requests to the server;
+//   save  "Gravar" after editing one process, to the refreshed editor, at most 3x the same apply
+//         and re-read done with sqlite3 in process (the update, the service's recomputation mark
+//         and the tree read again), in at most 3 requests.
+// The requests are counted from the stand-in's own log. The provider alone (the same nested
+// packet opened into plain datasets) is printed beside, for information. Figures are
+// min/median/max of several runs; the exit code is 1 when a median ratio or a count is over.
+// ZM_BENCH_TARGET_SCALE below 1 (0.01, say) makes every target impossible, to show the gate trips.
 
 #include "DataService.h"
 #include "DataServiceBackend.h"
@@ -37,9 +41,8 @@ using mv::data::DataSet;
 namespace {
 
 constexpr int Servico = 900;
-constexpr int Ordens = 50;
-constexpr int Processos = 20;
-constexpr int Editados = 100;
+constexpr int Ordens = 200;
+constexpr int Processos = 10;
 constexpr int Runs = 7;
 const QString kKey = QStringLiteral("Bench0Key1234567-h8Tq2Lw9Zr4Xn6Vc");
 const QString kCustomer = QStringLiteral("000.000.001");
@@ -115,16 +118,69 @@ struct PlainTree {
     }
 };
 
-/// Gives the first Editados processes of the service a new title (the round makes it differ).
-void editProcesses(DataSet& etapa, DataSet& processo, int round)
+/// Gives the first process of the service a new title (the round makes it differ).
+void editOneProcess(DataSet& etapa, DataSet& processo, int round)
 {
-    int edited = 0;
-    for (etapa.first(); !etapa.eof() && edited < Editados; etapa.next())
-        for (processo.first(); !processo.eof() && edited < Editados; processo.next(), ++edited) {
-            processo.edit();
-            processo.fieldByName(u"TAREFA_TITULO").setValue(QStringLiteral("OPERACAO %1 R%2").arg(edited).arg(round));
-            processo.post();
+    etapa.first();
+    processo.first();
+    processo.edit();
+    processo.fieldByName(u"TAREFA_TITULO").setValue(QStringLiteral("OPERACAO 1 R%1").arg(round));
+    processo.post();
+}
+
+/// Steps every row of `sql` and reads each column as its type; the number of values read.
+long stepAll(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(2);
+    }
+    long values = 0;
+    volatile long sink = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c, ++values) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sink = sink + sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: sink = sink + long(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT: sink = sink + sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c); break;
+            case SQLITE_BLOB: sink = sink + sqlite3_column_bytes(st, c); break;
+            default: break;
+            }
         }
+    }
+    sqlite3_finalize(st);
+    return values;
+}
+
+/// The rows the editor reads for the service: the tree and the completion figures.
+long readTreePlainly(sqlite3* db)
+{
+    long values = 0;
+    for (const char* sql :
+         {"SELECT * FROM TOS WHERE COD_EMPRESA = 1 AND CODIGO = 900",
+          "SELECT * FROM TOS_AUX WHERE COD_EMPRESA = 1 AND COD_OS = 900 ORDER BY CODIGO",
+          "SELECT * FROM TPRO_PRO WHERE COD_EMPRESA = 1 AND COD_OS = 900 ORDER BY COD_OS_AUX, SEQ, CODIGO",
+          "SELECT * FROM TPRO_PRO_ANEXOS WHERE COD_EMPRESA = 1 AND COD_OS = 900",
+          "SELECT * FROM TOS_AUX_DESENHOS WHERE COD_EMPRESA = 1 AND COD_OS = 900",
+          "SELECT * FROM TOS_AUX_ANEXOS WHERE COD_EMPRESA = 1 AND COD_OS = 900",
+          "SELECT * FROM TSERV_TE WHERE COD_EMPRESA = 1 AND COD_OS = 900",
+          "SELECT * FROM TKPI_OS WHERE COD_EMPRESA = 1 AND COD_OS = 900",
+          "SELECT COD_EMPRESA, COD_OS, COD_OS_AUX, PCP_OS_PERCENTUAL FROM TKPI_OS_AUX WHERE COD_EMPRESA = 1 AND COD_OS = 900"})
+        values += stepAll(db, sql);
+    return values;
+}
+
+/// The save done plainly: the edit applied, the service marked for its recomputation, the tree read.
+void savePlainly(sqlite3* db, int round)
+{
+    exec(db, "BEGIN");
+    exec(db, "UPDATE TPRO_PRO SET TAREFA_TITULO = 'OPERACAO 1 P" + QByteArray::number(round)
+                 + "' WHERE COD_EMPRESA = 1 AND COD_OS = 900 AND AUT_ = 1");
+    exec(db, "COMMIT");
+    exec(db, "UPDATE TOS SET RECALC_INDICADORES_DDO = 1 WHERE COD_EMPRESA = 1 AND CODIGO = 900");
+    readTreePlainly(db);
 }
 
 /// A screen that answers yes and shows nothing.
@@ -138,6 +194,7 @@ public:
 };
 
 bool g_over = false;
+double g_scale = 1.0; // below 1 only to show that the gate trips
 
 void report(const char* what, const std::vector<double>& stack, const std::vector<double>& floor, double target)
 {
@@ -146,10 +203,42 @@ void report(const char* what, const std::vector<double>& stack, const std::vecto
     for (size_t i = 0; i < stack.size(); ++i)
         ratios.push_back(stack[i] / floor[i]);
     const bench::Figures r = figures(ratios);
+    target *= g_scale;
     const bool ok = r.median <= target;
     g_over = g_over || !ok;
-    std::printf("%-8s stack ms %7.2f/%7.2f/%7.2f  floor ms %7.2f/%7.2f/%7.2f  ratio %5.2f/%5.2f/%5.2f (target <= %.1f) %s\n",
+    std::printf("%-8s stack ms %7.2f/%7.2f/%7.2f  floor ms %7.2f/%7.2f/%7.2f  ratio %5.2f/%5.2f/%5.2f (target <= %.2f) %s\n",
                 what, s.min, s.median, s.max, f.min, f.median, f.max, r.min, r.median, r.max, target, ok ? "ok" : "OVER");
+}
+
+void reportRequests(const char* what, const std::vector<double>& counts, int target)
+{
+    // The median: a connection asks a method's signature once (describe), on the first save only.
+    const bench::Figures c = figures(counts);
+    const int limit = g_scale < 1.0 ? target - 1 : target;
+    const bool ok = c.median <= limit;
+    g_over = g_over || !ok;
+    std::printf("%-8s requests %2.0f/%2.0f/%2.0f (target <= %d on the median) %s\n", what, c.min, c.median, c.max, limit,
+                ok ? "ok" : "OVER");
+}
+
+/// The requests the server handled since `from` entries (logins and logouts left out).
+int requestsSince(srv::Server& server, int from)
+{
+    const QVector<srv::RequestLogEntry> entries = server.log().entries();
+    int n = 0;
+    for (int i = from; i < entries.size(); ++i)
+        if (entries[i].op != QLatin1String("connect") && entries[i].op != QLatin1String("disconnect"))
+            ++n;
+    return n;
+}
+
+QString requestList(srv::Server& server, int from)
+{
+    const QVector<srv::RequestLogEntry> entries = server.log().entries();
+    QStringList out;
+    for (int i = from; i < entries.size(); ++i)
+        out << entries[i].op + QLatin1Char(' ') + entries[i].target;
+    return out.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -158,6 +247,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    bool scaled = false;
+    const double scale = qEnvironmentVariable("ZM_BENCH_TARGET_SCALE").toDouble(&scaled);
+    if (scaled && scale > 0)
+        g_scale = scale;
     QTemporaryDir dir;
     const QString dbFile = dir.filePath(QStringLiteral("bench.sqlite"));
     { srv::DataService create(dbFile); }
@@ -167,7 +261,7 @@ int main(int argc, char** argv)
     const QString digest = QString::fromLatin1(QCryptographicHash::hash("BENCH", QCryptographicHash::Md5).toHex().toUpper());
     exec(db, "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) "
              "VALUES (1, 50, 'BENCH', '" + digest.toLatin1() + "', 1, 1, 0)");
-    sqlite3_close(db);
+    exec(db, "PRAGMA busy_timeout = 5000");
 
     auto backend = std::make_shared<srv::DataServiceBackend>(dbFile);
     srv::ServerSettings settings;
@@ -199,9 +293,11 @@ int main(int argc, char** argv)
     TMvGantt gantt;
     gantt.resize(1200, 600);
     ProjetoGantt page(editor, gantt);
+    const int beforeWindow = server.log().entries().size();
     editor.FormCreate();
     const QString parametro = QString::number(Servico);
     editor.FormShow(parametro);
+    const int windowRequests = requestsSince(server, beforeWindow);
     if (editor.cdsEtapa->recordCount() != Ordens || page.dbsEtapas().eventCount() != Ordens) {
         std::fprintf(stderr, "bench_projeto: the editor did not open the service (%d orders, %d bars)\n",
                      editor.cdsEtapa->recordCount(), page.dbsEtapas().eventCount());
@@ -210,47 +306,57 @@ int main(int argc, char** argv)
     PlainTree plain(dsp);
     plain.os.open();
 
-    std::printf("bench_projeto: service of %d orders x %d processes, client -> TLS loopback -> stand-in -> SQLite\n",
-                Ordens, Processos);
-    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    std::printf("bench_projeto: service of %d orders, %d processes, client -> TLS loopback -> stand-in -> SQLite\n",
+                Ordens, Ordens * Processos);
+    std::printf("window   requests %d to create the window and open the service (its side datasets read once): %s\n",
+                windowRequests, qPrintable(requestList(server, beforeWindow)));
 
-    if (only.isEmpty() || only == "save") {
-        std::vector<double> stack, floor;
-        for (int run = 0; run < Runs; ++run) {
-            editProcesses(*editor.cdsEtapa, *editor.cdsProcesso, 2 * run);
-            int applies = server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro"));
-            bool saved = false;
-            stack.push_back(timeMs([&] { saved = editor.acnGravarExecute(); }));
-            applies = server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro")) - applies;
-            if (!saved || applies != 1 || page.dbsEtapas().eventCount() != Ordens) {
-                std::fprintf(stderr, "bench_projeto: save failed (%s, %d applies)\n",
-                             qPrintable(ui.failures.join(QLatin1Char(' '))), applies);
-                return 2;
-            }
-            editProcesses(plain.etapa, plain.processo, 2 * run + 1);
-            floor.push_back(timeMs([&] {
-                if (plain.os.applyUpdates(0) != 0)
-                    throw mv::EDatabaseError(QStringLiteral("floor apply refused"));
-                plain.os.close();
-                plain.os.open();
-            }));
-        }
-        report("save", stack, floor, 3.0);
-    }
     if (only.isEmpty() || only == "open") {
-        std::vector<double> stack, floor;
+        std::vector<double> stack, floor, provider, requests;
         for (int run = 0; run < Runs; ++run) {
+            const int before = server.log().entries().size();
             stack.push_back(timeMs([&] { editor.FormShow(parametro); }));
+            requests.push_back(requestsSince(server, before));
+            if (run == 0)
+                std::printf("open     requests: %s\n", qPrintable(requestList(server, before)));
             if (page.dbsEtapas().eventCount() != Ordens)
                 return 2;
-            floor.push_back(timeMs([&] {
+            floor.push_back(timeMs([&] { readTreePlainly(db); }));
+            provider.push_back(timeMs([&] {
                 plain.os.close();
                 plain.os.open();
             }));
         }
         report("open", stack, floor, 3.0);
+        reportRequests("open", requests, 4);
+        const bench::Figures p = figures(provider);
+        std::printf("open     provider alone ms %.2f/%.2f/%.2f (information)\n", p.min, p.median, p.max);
+    }
+    if (only.isEmpty() || only == "save") {
+        std::vector<double> stack, floor, requests;
+        for (int run = 0; run < Runs; ++run) {
+            editOneProcess(*editor.cdsEtapa, *editor.cdsProcesso, run);
+            const int before = server.log().entries().size();
+            const int applies = server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro"));
+            bool saved = false;
+            stack.push_back(timeMs([&] { saved = editor.acnGravarExecute(); }));
+            requests.push_back(requestsSince(server, before));
+            if (run == 0)
+                std::printf("save     requests: %s\n", qPrintable(requestList(server, before)));
+            const int applied =
+                server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro")) - applies;
+            if (!saved || applied != 1 || page.dbsEtapas().eventCount() != Ordens) {
+                std::fprintf(stderr, "bench_projeto: save failed (%s, %d applies)\n",
+                             qPrintable(ui.failures.join(QLatin1Char(' '))), applied);
+                return 2;
+            }
+            floor.push_back(timeMs([&] { savePlainly(db, run); }));
+        }
+        report("save", stack, floor, 3.0);
+        reportRequests("save", requests, 3);
     }
     conn.close();
     server.stop();
+    sqlite3_close(db);
     return g_over ? 1 : 0;
 }

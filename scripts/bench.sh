@@ -2,7 +2,8 @@
 # Installs what is missing (the build's packages and the benchmarks' own, PostgreSQL for
 # bench_peer), builds Release into build-bench/ (or $ZM_BENCH_DIR) and runs every bench_*
 # executable; each prints its figures against their floors. Exits non-zero when a benchmark reports a figure over
-# its limit. Arguments are passed to every benchmark.
+# its limit. Arguments are passed to every benchmark. ZM_JOBS bounds the build's jobs; the date and the
+# load are printed first, as the figures depend on them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZM_BENCH_DIR:-$root/build-bench}
@@ -15,7 +16,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 mapfile -t targets < <(cd "$root/bench" && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$//')
 [ ${#targets[@]} -gt 0 ] || { echo "no benchmarks"; exit 0; }
-cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+cmake --build "$build" --target "${targets[@]}" -j"${ZM_JOBS:-$(nproc)}"
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 status=0
 for name in "${targets[@]}"; do
   echo "== $name"

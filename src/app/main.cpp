@@ -1,5 +1,6 @@
 #include "HeapTuning.h"
 #include "URegistroCadastros.h"
+#include "RegistroMonitoramento.h"
 #include "RegistroServicos.h"
 #include "ZarvikMelvane.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     mv::keepFreedMemoryForReuse();
     RegistrarCadastros();
     RegistrarJanelasServicos();
+    RegistrarJanelasMonitoramento();
     return ExecutarPrograma(argc, argv);
 }

@@ -388,16 +388,28 @@ bool TMvClientDataSet::SelectByInc(int pIncremento)
 {
     if (IsDetailDataSet())
         return locate(m_nomeCampoInc, pIncremento, mv::data::LocateOptions{.caseInsensitive = true});
+    // Once with a key that never exists, then with the one wanted.
+    for (const int key : {-1, pIncremento})
+        reopenByInc(key);
+    return !isEmpty();
+}
+
+bool TMvClientDataSet::RecarregarPorInc(int pIncremento)
+{
+    if (IsDetailDataSet())
+        return SelectByInc(pIncremento);
+    reopenByInc(pIncremento);
+    return !isEmpty();
+}
+
+void TMvClientDataSet::reopenByInc(int pIncremento)
+{
     const QString sql = selectPart() + QStringLiteral(" from ") + m_nomeTabela + QStringLiteral(" where (")
                         + m_nomeTabela + QLatin1Char('.') + m_nomeCampoInc + QStringLiteral(" = :Incremento)");
-    // Once with a key that never exists, then with the one wanted.
-    for (const int key : {-1, pIncremento}) {
-        mv::data::Param& p = paramByName(QStringLiteral("Incremento"));
-        p.type = FieldType::Integer;
-        p.value = key;
-        reopenWith(sql, 1);
-    }
-    return !isEmpty();
+    mv::data::Param& p = paramByName(QStringLiteral("Incremento"));
+    p.type = FieldType::Integer;
+    p.value = pIncremento;
+    reopenWith(sql, 1);
 }
 
 // ---------------------------------------------------------------- order numbers

@@ -116,6 +116,9 @@ public:
     void keyLast();
     /// A master reloads itself with the record of that key; a nested dataset locates it. True when found.
     bool SelectByInc(int pIncremento);
+    /// As SelectByInc, but a master reads the record in one request (no read of a key that never
+    /// exists first): for windows that reload the record they show.
+    bool RecarregarPorInc(int pIncremento);
 
     /// Swap the order number in `pSequenceFieldName` with the previous or next row; only when that
     /// field orders the rows and there is more than one. The moved row stays current.
@@ -139,6 +142,7 @@ private:
     enum class KeyMove { First, Prior, Next, Last };
     void keyMove(KeyMove move);
     void reopenWith(const QString& commandText, int packetRecords);
+    void reopenByInc(int pIncremento);
     QString selectPart() const;
     int nextKey();
     bool isOrderingField(const QString& fieldName) const;

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeView>
 
 namespace {
 
@@ -281,7 +282,9 @@ void ExportarRelatorioParaPDF(QWidget* owner, const mv::ExportTable* tabela, mv:
 
 mv::ExportTable TabelaDaVisao(const mv::GridTableView& view)
 {
-    mv::ExportTable tabela = mv::ExportTable::fromView(*view.tableView());
+    // grouped, the tree is what the user sees: its groups go into the file
+    mv::ExportTable tabela = view.isGrouped() ? mv::ExportTable::fromView(*view.treeView())
+                                              : mv::ExportTable::fromView(*view.tableView());
     tabela.setValueRole(mv::data::DataSetModel::ValueRole);
     return tabela;
 }

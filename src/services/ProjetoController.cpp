@@ -491,13 +491,23 @@ void TProjetoController::cdsCadastroAfterScroll()
 
 void TProjetoController::AbrirPercentuaisConclusao()
 {
-    cdsGrupoRecurso->close();
-    cdsGrupoRecurso->open();
-    cdsPercConclusao->close();
+    // The resource groups are the window's: read once for its life.
+    if (!cdsGrupoRecurso->active())
+        cdsGrupoRecurso->open();
     const bool temServico = cdsCadastro->active() && !cdsCadastro->isEmpty();
-    cdsPercConclusao->paramByName(QStringLiteral("COD_EMPRESA")).value = temServico ? inteiro(*cdsCadastro, u"COD_EMPRESA") : 0;
-    cdsPercConclusao->paramByName(QStringLiteral("COD_OS")).value = temServico ? inteiro(*cdsCadastro, kCampoCodigo) : 0;
-    cdsPercConclusao->open();
+    const int empresa = temServico ? inteiro(*cdsCadastro, u"COD_EMPRESA") : 0;
+    const int servico = temServico ? inteiro(*cdsCadastro, kCampoCodigo) : 0;
+    // A save changes no completion figure: the service saved keeps the ones it has.
+    if (m_manterPercentuais && cdsPercConclusao->active()
+        && cdsPercConclusao->paramByName(QStringLiteral("COD_EMPRESA")).value == QVariant(empresa)
+        && cdsPercConclusao->paramByName(QStringLiteral("COD_OS")).value == QVariant(servico))
+        return;
+    cdsPercConclusao->close();
+    cdsPercConclusao->paramByName(QStringLiteral("COD_EMPRESA")).value = empresa;
+    cdsPercConclusao->paramByName(QStringLiteral("COD_OS")).value = servico;
+    // Without a service there are no orders to look up (a percentage then reads 0).
+    if (servico > 0)
+        cdsPercConclusao->open();
 }
 
 void TProjetoController::cdsEtapaGetIncrement(bool& Handled, int& Value)
@@ -695,13 +705,12 @@ void TProjetoController::SincronizarProcessoEtapa()
 
 void TProjetoController::CarregarPermissaoSeqProcesso()
 {
-    DataSet cfg;
-    cfg.setObjectName(QStringLiteral("cdsConfiguracaoSeq"));
-    cfg.setProvider(std::shared_ptr<mv::data::Provider>(dspConfiguracao->provider(QStringLiteral("dspCadastro"))));
-    cfg.open();
+    // The same configuration row as the additional-field settings: one read serves both.
+    DataSet& cfg = *cdsCamposAdicionais;
+    if (!cfg.active())
+        cfg.open();
     const Field* f = cfg.findField(u"EDITAR_SEQ_PROCESSO");
     PermiteEditarSeqProcesso = !cfg.isEmpty() && inteiro(f) == 1;
-    cfg.close();
     m_ui.PermitirEditarSequencia(PermiteEditarSeqProcesso);
 }
 
@@ -709,6 +718,19 @@ void TProjetoController::PosicionarGanttInicio()
 {
     if (OnPosicionarGanttInicio)
         OnPosicionarGanttInicio();
+}
+
+bool TProjetoController::AtualizarEspelhoAlterado()
+{
+    if (!cdsEtapa->active() || !MemTbEtapas->active())
+        return false;
+    MemTbEtapas->setModoAtual(tpNormalMode);
+    auto normal = qScopeGuard([this] { MemTbEtapas->setModoAtual(tpNormalMode); });
+    if (!MemTbEtapas->AtualizarAlteradas(cdsEtapa))
+        return false;
+    if (OnEspelhoRecarregado)
+        OnEspelhoRecarregado();
+    return true;
 }
 
 void TProjetoController::RecarregarEspelho()
@@ -777,12 +799,25 @@ void TProjetoController::FormShow(const std::optional<QString>& pParametro)
             }
         }
     }
+    CarregarRecursos();
+    // Read with the window (FormCreate); reused for its life.
+    if (!cdsCamposAdicionais->active())
+        cdsCamposAdicionais->open();
+}
+
+void TProjetoController::CarregarRecursos()
+{
+    // The resource list is read once for the window; later it only drops the filter of the
+    // last process, as a reload would.
+    if (cdsRecurso->active()) {
+        cdsRecurso->setFilter(QStringLiteral("INATIVO = 0"));
+        cdsRecurso->setFiltered(true);
+        return;
+    }
     if (OnCarregarRecursos)
         OnCarregarRecursos();
     else
         cdsRecurso->setActive(true);
-    cdsCamposAdicionais->close();
-    cdsCamposAdicionais->open();
 }
 
 void TProjetoController::FormClose()
@@ -793,7 +828,7 @@ void TProjetoController::FormClose()
 bool TProjetoController::SelecionarServico(int pCodigo)
 {
     Conectar();
-    return cdsCadastro->SelectByInc(pCodigo);
+    return cdsCadastro->RecarregarPorInc(pCodigo);
 }
 
 void TProjetoController::Conectar()
@@ -863,6 +898,11 @@ void TProjetoController::Ultimo()
 
 void TProjetoController::Atualizar()
 {
+    Recarregar(false);
+}
+
+void TProjetoController::Recarregar(bool pDepoisDeGravar)
+{
     Conectar();
     mv::net::SqlConnection* c = Conexao();
     if (c && !c->connected())
@@ -879,9 +919,15 @@ void TProjetoController::Atualizar()
         const int chave = cdsCadastro->active() && !cdsCadastro->isEmpty() ? inteiro(*cdsCadastro, kCampoCodigo) : 0;
         if (!cdsCadastro->active())
             cdsCadastro->OpenEmpty();
-        if (chave > 0)
-            cdsCadastro->SelectByInc(chave);
-        RecarregarEspelho();
+        if (chave > 0) {
+            m_manterPercentuais = pDepoisDeGravar;
+            auto percentuais = qScopeGuard([this] { m_manterPercentuais = false; });
+            cdsCadastro->RecarregarPorInc(chave);
+        }
+        // After a save the mirror takes only the orders that changed; any other change of the
+        // orders (added, removed, moved) reloads it whole.
+        if (!pDepoisDeGravar || !AtualizarEspelhoAlterado())
+            RecarregarEspelho();
         RestaurarPosicoes();
     }
     PosicionarGanttInicio();
@@ -1046,9 +1092,8 @@ bool TProjetoController::acnGravarExecute()
     }
     if (!gravou)
         return false;
-    Atualizar();
-    if (OnCarregarRecursos)
-        OnCarregarRecursos();
+    Recarregar(true);
+    CarregarRecursos();
     m_ui.RestaurarLinhasFocadas();
     if (!falhaPosterior.isEmpty())
         m_ui.Erro(falhaPosterior);

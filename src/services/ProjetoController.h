@@ -152,6 +152,9 @@ public:
     void PosicionarGanttInicio();
     /// Reloads the mirror from the orders and sets the normal mode.
     void RecarregarEspelho();
+    /// Copies into the mirror only the orders that changed; false (nothing done) when the orders
+    /// themselves differ from the mirror's.
+    bool AtualizarEspelhoAlterado();
     static QString DescricaoStatusServico(int pCodStatus);
     /// "57/001": the service number, "/" and the order code with at least three digits.
     static QString CodigoOSCompleto(const QString& pNOS, int pCodigo);
@@ -199,11 +202,16 @@ private:
     void LiberarCaches();
     /// Selects a service by its code (a number only); false when it is not there.
     bool SelecionarServico(int pCodigo);
+    /// The refresh; after a save it keeps the completion figures and the mirror's unchanged rows.
+    void Recarregar(bool pDepoisDeGravar);
+    /// The resource list: read the first time, afterwards only its filter reset.
+    void CarregarRecursos();
 
     TProjetoUI& m_ui;
     bool m_gravando = false;
     int m_chaveGravada = 0;
     int m_atualizacoes = 0;
+    bool m_manterPercentuais = false;
     struct Posicoes {
         QVariant etapa, processo, instrucao, desenho, anexo;
     } m_posicoes;

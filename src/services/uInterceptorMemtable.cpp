@@ -241,12 +241,19 @@ void TFDMemTable::AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTyp
             DataSet->enableControls();
             EndBatch();
         });
+        // One pass over the rows where they lie: the orders' cursor never walks them, so their
+        // nested datasets are not filtered again for every row.
         const std::vector<FieldPair> pairs = pairFields(*this, *DataSet, *this);
-        DataSet->first();
-        while (!DataSet->eof()) {
+        const int rows = DataSet->displayRowCount();
+        for (int r = 0; r < rows; ++r) {
             append();
-            postOrCancel(*this, [&] { copyFields(pairs); });
-            DataSet->next();
+            postOrCancel(*this, [&] {
+                for (const FieldPair& p : pairs) {
+                    const QVariant value = convertForField(DataSet->valueAt(r, *p.source), *p.source, *p.target);
+                    if (isBlob(p.target->dataType()) || !fieldvalue::equal(value, p.target->value()))
+                        p.target->setValue(value);
+                }
+            });
         }
         first();
         DataSet->first();
@@ -254,4 +261,54 @@ void TFDMemTable::AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTyp
     }
     case tpNone: break;
     }
+}
+
+bool TFDMemTable::AtualizarAlteradas(TMvClientDataSet* DataSet)
+{
+    if (!m_mirror || !DataSet || m_modoAtual == tpLoadingMode || !active() || !DataSet->active())
+        return false;
+    if (mv::data::isEditing(state()) || mv::data::isEditing(DataSet->state()))
+        return false;
+    const int rows = DataSet->displayRowCount();
+    if (rows != displayRowCount())
+        return false;
+    const Field& theirKey = DataSet->fieldByName(KeyField);
+    const Field& ourKey = fieldByName(KeyField);
+    const Field& theirCode = DataSet->fieldByName(QStringLiteral("CODIGO"));
+    const Field& ourCode = fieldByName(QStringLiteral("CODIGO"));
+    for (int r = 0; r < rows; ++r)
+        if (!fieldvalue::equal(DataSet->valueAt(r, theirKey), valueAt(r, ourKey))
+            || !fieldvalue::equal(DataSet->valueAt(r, theirCode), valueAt(r, ourCode)))
+            return false;
+
+    // Values are read where they lie: neither cursor walks the rows that did not change.
+    const std::vector<FieldPair> pairs = pairFields(*this, *DataSet, *this);
+    std::vector<std::vector<std::pair<Field*, QVariant>>> changes;
+    changes.resize(std::size_t(rows));
+    bool any = false;
+    for (int r = 0; r < rows; ++r)
+        for (const FieldPair& p : pairs) {
+            QVariant value = convertForField(DataSet->valueAt(r, *p.source), *p.source, *p.target);
+            if (!fieldvalue::equal(value, valueAt(r, *p.target))) {
+                changes[std::size_t(r)].emplace_back(p.target, std::move(value));
+                any = true;
+            }
+        }
+    if (any) {
+        const TTypeModoAtual before = m_modoAtual;
+        m_modoAtual = tpLoadingMode;
+        auto restore = qScopeGuard([this, before] { m_modoAtual = before; });
+        for (int r = 0; r < rows; ++r) {
+            if (changes[std::size_t(r)].empty())
+                continue;
+            setRecNo(r + 1);
+            edit();
+            postOrCancel(*this, [&] {
+                for (auto& [field, value] : changes[std::size_t(r)])
+                    field->setValue(value);
+            });
+        }
+    }
+    first();
+    return true;
 }

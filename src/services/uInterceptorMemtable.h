@@ -49,6 +49,10 @@ public:
     void SetMirrorTable(TMvClientDataSet* pDataSet);
     /// Copies from DataSet (the mirror) into this table.
     void AtualizarDadosMemTable(TMvClientDataSet* DataSet, TTypeOP pTypeOp);
+    /// Copies into this table only the rows of DataSet whose values differ, when both hold the
+    /// same orders in the same order; the table ends on its first row, as after tpInsertAll. False,
+    /// with nothing changed, when the orders are not the same (the caller reloads them all).
+    bool AtualizarAlteradas(TMvClientDataSet* DataSet);
     /// Copies from this table into the mirror.
     void AtualizarDadosDataSet(TTypeOP pTypeOp);
     void MirrorDataSetEnableControls(bool pEnableControls);

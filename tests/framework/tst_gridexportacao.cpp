@@ -3,6 +3,7 @@
 #include "ExportCheck.h"
 #include "FormatSettings.h"
 #include "Exceptions.h"
+#include "Field.h"
 #include "FullScreenHost.h"
 #include "GridSamples.h"
 #include "LayoutControl.h"
@@ -447,6 +448,38 @@ private Q_SLOTS:
         QCOMPARE(texts[1], qMakePair(QStringLiteral("true"), QString())); // null
         QCOMPARE(texts[2], qMakePair(QString(), QString()));              // empty text
         QCOMPARE(texts[6], qMakePair(QString(), QStringLiteral("=1+2")));
+        mv::data::FormatSettings::setCurrent(saved);
+    }
+
+    void gridGroupedExportsItsGroups()
+    {
+        const auto saved = mv::data::FormatSettings::current();
+        mv::data::FormatSettings::setCurrent(mv::data::FormatSettings::brazilian());
+        mv::data::DataSet ds;
+        ds.loadFromPacket(mv::testing::gridPacket(4));
+        ds.setRecNo(3);
+        ds.edit();
+        ds.fieldByName(u"NOME").setValue(QStringLiteral("Nome 1"));
+        ds.post();
+        mv::data::DataSource source(&ds);
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        view->groupByColumn(QStringLiteral("NOME"));
+        const QString csv = path(QStringLiteral("grupos.csv"));
+        view->Exportar(csv);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines[0], QStringLiteral("CODIGO,VALOR")); // the grouped column is in the group rows
+        QVERIFY2(lines[1].startsWith(QStringLiteral("NOME: Nome 1 (2 ")), qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("1,\"1,5\""));
+        QCOMPARE(lines[3], QStringLiteral("3,\"4,5\""));
+        QVERIFY2(lines[4].startsWith(QStringLiteral("NOME: Nome 2 (1 ")), qPrintable(lines[4]));
+        QVERIFY2(lines[6].startsWith(QStringLiteral("NOME: Nome 4 (1 ")), qPrintable(lines[6]));
+        QCOMPARE(lines[7], QStringLiteral("4,6"));
         mv::data::FormatSettings::setCurrent(saved);
     }
 

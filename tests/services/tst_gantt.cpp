@@ -129,6 +129,7 @@ private Q_SLOTS:
     void accessorErrors();
     void columns();
     void barPixelsHaveTheLabelColour();
+    void treeCellsShowTextSwatchAndSelection();
     void screenshot();
 };
 
@@ -689,6 +690,72 @@ void TstGantt::barPixelsHaveTheLabelColour()
     // The paint reads the rows it shows, not the whole storage.
     QVERIFY(chart->lastRowsShown() == 5);
     QVERIFY(chart->lastEventsTouched() <= 5);
+}
+
+void TstGantt::treeCellsShowTextSwatchAndSelection()
+{
+    Five t;
+    t.f.table.first();
+    t.f.table.edit();
+    t.f.table.fieldByName(u"PRJ_LABELCOLOR").setValue(255); // red, as 0x00BBGGRR
+    t.f.table.post();
+    t.gantt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.gantt));
+    mv::gantt::GanttTreeView* tree = t.gantt.GetTreeList();
+    QAbstractItemModel* model = t.gantt.ganttView()->model();
+    int cor = -1, descricao = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        if (caption == QLatin1String("Cor"))
+            cor = c;
+        if (caption == QStringLiteral("Descrição"))
+            descricao = c;
+    }
+    QVERIFY(cor >= 0 && descricao >= 0);
+    // A click selects the third row's description, as the user does.
+    const int row = t.f.storage.orderedRow(&t.ev(2));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(model->index(row, descricao)).center());
+    QCOMPARE(tree->currentIndex().row(), row);
+    QCoreApplication::processEvents();
+    QImage image = tree->viewport()->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    const auto pixel = [&](const QPoint& p) { return image.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
+    // Pixels of a cell (its border left out) that stand out from `back`.
+    const auto tinta = [&](const QRect& cell, const QColor& back) {
+        int ink = 0;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 4; x < cell.right() - 4; ++x)
+                ink += contrast(pixel(QPoint(x, y)), back) > 2.0 ? 1 : 0;
+        return ink;
+    };
+    const QColor base = tree->palette().color(QPalette::Base);
+    const QPalette::ColorGroup grupo = tree->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QColor highlight = tree->palette().color(grupo, QPalette::Highlight);
+    // The selected cell is on the highlight colour, its text in the highlighted-text colour; the
+    // first row's caption is drawn.
+    const int first = t.f.storage.orderedRow(&t.ev(0));
+    const QRect selected = tree->visualRect(model->index(row, descricao));
+    QCOMPARE(pixel(QPoint(selected.right() - 3, selected.center().y())), highlight);
+    QVERIFY(tinta(selected, highlight) > 10);
+    QVERIFY(tinta(tree->visualRect(model->index(first, descricao)), base) > 10);
+    // The swatch of the first row has its label colour (its column scrolled into view).
+    tree->scrollTo(model->index(first, cor));
+    QCoreApplication::processEvents();
+    image = tree->viewport()->grab().toImage();
+    const QRect swatchCell = tree->visualRect(model->index(first, cor));
+    QVERIFY(tree->viewport()->rect().contains(swatchCell.center()));
+    QCOMPARE(pixel(QPoint(swatchCell.left() + 8, swatchCell.center().y())), QColor(255, 0, 0));
+    // An empty cell (no predecessors on the first row) shows only its background.
+    int predecessoras = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Predecessoras"))
+            predecessoras = c;
+    QVERIFY(predecessoras >= 0);
+    QCOMPARE(model->index(first, predecessoras).data().toString(), QString());
+    tree->scrollTo(model->index(first, predecessoras));
+    QCoreApplication::processEvents();
+    image = tree->viewport()->grab().toImage();
+    QCOMPARE(tinta(tree->visualRect(model->index(first, predecessoras)), base), 0);
 }
 
 void TstGantt::screenshot()

@@ -1,6 +1,7 @@
 #include "ServerClasses.h"
 
 #include "DateTimeValue.h"
+#include "SqliteFunctions.h"
 
 namespace srv {
 
@@ -9,6 +10,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
     classes::registerProjetoProviders(registry);
+    classes::registerDashboardProviders(registry);
 }
 
 void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema&)
@@ -16,6 +18,7 @@ void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, 
     classes::registerUsuarioMethods(registry, pool);
     classes::registerGrupoRecursoMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
+    classes::registerDashboardMethods(registry, pool);
 }
 
 namespace classes {
@@ -48,7 +51,8 @@ DetailDef nested(const char* field, const char* table, QVector<QPair<QString, QS
 
 QDateTime now()
 {
-    const QDateTime local = QDateTime::currentDateTime();
+    // the clock GETDATE() answers, so that a fixed clock in tests holds for the methods too
+    const QDateTime local = srv::sql::currentNow();
     return mv::data::naiveDateTime(local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The business server classes the client's windows call (TSMUsuario, TSMGrupoRecurso, TSMProjeto,
-// the simple registers, ...): their providers and methods, registered from here at start-up. Each
+// TSMDashboardProducao, the simple registers, ...): their providers and methods, registered from here at start-up. Each
 // class has its own file (SMProjeto.cpp, SMUsuario.cpp, ...); docs/protocol.md lists what they do.
 
 #include "MethodRegistry.h"
@@ -54,6 +54,8 @@ void registerGrupoRecursoMethods(MethodRegistry& registry, ConnectionPool& pool)
 void registerCadastroProviders(ProviderRegistry& registry);
 void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerDashboardProviders(ProviderRegistry& registry);
+void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool);
 
 } // namespace classes
 } // namespace srv

@@ -14,30 +14,64 @@ quint64 cellKey(int row, int column, int role)
     return (quint64(quint32(row)) << 32) | (quint64(quint16(column)) << 16) | quint16(role);
 }
 
-// Cells of one generation: many full screens of a wide grid.
-constexpr qsizetype kShownGeneration = 32768;
+// Cells kept per role: many full screens of a wide grid (and never fewer than 256 rows).
+constexpr int kShownCells = 32768;
+constexpr int kShownMinRows = 256;
+
+int roleSlot(int role)
+{
+    switch (role) {
+    case Qt::DisplayRole: return 0;
+    case Qt::EditRole: return 1;
+    case DataSetModel::ValueRole: return 2;
+    default: return 3; // UpdateStatusRole
+    }
+}
 } // namespace
 
 void DataSetModel::ShownCells::clear()
 {
-    current.clear();
-    previous.clear();
-}
-
-QVariant DataSetModel::ShownCells::value(quint64 key) const
-{
-    const auto it = current.constFind(key);
-    return it != current.constEnd() ? *it : previous.value(key);
-}
-
-void DataSetModel::ShownCells::insert(quint64 key, const QVariant& value)
-{
-    if (current.size() >= kShownGeneration && !current.contains(key)) {
-        previous = std::move(current);
-        current = QHash<quint64, QVariant>();
-        current.reserve(kShownGeneration);
+    if (++generation == 0) {
+        // The count wrapped: no slot may look current.
+        for (std::vector<Slot>& plane : planes)
+            for (Slot& s : plane)
+                s.generation = 0;
+        generation = 1;
     }
-    current.insert(key, value);
+}
+
+void DataSetModel::ShownCells::resize(int columnCount)
+{
+    columns = std::max(1, columnCount);
+    rows = std::max(kShownMinRows, kShownCells / columns);
+    for (std::vector<Slot>& plane : planes)
+        std::vector<Slot>().swap(plane);
+    clear();
+}
+
+std::size_t DataSetModel::ShownCells::slotOf(int row, int column) const
+{
+    return (std::size_t(row) % std::size_t(rows)) * std::size_t(columns) + std::size_t(column);
+}
+
+QVariant DataSetModel::ShownCells::value(quint64 key, int row, int column, int role) const
+{
+    const std::vector<Slot>& plane = planes[roleSlot(role)];
+    if (plane.empty())
+        return QVariant();
+    const Slot& s = plane[slotOf(row, column)];
+    return s.generation == generation && s.key == key ? s.value : QVariant();
+}
+
+void DataSetModel::ShownCells::insert(quint64 key, int row, int column, int role, const QVariant& value)
+{
+    std::vector<Slot>& plane = planes[roleSlot(role)];
+    if (plane.empty())
+        plane.resize(std::size_t(rows) * std::size_t(columns));
+    Slot& s = plane[slotOf(row, column)];
+    s.key = key;
+    s.generation = generation;
+    s.value = value;
 }
 
 DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
@@ -76,8 +110,11 @@ void DataSetModel::reset()
     m_rows = 0;
     if (readable()) {
         const DataSet* ds = m_source->dataSet();
-        for (const Field* f : ds->fields()) {
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            const Field* f = ds->field(i);
             Column c;
+            c.field = f;
+            c.index = i;
             c.name = f->fieldName();
             c.label = f->displayLabel();
             c.visible = f->visible();
@@ -88,6 +125,7 @@ void DataSetModel::reset()
         }
         m_rows = ds->displayRowCount();
     }
+    m_shown.resize(int(m_columns.size()));
     endResetModel();
     setCurrentRow(readable() ? m_source->dataSet()->currentDisplayRow() : -1);
 }
@@ -173,9 +211,9 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const quint64 key = cellKey(index.row(), index.column(), role);
     const int row = sourceRow(index.row());
     if (!readable() || row < 0)
-        return m_shown.value(key);
+        return m_shown.value(key, index.row(), index.column(), role);
     const DataSet* ds = m_source->dataSet();
-    const Field* f = ds->findField(m_columns[index.column()].name);
+    const Field* f = fieldOf(*ds, m_columns[index.column()]);
     if (!f)
         return QVariant();
     QVariant v;
@@ -187,8 +225,16 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     default: break;
     }
     if (m_changeDelta == 0)
-        m_shown.insert(key, v);
+        m_shown.insert(key, index.row(), index.column(), role, v);
     return v;
+}
+
+const Field* DataSetModel::fieldOf(const DataSet& ds, const Column& column) const
+{
+    const Field* f = ds.field(column.index);
+    if (f && f == column.field && f->fieldName() == column.name)
+        return f;
+    return ds.findField(column.name);
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -211,7 +257,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!index.isValid() || !readable() || index.column() >= int(m_columns.size()))
         return f;
-    const Field* field = m_source->dataSet()->findField(m_columns[index.column()].name);
+    const Field* field = fieldOf(*m_source->dataSet(), m_columns[index.column()]);
     if (field && field->fieldKind() == FieldKind::Data && !field->readOnly() && field->dataType() != FieldType::DataSet)
         f |= Qt::ItemIsEditable;
     return f;
@@ -223,7 +269,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         || (role != Qt::EditRole && role != ValueRole))
         return false;
     DataSet* ds = m_source->dataSet();
-    Field* field = ds->findField(m_columns[index.column()].name);
+    Field* field = const_cast<Field*>(fieldOf(*ds, m_columns[index.column()]));
     if (!field)
         return false;
     // Called from a view's editor: an error is reported by the guard, never thrown into Qt.

@@ -7,11 +7,14 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
+#include <vector>
 
 namespace mv::data {
 
 class DataSet;
 class DataSource;
+class Field;
 
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -50,7 +53,11 @@ private:
         int type = 0;
         bool visible = true;
         Qt::Alignment alignment;
+        /// The field, mapped once at the reset; found again by name only if the dataset's fields changed.
+        const Field* field = nullptr;
+        int index = -1;
     };
+    const Field* fieldOf(const DataSet& ds, const Column& column) const;
     bool readable() const;
     void reset();
     void rowsInsertedAt(int first, int count);
@@ -67,13 +74,25 @@ private:
     QList<Column> m_columns;
     int m_rows = 0;
     int m_currentRow = -1;
-    /// What the views were last given, per cell and role: the recent cells in two generations, so
-    /// that scrolling through many rows keeps only about the last screens, not every cell read.
+    /// What the views were last given, per cell and role, for the time the dataset cannot be read:
+    /// a fixed table addressed by row and column, so the last screens stay (a page is consecutive
+    /// rows) and a read costs no allocation. Cleared by a generation count.
     struct ShownCells {
-        QHash<quint64, QVariant> current, previous;
+        struct Slot {
+            quint64 key = 0;
+            quint32 generation = 0;
+            QVariant value;
+        };
+        /// One plane of slots per role, made when that role is first served.
+        std::vector<Slot> planes[4];
+        quint32 generation = 1;
+        int columns = 1;
+        int rows = 1;
         void clear();
-        QVariant value(quint64 key) const;
-        void insert(quint64 key, const QVariant& value);
+        void resize(int columnCount);
+        QVariant value(quint64 key, int row, int column, int role) const;
+        void insert(quint64 key, int row, int column, int role, const QVariant& value);
+        std::size_t slotOf(int row, int column) const;
     };
     mutable ShownCells m_shown;
 };

@@ -5,7 +5,7 @@
 #include "FieldValue.h"
 #include "FormatSettings.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace mv::data {
@@ -14,13 +14,17 @@ namespace {
 
 /// A float display pattern: '0' a digit always shown, '#' a digit when needed, ',' grouping,
 /// other characters literal. Only the first section (before ';') is used.
-QString formatFloat(double value, const QString& pattern, const FormatSettings& fs)
-{
-    const QString section = pattern.section(QLatin1Char(';'), 0, 0);
-    const int dot = section.indexOf(QLatin1Char('.'));
+struct FloatPattern {
     int minDecimals = 0, maxDecimals = 0, minInt = 0;
     bool grouping = false;
     QString prefix, suffix;
+};
+
+FloatPattern parseFloatPattern(const QString& pattern)
+{
+    FloatPattern fp;
+    const QString section = pattern.section(QLatin1Char(';'), 0, 0);
+    const int dot = section.indexOf(QLatin1Char('.'));
     bool seenDigit = false;
     for (int i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
@@ -28,36 +32,69 @@ QString formatFloat(double value, const QString& pattern, const FormatSettings& 
         if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
             seenDigit = true;
             if (afterDot) {
-                ++maxDecimals;
+                ++fp.maxDecimals;
                 if (c == QLatin1Char('0'))
-                    minDecimals = maxDecimals;
+                    fp.minDecimals = fp.maxDecimals;
             } else if (c == QLatin1Char('0')) {
-                ++minInt;
+                ++fp.minInt;
             }
         } else if (c == QLatin1Char(',')) {
-            grouping = true;
+            fp.grouping = true;
         } else if (c != QLatin1Char('.')) {
-            (seenDigit ? suffix : prefix) += c;
+            (seenDigit ? fp.suffix : fp.prefix) += c;
         }
     }
-    QString digits = QString::number(std::abs(value), 'f', maxDecimals);
-    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
-    QString frac = digits.section(QLatin1Char('.'), 1);
-    while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
+    return fp;
+}
+
+/// The pattern read last on this thread: a grid formats one column's cells after another.
+const FloatPattern& cachedFloatPattern(const QString& pattern)
+{
+    thread_local QString last;
+    thread_local FloatPattern parsed;
+    thread_local bool valid = false;
+    if (!valid || pattern != last) {
+        parsed = parseFloatPattern(pattern);
+        last = pattern;
+        valid = true;
+    }
+    return parsed;
+}
+
+QString formatFloat(double value, const QString& pattern, const FormatSettings& fs)
+{
+    const FloatPattern& fp = cachedFloatPattern(pattern);
+    const QString digits = QString::number(std::abs(value), 'f', fp.maxDecimals);
+    const int dot = digits.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? digits : digits.left(dot);
+    QStringView frac = dot < 0 ? QStringView() : QStringView(digits).mid(dot + 1);
+    while (frac.size() > fp.minDecimals && frac.endsWith(QLatin1Char('0')))
         frac.chop(1);
-    if (intPart == QLatin1String("0") && minInt == 0 && !frac.isEmpty())
+    if (intPart == QLatin1String("0") && fp.minInt == 0 && !frac.isEmpty())
         intPart.clear();
-    while (intPart.size() < minInt)
+    while (intPart.size() < fp.minInt)
         intPart.prepend(QLatin1Char('0'));
-    if (grouping) {
-        for (int i = intPart.size() - 3; i > 0; i -= 3)
+    if (fp.grouping) {
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
             intPart.insert(i, fs.thousandSeparator);
     }
-    QString out = intPart;
-    if (!frac.isEmpty())
-        out += fs.decimalSeparator + frac;
-    const bool negative = value < 0 && (out.contains(QRegularExpression(QStringLiteral("[1-9]"))));
-    return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+    QString out = fp.prefix;
+    out.reserve(fp.prefix.size() + intPart.size() + frac.size() + fp.suffix.size() + 2);
+    out += intPart;
+    if (!frac.isEmpty()) {
+        out += fs.decimalSeparator;
+        out += frac;
+    }
+    out += fp.suffix;
+    // A minus only where a digit other than zero is shown.
+    if (value < 0) {
+        const auto nonZero = [](QStringView t) {
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+        };
+        if (nonZero(intPart) || nonZero(frac))
+            out.prepend(QLatin1Char('-'));
+    }
+    return out;
 }
 
 } // namespace
@@ -176,31 +213,31 @@ QString Field::valueToText(const QVariant& v, bool forDisplay) const
 {
     if (!v.isValid())
         return QString();
-    const FormatSettings fs = FormatSettings::current();
+    // Texts, flags and blobs need no format settings: only numbers and dates take them (a lock and a copy).
     switch (m_type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return formatFloat(double(v.toLongLong()), m_displayFormat, fs);
+            return formatFloat(double(v.toLongLong()), m_displayFormat, FormatSettings::current());
         return QString::number(v.toLongLong());
     case FieldType::Float:
     case FieldType::Bcd:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return formatFloat(v.toDouble(), m_displayFormat, fs);
-        return fs.floatToText(v.toDouble());
+            return formatFloat(v.toDouble(), m_displayFormat, FormatSettings::current());
+        return FormatSettings::current().floatToText(v.toDouble());
     case FieldType::Date:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return v.toDate().toString(fs.qtPattern(m_displayFormat));
-        return fs.dateToText(v.toDate());
+            return v.toDate().toString(FormatSettings::current().qtPattern(m_displayFormat));
+        return FormatSettings::current().dateToText(v.toDate());
     case FieldType::Time:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return v.toTime().toString(fs.qtPattern(m_displayFormat));
-        return fs.timeToText(v.toTime());
+            return v.toTime().toString(FormatSettings::current().qtPattern(m_displayFormat));
+        return FormatSettings::current().timeToText(v.toTime());
     case FieldType::DateTime:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return v.toDateTime().toString(fs.qtPattern(m_displayFormat));
-        return fs.dateTimeToText(v.toDateTime());
+            return v.toDateTime().toString(FormatSettings::current().qtPattern(m_displayFormat));
+        return FormatSettings::current().dateTimeToText(v.toDateTime());
     case FieldType::Boolean:
         if (!m_displayValues.isEmpty())
             return m_displayValues.section(QLatin1Char(';'), v.toBool() ? 0 : 1, v.toBool() ? 0 : 1);

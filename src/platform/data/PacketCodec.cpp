@@ -17,6 +17,7 @@
 #include <exception>
 #include <iterator>
 #include <thread>
+#include <unordered_map>
 #include <cstring>
 #include <limits>
 
@@ -1208,7 +1209,10 @@ private:
                 TypedColumn& column = out.columns[std::size_t(i)];
                 if (field.type == FieldType::DataSet) {
                     column.pushNull();
-                    auto child = std::make_unique<ColumnRows>(*field.nested);
+                    // Most rows have no child rows: their columns are made only once a child has some.
+                    std::unique_ptr<ColumnRows>& child = m_spareChildren[field.nested.get()];
+                    if (!child)
+                        child = std::make_unique<ColumnRows>(*field.nested);
                     rowsInto(*field.nested, *child);
                     if (child->count)
                         out.nested[row * nested + k] = std::move(child);
@@ -1450,6 +1454,8 @@ private:
     qint64 m_total;
     ValueBudget& m_budget;
     QByteArray m_scratch;
+    /// Per nested definition, empty columns ready for the next child rows.
+    std::unordered_map<const PacketDef*, std::unique_ptr<ColumnRows>> m_spareChildren;
 };
 
 using Reader = ReaderOf<CborCursor>;

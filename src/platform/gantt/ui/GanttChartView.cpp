@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -511,15 +512,22 @@ void GanttChartView::addConnector(std::vector<QRect>& lines, const QRect& from, 
         lines.push_back(segment(xIn - i, y2 - i, xIn - i, y2 + i));
 }
 
-void GanttChartView::paintEvent(QPaintEvent*)
+void GanttChartView::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
-    paintTo(p);
+    p.setClipRegion(event->region());
+    paintTo(p, event->rect());
 }
 
 void GanttChartView::paintTo(QPainter& p)
 {
+    paintTo(p, viewport()->rect());
+}
+
+void GanttChartView::paintTo(QPainter& p, const QRect& dirtyRect)
+{
     const QRect all = viewport()->rect();
+    const QRect dirty = dirtyRect & all;
     m_rowsShown = m_eventsTouched = 0;
     if (!m_scale) {
         p.fillRect(all, palette().color(QPalette::Base));
@@ -549,10 +557,14 @@ void GanttChartView::paintTo(QPainter& p)
         paintGrid(b, area);
         paintHeader(b, all.width());
     }
-    p.drawImage(0, 0, m_header);
+    {
+        const qreal dpr = m_header.devicePixelRatio();
+        p.drawImage(dirty.topLeft(), m_header,
+                    QRectF(dirty.left() * dpr, dirty.top() * dpr, dirty.width() * dpr, dirty.height() * dpr));
+    }
     if (m_storage && m_rows && m_rows->rowCount() > 0 && m_storage->eventCount() > 0) {
         p.save();
-        p.setClipRect(area);
+        p.setClipRect(area, Qt::IntersectClip);
         const int rowCount = std::min(m_rows->rowCount(), m_storage->eventCount());
         const int first = std::max(0, m_rows->rowAt(0));
         const int last = std::min(rowCount - 1, m_rows->rowAt(area.height() - 1));

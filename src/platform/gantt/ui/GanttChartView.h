@@ -84,6 +84,8 @@ public:
 
     /// Paints the chart as the viewport shows it (header, grid, bars, links) on any device.
     void paintTo(QPainter& p);
+    /// The same, where only `dirty` must be painted: the backdrop is copied for that part alone.
+    void paintTo(QPainter& p, const QRect& dirty);
 
     /// Of the last paint: rows painted and events read (bars and far ends of links).
     int lastRowsShown() const { return m_rowsShown; }

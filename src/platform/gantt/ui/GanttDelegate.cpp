@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 namespace mv::gantt {
 
@@ -32,6 +33,48 @@ QIcon swatch(const QColor& color)
     return QIcon(pm);
 }
 } // namespace
+
+void GanttDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QWidget* view = option.widget;
+    if (m_textMargin < 0) {
+        const QStyle* style = view ? view->style() : nullptr;
+        m_textMargin = (style ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) : 2) + 1;
+    }
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+
+    QRect textRect = option.rect.adjusted(m_textMargin, 0, -m_textMargin, 0);
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.typeId() == QMetaType::QColor) {
+        const QSize size = option.decorationSize.isValid() ? option.decorationSize : QSize(16, 16);
+        const QRect swatchRect(textRect.left(), option.rect.top() + (option.rect.height() - size.height()) / 2,
+                               size.width(), size.height());
+        painter->fillRect(swatchRect, decoration.value<QColor>());
+        textRect.setLeft(swatchRect.right() + 1 + m_textMargin);
+    }
+
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty() && textRect.width() > 0) {
+        const QVariant alignment = index.data(Qt::TextAlignmentRole);
+        const int flags = (alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextSingleLine;
+        const QFontMetrics& metrics = option.fontMetrics;
+        const QString shown = metrics.horizontalAdvance(text) <= textRect.width()
+                                  ? text
+                                  : metrics.elidedText(text, option.textElideMode, textRect.width());
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect, flags, shown);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight));
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+}
 
 void GanttDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {

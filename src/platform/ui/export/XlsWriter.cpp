@@ -1,7 +1,8 @@
 // Excel 97-2003 export: a BIFF8 workbook stream of our own inside an OLE2 compound file written
-// by libgsf. One sheet, shared strings, numbers, booleans and dates (serial days from 1899-12-30
-// with a date format).
+// by libgsf. One or more sheets, shared strings, numbers, booleans, bold and dates (serial days
+// from 1899-12-30 with a date format).
 #include "TableWriters.h"
+#include "XlsWorkbook.h"
 
 #include "ExportTable.h"
 #include "TempTarget.h"
@@ -70,6 +71,7 @@ public:
     qsizetype size() const { return m_data.size(); }
     /// Overwrites 4 bytes at `offset` (a sheet's position in its BOUNDSHEET).
     void patch32(qsizetype offset, quint32 v) { qToLittleEndian(v, m_data.data() + offset); }
+    void append(const QByteArray& records) { m_data.append(records); }
     const QByteArray& data() const { return m_data; }
 
 private:
@@ -108,12 +110,11 @@ void xf(Stream& s, quint16 fontIndex, quint16 format, bool style, quint8 horizon
 
 enum Kind { kText, kDate, kDateTime, kTime, kKinds };
 constexpr quint16 firstCellXf = 16;
-constexpr quint16 headerXf = firstCellXf + kKinds * 3;
 
-quint16 cellXf(Kind kind, Qt::Alignment a)
+quint16 cellXf(Kind kind, Qt::Alignment a, bool bold)
 {
     const int align = (a & Qt::AlignRight) ? 2 : (a & Qt::AlignHCenter) ? 1 : 0;
-    return quint16(firstCellXf + kind * 3 + align);
+    return quint16(firstCellXf + ((bold ? kKinds : 0) + kind) * 3 + align);
 }
 
 /// Shared strings: BIFF8 splits a long table into CONTINUE records; a text cut there restarts
@@ -217,11 +218,16 @@ void writeCompound(const QString& target, const QString& path, const QByteArray&
 
 } // namespace
 
-void writeXls(const ExportTable& table, const QString& path)
+void writeXlsSheets(const std::vector<XlsSheet>& sheets, const QString& path)
 {
-    const auto& cols = table.columns();
-    if (int(cols.size()) > maxColumns || table.rows().size() + 1 > size_t(maxRows))
-        failCreate(path, QStringLiteral("o formato XLS comporta no máximo %1 linhas e %2 colunas").arg(maxRows).arg(maxColumns));
+    if (sheets.empty())
+        failCreate(path, QStringLiteral("a pasta de trabalho não tem planilhas"));
+    for (const XlsSheet& sheet : sheets) {
+        for (const XlsCell& cell : sheet.cells) {
+            if (cell.row < 0 || cell.col < 0 || cell.row >= maxRows || cell.col >= maxColumns)
+                failCreate(path, QStringLiteral("o formato XLS comporta no máximo %1 linhas e %2 colunas").arg(maxRows).arg(maxColumns));
+        }
+    }
 
     // Cells first, so that the shared strings are known before the globals are written.
     QStringList strings;
@@ -238,49 +244,55 @@ void writeXls(const ExportTable& table, const QString& path)
         index.insert(cut, id);
         return id;
     };
-    Stream cells;
-    const auto label = [&](int r, int c, quint16 xfIndex, const QString& t) {
-        Bytes b;
-        b.u16(quint16(r)); b.u16(quint16(c)); b.u16(xfIndex); b.u32(stringId(t));
-        cells.record(rLABELSST, b);
-    };
-    const auto number = [&](int r, int c, quint16 xfIndex, double v) {
-        Bytes b;
-        b.u16(quint16(r)); b.u16(quint16(c)); b.u16(xfIndex); b.f64(v);
-        cells.record(rNUMBER, b);
-    };
-    for (size_t c = 0; c < cols.size(); ++c)
-        label(0, int(c), headerXf, cols[c].caption);
-    int r = 1;
-    for (const auto& row : table.rows()) {
-        for (size_t c = 0; c < cols.size(); ++c) {
-            const QVariant v = table.value(row, int(c));
-            const Qt::Alignment a = cols[c].alignment;
+    std::vector<QByteArray> sheetCells;
+    for (const XlsSheet& sheet : sheets) {
+        std::vector<const XlsCell*> ordered;
+        ordered.reserve(sheet.cells.size());
+        for (const XlsCell& cell : sheet.cells)
+            ordered.push_back(&cell);
+        std::stable_sort(ordered.begin(), ordered.end(), [](const XlsCell* a, const XlsCell* b) {
+            return a->row != b->row ? a->row < b->row : a->col < b->col;
+        });
+        Stream cells;
+        for (const XlsCell* cell : ordered) {
+            const QVariant& v = cell->value;
             if (!v.isValid() || v.isNull())
                 continue;
+            const auto head = [&](Bytes& b, Kind kind) {
+                b.u16(quint16(cell->row)); b.u16(quint16(cell->col)); b.u16(cellXf(kind, cell->alignment, cell->bold));
+            };
+            const auto number = [&](Kind kind, double d) {
+                Bytes b;
+                head(b, kind);
+                b.f64(d);
+                cells.record(rNUMBER, b);
+            };
             switch (v.typeId()) {
-            case QMetaType::QDate: number(r, int(c), cellXf(kDate, a), serial(v)); break;
-            case QMetaType::QDateTime: number(r, int(c), cellXf(kDateTime, a), serial(v)); break;
-            case QMetaType::QTime: number(r, int(c), cellXf(kTime, a), serial(v)); break;
+            case QMetaType::QDate: number(kDate, serial(v)); break;
+            case QMetaType::QDateTime: number(kDateTime, serial(v)); break;
+            case QMetaType::QTime: number(kTime, serial(v)); break;
             case QMetaType::Bool: {
                 Bytes b;
-                b.u16(quint16(r)); b.u16(quint16(c)); b.u16(cellXf(kText, a)); b.u8(v.toBool() ? 1 : 0); b.u8(0);
+                head(b, kText);
+                b.u8(v.toBool() ? 1 : 0); b.u8(0);
                 cells.record(rBOOLERR, b);
                 break;
             }
             default:
                 if (ExportTable::isNumber(v)) {
-                    number(r, int(c), cellXf(kText, a), v.toDouble());
+                    number(kText, v.toDouble());
                 } else {
-                    QString t = table.text(row, int(c));
-                    if (c == 0 && row.level > 0)
-                        t.prepend(QString(2 * row.level, u' '));
-                    if (!t.isEmpty())
-                        label(r, int(c), cellXf(kText, a), t);
+                    const QString t = v.toString();
+                    if (t.isEmpty())
+                        break;
+                    Bytes b;
+                    head(b, kText);
+                    b.u32(stringId(t));
+                    cells.record(rLABELSST, b);
                 }
             }
         }
-        ++r;
+        sheetCells.push_back(cells.data());
     }
 
     Stream book;
@@ -306,39 +318,86 @@ void writeXls(const ExportTable& table, const QString& path)
         xf(book, 0, 0, true, 0);
     xf(book, 0, 0, false, 0); // 15: the default cell format
     const quint16 kindFormat[kKinds] = {0, fmtDate, fmtDateTime, fmtTime};
-    for (int k = 0; k < kKinds; ++k)
-        for (quint8 h : {quint8(1), quint8(2), quint8(3)}) // left, centre, right
-            xf(book, 0, kindFormat[k], false, h);
-    xf(book, 5, 0, false, 0); // header: bold
+    for (quint16 fontIndex : {quint16(0), quint16(5)}) // regular, then bold
+        for (int k = 0; k < kKinds; ++k)
+            for (quint8 h : {quint8(1), quint8(2), quint8(3)}) // left, centre, right
+                xf(book, fontIndex, kindFormat[k], false, h);
     { Bytes b; b.u16(0x8000); b.u8(0); b.u8(0xFF); book.record(rSTYLE, b); }
-    const qsizetype sheetPosAt = book.size() + 4;
-    { Bytes b; b.u32(0); b.u8(0); b.u8(0); b.shortString(u"Plan1"); book.record(rBOUNDSHEET, b); }
+    std::vector<qsizetype> sheetPosAt;
+    for (const XlsSheet& sheet : sheets) {
+        sheetPosAt.push_back(book.size() + 4);
+        Bytes b;
+        b.u32(0); b.u8(0); b.u8(0); b.shortString(QStringView(sheet.name).left(31));
+        book.record(rBOUNDSHEET, b);
+    }
     sst(book, strings, total);
     book.record(rEOF, Bytes());
 
-    book.patch32(sheetPosAt, quint32(book.size()));
-    bof(book, 0x0010);
-    for (size_t c = 0; c < cols.size(); ++c) {
-        Bytes b;
-        b.u16(quint16(c)); b.u16(quint16(c));
-        b.u16(quint16(std::clamp(cols[c].width * 256 / 7, 256, 255 * 256)));
-        b.u16(15); b.u16(0); b.u16(0);
-        book.record(rCOLINFO, b);
-    }
-    { Bytes b; b.u32(0); b.u32(quint32(r)); b.u16(0); b.u16(quint16(cols.size())); b.u16(0); book.record(rDIMENSIONS, b); }
-    QByteArray stream = book.data() + cells.data();
-    {
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const XlsSheet& sheet = sheets[i];
+        book.patch32(sheetPosAt[i], quint32(book.size()));
+        bof(book, 0x0010);
+        for (size_t c = 0; c < sheet.columnWidths.size() && c < size_t(maxColumns); ++c) {
+            Bytes b;
+            b.u16(quint16(c)); b.u16(quint16(c));
+            b.u16(quint16(std::clamp(sheet.columnWidths[c] * 256 / 7, 256, 255 * 256)));
+            b.u16(15); b.u16(0); b.u16(0);
+            book.record(rCOLINFO, b);
+        }
+        int rows = sheet.rows;
+        int cols = std::max(sheet.columns, int(sheet.columnWidths.size()));
+        for (const XlsCell& cell : sheet.cells) {
+            rows = std::max(rows, cell.row + 1);
+            cols = std::max(cols, cell.col + 1);
+        }
+        { Bytes b; b.u32(0); b.u32(quint32(rows)); b.u16(0); b.u16(quint16(cols)); b.u16(0); book.record(rDIMENSIONS, b); }
         Stream tail;
         Bytes b;
-        b.u16(0x06B6); b.u16(0); b.u16(0); b.u32(0x40); b.u16(0); b.u16(0); b.u32(0);
+        // the first sheet is the selected one
+        b.u16(i == 0 ? 0x06B6 : 0x00B6); b.u16(0); b.u16(0); b.u32(0x40); b.u16(0); b.u16(0); b.u32(0);
         tail.record(rWINDOW2, b);
         tail.record(rEOF, Bytes());
-        stream += tail.data();
+        book.append(sheetCells[i]);
+        book.append(tail.data());
     }
 
     TempTarget target(path);
-    writeCompound(path, target.path(), stream);
+    writeCompound(path, target.path(), book.data());
     target.commit();
+}
+
+void writeXls(const ExportTable& table, const QString& path)
+{
+    const auto& cols = table.columns();
+    if (int(cols.size()) > maxColumns || table.rows().size() + 1 > size_t(maxRows))
+        failCreate(path, QStringLiteral("o formato XLS comporta no máximo %1 linhas e %2 colunas").arg(maxRows).arg(maxColumns));
+    XlsSheet sheet;
+    sheet.name = QStringLiteral("Plan1");
+    for (size_t c = 0; c < cols.size(); ++c) {
+        sheet.cells.push_back({0, int(c), cols[c].caption, true, Qt::AlignLeft});
+        sheet.columnWidths.push_back(cols[c].width);
+    }
+    int r = 1;
+    for (const auto& row : table.rows()) {
+        for (size_t c = 0; c < cols.size(); ++c) {
+            QVariant v = table.value(row, int(c));
+            if (!v.isValid() || v.isNull())
+                continue;
+            const int type = v.typeId();
+            if (type != QMetaType::QDate && type != QMetaType::QDateTime && type != QMetaType::QTime
+                && type != QMetaType::Bool && !ExportTable::isNumber(v)) {
+                QString t = table.text(row, int(c));
+                if (c == 0 && row.level > 0)
+                    t.prepend(QString(2 * row.level, u' '));
+                v = t;
+            }
+            sheet.cells.push_back({r, int(c), v, false, cols[c].alignment});
+        }
+        ++r;
+    }
+    sheet.rows = r;
+    sheet.columns = int(cols.size());
+    writeXlsSheets({sheet}, path);
 }
 
 } // namespace mv::exporter

@@ -58,6 +58,52 @@ void GridColumn::setOptions(const Options& options)
     touch();
 }
 
+void GridColumn::setDisplayKind(DisplayKind kind)
+{
+    if (m_displayKind != kind) {
+        m_displayKind = kind;
+        touch();
+    }
+}
+
+void GridColumn::setPictureProperties(const PictureProperties& properties)
+{
+    m_picture = properties;
+    m_displayKind = DisplayKind::Picture;
+    touch();
+}
+
+int GridColumn::pictureIndexOf(const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return m_picture.defaultImageIndex;
+    bool valueIsNumber = false;
+    const double number = value.toDouble(&valueIsNumber);
+    const QString text = value.toString();
+    for (const PictureItem& item : m_picture.items) {
+        if (item.value.isNull() || !item.value.isValid())
+            continue;
+        bool itemIsNumber = false;
+        const double n = item.value.toDouble(&itemIsNumber);
+        if (valueIsNumber && itemIsNumber ? n == number : item.value.toString() == text)
+            return item.imageIndex;
+    }
+    return m_picture.defaultImageIndex;
+}
+
+int GridColumn::groupIndex() const
+{
+    return m_view->groupedColumn() == this ? 0 : -1;
+}
+
+void GridColumn::setGroupIndex(int index)
+{
+    if (index >= 0)
+        m_view->groupByColumn(m_fieldName);
+    else if (groupIndex() == 0)
+        m_view->ungroup();
+}
+
 int GridColumn::index() const
 {
     return m_view->columns().indexOf(const_cast<GridColumn*>(this));

@@ -2,12 +2,16 @@
 // A column of a table view, bound to a dataset field by name. The view shows its columns in
 // index order; a field without a column is not shown.
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
 
 namespace mv {
 
 class GridTableView;
+class ImageList;
 
 class GridColumn : public QObject {
     Q_OBJECT
@@ -15,6 +19,23 @@ public:
     struct Options {
         bool editing = true;           ///< cells of the column accept editing
         bool autoWidthSizeable = true; ///< follows the view's column auto width
+    };
+
+    /// How the cells show their values. Exports and prints keep the display text whatever the kind.
+    enum class DisplayKind {
+        Text,     ///< the field's display text
+        Picture,  ///< a picture chosen by value (pictureProperties), no text
+        CheckBox, ///< a read-only check box: checked for 1 or 'Sim', unchecked for 0, 'Não' or null,
+                  ///< grayed for any other value
+    };
+    struct PictureItem {
+        QVariant value;     ///< compared as a number when both sides are numbers, else as text
+        int imageIndex = -1;
+    };
+    struct PictureProperties {
+        QPointer<ImageList> images; ///< null: the view's images()
+        QList<PictureItem> items;
+        int defaultImageIndex = -1; ///< for a value no item names (null included); -1 shows none
     };
 
     const QString& fieldName() const { return m_fieldName; }
@@ -31,6 +52,19 @@ public:
     void setReadOnly(bool readOnly);
     const Options& options() const { return m_options; }
     void setOptions(const Options& options);
+
+    DisplayKind displayKind() const { return m_displayKind; }
+    void setDisplayKind(DisplayKind kind);
+    const PictureProperties& pictureProperties() const { return m_picture; }
+    /// Also makes the column a picture column.
+    void setPictureProperties(const PictureProperties& properties);
+    /// The picture index a value shows (defaultImageIndex when no item names it).
+    int pictureIndexOf(const QVariant& value) const;
+
+    /// Grouping: 0 groups the view's rows by this column (one level: the view's previous group
+    /// column is ungrouped), -1 ungroups. See GridTableView::groupByColumn.
+    int groupIndex() const;
+    void setGroupIndex(int index);
 
     /// Position among the view's columns.
     int index() const;
@@ -53,6 +87,8 @@ private:
     int m_width = 0;
     bool m_readOnly = false;
     Options m_options;
+    DisplayKind m_displayKind = DisplayKind::Text;
+    PictureProperties m_picture;
 };
 
 } // namespace mv

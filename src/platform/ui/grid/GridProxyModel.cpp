@@ -193,6 +193,16 @@ bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right)
     return compareRows(left.row(), right.row()) < 0;
 }
 
+QVariant GridProxyModel::data(const QModelIndex& index, int role) const
+{
+    if (cellData && (role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole)) {
+        const QVariant own = cellData(mapToSource(index), role);
+        if (own.isValid())
+            return own;
+    }
+    return QSortFilterProxyModel::data(index, role);
+}
+
 QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && captionOf) {

@@ -3,6 +3,7 @@
 // column, case-insensitive), the view's filter condition, column captions and read-only columns.
 // With no text and no condition it passes rows through without reading them. It also sorts
 // the rows it shows by one or more columns, on request only: the dataset keeps its own order.
+// Columns shown as pictures or check boxes get their decoration and check state here.
 
 #include "FilterExpression.h"
 
@@ -18,6 +19,10 @@ namespace mv {
 class GridProxyModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
+    enum Role {
+        DisplayKindRole = Qt::UserRole + 64, ///< cell: int(GridColumn::DisplayKind) of its column
+    };
+
     explicit GridProxyModel(QObject* parent = nullptr);
 
     void setFindText(const QString& text);
@@ -37,6 +42,9 @@ public:
     std::function<bool(int sourceRow)> alwaysShown;
     /// Row indicator text of a source row (vertical header).
     std::function<QString(int sourceRow)> indicatorOf;
+    /// What a source column's cells add for a role (decoration, check state, display kind);
+    /// an invalid value leaves the source's.
+    std::function<QVariant(const QModelIndex& sourceIndex, int role)> cellData;
 
     struct SortKey {
         int column = -1; ///< source column
@@ -50,6 +58,7 @@ public:
     const QList<SortKey>& sortKeys() const { return m_sortKeys; }
 
     void setSourceModel(QAbstractItemModel* model) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 

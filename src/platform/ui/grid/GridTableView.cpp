@@ -4,10 +4,12 @@
 #include "DataSetModel.h"
 #include "DataSource.h"
 #include "Field.h"
+#include "GridCellDelegate.h"
 #include "GridColumn.h"
 #include "GridDataController.h"
 #include "GridFilterDialog.h"
 #include "GridFindPanel.h"
+#include "GridGroupModel.h"
 #include "GridNavigator.h"
 #include "GridProxyModel.h"
 #include "Guard.h"
@@ -16,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -23,11 +28,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace mv {
@@ -53,34 +61,25 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        data::DataSet* ds = m_owner->dataSet();
-        const bool active = ds && ds->active();
-        const auto& od = m_owner->m_optionsData;
-        if (active && state() != EditingState) {
-            if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && od.inserting) {
-                runGuarded([&] { ds->insert(); });
-                return;
-            }
-            if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier && od.deleting) {
-                runGuarded([&] {
-                    if (ds->isEmpty())
-                        return;
-                    if (od.deletingConfirmation
-                        && QMessageBox::question(window(), QString(),
-                                                 tr_builtin(u"scxGridDeletingFocusedConfirmationText", u"Delete record?"))
-                               != QMessageBox::Yes)
-                        return;
-                    ds->remove();
-                });
-                return;
-            }
-            if (event->key() == Qt::Key_Escape && isEditing(ds->state())) {
-                runGuarded([&] { ds->cancel(); });
-                return;
-            }
-        }
+        if (state() != EditingState && m_owner->dataKey(event))
+            return;
         QTableView::keyPressEvent(event);
     }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_owner->rowDragPress(this, event);
+        QTableView::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_owner->rowDragMove(this, event))
+            QTableView::mouseMoveEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { m_owner->rowDragOver(this, event, true); }
+    void dragMoveEvent(QDragMoveEvent* event) override { m_owner->rowDragOver(this, event, false); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { event->accept(); }
+    void dropEvent(QDropEvent* event) override { m_owner->rowDrop(this, event); }
 
     bool viewportEvent(QEvent* event) override
     {
@@ -112,6 +111,100 @@ protected:
 private:
     GridTableView* m_owner;
 };
+
+// The grouped view: group rows painted across the whole width with their expand mark; a press
+// on one opens or closes it. Data rows behave as the table's.
+class GridTableView::Tree : public QTreeView {
+public:
+    explicit Tree(GridTableView* owner) : QTreeView(owner), m_owner(owner) {}
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const GridGroupModel* groups = m_owner->m_groupModel;
+        if (!groups->isGroupRow(index)) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        const QRect row(0, option.rect.y(), qMax(viewport()->width(), header()->length() - header()->offset()),
+                        option.rect.height());
+        const bool current = currentIndex().isValid() && groups->isGroupRow(currentIndex()) && currentIndex().row() == index.row();
+        painter->save();
+        painter->fillRect(row, current ? palette().brush(QPalette::Highlight) : palette().brush(QPalette::AlternateBase));
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(row.bottomLeft(), row.bottomRight());
+        QStyleOption branch;
+        branch.initFrom(this);
+        branch.rect = QRect(row.x() - header()->offset(), row.y(), indentation(), row.height());
+        branch.state = QStyle::State_Item | QStyle::State_Children
+                       | (isExpanded(index.siblingAtColumn(0)) ? QStyle::State_Open : QStyle::State_None);
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+        QFont bold = font();
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(palette().color(current ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text = row.adjusted(branch.rect.right() + 4, 0, -4, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(bold).elidedText(groups->groupText(index.row()), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && m_owner->m_groupModel->isGroupRow(at)) {
+            const QModelIndex group = at.siblingAtColumn(0);
+            setCurrentIndex(at);
+            setExpanded(group, !isExpanded(group));
+            event->accept();
+            return;
+        }
+        m_owner->rowDragPress(this, event);
+        QTreeView::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_owner->rowDragMove(this, event))
+            QTreeView::mouseMoveEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (state() != EditingState && m_owner->dataKey(event))
+            return;
+        QTreeView::keyPressEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { m_owner->rowDragOver(this, event, true); }
+    void dragMoveEvent(QDragMoveEvent* event) override { m_owner->rowDragOver(this, event, false); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { event->accept(); }
+    void dropEvent(QDropEvent* event) override { m_owner->rowDrop(this, event); }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusOutEvent(event);
+        m_owner->focusLeft();
+    }
+
+private:
+    GridTableView* m_owner;
+};
+
+namespace {
+// What a row drag carries: the view and the dataset row it left from.
+class RowMimeData : public QMimeData {
+public:
+    static QString format() { return QStringLiteral("application/x-mv-grid-row"); }
+    RowMimeData(GridTableView* source, int dataRow) : m_source(source), m_dataRow(dataRow)
+    {
+        setData(format(), QByteArray::number(dataRow));
+    }
+    GridTableView* source() const { return m_source.data(); }
+    int dataRow() const { return m_dataRow; }
+
+private:
+    QPointer<GridTableView> m_source;
+    int m_dataRow;
+};
+} // namespace
 
 GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : GridView(parent)
 {
@@ -152,7 +245,7 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
         const QString name = m_model ? m_model->headerData(sourceColumn, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString()
                                      : QString();
         const GridColumn* c = findColumnByFieldName(name);
-        return c && !c->readOnly() && c->options().editing;
+        return c && !c->readOnly() && c->options().editing && c->displayKind() == GridColumn::DisplayKind::Text;
     };
     m_proxy->indicatorOf = [this](int dataRow) { return indicatorOf(dataRow); };
     // A new row is empty: it would never match the find text, yet the user must see it.
@@ -179,39 +272,72 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     // a click on a column's header sorts the rows shown by it
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->viewport()->installEventFilter(this);
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
-        runGuarded([&] { sortByColumn(logical, m_headerClickModifiers.testFlag(Qt::ShiftModifier)); });
-    });
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showCellMenu(p); });
-    connect(m_table->horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { showHeaderMenu(p); });
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showCellMenu(m_table, p); });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { currentViewRowChanged(current.isValid() ? current.row() : -1); });
-    // A header dragged by the user becomes the columns' order.
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
-        if (m_syncing)
+    wireHeader(m_table->horizontalHeader());
+
+    m_groupModel = new GridGroupModel(this);
+    m_groupModel->setValueRole(data::DataSetModel::ValueRole);
+    m_tree = new Tree(this);
+    m_tree->setObjectName(QStringLiteral("groupedTree"));
+    m_tree->setModel(m_groupModel);
+    m_tree->setItemDelegate(new GridCellDelegate(m_tree));
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setEditTriggers(m_table->editTriggers());
+    m_tree->setUniformRowHeights(true);
+    m_tree->setAllColumnsShowFocus(true);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setWordWrap(false);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setAcceptDrops(true);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionsMovable(true);
+    m_tree->header()->setHighlightSections(false);
+    m_tree->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->installEventFilter(this);
+    m_tree->hide();
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showCellMenu(m_tree, p); });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (m_groupModel->isGroupRow(current)) {
+            const data::DataSet* ds = dataSet();
+            m_groupRowDataRow = ds ? ds->currentDisplayRow() : -1;
             return;
-        QHeaderView* h = m_table->horizontalHeader();
-        QList<GridColumn*> ordered;
-        for (int visual = 0; visual < h->count(); ++visual) {
-            const QString name = m_model ? m_model->headerData(h->logicalIndex(visual), Qt::Horizontal,
-                                                               data::DataSetModel::FieldNameRole).toString()
-                                         : QString();
-            if (GridColumn* c = findColumnByFieldName(name); c && !ordered.contains(c))
-                ordered << c;
         }
-        for (GridColumn* c : std::as_const(m_columns))
-            if (!ordered.contains(c))
-                ordered << c;
-        m_columns = ordered;
+        const int proxyRow = m_groupModel->sourceRowOf(current);
+        if (proxyRow >= 0)
+            currentViewRowChanged(m_groupModel->positionOfSourceRow(proxyRow));
     });
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_syncing || !m_model)
+    // Groups built anew open as the user left them: all open for another list.
+    connect(m_groupModel, &GridGroupModel::regrouped, this, [this](bool newRows) {
+        if (newRows)
+            m_collapsedGroups.clear();
+        if (!isGrouped())
             return;
-        const QString name = m_model->headerData(logical, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString();
-        if (GridColumn* c = findColumnByFieldName(name); c && size > 0)
-            c->m_width = size;
+        m_regrouping = true;
+        m_tree->expandAll();
+        for (int g = 0; !m_collapsedGroups.isEmpty() && g < m_groupModel->groupCount(); ++g)
+            if (m_collapsedGroups.contains(groupKey(g)))
+                m_tree->collapse(m_groupModel->groupIndex(g));
+        m_regrouping = false;
+        syncFromDataSet();
     });
+    connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex& group) {
+        if (!m_regrouping)
+            m_collapsedGroups.insert(groupKey(group.row()));
+    });
+    connect(m_tree, &QTreeView::expanded, this, [this](const QModelIndex& group) {
+        if (!m_regrouping)
+            m_collapsedGroups.remove(groupKey(group.row()));
+    });
+    wireHeader(m_tree->header());
+    m_table->setItemDelegate(new GridCellDelegate(m_table));
+    m_table->setAcceptDrops(true);
+    m_table->viewport()->setAcceptDrops(true);
+    m_tree->viewport()->setAcceptDrops(true);
+    m_proxy->cellData = [this](const QModelIndex& source, int role) { return cellData(source, role); };
+
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_optionsView.cellAutoHeight)
             return;
@@ -268,6 +394,7 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     box->addWidget(m_groupBox);
     box->addWidget(m_findPanel);
     box->addWidget(m_table, 1);
+    box->addWidget(m_tree, 1);
     box->addWidget(m_navigator);
 
     setOptionsView(m_optionsView);
@@ -285,6 +412,9 @@ GridTableView::~GridTableView()
         m_model->disconnect(this);
     if (dataSource())
         dataSource()->disconnect(this);
+    m_groupModel->disconnect(this);
+    m_tree->setModel(nullptr);
+    m_groupModel->setSourceModel(nullptr);
     m_table->setModel(nullptr);
 }
 
@@ -361,6 +491,8 @@ data::DataSet* GridTableView::dataSet() const
 
 int GridTableView::dataRowOfViewRow(int viewRow) const
 {
+    if (isGrouped())
+        viewRow = m_groupModel->sourceRowAt(viewRow);
     if (viewRow < 0 || viewRow >= m_proxy->rowCount())
         return -1;
     return m_proxy->mapToSource(m_proxy->index(viewRow, 0)).row();
@@ -370,17 +502,50 @@ int GridTableView::viewRowOfDataRow(int dataRow) const
 {
     if (!m_model || dataRow < 0 || dataRow >= m_model->rowCount())
         return -1;
-    return m_proxy->mapFromSource(m_model->index(dataRow, 0)).row();
+    const int proxyRow = m_proxy->mapFromSource(m_model->index(dataRow, 0)).row();
+    return isGrouped() ? m_groupModel->positionOfSourceRow(proxyRow) : proxyRow;
 }
 
 int GridTableView::viewRowCount() const
 {
-    return m_proxy->rowCount();
+    return isGrouped() ? m_groupModel->dataRowCount() : m_proxy->rowCount();
+}
+
+QVariant GridTableView::valueAt(int dataRow, const QString& fieldName) const
+{
+    const data::DataSet* ds = dataSet();
+    const data::Field* f = ds && ds->active() ? ds->findField(fieldName) : nullptr;
+    if (!f || dataRow < 0 || dataRow >= ds->displayRowCount())
+        return QVariant();
+    return ds->valueAt(dataRow, *f);
 }
 
 void GridTableView::syncFromDataSet()
 {
     const data::DataSet* ds = dataSet();
+    if (isGrouped()) {
+        const int dataRow = ds ? ds->currentDisplayRow() : -1;
+        const int proxyRow = m_model && dataRow >= 0 && dataRow < m_model->rowCount()
+                                 ? m_proxy->mapFromSource(m_model->index(dataRow, 0)).row()
+                                 : -1;
+        const QModelIndex current = m_tree->currentIndex();
+        const int column = current.isValid() ? current.column() : qMax(0, m_tree->header()->logicalIndex(0));
+        const QModelIndex target = m_groupModel->indexOfSourceRow(proxyRow, column);
+        // A group row the user went to stays current until the dataset moves.
+        const bool onItsGroup = m_groupModel->isGroupRow(current) && dataRow == m_groupRowDataRow;
+        if (current != target && !onItsGroup) {
+            m_syncing = true;
+            if (target.isValid()) {
+                m_tree->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_tree->scrollTo(target);
+            } else {
+                m_tree->selectionModel()->clear();
+            }
+            m_syncing = false;
+        }
+        m_navigator->refreshState();
+        return;
+    }
     const int viewRow = ds ? viewRowOfDataRow(ds->currentDisplayRow()) : -1;
     const QModelIndex current = m_table->currentIndex();
     if (current.row() != viewRow) {
@@ -501,18 +666,277 @@ void GridTableView::applySortKeys(const QList<GridProxyModel::SortKey>& keys)
     m_syncing = false;
     showSortMarks();
     syncFromDataSet();
-    if (m_table->currentIndex().isValid())
-        m_table->scrollTo(m_table->currentIndex());
+    if (itemView()->currentIndex().isValid())
+        itemView()->scrollTo(itemView()->currentIndex());
 }
 
 void GridTableView::showSortMarks()
 {
-    QHeaderView* h = m_table->horizontalHeader();
     const QList<GridProxyModel::SortKey> keys = m_proxy->sortKeys();
-    h->setSortIndicatorShown(!keys.isEmpty());
-    h->setSortIndicator(keys.isEmpty() ? -1 : keys.front().column, keys.isEmpty() ? Qt::AscendingOrder : keys.front().order);
-    if (m_model && m_model->columnCount() > 0)
-        h->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+    for (QHeaderView* h : {m_table->horizontalHeader(), m_tree->header()}) {
+        h->setSortIndicatorShown(!keys.isEmpty());
+        h->setSortIndicator(keys.isEmpty() ? -1 : keys.front().column, keys.isEmpty() ? Qt::AscendingOrder : keys.front().order);
+        if (h->count() > 0)
+            h->headerDataChanged(Qt::Horizontal, 0, h->count() - 1);
+    }
+}
+
+void GridTableView::wireHeader(QHeaderView* header)
+{
+    header->setSectionsClickable(true);
+    header->viewport()->installEventFilter(this);
+    // a click on a column's header sorts the rows shown by it
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        runGuarded([&] { sortByColumn(logical, m_headerClickModifiers.testFlag(Qt::ShiftModifier)); });
+    });
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& p) { showHeaderMenu(header, p); });
+    // A header dragged by the user becomes the columns' order.
+    connect(header, &QHeaderView::sectionMoved, this, [this, header] {
+        if (m_syncing)
+            return;
+        QList<GridColumn*> ordered;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const QString name = m_model ? m_model->headerData(header->logicalIndex(visual), Qt::Horizontal,
+                                                               data::DataSetModel::FieldNameRole).toString()
+                                         : QString();
+            if (GridColumn* c = findColumnByFieldName(name); c && !ordered.contains(c))
+                ordered << c;
+        }
+        for (GridColumn* c : std::as_const(m_columns))
+            if (!ordered.contains(c))
+                ordered << c;
+        m_columns = ordered;
+        if (header == m_tree->header())
+            applyColumns(); // the group rows' text follows the first column
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (m_syncing || !m_model)
+            return;
+        const QString name = m_model->headerData(logical, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString();
+        if (GridColumn* c = findColumnByFieldName(name); c && size > 0)
+            c->m_width = size;
+    });
+}
+
+// ---- grouping
+
+void GridTableView::groupByColumn(const QString& fieldName)
+{
+    GridColumn* c = findColumnByFieldName(fieldName);
+    if (!c) {
+        ungroup();
+        return;
+    }
+    if (c == m_groupedColumn)
+        return;
+    if (data::DataSet* ds = dataSet(); ds && ds->active())
+        ds->checkBrowseMode();
+    const bool hadFocus = itemView()->hasFocus();
+    m_groupedColumn = c;
+    m_collapsedGroups.clear();
+    m_groupModel->setSourceModel(nullptr); // one build below, not one per setting
+    m_groupModel->setGroupColumn(logicalOfField(c->fieldName()));
+    m_groupModel->setGroupCaption(c->caption());
+    m_groupModel->setSourceModel(m_proxy);
+    m_table->hide();
+    m_tree->show();
+    applyColumns();
+    m_tree->expandAll();
+    syncFromDataSet();
+    if (hadFocus)
+        m_tree->setFocus();
+}
+
+void GridTableView::ungroup()
+{
+    if (!m_groupedColumn)
+        return;
+    const bool hadFocus = itemView()->hasFocus();
+    m_groupedColumn = nullptr;
+    m_groupModel->setSourceModel(nullptr); // an ungrouped view reads nothing through it
+    m_tree->hide();
+    m_table->show();
+    applyColumns();
+    syncFromDataSet();
+    if (hadFocus)
+        m_table->setFocus();
+}
+
+bool GridTableView::isGrouped() const
+{
+    return !m_groupedColumn.isNull();
+}
+
+GridColumn* GridTableView::groupedColumn() const
+{
+    return m_groupedColumn.data();
+}
+
+void GridTableView::expandAllGroups()
+{
+    if (isGrouped())
+        m_tree->expandAll();
+}
+
+void GridTableView::collapseAllGroups()
+{
+    if (isGrouped())
+        m_tree->collapseAll();
+}
+
+QTreeView* GridTableView::treeView() const
+{
+    return m_tree;
+}
+
+QAbstractItemView* GridTableView::itemView() const
+{
+    if (isGrouped())
+        return m_tree;
+    return m_table;
+}
+
+QString GridTableView::groupKey(int group) const
+{
+    const QVariant v = m_groupModel->groupValue(group);
+    return v.isNull() ? QString() : QStringLiteral("%1:%2").arg(v.typeId()).arg(v.toString());
+}
+
+void GridTableView::showGroupBox()
+{
+    if (isGrouped()) {
+        const data::Field* f = dataSet() ? dataSet()->findField(m_groupedColumn->fieldName()) : nullptr;
+        const QString caption = !m_groupedColumn->caption().isEmpty() ? m_groupedColumn->caption()
+                                : f                                   ? f->displayLabel()
+                                                                      : m_groupedColumn->fieldName();
+        m_groupBox->setForegroundRole(QPalette::WindowText);
+        m_groupBox->setText(QStringLiteral("<span style=\"border:1px solid gray; padding:2px 6px;\">&nbsp;%1&nbsp;</span>")
+                                .arg(caption.toHtmlEscaped()));
+    } else {
+        m_groupBox->setForegroundRole(QPalette::PlaceholderText);
+        m_groupBox->setText(tr_builtin(u"scxGridGroupByBoxCaption", u"Drag a column header here to group by that column"));
+    }
+}
+
+// ---- keys and dragging
+
+bool GridTableView::dataKey(QKeyEvent* event)
+{
+    data::DataSet* ds = dataSet();
+    if (!ds || !ds->active())
+        return false;
+    const auto& od = m_optionsData;
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier && od.inserting) {
+        runGuarded([&] { ds->insert(); });
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier && od.deleting) {
+        runGuarded([&] {
+            if (ds->isEmpty())
+                return;
+            if (od.deletingConfirmation
+                && QMessageBox::question(window(), QString(),
+                                         tr_builtin(u"scxGridDeletingFocusedConfirmationText", u"Delete record?"))
+                       != QMessageBox::Yes)
+                return;
+            ds->remove();
+        });
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && isEditing(ds->state())) {
+        runGuarded([&] { ds->cancel(); });
+        return true;
+    }
+    return false;
+}
+
+int GridTableView::dataRowOfIndex(const QAbstractItemView* view, const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    if (view == m_tree) {
+        const int proxyRow = m_groupModel->sourceRowOf(index);
+        return proxyRow < 0 ? -1 : m_proxy->mapToSource(m_proxy->index(proxyRow, 0)).row();
+    }
+    return dataRowOfViewRow(index.row());
+}
+
+void GridTableView::rowDragPress(QAbstractItemView* view, QMouseEvent* event)
+{
+    m_dragDataRow = -1;
+    if (!m_rowDrag || event->button() != Qt::LeftButton)
+        return;
+    m_dragStart = event->position().toPoint();
+    m_dragDataRow = dataRowOfIndex(view, view->indexAt(m_dragStart));
+}
+
+bool GridTableView::rowDragMove(QAbstractItemView* view, QMouseEvent* event)
+{
+    if (!m_rowDrag || m_dragDataRow < 0 || !(event->buttons() & Qt::LeftButton))
+        return false;
+    if ((event->position().toPoint() - m_dragStart).manhattanLength() < QApplication::startDragDistance())
+        return true; // not a drag yet, nor a selection by dragging
+    const int row = std::exchange(m_dragDataRow, -1);
+    Q_EMIT rowDragStarted(row);
+    auto* drag = new QDrag(view);
+    drag->setMimeData(createRowDragData(row));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    return true;
+}
+
+QMimeData* GridTableView::createRowDragData(int dataRow)
+{
+    return new RowMimeData(this, dataRow);
+}
+
+void GridTableView::rowDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering)
+{
+    const auto* mime = dynamic_cast<const RowMimeData*>(event->mimeData());
+    if (!mime || !mime->source()) {
+        event->ignore();
+        return;
+    }
+    RowDrop drop{mime->source(), mime->dataRow(), -1, event->position().toPoint()};
+    drop.dataRow = dataRowOfIndex(view, view->indexAt(drop.pos));
+    bool accept = false;
+    if (onDragOver)
+        runGuarded([&] { onDragOver(drop, accept); });
+    if (accept || entering) {
+        // entering must be accepted for moves to follow; whether it may drop there is the move's
+        event->setDropAction(accept ? Qt::MoveAction : Qt::IgnoreAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void GridTableView::rowDrop(QAbstractItemView* view, QDropEvent* event)
+{
+    const auto* mime = dynamic_cast<const RowMimeData*>(event->mimeData());
+    if (!mime || !mime->source()) {
+        event->ignore();
+        return;
+    }
+    RowDrop drop{mime->source(), mime->dataRow(), -1, event->position().toPoint()};
+    drop.dataRow = dataRowOfIndex(view, view->indexAt(drop.pos));
+    bool accept = false;
+    if (onDragOver)
+        runGuarded([&] { onDragOver(drop, accept); });
+    if (!accept) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    if (onDragDrop)
+        runGuarded([&] { onDragDrop(drop); });
+}
+
+void GridTableView::setRowDragEnabled(bool enabled)
+{
+    m_rowDrag = enabled;
+    m_dragDataRow = -1;
 }
 
 // ---- columns
@@ -548,6 +972,8 @@ GridColumn* GridTableView::findColumnByFieldName(const QString& fieldName) const
 
 void GridTableView::removeColumn(GridColumn* column)
 {
+    if (column && column == m_groupedColumn)
+        ungroup(); // the rows go back to the table before their column goes
     if (m_columns.removeOne(column)) {
         delete column;
         applyColumns();
@@ -556,6 +982,7 @@ void GridTableView::removeColumn(GridColumn* column)
 
 void GridTableView::clearColumns()
 {
+    ungroup();
     const QList<GridColumn*> old = m_columns;
     m_columns.clear();
     qDeleteAll(old);
@@ -579,9 +1006,41 @@ void GridTableView::applyColumns()
 {
     if (m_controller->updating())
         return;
-    QHeaderView* h = m_table->horizontalHeader();
-    m_syncing = true;
     const int sections = m_model ? m_model->columnCount() : 0;
+    m_syncing = true;
+    applyColumnsTo(m_table->horizontalHeader(), sections, -1);
+    if (isGrouped()) {
+        const int grouped = logicalOfField(m_groupedColumn->fieldName());
+        if (m_groupModel->groupColumn() != grouped)
+            m_groupModel->setGroupColumn(grouped);
+        QHeaderView* h = m_tree->header();
+        applyColumnsTo(h, m_groupModel->columnCount(), grouped);
+        int text = 0;
+        for (int visual = 0; visual < h->count(); ++visual)
+            if (!h->isSectionHidden(h->logicalIndex(visual))) {
+                text = h->logicalIndex(visual);
+                break;
+            }
+        m_groupModel->setTextColumn(text);
+        m_groupModel->setGroupCaption(m_groupedColumn->caption());
+    }
+    m_syncing = false;
+    // Cells ask for their column's kind on every paint: a look-up by section, not by name.
+    m_kindColumns.assign(size_t(sections), nullptr);
+    for (int sec = 0; sec < sections; ++sec) {
+        GridColumn* c = findColumnByFieldName(m_model->headerData(sec, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString());
+        if (c && c->displayKind() != GridColumn::DisplayKind::Text)
+            m_kindColumns[size_t(sec)] = c;
+    }
+    // Rows are as tall as their pictures need.
+    if (!m_optionsView.cellAutoHeight)
+        m_table->verticalHeader()->setDefaultSectionSize(rowHeight());
+    updateSearchedColumns();
+    showGroupBox();
+}
+
+void GridTableView::applyColumnsTo(QHeaderView* h, int sections, int hiddenSection)
+{
     QHash<QString, int> logicalOf;
     for (int s = 0; s < sections; ++s)
         logicalOf.insert(m_model->headerData(s, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString().toUpper(), s);
@@ -596,7 +1055,7 @@ void GridTableView::applyColumns()
         if (from != visual)
             h->moveSection(from, visual);
         ++visual;
-        h->setSectionHidden(logical, !c->visible());
+        h->setSectionHidden(logical, !c->visible() || logical == hiddenSection);
         const bool stretch = m_optionsView.columnAutoWidth && c->options().autoWidthSizeable;
         h->setSectionResizeMode(logical, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
         if (c->width() > 0 && !stretch)
@@ -605,10 +1064,64 @@ void GridTableView::applyColumns()
     for (int s = 0; s < sections; ++s)
         if (!shown[s])
             h->setSectionHidden(s, true);
-    m_syncing = false;
     if (sections > 0)
         h->headerDataChanged(Qt::Horizontal, 0, sections - 1);
-    updateSearchedColumns();
+}
+
+int GridTableView::rowHeight() const
+{
+    int height = m_table->fontMetrics().height() + 8;
+    for (const GridColumn* c : m_columns)
+        if (c->visible() && c->displayKind() == GridColumn::DisplayKind::Picture) {
+            const ImageList* list = c->pictureProperties().images ? c->pictureProperties().images.data() : m_images.data();
+            if (list)
+                height = qMax(height, list->size().height() + 4);
+        }
+    return height;
+}
+
+int GridTableView::logicalOfField(const QString& fieldName) const
+{
+    for (int s = 0; m_model && s < m_model->columnCount(); ++s)
+        if (m_model->headerData(s, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return s;
+    return -1;
+}
+
+QVariant GridTableView::cellData(const QModelIndex& source, int role) const
+{
+    if (!source.isValid() || size_t(source.column()) >= m_kindColumns.size())
+        return QVariant();
+    const GridColumn* c = m_kindColumns[size_t(source.column())].data();
+    if (!c || c->displayKind() == GridColumn::DisplayKind::Text)
+        return QVariant();
+    if (role == GridProxyModel::DisplayKindRole)
+        return int(c->displayKind());
+    const QVariant value = source.data(data::DataSetModel::ValueRole);
+    if (c->displayKind() == GridColumn::DisplayKind::Picture && role == Qt::DecorationRole) {
+        const ImageList* list = c->pictureProperties().images ? c->pictureProperties().images.data() : m_images.data();
+        const int index = c->pictureIndexOf(value);
+        if (!list || index < 0 || index >= list->count())
+            return QVariant();
+        return list->pixmap(index);
+    }
+    if (c->displayKind() == GridColumn::DisplayKind::CheckBox && role == Qt::CheckStateRole) {
+        if (!value.isValid() || value.isNull())
+            return int(Qt::Unchecked);
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.compare(u"Sim", Qt::CaseInsensitive) == 0)
+                return int(Qt::Checked);
+            if (t.compare(u"Não", Qt::CaseInsensitive) == 0 || t.compare(u"Nao", Qt::CaseInsensitive) == 0)
+                return int(Qt::Unchecked);
+        }
+        bool number = false;
+        const double n = value.toDouble(&number);
+        if (number && (n == 0 || n == 1))
+            return int(n == 1 ? Qt::Checked : Qt::Unchecked);
+        return int(Qt::PartiallyChecked);
+    }
+    return QVariant();
 }
 
 void GridTableView::updateSearchedColumns()
@@ -643,12 +1156,12 @@ void GridTableView::setOptionsView(const OptionsView& options)
 {
     m_optionsView = options;
     m_groupBox->setVisible(options.groupByBox);
+    if (m_tree)
+        m_tree->setWordWrap(options.cellAutoHeight);
     m_table->verticalHeader()->setVisible(options.indicator);
     m_table->verticalHeader()->setMinimumWidth(20);
     placeChooser();
     m_table->setWordWrap(options.cellAutoHeight);
-    if (!options.cellAutoHeight)
-        m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     applyColumns();
 }
 
@@ -787,6 +1300,7 @@ void GridTableView::setImages(ImageList* images)
 {
     m_images = images;
     m_navigator->setImages(images);
+    applyColumns(); // picture columns may take their pictures from this list
 }
 
 void GridTableView::setCellPopupMenu(QMenu* menu)
@@ -794,27 +1308,44 @@ void GridTableView::setCellPopupMenu(QMenu* menu)
     m_cellMenu = menu;
 }
 
-void GridTableView::showCellMenu(const QPoint& pos)
+void GridTableView::showCellMenu(QAbstractItemView* view, const QPoint& pos)
 {
     if (!m_cellMenu)
         return;
     // A scroll area reports its context-menu position in viewport coordinates. A right click on
     // a row makes it current first, as a left click would.
-    const QModelIndex index = m_table->indexAt(pos);
-    if (index.isValid() && index.row() != m_table->currentIndex().row())
-        m_table->setCurrentIndex(index);
-    m_cellMenu->popup(m_table->viewport()->mapToGlobal(pos));
+    const QModelIndex index = view->indexAt(pos);
+    const QModelIndex current = view->currentIndex();
+    if (index.isValid() && (index.row() != current.row() || index.parent() != current.parent()))
+        view->setCurrentIndex(index);
+    m_cellMenu->popup(view->viewport()->mapToGlobal(pos));
 }
 
-void GridTableView::showHeaderMenu(const QPoint& pos)
+void GridTableView::showHeaderMenu(QHeaderView* header, const QPoint& pos)
 {
     if (!m_headerMenuEnabled)
         return;
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("headerMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int section = header->logicalIndexAt(pos);
+    const QString field = m_model && section >= 0
+                              ? m_model->headerData(section, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString()
+                              : QString();
+    if (findColumnByFieldName(field)) {
+        auto* group = menu->addAction(tr_builtin(u"cxSGridGroupByThisField", u"Group By This Field"));
+        group->setObjectName(QStringLiteral("actGroupByThisField"));
+        connectGuarded(group, &QAction::triggered, this, [this, field] { groupByColumn(field); });
+    }
+    if (isGrouped()) {
+        auto* remove = menu->addAction(tr_builtin(u"cxSGridRemoveThisGroupItem", u"Remove from grouping"));
+        remove->setObjectName(QStringLiteral("actRemoveGrouping"));
+        connectGuarded(remove, &QAction::triggered, this, [this] { ungroup(); });
+    }
+    if (!menu->isEmpty())
+        menu->addSeparator();
     fillHeaderMenu(*menu);
-    menu->popup(m_table->horizontalHeader()->mapToGlobal(pos));
+    menu->popup(header->mapToGlobal(pos));
 }
 
 void GridTableView::fillHeaderMenu(QMenu& menu)
@@ -862,19 +1393,49 @@ void GridTableView::addViewAction(QAction* action)
 
 bool GridTableView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table->horizontalHeader()->viewport()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
-        m_headerClickModifiers = static_cast<QMouseEvent*>(event)->modifiers();
-    if (watched == m_table && event->type() == QEvent::KeyPress) {
+    for (QHeaderView* header : {m_table->horizontalHeader(), m_tree->header()}) {
+        if (watched != header->viewport()
+            || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
+            continue;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_headerClickModifiers = mouse->modifiers();
+        const QPoint pos = mouse->position().toPoint();
+        if (event->type() == QEvent::MouseButtonPress) {
+            const int section = header->logicalIndexAt(pos);
+            m_headerPressField = m_model && section >= 0 && mouse->button() == Qt::LeftButton
+                                     ? m_model->headerData(section, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString()
+                                     : QString();
+            continue;
+        }
+        // A header let go over the group-by box groups by its column; its columns keep their order.
+        const QString field = std::exchange(m_headerPressField, QString());
+        const QPoint inBox = m_groupBox->mapFromGlobal(header->viewport()->mapToGlobal(pos));
+        if (!field.isEmpty() && m_groupBox->isVisible() && m_groupBox->rect().contains(inBox)) {
+            const QList<GridColumn*> order = m_columns;
+            QMetaObject::invokeMethod(this, [this, order, field] {
+                QList<GridColumn*> kept;
+                for (GridColumn* c : order)
+                    if (m_columns.contains(c))
+                        kept << c;
+                for (GridColumn* c : std::as_const(m_columns))
+                    if (!kept.contains(c))
+                        kept << c;
+                m_columns = kept;
+                runGuarded([&] { groupByColumn(field); });
+                applyColumns();
+            }, Qt::QueuedConnection);
+        }
+    }
+    if ((watched == m_table || watched == m_tree) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Find) && m_findMode == FindPanelDisplayMode::Manual) {
             showFindPanel();
             return true;
         }
     }
-    if (watched == m_table && event->type() == QEvent::Resize) {
+    if ((watched == m_table || watched == m_tree) && event->type() == QEvent::Resize) {
         const int rowHeight = qMax(1, m_table->verticalHeader()->defaultSectionSize());
-        m_navigator->setPageSize(qMax(1, m_table->viewport()->height() / rowHeight));
+        m_navigator->setPageSize(qMax(1, static_cast<QAbstractItemView*>(watched)->viewport()->height() / rowHeight));
     }
     return GridView::eventFilter(watched, event);
 }

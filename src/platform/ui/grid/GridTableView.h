@@ -4,17 +4,32 @@
 // with its columns, options, find panel, group-by box, navigator, cell and header popup menus
 // and per-view actions. The view's current row and the dataset's follow each other; leaving an
 // edited row posts it. Every dataset change goes through the dataset, so its events and checks run.
+// Grouped by a column, it shows a QTreeView over GridGroupModel instead: one group row per value
+// with the rows of that value below it; the table and its model stay as they are meanwhile.
 
 #include "GridProxyModel.h"
 #include "GridView.h"
 
 #include <QList>
+#include <QPoint>
 #include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <functional>
+#include <vector>
 
+class QAbstractItemView;
+class QDragMoveEvent;
+class QDropEvent;
+class QHeaderView;
+class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
+class QMouseEvent;
 class QTableView;
 class QToolButton;
+class QTreeView;
 
 namespace mv::data {
 class DataSet;
@@ -27,6 +42,7 @@ namespace mv {
 class GridColumn;
 class GridDataController;
 class GridFindPanel;
+class GridGroupModel;
 class GridNavigator;
 class GridProxyModel;
 class ImageList;
@@ -143,19 +159,67 @@ public:
     void clearSorting();
     QList<GridProxyModel::SortKey> sortKeys() const;
 
-    /// The dataset row shown at a view row and back (-1 when none).
+    /// The dataset row shown at a view row and back (-1 when none). Grouped, view rows count
+    /// the data rows in the order the groups show them, group rows left out.
     int dataRowOfViewRow(int viewRow) const;
     int viewRowOfDataRow(int dataRow) const;
     int viewRowCount() const;
+    /// A field's value at a dataset row (as dataRowOfViewRow gives it) without moving the
+    /// cursor; null for an unknown field or row.
+    QVariant valueAt(int dataRow, const QString& fieldName) const;
+
+    // Grouping
+    /// Groups the rows by the column bound to `fieldName` (an empty or unknown name ungroups):
+    /// one group row per value, "Caption: value (count)", groups in ascending order of value,
+    /// all expanded; the grouped column leaves the header while grouped. The grouping stays
+    /// when the dataset is closed and opened again (the groups are built anew, expanded); the
+    /// find text, the filter condition and the sort keys apply within the groups. Removing the
+    /// grouped column ungroups.
+    void groupByColumn(const QString& fieldName);
+    void ungroup();
+    bool isGrouped() const;
+    /// The grouped column; null when not grouped.
+    GridColumn* groupedColumn() const;
+    void expandAllGroups();
+    void collapseAllGroups();
+    /// The grouped view and its model; they exist always, shown only while grouped.
+    QTreeView* treeView() const;
+    GridGroupModel* groupModel() const { return m_groupModel; }
+    /// The item view shown: the tree while grouped, the table otherwise.
+    QAbstractItemView* itemView() const;
+
+    // Dragging rows
+    /// What a drop concerns: the row dragged and the row under the pointer.
+    struct RowDrop {
+        GridTableView* source = nullptr; ///< the view the row was dragged from (this one or another)
+        int sourceDataRow = -1;          ///< its dataset row there
+        int dataRow = -1;                ///< dataset row under the pointer here; -1: none (empty area, group row)
+        QPoint pos;                      ///< pointer position in the shown view's viewport
+    };
+    /// A press and move on a data row starts a drag of that row (off by default).
+    void setRowDragEnabled(bool enabled);
+    bool rowDragEnabled() const { return m_rowDrag; }
+    /// Decides, while a row is dragged over this view, whether it may be dropped there; the
+    /// drop is refused unless the handler sets `accept`. Without a handler nothing is accepted.
+    std::function<void(const RowDrop& drop, bool& accept)> onDragOver;
+    /// A row was dropped where onDragOver accepted it.
+    std::function<void(const RowDrop& drop)> onDragDrop;
+    /// What a drag of one of this view's rows carries (the caller owns it): in drops on any grid
+    /// view it reads as RowDrop::source and sourceDataRow.
+    QMimeData* createRowDragData(int dataRow);
 
 Q_SIGNALS:
     void findPanelVisibleChanged(bool visible);
+    /// A drag of a dataset row starts (before it is carried).
+    void rowDragStarted(int dataRow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Table;
+    class Tree;
+    friend class GridColumn;
     void syncFromDataSet();
     void followFilter();
     void currentViewRowChanged(int viewRow);
@@ -163,11 +227,25 @@ private:
     void updateFindPanel();
     void updatePermissions();
     void updateSearchedColumns();
-    void showCellMenu(const QPoint& pos);
-    void showHeaderMenu(const QPoint& pos);
+    void showCellMenu(QAbstractItemView* view, const QPoint& pos);
+    void showHeaderMenu(QHeaderView* header, const QPoint& pos);
     void applySortKeys(const QList<GridProxyModel::SortKey>& keys);
     void showSortMarks();
     void focusLeft();
+    void wireHeader(QHeaderView* header);
+    void applyColumnsTo(QHeaderView* header, int sections, int hiddenSection);
+    int rowHeight() const;
+    QVariant cellData(const QModelIndex& source, int role) const;
+    QString groupKey(int group) const;
+    int logicalOfField(const QString& fieldName) const;
+    void showGroupBox();
+    // the data keys of both item views (insert, delete, cancel); true when handled
+    bool dataKey(QKeyEvent* event);
+    int dataRowOfIndex(const QAbstractItemView* view, const QModelIndex& index) const;
+    void rowDragPress(QAbstractItemView* view, QMouseEvent* event);
+    bool rowDragMove(QAbstractItemView* view, QMouseEvent* event);
+    void rowDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering);
+    void rowDrop(QAbstractItemView* view, QDropEvent* event);
     void placeChooser();
     QString indicatorOf(int dataRow) const;
 
@@ -175,11 +253,22 @@ private:
     data::DataSetModel* m_model = nullptr;
     GridProxyModel* m_proxy = nullptr;
     Table* m_table = nullptr;
+    Tree* m_tree = nullptr;
+    GridGroupModel* m_groupModel = nullptr;
+    QPointer<GridColumn> m_groupedColumn;
+    bool m_rowDrag = false;
+    QSet<QString> m_collapsedGroups;   // by group value, kept while the rows only change
+    bool m_regrouping = false;
+    QPoint m_dragStart;                // viewport position of the press that may start a drag
+    int m_dragDataRow = -1;
+    int m_groupRowDataRow = -1;        // the dataset's row when a group row became current
+    QString m_headerPressField;        // the header section a press on a header started on
     QLabel* m_groupBox = nullptr;
     GridFindPanel* m_findPanel = nullptr;
     GridNavigator* m_navigator = nullptr;
     QToolButton* m_chooser = nullptr;
     QList<GridColumn*> m_columns;
+    std::vector<QPointer<GridColumn>> m_kindColumns; // per model section: its picture or check-box column
     OptionsData m_optionsData;
     OptionsView m_optionsView;
     OptionsBehavior m_optionsBehavior;

@@ -1,0 +1,82 @@
+#include "GridCellDelegate.h"
+
+#include "GridColumn.h"
+#include "GridProxyModel.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QPainter>
+#include <QStyle>
+
+namespace mv {
+
+namespace {
+GridColumn::DisplayKind kindOf(const QModelIndex& index)
+{
+    const QVariant k = index.data(GridProxyModel::DisplayKindRole);
+    return k.isValid() ? GridColumn::DisplayKind(k.toInt()) : GridColumn::DisplayKind::Text;
+}
+
+QRect centred(const QRect& cell, QSize size)
+{
+    if (size.width() > cell.width() || size.height() > cell.height())
+        size.scale(cell.size(), Qt::KeepAspectRatio); // a picture too big for its row keeps its shape
+    return QRect(QPoint(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2), size);
+}
+} // namespace
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn::DisplayKind kind = kindOf(index);
+    if (kind == GridColumn::DisplayKind::Text) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // the cell's background, selection and focus, without text, picture or box
+    QStyleOptionViewItem panel = opt;
+    panel.text.clear();
+    panel.icon = QIcon();
+    panel.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+                        | QStyleOptionViewItem::HasCheckIndicator);
+    style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+    if (kind == GridColumn::DisplayKind::Picture) {
+        const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
+        if (picture.isNull())
+            return;
+        const QRect target = centred(opt.rect, picture.deviceIndependentSize().toSize());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(target, picture);
+        painter->restore();
+        return;
+    }
+    QStyleOptionViewItem box = opt;
+    box.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget);
+    box.rect = centred(opt.rect, indicator.size());
+    box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+    switch (Qt::CheckState(index.data(Qt::CheckStateRole).toInt())) {
+    case Qt::Checked: box.state |= QStyle::State_On; break;
+    case Qt::PartiallyChecked: box.state |= QStyle::State_NoChange; break;
+    case Qt::Unchecked: box.state |= QStyle::State_Off; break;
+    }
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+}
+
+QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    if (kindOf(index) == GridColumn::DisplayKind::Picture) {
+        const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
+        if (!picture.isNull())
+            hint = hint.expandedTo(picture.deviceIndependentSize().toSize() + QSize(4, 4));
+    }
+    return hint;
+}
+
+} // namespace mv
