@@ -8,6 +8,9 @@ void registerServerClassProviders(ProviderRegistry& registry)
 {
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
+    classes::registerTurnoMaquinaProviders(registry);
+    classes::registerRecursoProviders(registry);
+    classes::registerParceirosProviders(registry);
     classes::registerProjetoProviders(registry);
 }
 
@@ -15,6 +18,8 @@ void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, 
 {
     classes::registerUsuarioMethods(registry, pool);
     classes::registerGrupoRecursoMethods(registry, pool);
+    classes::registerTurnoMaquinaMethods(registry, pool);
+    classes::registerParceirosMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
 }
 

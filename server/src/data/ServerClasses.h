@@ -51,7 +51,12 @@ QDateTime now();
 void registerUsuarioProviders(ProviderRegistry& registry);
 void registerUsuarioMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerGrupoRecursoMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerRecursoProviders(ProviderRegistry& registry);
+void registerParceirosProviders(ProviderRegistry& registry);
+void registerParceirosMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerCadastroProviders(ProviderRegistry& registry);
+void registerTurnoMaquinaProviders(ProviderRegistry& registry);
+void registerTurnoMaquinaMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
 
