@@ -270,3 +270,19 @@ void CopiarEscolha(TFMDBMdiChild& pJanela, const mv::data::DataSet& pOrigem,
     for (const auto& [destino, origem] : pPares)
         pJanela.cdsCadastro->fieldByName(destino).setValue(pOrigem.fieldByName(origem).value());
 }
+
+void AdicionarNoFim(TMvGrid* pGrade)
+{
+    TMvGridDBTableView* view = pGrade->activeTableView();
+    auto anterior = view->OnClickButtonsEvent;
+    view->OnClickButtonsEvent = [view, anterior](QObject* pSender, const QString& pCaption, bool& ADone) {
+        if (anterior)
+            anterior(pSender, pCaption, ADone);
+        if (ADone || pCaption != view->DefaultButtons().Adicionar.Caption)
+            return;
+        if (mv::data::DataSet* ds = view->dataSet()) {
+            ds->append();
+            ADone = true;
+        }
+    };
+}

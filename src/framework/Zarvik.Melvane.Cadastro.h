@@ -114,3 +114,7 @@ TMvClientDataSet* DeclararPesquisa(TFMDBMdiChild& pJanela, const QString& pNome,
 /// each pair is (record field, look-up field).
 void CopiarEscolha(TFMDBMdiChild& pJanela, const mv::data::DataSet& pOrigem,
                    std::initializer_list<std::pair<const char16_t*, const char16_t*>> pPares);
+
+/// The grid's "Adicionar" appends the new row after the last one: inserted in front of the
+/// current row, an untouched new row is given up as soon as the view goes back to that row.
+void AdicionarNoFim(TMvGrid* pGrade);

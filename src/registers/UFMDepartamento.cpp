@@ -59,6 +59,7 @@ TFMDepartamento::TFMDepartamento(QWidget* AOwner)
                                         {{QStringLiteral("CODIGO"), QStringLiteral("Código"), 80, false},
                                          {QStringLiteral("NOME"), QStringLiteral("Nome"), 400, true},
                                          {QStringLiteral("COD_EMPRESA"), QString(), 0, false, false}});
+    AdicionarNoFim(grdDepartamento);
     AdicionarGrade(LayoutControlGroup_Root, QStringLiteral("Departamentos"), grdDepartamento, QStringLiteral("lyiDepartamento"));
 }
 
@@ -115,7 +116,7 @@ void TFMDepartamento::Excluir()
     } catch (const std::exception& e) {
         // the refused row comes back
         cdsCadastro->cancelUpdates();
-        ExibirInformacao(QString::fromUtf8(e.what()));
+        ExibirInformacao(QString::fromUtf8(e.what()).remove(QStringLiteral("Remote error: ")));
         return;
     }
     cdsCadastro->close();

@@ -142,6 +142,7 @@ TFMDiasExcecao::TFMDiasExcecao(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                                           {QStringLiteral("COD_EMPRESA"), QString(), 0, false, false},
                                           {QStringLiteral("DT_CRIACAO"), QString(), 0, false, false},
                                           {QStringLiteral("DT_ALTERACAO"), QString(), 0, false, false}});
+    AdicionarNoFim(grdDiaExcecaoDet);
     AdicionarGrade(LayoutControlGroup_Root, QStringLiteral("Dias de Exceção"), grdDiaExcecaoDet, QStringLiteral("lyiDiaExcecaoDet"));
 }
 
@@ -154,7 +155,7 @@ void TFMDiasExcecao::FormShow()
 bool TFMDiasExcecao::LinhaNoServidor() const
 {
     return cdsDiaExcecaoDet->active() && !cdsDiaExcecaoDet->isEmpty() && cdsDiaExcecaoDet->state() != mv::data::DataSetState::Insert
-           && cdsDiaExcecaoDet->updateStatus() != mv::data::UpdateStatus::Inserted;
+           && cdsDiaExcecaoDet->updateStatusAt(cdsDiaExcecaoDet->currentDisplayRow()) != mv::data::UpdateStatus::Inserted;
 }
 
 int TFMDiasExcecao::ProximaLinha() const

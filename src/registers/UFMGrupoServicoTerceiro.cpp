@@ -48,18 +48,20 @@ TFMGrupoServicoTerceiro::TFMGrupoServicoTerceiro(QWidget* AOwner) : TFMDBMdiChil
                                      {QStringLiteral("COD_GRUPO_SERV_TER"), QString(), 0, false, false},
                                      {QStringLiteral("COD_FORNECEDOR_PADRAO"), QString(), 0, false, false},
                                      {QStringLiteral("COD_EMPRESA"), QString(), 0, false, false}});
-    // the supplier is chosen from its list, never typed: a double click on its cell opens it
-    QTableView* tabela = grdSubGrupo->activeTableView()->tableView();
-    connect(tabela, &QTableView::doubleClicked, this, [this, tabela](const QModelIndex& i) {
-        if (tabela->model()->headerData(i.column(), Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == QLatin1String("FORNECEDOR_PADRAO"))
-            mv::runGuarded([this] { PesquisarParceiroSugerido(); });
-    });
+    AdicionarNoFim(grdSubGrupo);
     AdicionarGrade(LayoutControlGroup_Root, QStringLiteral("Grupo serviço de terceiro"), grdSubGrupo, QStringLiteral("lyiSubGrupo"));
 }
 
 void TFMGrupoServicoTerceiro::afterConstruction()
 {
     TFMDBMdiChild::afterConstruction();
+    // the supplier is chosen from its list, never typed: a double click on its cell opens it
+    QTableView* tabela = grdSubGrupo->activeTableView()->tableView();
+    connect(tabela, &QTableView::doubleClicked, this, [this, tabela](const QModelIndex& i) {
+        if (tabela->model()->headerData(i.column(), Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString()
+            == QLatin1String("FORNECEDOR_PADRAO"))
+            mv::runGuarded([this] { PesquisarParceiroSugerido(); });
+    });
     cdsCadastro->close();
     cdsCadastro->setPacketRecords(-1);
     cdsCadastro->open();

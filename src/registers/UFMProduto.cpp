@@ -50,15 +50,12 @@ TFMProduto::TFMProduto(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                                                 QStringLiteral("edtReferencia"));
     edtGrupo = AdicionarEditor<mv::DBButtonEdit>(linha, dscCadastro, QStringLiteral("GRUPO"), QStringLiteral("Grupo*"), QStringLiteral("edtGrupo"));
     edtGrupo->setButtonAction(actPesquisarGrupo);
-    edtGrupo->setDataReadOnly(true);
     mv::LayoutGroup* estrutura = dados->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpEstrutura"));
     edtEstrutura = AdicionarEditor<mv::DBButtonEdit>(estrutura, dscCadastro, QStringLiteral("N_OS_ESTRUTURA"), QStringLiteral("Estrutura"),
                                                      QStringLiteral("edtEstrutura"));
-    edtEstrutura->setDataReadOnly(true);
     edtOsEstrutura = AdicionarEditor<mv::DBButtonEdit>(estrutura, dscCadastro, QStringLiteral("OS_ESTRUTURA"), QStringLiteral("Descrição"),
                                                        QStringLiteral("edtOsEstrutura"));
     edtOsEstrutura->setButtonAction(actPesquisarEstrutura);
-    edtOsEstrutura->setDataReadOnly(true);
     mmoObs = AdicionarEditor<mv::DBMemo>(dados, dscCadastro, QStringLiteral("OBS"), QStringLiteral("Observação"), QStringLiteral("mmoObs"));
 }
 

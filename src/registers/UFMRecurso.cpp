@@ -19,6 +19,10 @@ TFMRecurso::TFMRecurso(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     DeclararCadastro(*this, QStringLiteral("TSMRecurso"), QStringLiteral("TMAQUINA"), QStringLiteral("SELECT * FROM TMAQUINA"));
     // the copy is a machine of its own: it takes no sensor
     cdsCadastro->setCamposNaoClonaveis({QStringLiteral("IDZARVIK_SENSOR"), QStringLiteral("COD_SENSOR")});
+    cdsCadastro->OnAfterClonarRegistro = [](mv::data::DataSet&, mv::data::DataSet& copia) {
+        copia.fieldByName(u"IDZARVIK_SENSOR").clear();
+        copia.fieldByName(u"COD_SENSOR").clear();
+    };
     DeclararCampo(*cdsCadastro, QStringLiteral("NOME"), FieldType::String, QStringLiteral("Nome*"), 40, true);
     DeclararCampo(*cdsCadastro, QStringLiteral("DESC_TURNO_MAQ"), FieldType::String, QStringLiteral("Turno"), 40);
     DeclararCampo(*cdsCadastro, QStringLiteral("IDZARVIK_SENSOR"), FieldType::String, QStringLiteral("Serial sensor"), 60);
@@ -197,9 +201,10 @@ void TFMRecurso::Editar()
 
 void TFMRecurso::Duplicar()
 {
+    if (!cdsCadastro->active() || cdsCadastro->isEmpty())
+        return;
     TFMDBMdiChild::Duplicar();
-    if (EmEdicao(cdsCadastro->state()))
-        xDuplicar = true;
+    xDuplicar = true;
 }
 
 bool TFMRecurso::PesquisarGrupoRecurso(const QString& pPredicado)
@@ -244,7 +249,7 @@ void TFMRecurso::VincularSensor()
     if (!PassaraNasVerificacoes() || (!mudou && !codigo.isNull()))
         return;
     try {
-        codigo.setValue(ChamarMetodo(*this, QStringLiteral("TSMIot.AtribuirSensor"), {{"pSensorId", serial.asString().trimmed()}}).toInt());
+        codigo.setValue(ChamarMetodo(*this, QStringLiteral("TSMIot.AtribuirSensor"), {{"pSensorId", serial.asString().trimmed().toUpper()}}).toInt());
     } catch (const std::exception& e) {
         throw mv::Exception(QString::fromUtf8(e.what()));
     }
@@ -252,8 +257,6 @@ void TFMRecurso::VincularSensor()
 
 bool TFMRecurso::ValidarNomeRecurso()
 {
-    if (cdsCadastro->fieldByName(u"CODIGO").asInteger() <= 0)
-        return true;
     const QString nome = cdsCadastro->fieldByName(u"NOME").asString();
     HabilitarControles(false);
     auto reabilitar = qScopeGuard([this] { HabilitarControles(true); });

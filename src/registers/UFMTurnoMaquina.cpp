@@ -115,6 +115,7 @@ TFMTurnoMaquina::TFMTurnoMaquina(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                                               {QStringLiteral("COD_TURNOMQ"), QString(), 0, false, false},
                                               {QStringLiteral("DIA_SEMANA"), QString(), 0, false, false},
                                               {QStringLiteral("COD_EMPRESA"), QString(), 0, false, false}});
+        AdicionarNoFim(grdDias[dia - 1]);
     }
     // Monday to Saturday, then Sunday
     for (int dia : {2, 3, 4, 5, 6, 7, 1}) {

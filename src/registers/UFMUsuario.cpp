@@ -45,9 +45,16 @@ TFMUsuario::TFMUsuario(QWidget* AOwner) : TFMDBMdiChild(AOwner)
         if (edtSenha->text() != edtConfirmacao->text())
             throw EInformationException(QStringLiteral("As senhas estão diferentes. Por favor informe a senha corretamente."));
         ValidarAcessoNovoUsuario();
-        if (xVerifica_Novo_Registro)
-            ds.fieldByName(u"SENHA").setAsString(GerarMD5(edtSenha->text().toUpper()));
+        if (xVerifica_Novo_Registro) {
+            // the server never sends the password; a new user's first one is written here
+            mv::data::Field& senha = ds.fieldByName(u"SENHA");
+            senha.setReadOnly(false);
+            senha.setAsString(GerarMD5(edtSenha->text().toUpper()));
+        }
     };
+    // the key is only generated, never typed
+    DeclararCampo(*cdsCadastro, QStringLiteral("CHAVE_API"), FieldType::String, QStringLiteral("Chave API:"), 15).onSetText =
+        [](mv::data::Field&, const QString&) {};
     // the typed text only looks the department up; a chosen one's name is stored
     departamento.onSetText = [this](mv::data::Field&, const QString& texto) {
         if (!texto.trimmed().isEmpty())
@@ -97,7 +104,6 @@ TFMUsuario::TFMUsuario(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     edtChaveApi = AdicionarEditor<mv::DBButtonEdit>(dados, dscCadastro, QStringLiteral("CHAVE_API"), QStringLiteral("Chave API:"),
                                                     QStringLiteral("edtChaveApi"));
     edtChaveApi->setButtonAction(actGerarChaveApi);
-    edtChaveApi->setDataReadOnly(true);
     auto caixa = [&](const char* campo, const char* texto, const char* nome) {
         auto* c = AdicionarEditor<mv::DBCheckBox>(dados, dscCadastro, QString::fromLatin1(campo), QString(), QString::fromLatin1(nome));
         c->setText(QString::fromUtf8(texto));
@@ -171,6 +177,7 @@ bool TFMUsuario::TemAcesso() const
 
 void TFMUsuario::HabilitarSenha(bool pHabilitar)
 {
+    FSenhaHabilitada = pHabilitar;
     for (mv::UpperCaseLineEdit* e : {edtSenha, edtConfirmacao}) {
         e->clear();
         e->setEnabled(pHabilitar);
@@ -181,7 +188,8 @@ void TFMUsuario::HabilitarSenha(bool pHabilitar)
 
 bool TFMUsuario::SenhaHabilitada() const
 {
-    return edtSenha->isEnabled() && edtConfirmacao->isEnabled() && lyiSenha->isEnabled() && lyiConfirmacao->isEnabled();
+    // the rows' own switch: the window disables every control while it saves
+    return FSenhaHabilitada;
 }
 
 void TFMUsuario::ValidarAcesso()
@@ -256,7 +264,7 @@ bool TFMUsuario::PesquisarDepartamento(const QString& pPredicado)
 {
     if (!cdsDepartamento->active())
         cdsDepartamento->OpenEmpty();
-    const QString campos = pPredicado.isEmpty() ? QStringLiteral("CODIGO, NOME") : QStringLiteral("Nome");
+    const QString campos = pPredicado.isEmpty() ? QStringLiteral("CODIGO, NOME") : QStringLiteral("NOME");
     if (!TFMPesquisaBasica::ExecutaPesquisa(this, cdsDepartamento, campos, pPredicado, QStringLiteral("Departamento"), QString()))
         return false;
     if (!EmEdicao(cdsCadastro->state()))
@@ -314,16 +322,18 @@ void TFMUsuario::AtualizarEstadoAcoes()
     if (acnAlterarSenha)
         acnAlterarSenha->setEnabled(!editando);
     // password rows: only a new row takes a password
-    if (edtSenha) {
-        const bool inserindo = cdsCadastro->active() && cdsCadastro->state() == DataSetState::Insert;
+    if (edtSenha && cdsCadastro->state() != FUltimoEstado) {
+        FUltimoEstado = cdsCadastro->state();
+        const bool inserindo = FUltimoEstado == DataSetState::Insert;
         if (inserindo != SenhaHabilitada())
             HabilitarSenha(inserindo);
     }
+    dscCadastroDataChange();
 }
 
 void TFMUsuario::dscCadastroDataChange()
 {
-    if (!chkAdministrador)
+    if (!chkAdministrador || !cdsCadastro->active())
         return;
     const bool novo = cdsCadastro->state() == DataSetState::Insert;
     const bool proprio = DMClient && cdsCadastro->fieldByName(u"CODIGO").asInteger() == DMClient->CodUsuario();

@@ -33,12 +33,12 @@ public:
     mv::DBEdit* edtNomeCompleto;
     mv::DBEdit* edtEmail;
     mv::DBCheckBox* chkInativo;
-    mv::DBCheckBox* chkAdministrador;
+    mv::DBCheckBox* chkAdministrador = nullptr;
     mv::DBCheckBox* chkAcesso;
     mv::DBButtonEdit* edtDepartamento;
     mv::DBButtonEdit* edtChaveApi;
     mv::DBImage* imgFoto;
-    mv::UpperCaseLineEdit* edtSenha;
+    mv::UpperCaseLineEdit* edtSenha = nullptr;
     mv::UpperCaseLineEdit* edtConfirmacao;
     mv::LayoutItem* lyiSenha;
     mv::LayoutItem* lyiConfirmacao;
@@ -82,4 +82,6 @@ private:
     QString FNomeLogado;
     bool xVerifica_Novo_Registro = false;
     QVariant FDepartamentoEscolhido;
+    bool FSenhaHabilitada = false;
+    mv::data::DataSetState FUltimoEstado = mv::data::DataSetState::Inactive;
 };

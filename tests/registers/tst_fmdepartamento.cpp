@@ -180,8 +180,9 @@ private Q_SLOTS:
             return true;
         });
         const QModelIndex pn = tabela->model()->index(1, colunaDe(tabela, u"FORNECEDOR_PADRAO"_qs));
+        QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, tabela->visualRect(pn).center());
         QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, tabela->visualRect(pn).center());
-        QVERIFY2(sql.contains(u"PARCEIRO_FORNECEDOR = 1 and INATIVO = 0"_qs), qPrintable(sql));
+        QVERIFY2(sql.contains(u"PARCEIRO_FORNECEDOR = 1 and INATIVO = 0"_qs), qPrintable(sql + presenter.texts().join(u'|')));
         QCOMPARE(linhas, 2); // EMPRESA and FORNECEDOR X
         QCOMPARE(mostrado(tabela, u"FORNECEDOR_PADRAO"_qs), (QStringList{QString(), u"FORNECEDOR X"_qs}));
         f->acnGravar->trigger();
