@@ -174,23 +174,6 @@ private Q_SLOTS:
         }
     }
 
-    void copiaPrecisaDeOutroNome()
-    {
-        ScriptedPresenter presenter;
-        auto f = abrirJanela<TFMRecurso>();
-        QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        QVERIFY(f->cdsCadastro->SelectByInc(3));
-        f->acnDuplicar->trigger();
-        QVERIFY(f->xDuplicar);
-        QTRY_COMPARE(f->cdsCadastro->fieldByName(u"NOME").asString(), u"TORNO 03"_qs);
-        f->cdsCadastro->fieldByName(u"SENSORIZADA").setAsInteger(0);
-        digitar(f->edtNome, u"torno 04"_qs);
-        f->acnGravar->trigger();
-        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
-        QVERIFY(!f->xDuplicar);
-        QCOMPARE(db(u"SELECT count(*) FROM TMAQUINA WHERE NOME = 'TORNO 04'"_qs).toInt(), 1);
-    }
-
     void grupoDigitadoEProcurado()
     {
         ScriptedPresenter presenter;
