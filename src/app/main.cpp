@@ -3,12 +3,19 @@
 #include "RegistroMonitoramento.h"
 #include "RegistroRelatorios.h"
 #include "RegistroServicos.h"
+#include "UFMAlterarSenha.h"
+#include "UFMUsuario.h"
 #include "ZarvikMelvane.h"
 
 int main(int argc, char** argv)
 {
     mv::keepFreedMemoryForReuse();
     RegistrarCadastros();
+    // the users window lives below the shell, where the password dialog is
+    TFMUsuario::AbrirAlterarSenha = [](QWidget* dono, const QString& nome, const QString& atual, const QString& digest) {
+        TFMAlterarSenha dialogo(dono, nome, atual, digest);
+        dialogo.exec();
+    };
     RegistrarJanelasServicos();
     RegistrarJanelasMonitoramento();
     RegistrarRelatorios();

@@ -1,9 +1,12 @@
 #include "uZarvikID.h"
 
+#include "Exceptions.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <mutex>
+#include <openssl/rand.h>
 
 namespace {
 
@@ -80,4 +83,20 @@ std::function<QDateTime()> setGerarIDClock(std::function<QDateTime()> clock)
     const std::lock_guard<std::mutex> guard(g.lock);
     std::swap(g.clock, clock);
     return clock;
+}
+
+QString GerarChaveAPI()
+{
+    // bytes at or above 238 (7 * 34) are drawn again, so every character is equally likely
+    constexpr int kLimite = 7 * kBase;
+    QString chave;
+    while (chave.size() < kLength) {
+        unsigned char bytes[32];
+        if (RAND_bytes(bytes, sizeof bytes) != 1)
+            throw mv::Exception(QStringLiteral("Não foi possível gerar a chave."));
+        for (unsigned char b : bytes)
+            if (b < kLimite && chave.size() < kLength)
+                chave += QLatin1Char(ZarvikIDAlfabeto[b % kBase]);
+    }
+    return chave;
 }

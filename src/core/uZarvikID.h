@@ -19,3 +19,7 @@ QString GerarIDCarimbo(const QDateTime& Momento);
 /// Replaces the clock GerarID reads (an empty function restores QDateTime::currentDateTime);
 /// returns the previous one. For tests.
 std::function<QDateTime()> setGerarIDClock(std::function<QDateTime()> clock);
+
+/// A secret in the identifiers' form (15 characters of the alphabet), every character drawn
+/// from the system's cryptographic generator without bias; raises when it cannot be drawn.
+QString GerarChaveAPI();

@@ -1,11 +1,15 @@
 #include "Zarvik.Melvane.Cadastro.h"
 
 #include "DataSetModel.h"
+#include "Exceptions.h"
 #include "Field.h"
 #include "Guard.h"
+#include "SqlConnection.h"
 #include "UFMDBMdiChild.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
+#include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "Zarvik.Melvane.ServerMethod.h"
 #include "grid/GridColumn.h"
 
 #include <QApplication>
@@ -190,4 +194,95 @@ TDetalheNomes DeclararDetalheNomes(TFMDBMdiChild& pJanela, const QString& pNomeD
                                  {QStringLiteral("COD_EMPRESA"), QString(), 0, false, false}});
     ManterColunaFocada(d.Grade->activeTableView(), QStringLiteral("NOME"));
     return d;
+}
+
+QVariant ChamarMetodo(TFMDBMdiChild& pJanela, const QString& pMetodo,
+                      std::initializer_list<std::pair<const char*, QVariant>> pParametros)
+{
+    mv::net::SqlConnection* conexao = pJanela.dspPrincipal->connection();
+    if (!conexao)
+        throw mv::EDatabaseError(QStringLiteral("Sem conexão com o servidor."));
+    if (!conexao->connected())
+        conexao->open();
+    TMvServerMethod metodo;
+    metodo.setConnection(conexao);
+    metodo.setMethodName(pMetodo);
+    for (const auto& [nome, valor] : pParametros)
+        metodo.paramByName(QString::fromLatin1(nome)).setValue(valor);
+    metodo.execute();
+    const mv::net::Param* r = metodo.GetReturnParam();
+    return r ? r->value() : QVariant();
+}
+
+std::optional<qint64> ContarUso(TFMDBMdiChild& pJanela, const QString& pMetodo,
+                                std::initializer_list<std::pair<const char*, QVariant>> pParametros, const QString& pSaida)
+{
+    std::optional<qint64> contagem;
+    try {
+        mv::net::SqlConnection* conexao = pJanela.dspPrincipal->connection();
+        if (!conexao)
+            throw mv::EDatabaseError(QStringLiteral("Sem conexão com o servidor."));
+        if (!conexao->connected())
+            conexao->open();
+        TMvServerMethod metodo;
+        metodo.setConnection(conexao);
+        metodo.setMethodName(pMetodo);
+        for (const auto& [nome, valor] : pParametros)
+            metodo.paramByName(QString::fromLatin1(nome)).setValue(valor);
+        metodo.execute();
+        const mv::net::Param* saida = metodo.findParam(pSaida);
+        if (metodo.GetReturnParamAsBoolean() && saida && !saida->value().isNull())
+            contagem = saida->value().toLongLong();
+    } catch (const mv::Exception&) {
+        contagem.reset();
+    }
+    if (!contagem)
+        ExibirInformacao(MensagemVerificacaoUso);
+    return contagem;
+}
+
+QString PredicadoLike(const QString& pColuna, const QString& pTexto)
+{
+    QString literal = QLatin1Char('%') + pTexto + QLatin1Char('%');
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('(') + pColuna + QStringLiteral(" like '") + literal + QStringLiteral("')");
+}
+
+TMvClientDataSet* DeclararPesquisa(TFMDBMdiChild& pJanela, const QString& pNome, const QString& pProvedor, const QString& pComando,
+                                   const QString& pTabela, const QString& pFiltro)
+{
+    auto* cds = new TMvClientDataSet(&pJanela);
+    cds->setObjectName(pNome);
+    cds->setRemoteServer(pJanela.dspPrincipal);
+    cds->setProviderName(pProvedor);
+    cds->setCommandText(pComando);
+    cds->setNomeTabela(pTabela);
+    cds->setNomeCampoInc(QStringLiteral("CODIGO"));
+    cds->setFilterText(pFiltro);
+    return cds;
+}
+
+void CopiarEscolha(TFMDBMdiChild& pJanela, const mv::data::DataSet& pOrigem,
+                   std::initializer_list<std::pair<const char16_t*, const char16_t*>> pPares)
+{
+    if (!EmEdicao(pJanela.cdsCadastro->state()))
+        pJanela.Editar();
+    for (const auto& [destino, origem] : pPares)
+        pJanela.cdsCadastro->fieldByName(destino).setValue(pOrigem.fieldByName(origem).value());
+}
+
+void AdicionarNoFim(TMvGrid* pGrade)
+{
+    TMvGridDBTableView* view = pGrade->activeTableView();
+    auto anterior = view->OnClickButtonsEvent;
+    view->OnClickButtonsEvent = [view, anterior](QObject* pSender, const QString& pCaption, bool& ADone) {
+        if (anterior)
+            anterior(pSender, pCaption, ADone);
+        if (ADone || pCaption != view->DefaultButtons().Adicionar.Caption)
+            return;
+        if (mv::data::DataSet* ds = view->dataSet()) {
+            ds->append();
+            ADone = true;
+        }
+    };
 }

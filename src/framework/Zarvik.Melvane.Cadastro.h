@@ -10,6 +10,10 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 class TFMDBMdiChild;
 class TMvClientDataSet;
@@ -83,3 +87,34 @@ void ManterColunaFocada(TMvGridDBTableView* pView, const QString& pCampo);
 /// A new row of `pDetalhe` takes `pCampoPai` := the master's `pCampoMestre`, then runs the
 /// handler it had.
 void PreencherChavePai(TMvClientDataSet& pDetalhe, const QString& pCampoPai, const QString& pCampoMestre = QStringLiteral("CODIGO"));
+
+/// What a count method answers when it could not count, or failed.
+inline const QString MensagemVerificacaoUso = QStringLiteral("Não foi possível verificar no servidor se o registro está em uso.");
+
+/// Runs the count method `pMetodo` of the window's server (in-parameters by name), reading the
+/// count from its out-parameter `pSaida` and its Boolean answer from the result. A failed call or
+/// a false answer shows MensagemVerificacaoUso and gives nullopt, so the caller refuses.
+std::optional<qint64> ContarUso(TFMDBMdiChild& pJanela, const QString& pMetodo,
+                                std::initializer_list<std::pair<const char*, QVariant>> pParametros, const QString& pSaida);
+
+/// Runs `pMetodo` of the window's server with the in-parameters by name and gives its result
+/// (null when it has none).
+QVariant ChamarMetodo(TFMDBMdiChild& pJanela, const QString& pMetodo,
+                      std::initializer_list<std::pair<const char*, QVariant>> pParametros);
+
+/// '(' + pColuna + " like '%texto%')" with the text as one quoted SQL literal.
+QString PredicadoLike(const QString& pColuna, const QString& pTexto);
+
+/// A look-up list of the window's server: provider `pProvedor` over `pTabela` with the command
+/// text and the filter text the searches add to their condition.
+TMvClientDataSet* DeclararPesquisa(TFMDBMdiChild& pJanela, const QString& pNome, const QString& pProvedor, const QString& pComando,
+                                   const QString& pTabela, const QString& pFiltro = QString());
+
+/// A choice of a look-up copied into the window's record, put into edit first when browsing:
+/// each pair is (record field, look-up field).
+void CopiarEscolha(TFMDBMdiChild& pJanela, const mv::data::DataSet& pOrigem,
+                   std::initializer_list<std::pair<const char16_t*, const char16_t*>> pPares);
+
+/// The grid's "Adicionar" appends the new row after the last one: inserted in front of the
+/// current row, an untouched new row is given up as soon as the view goes back to that row.
+void AdicionarNoFim(TMvGrid* pGrade);

@@ -112,14 +112,22 @@ void TestSMUsuario::usersRegisterHidesPasswords()
 {
     TMvClientDataSet cds;
     m_stand->bind(cds, QStringLiteral("dspCadastro"), QStringLiteral("CSENHA"));
-    QVERIFY(cds.SelectByInc(11));
-    QCOMPARE(cds.fieldByName(u"NOME").asString(), u"MARIA"_qs);
+    // a user who is not an administrator reaches only his own row, never with its password
+    QVERIFY(!cds.SelectByInc(11));
+    QVERIFY(cds.SelectByInc(10));
+    QCOMPARE(cds.fieldByName(u"NOME").asString(), u"JOAO"_qs);
     QVERIFY(cds.fieldByName(u"SENHA").isNull());
     cds.edit();
-    cds.fieldByName(u"NOME_COMPLETO").setAsString(QStringLiteral("MARIA DA SILVA"));
+    cds.fieldByName(u"NOME_COMPLETO").setAsString(QStringLiteral("JOAO DA SILVA"));
     cds.post();
-    QVERIFY_THROWS_EXCEPTION(mv::Exception, cds.applyUpdates(0)); // written by the users register only
-    QVERIFY(m_stand->scalar(QStringLiteral("SELECT NOME_COMPLETO FROM CSENHA WHERE CODIGO = 11")).isNull());
+    QCOMPARE(cds.applyUpdates(0), 0);
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT NOME_COMPLETO FROM CSENHA WHERE CODIGO = 10")).toString(), u"JOAO DA SILVA"_qs);
+    // and never his rights
+    cds.edit();
+    cds.fieldByName(u"SUPER_USUARIO").setAsInteger(1);
+    cds.post();
+    QVERIFY_THROWS_EXCEPTION(mv::Exception, cds.applyUpdates(0));
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT coalesce(SUPER_USUARIO, 0) FROM CSENHA WHERE CODIGO = 10")).toInt(), 0);
 }
 
 void TestSMUsuario::groupsWithoutResource_data()

@@ -209,6 +209,10 @@ void DataService::readRecords(const Session& session, const QString& serverClass
                                          .arg(def.serverClass, def.name));
         sql = d->translate(commandText);
     }
+    if (def.rowCondition) {
+        if (const QString condition = def.rowCondition(session); !condition.isEmpty())
+            sql = QStringLiteral("SELECT * FROM (") + (sql.isEmpty() ? def.sql : sql) + QStringLiteral(") AS ZM_LINHAS WHERE ") + condition;
+    }
     auto lease = d->pool->acquire();
     PacketReader reader(lease.db(), lease.guard(), d->schema, def, session, &lease.reads());
     reader.setAnswerLimit(d->limits.maxAnswerBytes);
@@ -223,6 +227,8 @@ mv::data::ApplyResult DataService::applyUpdates(const Session& session, const QS
         throw accessDenied(session);
     checkWriter(session, def);
     auto lease = d->pool->acquire();
+    if (def.checkDelta)
+        def.checkDelta(lease.db(), session, delta);
     Resolver resolver(lease.db(), d->schema, def);
     const mv::data::ApplyResult result = resolver.apply(delta, maxErrors);
     qCDebug(lcData) << "apply" << def.serverClass << def.name << "errors" << result.errorCount

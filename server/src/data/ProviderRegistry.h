@@ -9,8 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+
+struct sqlite3;
 
 namespace srv {
+
+struct Session;
 
 /// A nested detail: the rows of `table` linked to each master row, delivered in the dataset
 /// field `field` of that row, with details of its own at any depth.
@@ -57,6 +62,12 @@ struct ProviderDef {
     /// Computed columns are typed as the dialect would: text as a plain string, texts that are
     /// all dates as dates (the client tells categories and series apart by these types).
     bool dialectTypes = false;
+    /// Runs before a delta is applied, in the apply's connection; raises to refuse it whole
+    /// (rules the schema cannot state, e.g. who may change which row).
+    std::function<void(sqlite3* db, const Session& session, const mv::data::Delta& delta)> checkDelta;
+    /// The rows a session may read, as a condition (server text) on the statement's columns;
+    /// empty: every row.
+    std::function<QString(const Session& session)> rowCondition;
 };
 
 class ProviderRegistry {

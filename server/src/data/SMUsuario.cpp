@@ -35,9 +35,38 @@ bool sameName(const QString& a, const QString& b)
 
 void registerUsuarioProviders(ProviderRegistry& registry)
 {
-    // The users register as the main window's callout reads it (SelectByInc on CODIGO). Secrets
-    // read as null; writes come with the users register itself.
-    registry.add(readOnly("TSMUsuario", "dspCadastro", QStringLiteral("SELECT * FROM CSENHA")));
+    // The users register. An administrator reads and writes every row; anyone else only his
+    // own, and never his rights, his activity or his password. The password never travels
+    // back; the API key only to whoever may read the row.
+    ProviderDef usuarios = registerOf("TSMUsuario", "dspCadastro", "CSENHA");
+    usuarios.revealedSecrets = {QStringLiteral("CSENHA.CHAVE_API")};
+    usuarios.rowCondition = [](const Session& session) {
+        return session.administrator ? QString() : QStringLiteral("CODIGO = %1").arg(session.userCode);
+    };
+    usuarios.checkDelta = [](sqlite3*, const Session& session, const mv::data::Delta& delta) {
+        if (session.administrator)
+            return;
+        const auto refuse = [] { return mv::EDatabaseError(QStringLiteral("Somente usuários administradores podem alterar estes dados.")); };
+        const int codigo = delta.def.indexOf(u"CODIGO");
+        for (const mv::data::DeltaRow& row : delta.rows) {
+            if (row.op == mv::data::DeltaOp::None)
+                continue;
+            if (row.op != mv::data::DeltaOp::Update || codigo < 0 || size_t(codigo) >= row.oldValues.size()
+                || row.oldValues[size_t(codigo)].toLongLong() != session.userCode
+                || (size_t(codigo) < row.changed.size() && row.changed[size_t(codigo)]))
+                throw refuse();
+            for (const char16_t* guarded : {u"SUPER_USUARIO", u"INATIVO", u"ACESSO_ZARVIK_MELVANE", u"SENHA"}) {
+                const int f = delta.def.indexOf(guarded);
+                if (f < 0 || size_t(f) >= row.changed.size() || !row.changed[size_t(f)])
+                    continue;
+                const QVariant before = size_t(f) < row.oldValues.size() ? row.oldValues[size_t(f)] : QVariant();
+                if (before.toString() != row.values[size_t(f)].toString())
+                    throw refuse();
+            }
+        }
+    };
+    registry.add(usuarios);
+    registry.add(readOnly("TSMUsuario", "dspDepartamento", QStringLiteral("SELECT * FROM TDEPARTAMENTO")));
 }
 
 void registerUsuarioMethods(MethodRegistry& registry, ConnectionPool& pool)

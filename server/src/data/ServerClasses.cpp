@@ -10,6 +10,9 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
     classes::registerGeradorRelatorioProviders(registry);
+    classes::registerTurnoMaquinaProviders(registry);
+    classes::registerRecursoProviders(registry);
+    classes::registerParceirosProviders(registry);
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
     classes::registerImportacaoProviders(registry);
@@ -19,6 +22,8 @@ void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, 
 {
     classes::registerUsuarioMethods(registry, pool);
     classes::registerGrupoRecursoMethods(registry, pool);
+    classes::registerTurnoMaquinaMethods(registry, pool);
+    classes::registerParceirosMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
     classes::registerDashboardMethods(registry, pool);
     classes::registerImportacaoMethods(registry, pool, schema);

@@ -159,4 +159,10 @@ void DBLookupComboBox::wheelEvent(QWheelEvent* event)
     QComboBox::wheelEvent(event);
 }
 
+void DBLookupComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    Q_EMIT closedUp();
+}
+
 } // namespace mv

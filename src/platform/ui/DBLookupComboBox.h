@@ -2,7 +2,8 @@
 // A combo box that picks a row of a list dataset and stores its key in the bound field. The list
 // is read through a model over the list's data source (the combo holds no rows of its own);
 // `listFields` (";"-separated) are the columns shown, the first of them in the closed box. It
-// follows the bound field, and takes a choice only while the dataset edits.
+// follows the bound field, and takes a choice only while the dataset edits. It tells when its
+// list closes.
 
 #include "DBFieldLink.h"
 
@@ -32,6 +33,11 @@ public:
     int rowOfKey(const QVariant& key) const;
 
     void showPopup() override;
+    void hidePopup() override;
+
+Q_SIGNALS:
+    /// The list was closed (a choice made or not).
+    void closedUp();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,0 +1,225 @@
+// The exception days end to end against the stand-in: line codes within the set, a reversed
+// line kept for correction, the OEE guards that undo only the refused change, and the server's
+// copy of a set shown by its code.
+
+#include "ProgramLook.h"
+#include "RecordWindows.h"
+#include "RegistersStandIn.h"
+
+#include "DataSetModel.h"
+#include "Field.h"
+#include "Guard.h"
+#include "ScriptedPresenter.h"
+#include "UFMDiasExcecao.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "grid/GridNavigator.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using mv::data::DataSetState;
+
+namespace {
+
+// Set 1 "FERIADOS 2025" with its line 1 "FERIADO" already used in an OEE calculation; set 2 free.
+const char* const kLinhas = R"(
+    INSERT INTO TTURNOMQ (COD_EMPRESA, CODIGO, DESCRICAO, CONTROLETURNO) VALUES (1, 1, 'TURNO A', 1);
+    INSERT INTO TDIAS_EXCECAO (COD_EMPRESA, CODIGO, DESCRICAO, COD_TURNOMQ, TIPO_EXCECAO, INATIVO) VALUES
+      (1, 1, 'FERIADOS 2025', 1, 0, 0), (1, 2, 'PARADAS', 1, 1, 0);
+    INSERT INTO TDIAS_EXCECAODET (COD_EMPRESA, COD_DIAS_EXCECAO, CODIGO, DT_INICIO, DT_FIM, DESCRICAO) VALUES
+      (1, 1, 1, '2025-12-25 00:00:00', '2025-12-25 23:59:00', 'FERIADO'),
+      (1, 1, 2, '2025-12-31 00:00:00', '2025-12-31 23:59:00', 'VÉSPERA'),
+      (1, 2, 1, '2026-01-10 00:00:00', '2026-01-10 12:00:00', 'MANUTENÇÃO'),
+      (1, 2, 2, '2026-01-11 00:00:00', '2026-01-11 12:00:00', 'LIMPEZA');
+    INSERT INTO TOEE_USO_DIA_EXC (COD_DIAS_EXCECAO, COD_LINHA) VALUES (1, 1);
+)";
+
+const QString kUsadaNoOEE = QStringLiteral("Não foi possivel alterar o registro \"FERIADO\", pois ja foi utilizado na formação do OEE.");
+
+int colunaDe(QTableView* tabela, const QString& campo)
+{
+    const QAbstractItemModel* m = tabela->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
+            return c;
+    return -1;
+}
+
+void digitar(QTableView* tabela, int linha, const QString& campo, const QString& texto)
+{
+    const QModelIndex i = tabela->model()->index(linha, colunaDe(tabela, campo));
+    QVERIFY(i.isValid());
+    const QPoint ponto = tabela->visualRect(i).center();
+    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
+    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY2(editor && editor != tabela && tabela->isAncestorOf(editor), qPrintable(campo));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, texto);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+QString celula(QTableView* tabela, int linha, const QString& campo)
+{
+    return tabela->model()->index(linha, colunaDe(tabela, campo)).data().toString();
+}
+
+} // namespace
+
+class TestFMDiasExcecao : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramLook> m_look;
+    std::unique_ptr<RegistersStandIn> m_stand;
+    std::unique_ptr<TFMDiasExcecao> f;
+
+    QTableView* tabela() const { return f->grdDiaExcecaoDet->activeTableView()->tableView(); }
+
+    void clicar(mv::NavigatorButton* b)
+    {
+        QToolButton* t = b->toolButton();
+        QVERIFY(t->isVisible() && t->isEnabled());
+        QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
+    }
+
+    void novaLinha(const QString& inicio, const QString& fim, const QString& descricao)
+    {
+        clicar(f->grdDiaExcecaoDet->activeTableView()->BotaoAdicionar());
+        QCOMPARE(f->cdsDiaExcecaoDet->state(), DataSetState::Insert);
+        const int linha = f->cdsDiaExcecaoDet->currentDisplayRow();
+        digitar(tabela(), linha, QStringLiteral("DT_INICIO"), inicio);
+        digitar(tabela(), linha, QStringLiteral("DT_FIM"), fim);
+        digitar(tabela(), linha, QStringLiteral("DESCRICAO"), descricao);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
+    void cleanupTestCase() { m_look.reset(); }
+    void init()
+    {
+        m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas));
+        f = abrirJanela<TFMDiasExcecao>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    }
+    void cleanup()
+    {
+        f.reset();
+        m_stand.reset();
+    }
+
+    void novoConjuntoNumeraSuasLinhas()
+    {
+        ScriptedPresenter presenter;
+        f->acnNovo->trigger();
+        QCOMPARE(f->cdsCadastro->fieldByName(u"TIPO_EXCECAO").asInteger(), 0);
+        QVERIFY(f->rgpTipoExcecao->button(0)->isChecked());
+        QVERIFY(!f->cdsCadastro->fieldByName(u"DT_CRIACAO").isNull());
+        QTest::keyClicks(f->edtDescricao, u"natal"_qs);
+        f->cdsCadastro->fieldByName(u"COD_TURNOMQ").setAsInteger(1);
+        novaLinha(u"24/12/2026 00:00"_qs, u"24/12/2026 23:59"_qs, u"vespera"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        const int codigo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        f->acnEditar->trigger();
+        novaLinha(u"25/12/2026 00:00"_qs, u"25/12/2026 23:59"_qs, u"natal"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(m_stand->scalar(u"SELECT group_concat(CODIGO || ' ' || DESCRICAO, ',') FROM (SELECT * FROM TDIAS_EXCECAODET "
+                                 "WHERE COD_DIAS_EXCECAO = %1 ORDER BY CODIGO)"_qs.arg(codigo)).toString(),
+                 u"1 VESPERA,2 NATAL"_qs);
+    }
+
+    void linhaInvertidaFicaParaCorrecao()
+    {
+        ScriptedPresenter presenter;
+        QVERIFY(f->cdsCadastro->SelectByInc(2));
+        f->acnEditar->trigger();
+        novaLinha(u"20/01/2026 12:00"_qs, u"20/01/2026 08:00"_qs, u"errada"_qs);
+        f->acnGravar->trigger();
+        QVERIFY(f->GravacaoFalhou());
+        QCOMPARE(presenter.last().text, TFMDiasExcecao::MensagemDatas);
+        QCOMPARE(f->cdsDiaExcecaoDet->state(), DataSetState::Insert);
+        const int linha = f->cdsDiaExcecaoDet->currentDisplayRow();
+        digitar(tabela(), linha, QStringLiteral("DT_FIM"), u"20/01/2026 18:00"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(m_stand->scalar(u"SELECT CODIGO FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 2 AND DESCRICAO = 'ERRADA'"_qs).toInt(), 3);
+    }
+
+    void linhaUsadaNoOEENaoMudaENemApagaAsOutras()
+    {
+        ScriptedPresenter presenter;
+        QVERIFY(f->cdsCadastro->SelectByInc(1));
+        f->acnEditar->trigger();
+        novaLinha(u"01/01/2026 00:00"_qs, u"01/01/2026 23:59"_qs, u"ano novo"_qs);
+        f->cdsDiaExcecaoDet->post();
+        QCOMPARE(f->cdsDiaExcecaoDet->recordCount(), 3);
+        presenter.clear();
+        // nor may the set change its kind
+        presenter.clear();
+        QRadioButton* disponivel = f->rgpTipoExcecao->button(1);
+        QTest::mouseClick(disponivel, Qt::LeftButton, {}, QPoint(8, disponivel->height() / 2));
+        QVERIFY2(presenter.last().text.startsWith(u"Não foi possivel alterar o registro \""_qs), qPrintable(presenter.last().text));
+        QCOMPARE(f->cdsCadastro->fieldByName(u"TIPO_EXCECAO").asInteger(), 0);
+        QVERIFY(!disponivel->isChecked());
+        f->acnGravar->trigger();
+        QVERIFY(!f->GravacaoFalhou());
+        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 1"_qs).toInt(), 3);
+        QCOMPARE(m_stand->scalar(u"SELECT DESCRICAO FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 1 AND CODIGO = 1"_qs).toString(), u"FERIADO"_qs);
+    }
+
+    void conjuntoUsadoNoOEENaoEExcluido()
+    {
+        ScriptedPresenter presenter;
+        QVERIFY(f->cdsCadastro->SelectByInc(1));
+        f->acnExcluir->trigger();
+        QCOMPARE(presenter.count(), 1);
+        QCOMPARE(presenter.last().text, u"O cadastro de dias de exceção \"FERIADOS 2025\" não pode ser excluido, pois possuem registros "
+                                        "que ja foram utilizados na formação do OEE."_qs);
+        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TDIAS_EXCECAO WHERE CODIGO = 1"_qs).toInt(), 1);
+    }
+
+    void linhaNovaContaAsExcluidas()
+    {
+        ScriptedPresenter presenter;
+        presenter.setDefaultAnswer(mrYes);
+        QVERIFY(f->cdsCadastro->SelectByInc(2));
+        f->acnEditar->trigger();
+        f->cdsDiaExcecaoDet->last();
+        clicar(f->grdDiaExcecaoDet->activeTableView()->BotaoExcluir());
+        QCOMPARE(f->cdsDiaExcecaoDet->recordCount(), 1);
+        novaLinha(u"12/01/2026 00:00"_qs, u"12/01/2026 12:00"_qs, u"nova"_qs);
+        QCOMPARE(f->cdsDiaExcecaoDet->fieldByName(u"CODIGO").asInteger(), 3);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(m_stand->scalar(u"SELECT group_concat(CODIGO, ',') FROM (SELECT CODIGO FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 2 "
+                                 "ORDER BY CODIGO)"_qs).toString(),
+                 u"1,3"_qs);
+    }
+
+    void duplicarMostraACopia()
+    {
+        ScriptedPresenter presenter;
+        // never saved: nothing, no question
+        f->acnNovo->trigger();
+        f->DuplicarDiaExcecao();
+        QCOMPARE(presenter.count(), 0);
+        f->Cancelar();
+        QVERIFY(f->cdsCadastro->SelectByInc(2));
+        presenter.enqueue(mrYes);
+        f->acnDuplicar->trigger();
+        QCOMPARE(presenter.last().text, u"Deseja realmente duplicar o registro selecionado?"_qs);
+        QVERIFY(!f->Locked());
+        const int copia = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        QVERIFY(copia > 2);
+        QCOMPARE(f->edtDescricao->text(), u"PARADAS"_qs);
+        QCOMPARE(f->cdsDiaExcecaoDet->recordCount(), 2);
+        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = %1"_qs.arg(copia)).toInt(), 2);
+    }
+};
+
+QTEST_MAIN(TestFMDiasExcecao)
+#include "tst_fmdiasexcecao.moc"
