@@ -803,44 +803,65 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
         f.setIndexFieldNames(QString());
         f.createDataSet();
         const auto indexar = qScopeGuard([&f] { f.setIndexFieldNames(QStringLiteral("SEQ")); });
-        for (cdsQuery->first(); !cdsQuery->eof(); cdsQuery->next()) {
-            auto campo = [this](const char16_t* nome) -> mv::data::Field& { return cdsQuery->fieldByName(nome); };
+        // Fields are looked up once: a board step copies every row of the queue.
+        using mv::data::Field;
+        DataSet& q = *cdsQuery;
+        struct Origem {
+            Field &empresa, &osCompleto, &subtitulo, &qtde, &operacao, &desenho, &revisao, &posicao, &tipo, &codigo,
+                &fimAnterior, &maquinaAnterior, &travada, &maquinaNome, &setup, &estimativa, &totalHrs, &sequencia,
+                &os, &osAux, &tarefa, &maquina, &tpServico, &tarefaTravada;
+        } o{q.fieldByName(u"COD_EMPRESA"), q.fieldByName(u"COD_OS_COMPLETO"), q.fieldByName(u"SUBTITULO"),
+            q.fieldByName(u"QTDE_PECAS"), q.fieldByName(u"OPERACAO_CODIGO"), q.fieldByName(u"N_DESENHO"),
+            q.fieldByName(u"REVISAO_DESENHO"), q.fieldByName(u"POSICAO_DESENHO"), q.fieldByName(u"TIPOSERVICO"),
+            q.fieldByName(u"CODIGO"), q.fieldByName(u"TAPONTAMENTO_FIM_DATA"), q.fieldByName(u"NOME_MAQUINA_PP_ANTERIOR"),
+            q.fieldByName(u"MAQUINA_TRAVADA"), q.fieldByName(u"MAQUINA_NOME"), q.fieldByName(u"TEMPO_SETUP_TIME"),
+            q.fieldByName(u"ESTIMATIVA_TIME_UNI"), q.fieldByName(u"TOTAL_HRS_TIME"), q.fieldByName(u"TAREFA_SEQUENCIA"),
+            q.fieldByName(u"COD_OS"), q.fieldByName(u"COD_OS_AUX"), q.fieldByName(u"TAREFA_CODIGO"),
+            q.fieldByName(u"COD_MAQUINA"), q.fieldByName(u"COD_TP_SERVICO"), q.fieldByName(u"TAREFA_TRAVADA")};
+        struct Destino {
+            Field &empresa, &os, &osAux, &operacao, &tarefa, &seq, &maquina, &tpServico, &maquinaTravada,
+                &tarefaTravada, &descritivo;
+        } d{f.fieldByName(u"COD_EMPRESA"), f.fieldByName(u"COD_OS"), f.fieldByName(u"COD_OS_AUX"),
+            f.fieldByName(u"COD_OPERACAO"), f.fieldByName(u"COD_TAREFA"), f.fieldByName(u"SEQ"),
+            f.fieldByName(u"COD_MAQUINA"), f.fieldByName(u"COD_TP_SERVICO"), f.fieldByName(u"MAQUINA_TRAVADA"),
+            f.fieldByName(u"TAREFA_TRAVADA"), f.fieldByName(u"DESCRITIVO")};
+        for (q.first(); !q.eof(); q.next()) {
             TDadosTarefa t;
-            t.CodEmpresa = campo(u"COD_EMPRESA").value();
-            t.CodOsCompleto = campo(u"COD_OS_COMPLETO").asString();
-            t.Subtitulo = campo(u"SUBTITULO").asString();
-            t.QtdePecas = campo(u"QTDE_PECAS").asFloat();
-            t.OperacaoCodigo = campo(u"OPERACAO_CODIGO").asFloat();
-            t.NDesenho = campo(u"N_DESENHO").asString();
-            t.RevisaoDesenho = campo(u"REVISAO_DESENHO").asString();
-            t.PosicaoDesenho = campo(u"POSICAO_DESENHO").asString();
-            t.TipoServico = campo(u"TIPOSERVICO").asString();
-            t.Codigo = campo(u"CODIGO").asString();
-            t.FimAnterior = campo(u"TAPONTAMENTO_FIM_DATA").isNull() ? QDateTime() : campo(u"TAPONTAMENTO_FIM_DATA").asDateTime();
-            t.NomeMaquinaAnterior = campo(u"NOME_MAQUINA_PP_ANTERIOR").asString();
-            t.MaquinaTravada = campo(u"MAQUINA_TRAVADA").asInteger();
-            t.MaquinaNome = campo(u"MAQUINA_NOME").asString();
-            t.TempoSetup = campo(u"TEMPO_SETUP_TIME").isNull() ? QTime() : campo(u"TEMPO_SETUP_TIME").asDateTime().time();
-            t.EstimativaUni = campo(u"ESTIMATIVA_TIME_UNI").asString();
-            t.TotalHrs = campo(u"TOTAL_HRS_TIME").asString();
+            t.CodEmpresa = o.empresa.value();
+            t.CodOsCompleto = o.osCompleto.asString();
+            t.Subtitulo = o.subtitulo.asString();
+            t.QtdePecas = o.qtde.asFloat();
+            t.OperacaoCodigo = o.operacao.asFloat();
+            t.NDesenho = o.desenho.asString();
+            t.RevisaoDesenho = o.revisao.asString();
+            t.PosicaoDesenho = o.posicao.asString();
+            t.TipoServico = o.tipo.asString();
+            t.Codigo = o.codigo.asString();
+            t.FimAnterior = o.fimAnterior.isNull() ? QDateTime() : o.fimAnterior.asDateTime();
+            t.NomeMaquinaAnterior = o.maquinaAnterior.asString();
+            t.MaquinaTravada = o.travada.asInteger();
+            t.MaquinaNome = o.maquinaNome.asString();
+            t.TempoSetup = o.setup.isNull() ? QTime() : o.setup.asDateTime().time();
+            t.EstimativaUni = o.estimativa.asString();
+            t.TotalHrs = o.totalHrs.asString();
             const QString descritivo = DescritivoTarefa(t);
-            if (campo(u"TAREFA_SEQUENCIA").asInteger() == 0) {
+            if (o.sequencia.asInteger() == 0) {
                 // the current task is not a queue row
                 lblTarefaAtual->setText(QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
                 continue;
             }
             f.append();
-            f.fieldByName(u"COD_EMPRESA").setValue(t.CodEmpresa);
-            f.fieldByName(u"COD_OS").setValue(campo(u"COD_OS").value());
-            f.fieldByName(u"COD_OS_AUX").setValue(campo(u"COD_OS_AUX").value());
-            f.fieldByName(u"COD_OPERACAO").setValue(t.Codigo);
-            f.fieldByName(u"COD_TAREFA").setValue(campo(u"TAREFA_CODIGO").value());
-            f.fieldByName(u"SEQ").setValue(campo(u"TAREFA_SEQUENCIA").value());
-            f.fieldByName(u"COD_MAQUINA").setValue(campo(u"COD_MAQUINA").value());
-            f.fieldByName(u"COD_TP_SERVICO").setValue(campo(u"COD_TP_SERVICO").value());
-            f.fieldByName(u"MAQUINA_TRAVADA").setValue(t.MaquinaTravada);
-            f.fieldByName(u"TAREFA_TRAVADA").setValue(campo(u"TAREFA_TRAVADA").asInteger());
-            f.fieldByName(u"DESCRITIVO").setValue(descritivo);
+            d.empresa.setValue(t.CodEmpresa);
+            d.os.setValue(o.os.value());
+            d.osAux.setValue(o.osAux.value());
+            d.operacao.setValue(t.Codigo);
+            d.tarefa.setValue(o.tarefa.value());
+            d.seq.setValue(o.sequencia.value());
+            d.maquina.setValue(o.maquina.value());
+            d.tpServico.setValue(o.tpServico.value());
+            d.maquinaTravada.setValue(t.MaquinaTravada);
+            d.tarefaTravada.setValue(o.tarefaTravada.asInteger());
+            d.descritivo.setValue(descritivo);
             f.post();
         }
         f.setIndexFieldNames(QStringLiteral("SEQ"));

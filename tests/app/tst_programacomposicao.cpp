@@ -33,8 +33,12 @@ TFMProjeto* abrirUltimoServico(TFMMainMenu& principal)
             linha = r;
     principal.AbrirItemMenu(linha);
     auto* janela = qobject_cast<TFMProjeto*>(principal.MDIManager->activeForm());
-    if (janela)
+    if (janela) {
+        // the demo's last services are product templates: step back to the last customer job, 109
         janela->acnUltimo->trigger();
+        for (int passos = 0; passos < 5 && janela->Controller()->cdsCadastro->fieldByName(u"CODIGO").asInteger() > 109; ++passos)
+            janela->acnAnterior->trigger();
+    }
     return janela;
 }
 

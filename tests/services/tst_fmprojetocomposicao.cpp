@@ -228,7 +228,8 @@ void TestFMProjetoComposicao::painelProcesso()
     TPainelProcesso& p = *w->pnlProcesso;
     QCOMPARE(p.cbGrupoRecurso->currentText(), u"FRESAMENTO"_qs);
     QCOMPARE(p.cbRecurso->currentText(), u"FRESADORA CONVENCIONAL"_qs);
-    QCOMPARE(itens(p.cbRecurso), QStringList({u"CENTRO DE USINAGEM 01"_qs, u"FRESADORA CONVENCIONAL"_qs}));
+    QCOMPARE(itens(p.cbRecurso), QStringList({u"CENTRO DE USINAGEM 01"_qs, u"FRESADORA CONVENCIONAL"_qs,
+                                            u"CENTRO DE USINAGEM VERTICAL 5 EIXOS NOVO"_qs}));
     QVERIFY(!p.edtTempoSetup->inputMask().isEmpty());
     QCOMPARE(p.edtTempoOperacao->inputMask(), p.edtTempoSetup->inputMask());
     QCOMPARE(p.edtTempoSetup->text(), u"01:00:00"_qs);

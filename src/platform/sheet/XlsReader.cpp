@@ -131,7 +131,7 @@ void readXls(const QString& path, Workbook& target)
             || freexl_select_active_worksheet(xl.handle, quint16(s)) != FREEXL_OK)
             fail(QStringLiteral("o arquivo está danificado (planilha %1 ilegível)").arg(s + 1));
         QString sheetName = QString::fromUtf8(utf8 ? utf8 : "");
-        if (sheetName.isEmpty() || book.indexOf(sheetName) >= 0)
+        if (sheetName.isEmpty() || (s > 0 && book.indexOf(sheetName) >= 0))
             sheetName = QStringLiteral("Plan%1").arg(s + 1);
         Sheet& sheet = s == 0 ? book.sheet(0) : book.addSheet(sheetName);
         if (s == 0)

@@ -664,7 +664,8 @@ void readPackage(Package& pkg, Workbook& target)
         const auto sheetData = pkg.read(part);
         if (!sheetData)
             failDamaged(QStringLiteral("sem a parte %1").arg(part));
-        if (name.isEmpty() || book.indexOf(name) >= 0)
+        // the fresh book's own first sheet is not one read from the file
+        if (name.isEmpty() || (!first && book.indexOf(name) >= 0))
             failDamaged(QStringLiteral("nome de planilha vazio ou repetido"));
         Sheet* sheet = nullptr;
         if (first) {

@@ -102,6 +102,28 @@ private Q_SLOTS:
         }
     }
 
+    void theDefaultSheetNameReadsBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << QStringLiteral("plan1.xlsx");
+        QTest::newRow("xls") << QStringLiteral("plan1.xls");
+    }
+    void theDefaultSheetNameReadsBack()
+    {
+        // a new book's first sheet keeps its default name; reading it must not take it for a repeat
+        QFETCH(QString, file);
+        Workbook book, back;
+        book.sheet(0).setText(0, 0, QStringLiteral("Cliente"));
+        book.addSheet(QStringLiteral("Outra")).setText(1, 1, QStringLiteral("x"));
+        const QString path = m_dir.filePath(file);
+        writeWorkbook(book, path);
+        readWorkbook(path, back);
+        QCOMPARE(back.sheetCount(), 2);
+        QCOMPARE(back.sheet(0).name(), book.sheet(0).name());
+        QCOMPARE(texts(back.sheet(0)), texts(book.sheet(0)));
+        QCOMPARE(texts(back.sheet(1)), texts(book.sheet(1)));
+    }
+
     void anyOtherNameIsWrittenAsXlsx()
     {
         Workbook book;
