@@ -10,6 +10,7 @@
 #include "FindTreeView.h"
 #include "MdiArea.h"
 #include "NavPane.h"
+#include "ProgramaDemo.h"
 #include "ScriptedPresenter.h"
 #include "UDMClient.h"
 #include "UFMFuncionario.h"
@@ -26,46 +27,16 @@
 #include <QTreeView>
 #include <QtTest>
 
+using programatest::abrirPeloMenu;
+using programatest::kSenhaAdmin;
+using programatest::linhasDemo;
+
 namespace {
-
-const QString kSenhaAdmin = QStringLiteral("demo-admin");
-
-// The demo rows of a real installation, with the administrator's password set; they run on the
-// stand-in's fresh database before its users are added.
-QString linhasDemo()
-{
-    const QString demo = StandInServer::demoRows();
-    if (demo.isEmpty())
-        qFatal("the demo rows are not in the program's resources");
-    return demo
-        + QStringLiteral("\nUPDATE CSENHA SET SENHA = '%1', TROCA_SENHA_LOGIN = 0 WHERE NOME = 'ADMIN';")
-              .arg(StandInServer::passwordDigest(kSenhaAdmin));
-}
 
 template <class T>
 T* janelaAtiva(TFMMainMenu& principal)
 {
     return qobject_cast<T*>(principal.MDIManager->activeForm());
-}
-
-// Double-clicks the menu tree's row whose caption is `titulo`, as the user does.
-bool abrirPeloMenu(TFMMainMenu& principal, const QString& titulo)
-{
-    principal.NavBar->setExpanded(true);
-    QTreeView* arvore = principal.treMainMenu->view();
-    if (!QTest::qWaitFor([&] { return arvore->isVisible(); }))
-        return false;
-    for (int r = 0; r < arvore->model()->rowCount(); ++r) {
-        const QModelIndex i = arvore->model()->index(r, 0);
-        if (i.data().toString() != titulo)
-            continue;
-        arvore->scrollTo(i);
-        const QPoint ponto = arvore->visualRect(i).center();
-        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
-        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
-        return true;
-    }
-    return false;
 }
 
 // Answers the next search dialog: searches `texto` and confirms the first row found.

@@ -15,6 +15,7 @@
 #include "PivotGrid.h"
 #include "PivotModel.h"
 #include "RegistroRelatorios.h"
+#include "ProgramaDemo.h"
 #include "ScriptedPresenter.h"
 #include "UDMClient.h"
 #include "UFMGeradorRelatorioDB.h"
@@ -36,38 +37,11 @@
 #include <QTreeView>
 #include <QtTest>
 
+using programatest::abrirPeloMenu;
+using programatest::kSenhaAdmin;
+using programatest::linhasDemo;
+
 namespace {
-
-const QString kSenhaAdmin = QStringLiteral("demo-admin");
-
-QString linhasDemo()
-{
-    const QString demo = StandInServer::demoRows();
-    if (demo.isEmpty())
-        qFatal("the demo rows are not in the program's resources");
-    return demo
-        + QStringLiteral("\nUPDATE CSENHA SET SENHA = '%1', TROCA_SENHA_LOGIN = 0 WHERE NOME = 'ADMIN';")
-              .arg(StandInServer::passwordDigest(kSenhaAdmin));
-}
-
-bool abrirPeloMenu(TFMMainMenu& principal, const QString& titulo)
-{
-    principal.NavBar->setExpanded(true);
-    QTreeView* arvore = principal.treMainMenu->view();
-    if (!QTest::qWaitFor([&] { return arvore->isVisible(); }))
-        return false;
-    for (int r = 0; r < arvore->model()->rowCount(); ++r) {
-        const QModelIndex i = arvore->model()->index(r, 0);
-        if (i.data().toString() != titulo)
-            continue;
-        arvore->scrollTo(i);
-        const QPoint ponto = arvore->visualRect(i).center();
-        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
-        QTest::mouseDClick(arvore->viewport(), Qt::LeftButton, {}, ponto);
-        return true;
-    }
-    return false;
-}
 
 /// Double-clicks the report of that description in the list; false when the list has none.
 bool executar(TFMGeradorRelatorioDB& f, const QString& descricao)
