@@ -534,13 +534,15 @@ void TFMDashboardProducao::CriarStatusFabrica()
     vt->createColumn(QStringLiteral("SEQ"))->setCaption(QStringLiteral("Sequência"));
     fixa(vt->findColumnByFieldName(QStringLiteral("SEQ")), 80);
     vt->createColumn(QStringLiteral("DESCRITIVO"))->setCaption(QStringLiteral("Descritivo da tarefa"));
+    // every task is four lines: a fixed height measures no row, and the grid keeps it when the
+    // queue's columns are laid out again at a reload
+    QTableView* tabela = vt->tableView();
     auto o = vt->optionsView();
     o.columnAutoWidth = true;
+    o.dataRowHeight = tabela->fontMetrics().lineSpacing() * 4 + 8;
     vt->setOptionsView(o);
-    // every task is four lines: a fixed height measures no row
-    QTableView* tabela = vt->tableView();
     tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tabela->verticalHeader()->setDefaultSectionSize(tabela->fontMetrics().lineSpacing() * 4 + 8);
+    tabela->verticalHeader()->setDefaultSectionSize(o.dataRowHeight);
     // pinned: the pin for 1, nothing for 0
     dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, {1}, -1);
     dashboardgrade::ArrastarLinhas(

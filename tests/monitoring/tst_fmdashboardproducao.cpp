@@ -310,6 +310,8 @@ void TestFMDashboardProducao::upAndDownWithTheirGuards()
     QCOMPARE(seqFocada(), 2);
     QCOMPARE(m_w->cdsStatusFabrica_ListaTarefas->fieldByName(u"COD_TAREFA").asInteger(), 33);
     QCOMPARE(fila()->tableView()->currentIndex().row(), 1);
+    // the reloaded queue still shows each task's four lines
+    QVERIFY(fila()->tableView()->rowHeight(1) >= fila()->tableView()->fontMetrics().lineSpacing() * 4);
 
     log().clear();
     clicarLinha(fila(), 0);

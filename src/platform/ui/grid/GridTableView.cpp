@@ -1118,7 +1118,7 @@ void GridTableView::applyColumnsTo(QHeaderView* h, int sections, int hiddenSecti
 
 int GridTableView::rowHeight() const
 {
-    int height = m_table->fontMetrics().height() + 8;
+    int height = qMax(m_table->fontMetrics().height() + 8, m_optionsView.dataRowHeight);
     for (const GridColumn* c : m_columns)
         if (c->visible() && c->displayKind() == GridColumn::DisplayKind::Picture) {
             const ImageList* list = c->pictureProperties().images ? c->pictureProperties().images.data() : m_images.data();

@@ -68,6 +68,7 @@ public:
         ShowEditButtons showEditButtons = ShowEditButtons::Never; ///< for editors with buttons
         bool groupFooterMultiSummaries = false;                   ///< kept for grouped printing
         bool columnAutoWidth = false; ///< the sizeable columns share the width the view has
+        int dataRowHeight = 0;        ///< the rows' least height in pixels; 0: the text's and pictures'
     };
     struct OptionsBehavior {
         bool cellHints = false;                 ///< tooltip with a cut cell's whole text
