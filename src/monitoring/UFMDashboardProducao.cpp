@@ -542,7 +542,6 @@ void TFMDashboardProducao::CriarStatusFabrica()
     o.dataRowHeight = tabela->fontMetrics().lineSpacing() * 4 + 8;
     vt->setOptionsView(o);
     tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tabela->verticalHeader()->setDefaultSectionSize(o.dataRowHeight);
     // pinned: the pin for 1, nothing for 0
     dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, {1}, -1);
     dashboardgrade::ArrastarLinhas(
