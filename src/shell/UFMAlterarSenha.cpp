@@ -64,6 +64,8 @@ TFMAlterarSenha::TFMAlterarSenha(QWidget* AOwner, const QString& pNomeUsuario, c
     if (DMClient)
         smtAlterarSenha->setConnection(DMClient->DSConnection);
     resize(400, PropriaSenha() ? 250 : 215);
+    // the user types the first password at once, not into the Ok button
+    (PropriaSenha() ? edtSenhaAtual : edtNovaSenha)->setFocus();
 }
 
 TFMAlterarSenha::~TFMAlterarSenha()

@@ -1,10 +1,15 @@
 // The whole program against a stand-in holding the demo database: the administrator logs in,
 // opens "Motivos de Parada" from the menu tree, creates and saves a stop reason and finds it
-// again by searching, then opens an employee whose attachment the attachments tab lists.
+// again by searching, then opens an employee whose attachment the attachments tab lists; the
+// user's card opens the users window on his own record, where he changes his own password and
+// goes on working.
 
 #include "../shell/ShellStandIn.h"
 
+#include "CalloutPopup.h"
+#include "DBCheckBox.h"
 #include "DBEdit.h"
+#include "Exceptions.h"
 #include "DataSet.h"
 #include "Field.h"
 #include "FindTreeView.h"
@@ -16,14 +21,17 @@
 #include "UFMFuncionario.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
+#include "UFMAlterarSenha.h"
 #include "UFMMotivoParada.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMUsuario.h"
 #include "UpperCaseLineEdit.h"
 #include "URegistroCadastros.h"
 #include "Zarvik.Melvane.Anexo.h"
 #include "ZarvikMelvane.h"
 
 #include <QListWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -59,6 +67,28 @@ void pesquisarEConfirmar(const QString& texto, int* linhas)
     });
 }
 
+// The login as the user makes it: the password typed into the login window, then Enter.
+void entrarComo(const QString& senha)
+{
+    shelltest::whenModal([senha](QWidget* w) {
+        auto* login = qobject_cast<TFMLogin*>(w);
+        QVERIFY(login);
+        QTest::keyClicks(login->edtSenha, senha);
+        QTest::keyClick(login->edtSenha, Qt::Key_Return);
+    });
+}
+
+// The user's card under the user box, then a click on its e-mail: the users window opens.
+TFMUsuario* abrirPeloCartao(TFMMainMenu& principal)
+{
+    QEvent entrada(QEvent::Enter);
+    QCoreApplication::sendEvent(principal.grpUsuario, &entrada);
+    if (!principal.CalloutPopup->isVisible())
+        return nullptr;
+    QTest::mouseClick(principal.lblUsuarioEmailCallout, Qt::LeftButton);
+    return janelaAtiva<TFMUsuario>(principal);
+}
+
 } // namespace
 
 class TestProgramaCadastros : public QObject {
@@ -69,7 +99,13 @@ private Q_SLOTS:
     {
         RegistrarUnidades();
         RegistrarCadastros();
+        // as main() links the users window to the shell's password dialog
+        TFMUsuario::AbrirAlterarSenha = [](QWidget* dono, const QString& nome, const QString& atual, const QString& digest) {
+            TFMAlterarSenha dialogo(dono, nome, atual, digest);
+            dialogo.exec();
+        };
     }
+    void cleanupTestCase() { TFMUsuario::AbrirAlterarSenha = nullptr; }
 
     void aStopReasonAndAnEmployeeFromTheMenu()
     {
@@ -149,6 +185,99 @@ private Q_SLOTS:
         QVERIFY2(presenter.count() == 0, qPrintable(presenter.count() ? presenter.last().text : QString()));
         QVERIFY(!DMClient);
         QCOMPARE(stand.logins(QStringLiteral("ADMIN")), 1);
+    }
+
+    void theUsersCardOpensTheUsersWindow()
+    {
+        shelltest::ShellStandIn stand(linhasDemo());
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
+        ScriptedPresenter presenter;
+        entrarComo(kSenhaAdmin);
+        int codigo = -1;
+        int linhas = -1;
+        bool somenteLeitura = false;
+        QString titulo;
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
+            QTest::qWait(700);
+            if (TFMUsuario* usuarios = abrirPeloCartao(*principal)) {
+                titulo = usuarios->windowTitle();
+                codigo = usuarios->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+                linhas = usuarios->cdsCadastro->recordCount();
+                somenteLeitura = usuarios->chkAdministrador->dataReadOnly(); // his own box
+            }
+            principal->close();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QCOMPARE(titulo, QStringLiteral("Usuários"));
+        QCOMPARE(codigo, stand.scalar(QStringLiteral("SELECT CODIGO FROM CSENHA WHERE NOME = 'ADMIN'")).toInt());
+        QCOMPARE(linhas, 1);
+        QVERIFY(somenteLeitura);
+        QVERIFY2(presenter.count() == 0, qPrintable(presenter.count() ? presenter.last().text : QString()));
+    }
+
+    void aUserWhoChangesHisOwnPasswordGoesOnWorking()
+    {
+        shelltest::ShellStandIn stand(linhasDemo());
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
+        ScriptedPresenter presenter;
+        entrarComo(kSenhaAdmin);
+        const QString nova = QStringLiteral("outra-senha-9");
+        struct Visto {
+            bool dialogo = false;
+            QString foco;
+            int motivos = -1;
+            bool usuarioLido = false;
+        } visto;
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
+            QTest::qWait(700);
+            TFMUsuario* usuarios = abrirPeloCartao(*principal);
+            auto* botao = principal->RibbonWidget->findChild<QToolButton*>(QStringLiteral("btnAlterarSenha"));
+            if (!usuarios || !botao || !botao->isVisible() || !botao->isEnabled()) {
+                principal->close();
+                return;
+            }
+            // the dialog: the current password, the new one twice, each typed where the keyboard is
+            shelltest::whenModal([&](QWidget* w) {
+                auto* d = qobject_cast<TFMAlterarSenha*>(w);
+                visto.dialogo = d != nullptr;
+                if (!d)
+                    return;
+                QTest::qWaitFor([d] { return d->isAncestorOf(QApplication::focusWidget()); }, 2000);
+                if (QWidget* f = QApplication::focusWidget())
+                    visto.foco = f->objectName();
+                QTest::keyClicks(d->edtSenhaAtual, kSenhaAdmin);
+                QTest::keyClicks(d->edtNovaSenha, nova);
+                QTest::keyClicks(d->edtConfirmacao, nova);
+                QTest::mouseClick(d->btnOk, Qt::LeftButton);
+                if (d->isVisible())
+                    d->reject();
+            });
+            QTest::mouseClick(botao, Qt::LeftButton);
+
+            // the same program goes on: another window reads its rows, the users window its own
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Motivos de Parada")));
+            if (auto* motivo = janelaAtiva<TFMMotivoParada>(*principal)) {
+                motivo->acnUltimo->trigger();
+                visto.motivos = motivo->cdsCadastro->active() ? motivo->cdsCadastro->recordCount() : -1;
+            }
+            usuarios->acnAtualizar->trigger();
+            visto.usuarioLido = usuarios->cdsCadastro->fieldByName(u"NOME").asString() == QLatin1String("ADMIN");
+            principal->close();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QVERIFY(visto.dialogo);
+        QCOMPARE(visto.foco, QStringLiteral("edtSenhaAtual"));
+        QCOMPARE(presenter.texts(), QStringList{QStringLiteral("Senha alterada com sucesso!")});
+        QVERIFY(visto.motivos > 0);
+        QVERIFY(visto.usuarioLido);
+        QVERIFY(!DMClient);
+
+        // the old password no longer logs in; the new one does
+        QVERIFY_THROWS_EXCEPTION(mv::Exception, CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("ADMIN"), kSenhaAdmin));
+        QVERIFY(!DMClient);
+        CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("ADMIN"), nova);
+        QVERIFY(DMClient);
+        DestruirDMClient();
     }
 };
 

@@ -169,9 +169,12 @@ void RibbonWidget::setColorSchemeName(const QString& name)
     const QColor texto = skin.palette.color(QPalette::WindowText);
     const QColor destaque = skin.palette.color(QPalette::Highlight);
     QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, fundo);
-    paleta.setColor(QPalette::WindowText, texto);
-    paleta.setColor(QPalette::ButtonText, texto);
+    // each state keeps the scheme's own colours: a disabled button must not read as an enabled one
+    for (const auto grupo : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        paleta.setColor(grupo, QPalette::Window, skin.palette.color(grupo, QPalette::Window));
+        paleta.setColor(grupo, QPalette::WindowText, skin.palette.color(grupo, QPalette::WindowText));
+        paleta.setColor(grupo, QPalette::ButtonText, skin.palette.color(grupo, QPalette::WindowText));
+    }
     setPalette(paleta);
     setAutoFillBackground(true);
     // the selected tab carries the scheme's accent as a bar under its caption

@@ -12,7 +12,10 @@
 #include "PivotTableModel.h"
 #include "chart/GridDBChartView.h"
 
+#include <QChart>
 #include <QDrag>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -139,6 +142,17 @@ QStringList shown(PivotGrid& grid)
         out << cells.join(u'|');
     }
     return out;
+}
+
+// The numbers the chart's axes show: visible text items of its scene that read as numbers.
+QStringList numbersShown(const GridDBChartView& view)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+    QStringList numbers;
+    for (QGraphicsItem* i : view.chart()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(i); t && t->isVisible() && number.match(t->toPlainText()).hasMatch())
+            numbers << t->toPlainText();
+    return numbers;
 }
 
 } // namespace
@@ -329,6 +343,14 @@ private Q_SLOTS:
         QCOMPARE(chart.seriesDisplayText(1), QStringLiteral("SUL"));
         QCOMPARE(chart.seriesValue(1, 0), 10.0);
         QCOMPARE(chart.seriesValue(0, 2), 0.0); // NORTE sold nothing in 2025
+
+        // the value axis writes the program's numbers, with its decimal comma
+        chart.resize(500, 300);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QTRY_VERIFY(!numbersShown(chart).isEmpty());
+        const QStringList numbers = numbersShown(chart);
+        QVERIFY2(!numbers.join(u' ').contains(u'.') && numbers.join(u' ').contains(u','), qPrintable(numbers.join(u' ')));
 
         // a move in the grid reaches the chart
         PivotFieldButton* regiao = buttonOf(grid, PivotArea::Row, QStringLiteral("REGIAO"));

@@ -8,6 +8,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
+#include <cstdlib>
 
 using namespace mv;
 
@@ -134,6 +136,43 @@ private Q_SLOTS:
             QCOMPARE(tela.pixelColor(aba.center().x(), aba.bottom() - 1), esquema.color(QPalette::Highlight));
             QVERIFY(tela != antes);
             antes = tela;
+        }
+    }
+
+    void aDisabledButtonReadsAsDisabledInEveryScheme()
+    {
+        SkinRegistry::instance().registerStandardSkins();
+        ActionList actions;
+        QAction* novo = actions.addAction(QStringLiteral("acnNovo"), QStringLiteral("Gravar"));
+        QAction* gravar = actions.addAction(QStringLiteral("acnGravar"), QStringLiteral("Gravar"));
+        gravar->setEnabled(false);
+        Ribbon ribbon;
+        RibbonBar* bar = ribbon.addTab(QStringLiteral("tabPrincipal"), QStringLiteral("Principal"))
+                             ->addBar(QStringLiteral("barPrincipal"), QStringLiteral("Principal"));
+        bar->addButton(novo, true, QStringLiteral("btnNovo"));
+        bar->addButton(gravar, true, QStringLiteral("btnGravar"));
+        RibbonWidget view;
+        view.setRibbon(&ribbon);
+        view.resize(400, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // the strongest ink of a button's caption: how far its darkest or lightest pixel is from the background
+        const auto tinta = [](QToolButton* b, const QColor& fundo) {
+            const QImage visto = b->grab().toImage();
+            int maior = 0;
+            for (int y = 0; y < visto.height(); ++y)
+                for (int x = 0; x < visto.width(); ++x)
+                    maior = std::max(maior, std::abs(qGray(visto.pixel(x, y)) - qGray(fundo.rgb())));
+            return maior;
+        };
+        for (const QString& nome : {QStringLiteral("Office2016Dark"), QStringLiteral("Office2016Colorful")}) {
+            view.setColorSchemeName(nome);
+            const QColor fundo = SkinRegistry::instance().skin(nome).palette.color(QPalette::Window);
+            auto* habilitado = view.findChild<QToolButton*>(QStringLiteral("btnNovo"));
+            auto* desabilitado = view.findChild<QToolButton*>(QStringLiteral("btnGravar"));
+            QVERIFY(habilitado && desabilitado && !desabilitado->isEnabled());
+            const int forte = tinta(habilitado, fundo), fraca = tinta(desabilitado, fundo);
+            QVERIFY2(fraca + 30 < forte, qPrintable(QStringLiteral("%1: %2 / %3").arg(nome).arg(fraca).arg(forte)));
         }
     }
 
