@@ -52,9 +52,7 @@ QString tlsErrorText()
     ERR_clear_error();
     if (e == 0)
         return errnoText(errno ? errno : ECONNRESET);
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    return QString::fromLatin1(buf);
+    return mv::net::tlsErrorText(e);
 }
 
 ESocketError timedOut()

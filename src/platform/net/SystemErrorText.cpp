@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 namespace mv::net {
 
@@ -31,6 +33,8 @@ QString systemErrorText(int err)
     case EINTR: return QStringLiteral("Operação interrompida");
     case EINVAL: return QStringLiteral("Argumento inválido");
     case EBADF: return QStringLiteral("Conexão fechada");
+    case ENOENT: return QStringLiteral("Arquivo não encontrado");
+    case EISDIR: return QStringLiteral("É uma pasta, não um arquivo");
     default: return QStringLiteral("Erro de rede (código %1)").arg(err);
     }
 }
@@ -50,6 +54,61 @@ QString resolverErrorText(int code)
     case EAI_SYSTEM: return systemErrorText(errno);
     default: return QStringLiteral("erro de resolução (código %1)").arg(code);
     }
+}
+
+QString tlsErrorText(unsigned long code)
+{
+    if (code == 0)
+        return QStringLiteral("erro desconhecido do TLS");
+    const int lib = ERR_GET_LIB(code);
+    const int reason = ERR_GET_REASON(code);
+    if (lib == ERR_LIB_SYS)
+        return systemErrorText(reason);
+    if (lib == ERR_LIB_SSL) {
+        switch (reason) {
+        case SSL_R_CERTIFICATE_VERIFY_FAILED:
+            return QStringLiteral("o certificado do servidor não foi aceito");
+        case SSL_R_WRONG_VERSION_NUMBER:
+        case SSL_R_PACKET_LENGTH_TOO_LONG:
+        case SSL_R_RECORD_LENGTH_MISMATCH:
+        case SSL_R_HTTP_REQUEST:
+        case SSL_R_HTTPS_PROXY_REQUEST:
+            return QStringLiteral("o outro lado não fala TLS nesta porta");
+        case SSL_R_UNEXPECTED_EOF_WHILE_READING:
+            return QStringLiteral("a conexão foi encerrada pelo outro lado");
+        case SSL_R_NO_SHARED_CIPHER:
+        case SSL_R_UNSUPPORTED_PROTOCOL:
+        case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+        case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE:
+            return QStringLiteral("o servidor e o programa não têm versão de TLS ou cifra em comum");
+        case SSL_R_TLSV1_ALERT_UNKNOWN_CA:
+        case SSL_R_SSLV3_ALERT_BAD_CERTIFICATE:
+        case SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED:
+        case SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED:
+        case SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN:
+        case SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE:
+            return QStringLiteral("o outro lado recusou o certificado");
+        case SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC:
+        case SSL_R_SSLV3_ALERT_BAD_RECORD_MAC:
+        case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
+            return QStringLiteral("dados corrompidos na conexão");
+        case SSL_R_SSLV3_ALERT_UNEXPECTED_MESSAGE:
+        case SSL_R_UNEXPECTED_MESSAGE:
+        case SSL_R_UNEXPECTED_RECORD:
+            return QStringLiteral("mensagem inesperada na negociação");
+        case SSL_R_TLSV1_ALERT_INTERNAL_ERROR:
+            return QStringLiteral("erro interno do outro lado");
+        default:
+            break;
+        }
+    }
+    if (lib == ERR_LIB_PEM || reason == ERR_R_PEM_LIB)
+        return QStringLiteral("arquivo de certificado ou chave ilegível");
+    if (lib == ERR_LIB_X509 || lib == ERR_LIB_X509V3 || lib == ERR_LIB_ASN1)
+        return QStringLiteral("certificado inválido");
+    if (reason == ERR_R_MALLOC_FAILURE)
+        return QStringLiteral("Memória insuficiente");
+    return QStringLiteral("erro do TLS (código %1)").arg(code, 0, 16);
 }
 
 } // namespace mv::net

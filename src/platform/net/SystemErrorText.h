@@ -10,5 +10,8 @@ namespace mv::net {
 QString systemErrorText(int err);
 /// The text of a getaddrinfo() result code.
 QString resolverErrorText(int code);
+/// The text of an OpenSSL error code (ERR_get_error()); the code itself ends an unknown one,
+/// so support can still look it up.
+QString tlsErrorText(unsigned long code);
 
 } // namespace mv::net

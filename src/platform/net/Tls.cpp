@@ -1,5 +1,7 @@
 #include "Tls.h"
 
+#include "SystemErrorText.h"
+
 #include "Exceptions.h"
 
 #include <QFile>
@@ -29,11 +31,7 @@ QString opensslError()
 {
     const unsigned long e = ERR_get_error();
     ERR_clear_error();
-    if (e == 0)
-        return QStringLiteral("erro desconhecido");
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    return QString::fromLatin1(buf);
+    return tlsErrorText(e);
 }
 
 QString hexWithColons(const unsigned char* d, unsigned n)

@@ -17,6 +17,7 @@
 #include "Socket.h"
 #include "SqlConnection.h"
 #include "TestServer.h"
+#include "Tls.h"
 
 #include <QCborValue>
 #include <QJsonArray>
@@ -229,6 +230,49 @@ void TestConnection::socketFailuresSpeakPortuguese()
     }
     QVERIFY2(texto.startsWith(QStringLiteral("Servidor nao-existe.invalid não encontrado: ")), qPrintable(texto));
     QVERIFY2(!texto.contains(QLatin1String("Name or service")) && !texto.contains(QLatin1String("not known")), qPrintable(texto));
+
+    // TLS against a peer that answers in plain text, and an unreadable CA file: no OpenSSL English
+    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in la{};
+    la.sin_family = AF_INET;
+    la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la), 0);
+    QCOMPARE(::listen(lfd, 1), 0);
+    len = sizeof la;
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&la), &len);
+    std::thread plain([lfd] {
+        const int c = ::accept(lfd, nullptr, nullptr);
+        if (c < 0)
+            return;
+        char buf[512];
+        (void)::recv(c, buf, sizeof buf, 0);
+        const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+        (void)::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        ::close(c);
+    });
+    texto.clear();
+    try {
+        Socket s = Socket::connectTo(QStringLiteral("127.0.0.1"), ntohs(la.sin_port), 2000);
+        mv::net::TlsTrust trust;
+        trust.fingerprint = QString(64, QLatin1Char('0'));
+        s.startClientTls(mv::net::TlsClientContext::forTrust(trust), trust, QStringLiteral("127.0.0.1"),
+                         ntohs(la.sin_port), 2000);
+    } catch (const mv::Exception& e) {
+        texto = e.message();
+    }
+    plain.join();
+    ::close(lfd);
+    QCOMPARE(texto, QStringLiteral("Falha na negociação TLS: o outro lado não fala TLS nesta porta"));
+    texto.clear();
+    try {
+        mv::net::TlsTrust trust;
+        trust.caFile = QStringLiteral("/nao/existe/ca.pem");
+        mv::net::TlsClientContext::forTrust(trust);
+    } catch (const mv::Exception& e) {
+        texto = e.message();
+    }
+    QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível ler o arquivo de CA /nao/existe/ca.pem: ")), qPrintable(texto));
+    QVERIFY2(!texto.contains(QLatin1String("error:")) && !texto.contains(QLatin1String("No such")), qPrintable(texto));
 }
 
 void TestConnection::loginRefused_data()
