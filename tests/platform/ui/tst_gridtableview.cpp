@@ -2,6 +2,7 @@
 // post on row leave, columns, the find panel and the view's filter, the navigator (indexes, the
 // done flag, standard actions, states, info panel) and the filter dialog's condition texts.
 
+#include "ApplicationEvents.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "DataSource.h"
@@ -390,6 +391,39 @@ private Q_SLOTS:
         for (int r = 0; r < f.view.viewRowCount(); ++r)
             left << f.view.proxyModel()->index(r, 0).data().toInt();
         QCOMPARE(left, (QList<int>{1, 2, 4, 5}));
+    }
+
+    void aRefusedCellKeepsWhatWasTyped()
+    {
+        Fixture f;
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        QObject owner;
+        QStringList said;
+        ApplicationEvents::instance().subscribe(&owner, [&](const std::exception_ptr& e) {
+            said << ApplicationEvents::describe(e);
+        });
+        QTableView* table = f.view.tableView();
+        const QPoint at = table->visualRect(f.view.proxyModel()->index(1, 2)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1ab"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // the field said no, kept its value, and the cell opens again with the text for mending
+        QTRY_COMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("não é um valor válido")), qPrintable(said.first()));
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QCOMPARE(editor->text(), QStringLiteral("1ab"));
+        QCOMPARE(f.ds.fieldByName(u"VALOR").asFloat(), 3.0);
+        QCOMPARE(f.viewRow(), 1);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("2,5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.ds.fieldByName(u"VALOR").asFloat(), 2.5);
+        QCOMPARE(said.size(), 1);
     }
 
     static void clickHeader(GridTableView& view, int column, Qt::KeyboardModifiers modifiers = {})

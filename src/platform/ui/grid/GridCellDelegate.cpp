@@ -3,11 +3,14 @@
 #include "GridColumn.h"
 #include "GridProxyModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPainter>
+#include <QMetaProperty>
 #include <QStyle>
+#include <QTimer>
 
 namespace mv {
 
@@ -77,6 +80,43 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
             hint = hint.expandedTo(picture.deviceIndependentSize().toSize() + QSize(4, 4));
     }
     return hint;
+}
+
+void GridCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (m_refusedIndex.isValid() && QModelIndex(m_refusedIndex) == index) {
+        const QByteArray name = editor->metaObject()->userProperty().name();
+        m_refusedIndex = QPersistentModelIndex();
+        if (!name.isEmpty() && editor->setProperty(name.constData(), m_refusedText))
+            return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const QByteArray name = editor->metaObject()->userProperty().name();
+    if (name.isEmpty()) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QVariant typed = editor->property(name.constData());
+    // the model has already said why (through the guard); what was typed waits in the cell
+    if (model->setData(index, typed, Qt::EditRole) || typed.metaType().id() != QMetaType::QString)
+        return;
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    if (!view)
+        return;
+    m_refusedIndex = index;
+    m_refusedText = typed.toString();
+    QTimer::singleShot(0, view, [this, view, cell = QPersistentModelIndex(index)] {
+        if (!cell.isValid() || m_refusedIndex != cell || !(cell.flags() & Qt::ItemIsEditable)) {
+            m_refusedIndex = QPersistentModelIndex();
+            return;
+        }
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+    });
 }
 
 } // namespace mv

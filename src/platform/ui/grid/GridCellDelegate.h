@@ -1,7 +1,9 @@
 #pragma once
 // Paints the cells of a grid's views: picture and check-box columns (GridProxyModel's display
-// kind) show only their picture or box, centred; every other cell as Qt paints it.
+// kind) show only their picture or box, centred; every other cell as Qt paints it. A typed text
+// the field refuses is not lost: the cell's editor opens again holding it.
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 namespace mv {
@@ -13,6 +15,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    mutable QPersistentModelIndex m_refusedIndex;
+    mutable QString m_refusedText;
 };
 
 } // namespace mv
