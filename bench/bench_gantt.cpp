@@ -315,10 +315,20 @@ int controlBenchmark(bool& ok)
         in ? gantt.ZoomOut() : gantt.ZoomIn();
         QCoreApplication::processEvents();
         paintControl();
-        const double ours = bench::bestOf(1, [&] {
-            in ? gantt.ZoomIn() : gantt.ZoomOut();
-            paintControl();
-        });
+        // Best of three on both sides: a single timed run against a best of three counts every
+        // hiccup of a busy machine against the control.
+        double ours = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            if (run > 0) {
+                in ? gantt.ZoomOut() : gantt.ZoomIn();
+                QCoreApplication::processEvents();
+                paintControl();
+            }
+            ours = std::min(ours, bench::bestOf(1, [&] {
+                in ? gantt.ZoomIn() : gantt.ZoomOut();
+                paintControl();
+            }));
+        }
         const double floor = bench::bestOf(3, [&] { paintPlainly(image, screen, gantt.font()); });
         zRatios.push_back(ours / floor);
         zOurs.push_back(ours);

@@ -272,8 +272,10 @@ void TestFMProjeto::rangeControlSegueOBotao()
     auto* acao = w->findChild<QAction*>(QStringLiteral("acnDesabilitarRangeControl"));
     QVERIFY(acao);
     QWidget* range = w->ganttEtapas->rangeControl();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(acao->iconText(), QStringLiteral("Ocultar"));
-    QVERIFY(range->isVisibleTo(w->ganttEtapas));
+    QVERIFY(range->isVisible());
     acao->trigger();
     QCOMPARE(acao->iconText(), QStringLiteral("Exibir"));
     QVERIFY(!range->isVisibleTo(w->ganttEtapas));
@@ -489,6 +491,32 @@ void TestFMProjeto::botoesDeEscalaDoGantt()
     clicar(QStringLiteral("Semana"));
     QCOMPARE(escala.majorUnit(), mv::gantt::ScaleUnit::Week);
     QCOMPARE(escala.minorUnit(), mv::gantt::ScaleUnit::Day);
+
+    // Each preset, then a zoom step each way: both bands of the header carry labels, apart from
+    // one another, and the date at the centre of the chart stays where it was.
+    mv::gantt::GanttChartView* grafico = w->ganttEtapas->ganttView()->chart();
+    const int centro = grafico->viewport()->width() / 2;
+    for (const QString& preset : {QStringLiteral("Hora"), QStringLiteral("Dia"), QStringLiteral("Semana"), QStringLiteral("Mês")}) {
+        clicar(preset);
+        for (const QString& passo : {QString(), QStringLiteral("Ampliar"), QStringLiteral("Reduzir"), QStringLiteral("Reduzir")}) {
+            const QDateTime antes = grafico->visibleCentre();
+            if (!passo.isEmpty())
+                clicar(passo);
+            QCoreApplication::processEvents();
+            const QString onde = preset + QLatin1Char('/') + passo;
+            QVERIFY2(std::abs(grafico->xOf(antes) - centro) <= 1, qPrintable(onde));
+            const std::vector<mv::gantt::HeaderLabel> rotulos = grafico->headerLabels();
+            int porFaixa[2] = {0, 0};
+            for (std::size_t i = 0; i < rotulos.size(); ++i) {
+                QVERIFY2(!rotulos[i].text.trimmed().isEmpty(), qPrintable(onde));
+                for (std::size_t j = 0; j < i; ++j)
+                    QVERIFY2(rotulos[j].band != rotulos[i].band || !rotulos[j].rect.intersects(rotulos[i].rect),
+                             qPrintable(onde + QLatin1Char(' ') + rotulos[i].text));
+                ++porFaixa[rotulos[i].band];
+            }
+            QVERIFY2(porFaixa[0] >= 1 && porFaixa[1] >= 2, qPrintable(onde));
+        }
+    }
 }
 
 QTEST_MAIN(TestFMProjeto)

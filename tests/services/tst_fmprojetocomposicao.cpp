@@ -383,8 +383,14 @@ void TestFMProjetoComposicao::detalhesDaComposicao()
     c.cdsEtapa->fieldByName(u"SUBTITULO").setValue(u"PROVISÓRIA"_qs);
     c.cdsEtapa->post();
     const int codigo = c.cdsEtapa->fieldByName(u"CODIGO").asInteger();
-    bool feito = false;
-    w->grdEtapas->activeTableView()->OnClickButtonsEvent(nullptr, u"Excluir"_qs, feito);
+    // The "Excluir" the grid shows (the navigator's own standard one stays hidden).
+    QToolButton* excluir = nullptr;
+    for (QToolButton* b : w->grdEtapas->activeTableView()->navigator()->findChildren<QToolButton*>())
+        if (b->isVisible() && b->toolTip() == QLatin1String("Excluir"))
+            excluir = b;
+    QVERIFY(excluir && excluir->isEnabled());
+    QTest::mouseClick(excluir, Qt::LeftButton);
+    QCOMPARE(presenter.texts().value(presenter.count() - 1), u"Deseja realmente excluir essa OS? "_qs);
     QVERIFY(!c.cdsEtapa->locate(QStringLiteral("CODIGO"), codigo));
     QVERIFY(!c.CacheEtapasExcluidas || c.CacheEtapasExcluidas->empty());
 

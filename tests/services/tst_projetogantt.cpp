@@ -142,15 +142,25 @@ private Q_SLOTS:
 void TstProjetoGantt::mirrorColumnsAndReload()
 {
     Editor e;
-    QStringList names;
-    for (mv::data::Field* f : e.memTb.fields())
-        names << f->fieldName();
-    QCOMPARE(names.size(), 28);
-    // The data columns keep their order (the engine lists the two calculated ones after them).
-    QCOMPARE(names.first(), u"COD_EMPRESA"_qs);
-    QCOMPARE(names.indexOf(u"QTDE_PECAS"_qs), 7);
-    QCOMPARE(names.indexOf(u"SUBTITULO"_qs), 25);
-    QCOMPARE(names.mid(26), (QStringList{u"OS_PERCENTUAL"_qs, u"TASK_CAPTION"_qs}));
+    // The copy pairs each mirror column with the order's column of the same name, so every data
+    // column must exist on the order side; the two calculated ones are the mirror's own.
+    QStringList dados, calculados;
+    for (mv::data::Field* f : e.memTb.fields()) {
+        if (f->fieldKind() == mv::data::FieldKind::Calculated) {
+            calculados << f->fieldName();
+            continue;
+        }
+        dados << f->fieldName();
+        QVERIFY2(e.etapa.findField(f->fieldName()), qPrintable(f->fieldName()));
+    }
+    QCOMPARE(dados, (QStringList{u"COD_EMPRESA"_qs, u"COD_OS"_qs, u"CODIGO"_qs, u"COD_OS_COMPLETO"_qs, u"N_DESENHO"_qs,
+                                 u"POSICAO_DESENHO"_qs, u"REVISAO_DESENHO"_qs, u"QTDE_PECAS"_qs, u"PREDECESSORAS"_qs,
+                                 u"DURACAO"_qs, u"DT_INICIO_MAIS_CEDO"_qs, u"DT_INICIO_PRESVISTO"_qs, u"DT_PREV_CON_OS"_qs,
+                                 u"DT_PREVISTA"_qs, u"QTDE_UN"_qs, u"TAREFA_ID"_qs, u"PRJ_ID"_qs, u"PRJ_LABELCOLOR"_qs,
+                                 u"PRJ_MESSAGE"_qs, u"PRJ_TASKINDEXFIELD"_qs, u"PRJ_TASKLINKSFIELD"_qs, u"PRJ_EVENTTYPE"_qs,
+                                 u"PRJ_OPTIONS"_qs, u"PRJ_GROUPID"_qs, u"PRJ_PARENTID"_qs, u"SUBTITULO"_qs}));
+    calculados.sort();
+    QCOMPARE(calculados, (QStringList{u"OS_PERCENTUAL"_qs, u"TASK_CAPTION"_qs}));
     QCOMPARE(Editor::rows(e.memTb), Editor::rows(e.etapa));
     QCOMPARE(e.memTb.fieldByName(u"QTDE_PECAS").asString(), u"2"_qs);
     QVERIFY(e.quiet());

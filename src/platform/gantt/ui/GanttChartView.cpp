@@ -93,7 +93,10 @@ void GanttChartView::setScale(GanttScale* scale)
         });
         connect(scale, &GanttScale::changed, this, [this] {
             const QDateTime anchor = std::exchange(m_anchor, QDateTime());
-            refresh();
+            // The long links are rows, not dates: a new scale keeps them.
+            m_backdropValid = false;
+            updateRange();
+            viewport()->update();
             if (anchor.isValid())
                 centreOn(anchor);
         });
@@ -547,8 +550,12 @@ void GanttChartView::paintTo(QPainter& p, const QRect& dirtyRect)
                           palette().cacheKey()};
     if (!m_backdropValid || !(key == m_backdropKey) || m_header.isNull()) {
         const qreal dpr = devicePixelRatioF();
-        m_header = QImage(all.size() * dpr, QImage::Format_RGB32); // opaque: copied, not blended
-        m_header.setDevicePixelRatio(dpr);
+        // The same picture is painted over at a zoom or a scroll: a new one of that size is only
+        // fresh memory to fault in.
+        if (m_header.size() != all.size() * dpr || m_header.devicePixelRatio() != dpr) {
+            m_header = QImage(all.size() * dpr, QImage::Format_RGB32); // opaque: copied, not blended
+            m_header.setDevicePixelRatio(dpr);
+        }
         m_backdropKey = key;
         m_backdropValid = true;
         QPainter b(&m_header);
