@@ -20,7 +20,7 @@ int IndiceImagemStatus(bool pSensorizada, EStatusSensor pSensor, EStatusProcesso
 
 QString DescritivoTarefa(const TDadosTarefa& t)
 {
-    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
     QStringList linhas;
     linhas << t.CodEmpresa.toString() + QStringLiteral(" - OS: ") + t.CodOsCompleto + QStringLiteral(" - ") + t.Subtitulo
             + QStringLiteral(" - Qtde.: ") + ptBR.toString(t.QtdePecas, 'f', 2);
