@@ -625,6 +625,8 @@ void TFMDashboardProducao::CriarStatusFabrica()
     o.dataRowHeight = tabela->fontMetrics().lineSpacing() * 4 + 8;
     vt->setOptionsView(o);
     tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // the lines are broken by the text itself: nothing to wrap, and a board step paints them
+    tabela->setWordWrap(false);
     // pinned: the pin for 1, nothing for 0
     dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, {1}, -1);
     dashboardgrade::ArrastarLinhas(
@@ -632,6 +634,7 @@ void TFMDashboardProducao::CriarStatusFabrica()
         [this](int linha) { mv::runGuarded([&] { grdFabrica_ListaTarefasDBTableViewDragDrop(linha); }); });
     grdFabrica_ListaTarefas->loaded();
     vt->applyColumns();
+    dashboardgrade::ColunaLinhas(*vt, QStringLiteral("DESCRITIVO"));
     vt->navigator()->setImages(mv::ImageList::application16());
     vt->navigator()->addCustomButton(kAtualizarInformacoes, 17);
     vt->navigator()->addCustomButton(kIrParaServico, 33);
