@@ -649,17 +649,27 @@ void TFMDashboardProducao::CriarStatusFabrica()
     };
     coluna->addWidget(grdFabrica_ListaTarefas, 1);
 
-    auto* botoes = new QHBoxLayout;
+    // the seven commands, in a strip of their own that scrolls sideways when the window is narrow
+    auto* faixa = new QScrollArea(direita);
+    faixa->setObjectName(QStringLiteral("sclComandosFila"));
+    faixa->setFrameShape(QFrame::NoFrame);
+    faixa->setWidgetResizable(true);
+    faixa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* linha = new QWidget;
+    auto* botoes = new QHBoxLayout(linha);
+    botoes->setContentsMargins(0, 0, 0, 0);
     for (QAction* a : {acnSubirTarefa, acnDescerTarefa, acnFinalizarTarefa, acnFixarTarefa, acnLiberarTarefa, acnTravarMaquina,
                        acnDestravarMaquina}) {
-        auto* b = new QToolButton(direita);
+        auto* b = new QToolButton(linha);
         b->setObjectName(QStringLiteral("btn") + a->objectName().mid(3));
         b->setDefaultAction(a);
         b->setToolButtonStyle(a->text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         botoes->addWidget(b);
     }
     botoes->addStretch(1);
-    coluna->addLayout(botoes);
+    faixa->setWidget(linha);
+    faixa->setFixedHeight(linha->sizeHint().height() + faixa->horizontalScrollBar()->sizeHint().height());
+    coluna->addWidget(faixa);
     divisor->setStretchFactor(1, 3);
     divisor->setSizes({420, 900});
 }

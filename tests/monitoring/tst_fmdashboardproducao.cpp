@@ -734,6 +734,7 @@ void TestFMDashboardProducao::fitsANarrowWindow_data()
     QTest::newRow("services") << int(TFMDashboardProducao::tabServicos);
     QTest::newRow("orders") << int(TFMDashboardProducao::tabOS);
     QTest::newRow("processes") << int(TFMDashboardProducao::tabProcessos);
+    QTest::newRow("factory status") << int(TFMDashboardProducao::tabStatusFabrica);
 }
 
 void TestFMDashboardProducao::fitsANarrowWindow()
@@ -742,7 +743,9 @@ void TestFMDashboardProducao::fitsANarrowWindow()
     // the program's window as it first opens
     m_frame->resize(1000, 600);
     m_w->grpListagens->setItemIndex(aba);
-    TMvGridDBTableView* v = aba == TFMDashboardProducao::tabServicos ? m_w->grdListaDDOProjetosGridDBTableView
+    const bool fabrica = aba == TFMDashboardProducao::tabStatusFabrica;
+    TMvGridDBTableView* v = fabrica ? fila()
+        : aba == TFMDashboardProducao::tabServicos ? m_w->grdListaDDOProjetosGridDBTableView
         : aba == TFMDashboardProducao::tabOS ? m_w->grdListaDDOEtapasGridTableView : m_w->grdListaDDOProcessoGridDBTableView;
     QTRY_VERIFY(v->tableView()->isVisible());
     QTRY_VERIFY(m_w->width() <= 1000);
@@ -753,17 +756,20 @@ void TestFMDashboardProducao::fitsANarrowWindow()
     QVERIFY(grade);
     QVERIFY2(grade->mapTo(m_w, QPoint(grade->width(), 0)).x() <= m_w->width(),
              qPrintable(QString::number(grade->mapTo(m_w, QPoint(grade->width(), 0)).x())));
-    // the filters' last control, the refresh button, is reached by scrolling their strip
-    auto* faixa = m_w->findChild<QScrollArea*>(m_w->grpListagens->tabWidget()->widget(aba)->objectName() + QStringLiteral("_Pesquisa"));
+    // the filters' last control, the refresh button (the queue's last command), is reached by
+    // scrolling their strip
+    auto* faixa = m_w->findChild<QScrollArea*>(fabrica ? QStringLiteral("sclComandosFila")
+                                                       : m_w->grpListagens->tabWidget()->widget(aba)->objectName() + QStringLiteral("_Pesquisa"));
     QVERIFY(faixa);
-    QToolButton* atualizar = nullptr;
+    QToolButton* ultimo = fabrica ? botao(*m_w, "btnDestravarMaquina") : nullptr;
     for (QToolButton* b : faixa->widget()->findChildren<QToolButton*>())
-        if (b->defaultAction() == m_w->actAtualizar)
-            atualizar = b;
-    QVERIFY(atualizar);
+        if (!fabrica && b->defaultAction() == m_w->actAtualizar)
+            ultimo = b;
+    QVERIFY(ultimo && faixa->isAncestorOf(ultimo));
+    QVERIFY(faixa->mapTo(m_w, QPoint(faixa->width(), 0)).x() <= m_w->width());
     faixa->horizontalScrollBar()->setValue(faixa->horizontalScrollBar()->maximum());
     const QRect visivel = faixa->viewport()->rect();
-    QVERIFY(visivel.contains(QRect(atualizar->mapTo(faixa->viewport(), QPoint(0, 0)), atualizar->size())));
+    QVERIFY(visivel.contains(QRect(ultimo->mapTo(faixa->viewport(), QPoint(0, 0)), ultimo->size())));
 }
 
 QTEST_MAIN(TestFMDashboardProducao)
