@@ -54,6 +54,12 @@ mv::data::Params paramsOf(const Request& request)
     return mv::data::decodeParams(v.toByteArray());
 }
 
+void logParams(RequestLogEntry& entry, const mv::data::Params& params)
+{
+    for (const mv::data::Param& p : params)
+        entry.params.append({p.name, RequestLog::loggable(p.name, p.value)});
+}
+
 QString className(const std::exception& e)
 {
     int status = 0;
@@ -270,9 +276,9 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
                 // A method may change users; a keep-alive changes nothing.
                 if (!entry.target.endsWith(QLatin1String(".KeepAlive"), Qt::CaseInsensitive))
                     ++m_writes;
-                result = call(asMap(request), *session, sendCallback);
+                result = call(asMap(request), *session, sendCallback, entry);
             } else if (entry.op == QLatin1String("getRecords")) {
-                Records read = getRecords(request, cls, provider, *session, sendPart);
+                Records read = getRecords(request, cls, provider, *session, sendPart, entry);
                 if (records)
                     *records = std::move(read);
                 else
@@ -282,7 +288,7 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
                 result = applyUpdates(asMap(request), *session);
             } else if (entry.op == QLatin1String("execute")) {
                 ++m_writes;
-                result = execute(asMap(request), *session);
+                result = execute(asMap(request), *session, entry);
             } else {
                 throw EBadRequest();
             }
@@ -291,7 +297,7 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
         entry.user = session ? session->userName : QString();
         entry.ok = false;
         entry.error = e.message();
-        m_log.add(entry);
+        m_log.add(std::move(entry));
         return errorAnswer(id, e.message(), className(e));
     } catch (const std::exception& e) {
         // The text may tell what only the server should know; the client hears that it failed.
@@ -299,11 +305,11 @@ QCborMap Dispatcher::dispatch(const Request& request, std::shared_ptr<Session>& 
         entry.user = session ? session->userName : QString();
         entry.ok = false;
         entry.error = QString::fromLocal8Bit(e.what());
-        m_log.add(entry);
+        m_log.add(std::move(entry));
         return errorAnswer(id, internalErrorText());
     }
     entry.user = session ? session->userName : QString();
-    m_log.add(entry);
+    m_log.add(std::move(entry));
     if (records && records->parts >= 0)
         return {};
     return QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("result"), result}};
@@ -371,7 +377,8 @@ QCborMap Dispatcher::describe(const QCborMap& request)
     return QCborMap{{QStringLiteral("params"), params}};
 }
 
-QCborMap Dispatcher::call(const QCborMap& request, Session& session, const CallbackSender& sendCallback)
+QCborMap Dispatcher::call(const QCborMap& request, Session& session, const CallbackSender& sendCallback,
+                          RequestLogEntry& logged)
 {
     const QString name = requireText(request, "method");
     const MethodRegistry::Entry* entry = m_methods.find(name);
@@ -396,6 +403,8 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
         try {
             inputs.append({decl->name, MethodValue{decl->type, mv::net::decodeValue(wireType(decl->type),
                                                                                     p.value(QLatin1String("value")))}});
+            logged.params.append({decl->name, decl->type == ValueType::Stream
+                                                 ? QVariant() : RequestLog::loggable(decl->name, inputs.last().second.value)});
         } catch (const mv::ENetworkError&) {
             throw mv::EConvertError(QStringLiteral("Parâmetro %1: valor do tipo errado.").arg(pname));
         }
@@ -423,7 +432,7 @@ QCborMap Dispatcher::call(const QCborMap& request, Session& session, const Callb
 
 template <typename Request>
 Dispatcher::Records Dispatcher::getRecords(const Request& request, const QString& cls, const QString& provider,
-                                           Session& session, const PartSender& sendPart)
+                                           Session& session, const PartSender& sendPart, RequestLogEntry& entry)
 {
     if (!request.value(QLatin1String("class")).isString() || !request.value(QLatin1String("provider")).isString())
         throw EBadRequest();
@@ -451,9 +460,11 @@ Dispatcher::Records Dispatcher::getRecords(const Request& request, const QString
                               {QStringLiteral("part"), part}});
         };
     }
-    out.packet = m_backend.getRecordsInBlocks(session, cls, provider, request.value(QLatin1String("commandText")).toString(),
-                                              paramsOf(request), static_cast<int>(records.toInteger()),
-                                              known.toByteArray(), &out.sameHead, sink);
+    entry.commandText = request.value(QLatin1String("commandText")).toString();
+    const mv::data::Params params = paramsOf(request);
+    logParams(entry, params);
+    out.packet = m_backend.getRecordsInBlocks(session, cls, provider, entry.commandText, params,
+                                              static_cast<int>(records.toInteger()), known.toByteArray(), &out.sameHead, sink);
     return out;
 }
 
@@ -574,14 +585,16 @@ QCborMap Dispatcher::applyUpdates(const QCborMap& request, Session& session)
     return QCborMap{{QStringLiteral("applyResult"), mv::data::encodeApplyResult(result)}};
 }
 
-QCborMap Dispatcher::execute(const QCborMap& request, Session& session)
+QCborMap Dispatcher::execute(const QCborMap& request, Session& session, RequestLogEntry& entry)
 {
     if (session.restricted)
         throw mv::Exception(accessDenied(session));
     const QString cls = requireText(request, "class");
     const QString provider = requireText(request, "provider");
-    const qint64 rows = m_backend.execute(session, cls, provider, request.value(QLatin1String("commandText")).toString(),
-                                          paramsOf(request));
+    entry.commandText = request.value(QLatin1String("commandText")).toString();
+    const mv::data::Params params = paramsOf(request);
+    logParams(entry, params);
+    const qint64 rows = m_backend.execute(session, cls, provider, entry.commandText, params);
     return QCborMap{{QStringLiteral("rowsAffected"), rows}};
 }
 

@@ -87,12 +87,13 @@ private:
     /// write through the server, and every few seconds for changes made outside it.
     bool stillValid(Session& session);
     QCborMap describe(const QCborMap& request);
-    QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback);
+    // The three below leave their inputs in the log entry (the command text, the parameters).
+    QCborMap call(const QCborMap& request, Session& session, const CallbackSender& sendCallback, RequestLogEntry& entry);
     template <typename Request>
     Records getRecords(const Request& request, const QString& cls, const QString& provider, Session& session,
-                       const PartSender& sendPart);
+                       const PartSender& sendPart, RequestLogEntry& entry);
     QCborMap applyUpdates(const QCborMap& request, Session& session);
-    QCborMap execute(const QCborMap& request, Session& session);
+    QCborMap execute(const QCborMap& request, Session& session, RequestLogEntry& entry);
 
     const ServerSettings& m_settings;
     Backend& m_backend;

@@ -33,4 +33,13 @@ int RequestLog::count(const QString& op, const QString& target) const
     return n;
 }
 
+QVariant RequestLog::loggable(const QString& name, const QVariant& value)
+{
+    if (name.contains(QLatin1String("senha"), Qt::CaseInsensitive) || name.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return {};
+    if (value.typeId() == QMetaType::QByteArray)
+        return {};
+    return value;
+}
+
 } // namespace srv

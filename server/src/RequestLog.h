@@ -2,7 +2,9 @@
 // The requests the server handled, newest last, for tests and diagnostics. Thread-safe.
 
 #include <QDateTime>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <deque>
 #include <mutex>
@@ -15,6 +17,10 @@ struct RequestLogEntry {
     QString user;      ///< empty before login
     QString op;        ///< connect, call, getRecords, ...
     QString target;    ///< "Class.Method" or "Class.provider"
+    QString commandText; ///< the client's command text of a read or an execute
+    /// A call's inputs or a command's parameters, by name in the order sent. A secret (a name
+    /// with "senha" or "password") or a stream keeps its name only, never its value.
+    QVector<QPair<QString, QVariant>> params;
     bool ok = true;
     QString error;     ///< the error sent back
 };
@@ -27,6 +33,8 @@ public:
     void clear();
     /// Entries whose op and target match (target empty: any).
     int count(const QString& op, const QString& target = {}) const;
+    /// What a parameter may leave in the log: nothing of a secret or of a stream's bytes.
+    static QVariant loggable(const QString& name, const QVariant& value);
 
 private:
     mutable std::mutex m_mutex;

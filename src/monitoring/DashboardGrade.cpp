@@ -2,9 +2,48 @@
 
 #include "ImageList.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "DataSet.h"
+#include "DataSetModel.h"
+#include "DataSource.h"
 #include "grid/GridColumn.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
 namespace dashboardgrade {
+namespace {
+
+// A queue's cell holds four lines: drawn once each, where the style would lay the text out
+// twice and measure every line for an ellipsis. A board step repaints them all.
+class DelegateLinhas : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const QString texto = opt.text;
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QPalette::ColorGroup grupo = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (opt.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(grupo, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(area.adjusted(margem, 0, -margem, 0), int(Qt::AlignLeft | Qt::AlignVCenter), texto);
+        painter->restore();
+    }
+};
+
+} // namespace
 
 void ColunaImagem(TMvGridDBTableView& view, const QString& field, mv::ImageList* images, const QList<int>& valores, int padrao)
 {
@@ -23,6 +62,15 @@ void ColunaCheckBox(TMvGridDBTableView& view, const QString& field)
 {
     if (mv::GridColumn* col = view.findColumnByFieldName(field))
         col->setDisplayKind(mv::GridColumn::DisplayKind::CheckBox);
+}
+
+void ColunaLinhas(TMvGridDBTableView& view, const QString& field)
+{
+    QTableView* tabela = view.tableView();
+    const QAbstractItemModel* m = tabela->model();
+    for (int c = 0; m && c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString().compare(field, Qt::CaseInsensitive) == 0)
+            tabela->setItemDelegateForColumn(c, new DelegateLinhas(tabela));
 }
 
 void Agrupar(TMvGridDBTableView& view, const QString& field, bool agrupar)

@@ -19,6 +19,8 @@ namespace dashboardgrade {
 void ColunaImagem(TMvGridDBTableView& view, const QString& field, mv::ImageList* images, const QList<int>& valores, int padrao);
 /// Shows 0/1 or 'Sim'/'Não' of the column as a check box.
 void ColunaCheckBox(TMvGridDBTableView& view, const QString& field);
+/// Paints the text of the column of `field` as its lines, as they are: no wrap, no ellipsis.
+void ColunaLinhas(TMvGridDBTableView& view, const QString& field);
 /// Groups the view by the column of `field`, or ungroups it.
 void Agrupar(TMvGridDBTableView& view, const QString& field, bool agrupar);
 bool Agrupada(const TMvGridDBTableView& view, const QString& field);

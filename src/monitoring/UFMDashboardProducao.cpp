@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "FieldValue.h"
 #include "Guard.h"
 #include "ImageList.h"
 #include "LayoutControl.h"
@@ -17,15 +18,15 @@
 #include "grid/GridFindPanel.h"
 #include "grid/GridNavigator.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
@@ -44,7 +45,7 @@ const QString kAtualizarInformacoes = QStringLiteral("Atualizar informações");
 const QString kIrParaServico = QStringLiteral("Ir para serviço");
 const QString kSemTarefaAtual = QStringLiteral("Sem tarefa atual");
 
-// Captions of the lists' columns; a column not named here shows its field name.
+// Captions of the lists' columns. The company (always 1) is not shown.
 const QHash<QString, QString>& legendas()
 {
     static const QHash<QString, QString> l{
@@ -53,15 +54,54 @@ const QHash<QString, QString>& legendas()
         {QStringLiteral("TITULO"), QStringLiteral("Título do serviço")},
         {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
         {QStringLiteral("COD_CLIENTE"), QStringLiteral("Cód. do cliente")},
+        {QStringLiteral("COD_STATUS"), QStringLiteral("Cód. do status")},
         {QStringLiteral("DT_PREVISTA"), QStringLiteral("Dt. Entrega")},
         {QStringLiteral("DT_PREVISTA_SERV"), QStringLiteral("Dt. Entrega do serviço")},
         {QStringLiteral("DT_PREVISTA_OS"), QStringLiteral("Dt. Entrega da OS")},
+        {QStringLiteral("DT_ENTREGA"), QStringLiteral("Dt. Conclusão prevista da OS")},
+        {QStringLiteral("DT_APROVACAO"), QStringLiteral("Dt. Aprovação")},
         {QStringLiteral("PRIORIDADE"), QStringLiteral("Prioridade")},
+        {QStringLiteral("COD_OS_AUX"), QStringLiteral("Cód. da OS")},
         {QStringLiteral("COD_OS_COMPLETO"), QStringLiteral("OS")},
         {QStringLiteral("SUBTITULO"), QStringLiteral("Título da OS")},
+        {QStringLiteral("N_DESENHO"), QStringLiteral("Nº Desenho")},
+        {QStringLiteral("POSICAO_DESENHO"), QStringLiteral("Posição do desenho")},
+        {QStringLiteral("REVISAO_DESENHO"), QStringLiteral("Revisão do desenho")},
+        {QStringLiteral("COD_PECAS"), QStringLiteral("Cód. das peças")},
+        {QStringLiteral("QTDE_PECAS"), QStringLiteral("Qtde. de peças")},
         {QStringLiteral("CODIGO"), QStringLiteral("Nº Processo")},
+        {QStringLiteral("OPERACAO"), QStringLiteral("Nº Processo")},
+        {QStringLiteral("SEQ"), QStringLiteral("Sequência")},
+        {QStringLiteral("COD_TP_SERVICO"), QStringLiteral("Cód. do grupo de recurso")},
         {QStringLiteral("TP_SERVICO"), QStringLiteral("Grupo de recurso")},
+        {QStringLiteral("TIPOSERVICO"), QStringLiteral("Grupo de recurso")},
+        {QStringLiteral("TIPO_SERVICO"), QStringLiteral("Grupo de recurso")},
+        {QStringLiteral("COD_MAQUINA"), QStringLiteral("Cód. do recurso")},
         {QStringLiteral("NOME_MAQUINA"), QStringLiteral("Recurso")},
+        {QStringLiteral("COD_FUNCIONARIO"), QStringLiteral("Cód. do funcionário")},
+        {QStringLiteral("APELIDO_FUNCIONARIO"), QStringLiteral("Apelido do funcionário")},
+        {QStringLiteral("NOME_FUNCIONARIO"), QStringLiteral("Funcionário")},
+        {QStringLiteral("OBS"), QStringLiteral("Observação")},
+        {QStringLiteral("SETUP"), QStringLiteral("Setup")},
+        {QStringLiteral("TEMPO_UNITARIO"), QStringLiteral("Tempo unitário")},
+        {QStringLiteral("TEMPO_UNITARIO_DEC"), QStringLiteral("Tempo unitário (h)")},
+        {QStringLiteral("TOTAL"), QStringLiteral("Tempo total")},
+        {QStringLiteral("TOTAL_DEC"), QStringLiteral("Tempo total (h)")},
+        {QStringLiteral("TOTAL_OPERACAO"), QStringLiteral("Total da operação")},
+        {QStringLiteral("TOTAL_OPERACAO_DEC"), QStringLiteral("Total da operação (h)")},
+        {QStringLiteral("DT_INICIO_PREVISTO"), QStringLiteral("Início previsto")},
+        {QStringLiteral("DT_TERMINO_PREVISTO"), QStringLiteral("Término previsto")},
+        {QStringLiteral("HS_REALIZADAS"), QStringLiteral("Horas realizadas")},
+        {QStringLiteral("HS_REALIZADAS_TIME"), QStringLiteral("Tempo realizado")},
+        {QStringLiteral("ESTIMATIVA_TIME_UNI"), QStringLiteral("Tempo unitário")},
+        {QStringLiteral("HR_ESTIMADAS_UNI"), QStringLiteral("Horas estimadas")},
+        {QStringLiteral("HRS_RESTANTES"), QStringLiteral("Horas restantes")},
+        {QStringLiteral("SEQUENCIA"), QStringLiteral("Sequência na fila")},
+        {QStringLiteral("COD_OPERACAO"), QStringLiteral("Nº Processo")},
+        {QStringLiteral("SEQ_OPERACAO"), QStringLiteral("Operação")},
+        {QStringLiteral("NOME_OPERACAO"), QStringLiteral("Nome da operação")},
+        {QStringLiteral("OBS_OPERACAO"), QStringLiteral("Observação da operação")},
+        {QStringLiteral("NIVEL_URGENCIA"), QStringLiteral("Nível de urgência")},
         {QStringLiteral("SERVICO_ATRASADO"), QStringLiteral("Atrasado?")},
         {QStringLiteral("QTDE_DIAS_ATRASO"), QStringLiteral("Dias de atraso")},
         {QStringLiteral("STATUS_SERVICO"), QStringLiteral("Status do serviço")},
@@ -70,7 +110,30 @@ const QHash<QString, QString>& legendas()
         {QStringLiteral("MAQ_TRAVADA_PELO_DDO"), QStringLiteral("Travada pelo planejamento")},
         {QStringLiteral("INFO_PROCESSO_ANTERIOR"), QStringLiteral("Processo anterior")},
         {QStringLiteral("TEMPO_PARADO"), QStringLiteral("Tempo parado")},
-        {QStringLiteral("HRS_RESTANTES"), QStringLiteral("Horas restantes")},
+        // the planning figures
+        {QStringLiteral("PCP_SERV_PERCENTUAL"), QStringLiteral("% Realizado")},
+        {QStringLiteral("PCP_OS_PERCENTUAL"), QStringLiteral("% Realizado")},
+        {QStringLiteral("PCP_SERV_HR_PREVISTA"), QStringLiteral("Horas previstas")},
+        {QStringLiteral("PCP_OS_HR_PREVISTA"), QStringLiteral("Horas previstas")},
+        {QStringLiteral("PCP_SERV_HR_REALIZADA"), QStringLiteral("Horas realizadas")},
+        {QStringLiteral("PCP_OS_HR_REALIZADA"), QStringLiteral("Horas realizadas")},
+        {QStringLiteral("PCP_SERV_HR_RESTANTES"), QStringLiteral("Horas restantes")},
+        {QStringLiteral("PCP_OS_HR_RESTANTES"), QStringLiteral("Horas restantes")},
+        {QStringLiteral("PCP_TEMPO_ESPERA"), QStringLiteral("Tempo de espera")},
+        {QStringLiteral("PCP_DT_PREVIS_ENTREGA_DDO"), QStringLiteral("Previsão de entrega")},
+        {QStringLiteral("PCP_DT_PREVIS_ENT_PP_REST"), QStringLiteral("Previsão de entrega dos processos restantes")},
+        {QStringLiteral("PCP_OS_DT_PRIMEIRO_APONT"), QStringLiteral("Primeiro apontamento")},
+        {QStringLiteral("PCP_DT_PRIMEIRO_APONT"), QStringLiteral("Primeiro apontamento")},
+        {QStringLiteral("PCP_OS_DT_ULTIMO_APONT"), QStringLiteral("Último apontamento")},
+        {QStringLiteral("PCP_DT_ULTIMO_APONT"), QStringLiteral("Último apontamento")},
+        {QStringLiteral("PCP_DT_INICIO_MINIMO"), QStringLiteral("Início mínimo")},
+        {QStringLiteral("PCP_DT_INI_MINIMO_PP_REST"), QStringLiteral("Início mínimo dos processos restantes")},
+        {QStringLiteral("PCP_TOTAL_HRS_SETUP"), QStringLiteral("Horas de setup")},
+        {QStringLiteral("PCP_TOTAL_HRS_PRODUCAO"), QStringLiteral("Horas de produção")},
+        {QStringLiteral("PCP_TOTAL_HRS_MP"), QStringLiteral("Horas de matéria-prima")},
+        {QStringLiteral("PCP_PERC_VL_AGREGADO"), QStringLiteral("% Valor agregado")},
+        {QStringLiteral("PCP_TEMPO_TOT_ACUMULADO"), QStringLiteral("Tempo total acumulado")},
+        {QStringLiteral("PCP_INFORMACOES_DDO"), QStringLiteral("Informações do planejamento")},
     };
     return l;
 }
@@ -110,6 +173,13 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
+    // a window narrower than the dashboard scrolls it rather than cutting its right side off
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setObjectName(QStringLiteral("sclDashboard"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    delete layout()->replaceWidget(LayoutControl, rolagem);
+    rolagem->setWidget(LayoutControl);
 }
 
 TFMDashboardProducao::~TFMDashboardProducao()
@@ -183,13 +253,14 @@ void TFMDashboardProducao::CriarConexoesEDataSets(mv::net::SqlConnection* conexa
     campo(t, "MAQUINA_TRAVADA", FieldType::Integer, 0, "Máquina travada");
     campo(t, "TAREFA_TRAVADA", FieldType::Integer, 0, "Tarefa fixada");
     campo(t, "DESCRITIVO", FieldType::String, 5000, "Descritivo da tarefa");
-    t->setIndexFieldNames(QStringLiteral("SEQ"));
     // the lines of a task, kept apart by carriage returns, show as lines
     t->fieldByName(u"DESCRITIVO").onGetText = [](mv::data::Field&, QString& texto, bool exibir) {
         if (exibir)
             texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     };
     t->createDataSet();
+    m_estruturaFila = t->toPacket().def;
+    t->setIndexFieldNames(QStringLiteral("SEQ"));
 }
 
 void TFMDashboardProducao::CriarAcoes()
@@ -222,7 +293,7 @@ void TFMDashboardProducao::CriarAcoes()
     acnPesquisar = CriarAcao(QStringLiteral("acnPesquisar"), QStringLiteral("Localizar"), 24, {}, cat, [this] {
         if (TMvGridDBTableView* v = VistaDoPopup()) {
             v->showFindPanel();
-            v->findPanel()->setFocus();
+            v->findPanel()->editor()->setFocus();
         }
     });
 
@@ -264,20 +335,12 @@ void TFMDashboardProducao::CriarAcoes()
     ppMServicos->addAction(acnServicos);
     ppMServicos->addAction(acnPesquisar);
     ppMServicos->addAction(acnExibirEmTelaCheia);
-    connect(ppMServicos, &QMenu::aboutToShow, this, [this] {
-        m_vistaPopup = nullptr;
-        for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
-            if (auto* v = qobject_cast<TMvGridDBTableView*>(w)) {
-                m_vistaPopup = v;
-                break;
-            }
-    });
 }
 
 TMvGridDBTableView* TFMDashboardProducao::VistaDoPopup() const
 {
-    if (m_vistaPopup)
-        return m_vistaPopup.data();
+    // the popup belongs to the orders and the processes lists, one tab each: the tab in front
+    // is the list it was opened over
     switch (grpListagens->itemIndex()) {
     case tabOS: return grdListaDDOEtapasGridTableView;
     case tabProcessos: return grdListaDDOProcessoGridDBTableView;
@@ -338,11 +401,16 @@ TMvGrid* TFMDashboardProducao::CriarLista(mv::LayoutGroup* pagina, const QString
 
 void TFMDashboardProducao::AjustarColunas(TMvGridDBTableView& vista)
 {
+    // the task list's CODIGO is the task's own code
+    const bool tarefas = &vista == grdListaDDOTarefasDBTableView;
     for (mv::GridColumn* c : vista.columns()) {
         c->setObjectName(vista.objectName() + c->fieldName());
-        const QString legenda = legendas().value(c->fieldName().toUpper());
+        const QString campo = c->fieldName().toUpper();
+        const QString legenda = tarefas && campo == QLatin1String("CODIGO") ? QStringLiteral("Cód. da tarefa") : legendas().value(campo);
         if (!legenda.isEmpty() && c->caption().isEmpty())
             c->setCaption(legenda);
+        if (campo == QLatin1String("COD_EMPRESA"))
+            c->setVisible(false);
         if (c->fieldName().startsWith(QLatin1String("CAMPO_ADICIONAL"), Qt::CaseInsensitive)) {
             const QString texto = m_camposAdicionais.value(c->fieldName().mid(15).toInt());
             c->setVisible(!texto.isEmpty());
@@ -360,15 +428,30 @@ void TFMDashboardProducao::CriarListas()
     auto pagina = [this](const char* nome, const char* texto) {
         return grpListagens->addGroup(mv::LayoutGroup::Direction::Vertical, QString::fromUtf8(texto), QString::fromLatin1(nome));
     };
+    // A tab's filters may be wider than the window: they scroll sideways in their own strip, and
+    // the list below always fits.
     auto painel = [](mv::LayoutGroup* p) {
-        auto* g = p->addGroup(mv::LayoutGroup::Direction::Horizontal, QStringLiteral("Pesquisa"));
+        auto* faixa = new QScrollArea(p);
+        faixa->setObjectName(p->objectName() + QStringLiteral("_Pesquisa"));
+        faixa->setFrameShape(QFrame::NoFrame);
+        faixa->setWidgetResizable(true);
+        faixa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        faixa->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* g = new mv::LayoutGroup(mv::LayoutGroup::Direction::Horizontal);
+        g->setCaption(QStringLiteral("Pesquisa"));
+        faixa->setWidget(g);
+        p->addWidget(faixa);
         return g;
     };
+    // the panel's last control; then its strip is as tall as the panel and its scroll bar
     auto botaoAtualizar = [this](mv::LayoutGroup* g) {
         auto* b = new QToolButton(g);
         b->setDefaultAction(actAtualizar);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         g->addWidget(b);
+        g->addStretch(1);
+        if (auto* faixa = qobject_cast<QScrollArea*>(g->parentWidget() ? g->parentWidget()->parentWidget() : nullptr))
+            faixa->setFixedHeight(g->sizeHint().height() + faixa->horizontalScrollBar()->sizeHint().height());
     };
     auto statusBoxes = [](mv::LayoutGroup* g, QCheckBox* a, QCheckBox* p, QCheckBox* c, QCheckBox* x) {
         auto* s = g->addGroup(mv::LayoutGroup::Direction::Horizontal, QStringLiteral("Filtros do Serviço"));
@@ -542,6 +625,8 @@ void TFMDashboardProducao::CriarStatusFabrica()
     o.dataRowHeight = tabela->fontMetrics().lineSpacing() * 4 + 8;
     vt->setOptionsView(o);
     tabela->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // the lines are broken by the text itself: nothing to wrap, and a board step paints them
+    tabela->setWordWrap(false);
     // pinned: the pin for 1, nothing for 0
     dashboardgrade::ColunaImagem(*vt, QStringLiteral("TAREFA_TRAVADA"), imlTarefaFixada, {1}, -1);
     dashboardgrade::ArrastarLinhas(
@@ -549,6 +634,7 @@ void TFMDashboardProducao::CriarStatusFabrica()
         [this](int linha) { mv::runGuarded([&] { grdFabrica_ListaTarefasDBTableViewDragDrop(linha); }); });
     grdFabrica_ListaTarefas->loaded();
     vt->applyColumns();
+    dashboardgrade::ColunaLinhas(*vt, QStringLiteral("DESCRITIVO"));
     vt->navigator()->setImages(mv::ImageList::application16());
     vt->navigator()->addCustomButton(kAtualizarInformacoes, 17);
     vt->navigator()->addCustomButton(kIrParaServico, 33);
@@ -563,17 +649,27 @@ void TFMDashboardProducao::CriarStatusFabrica()
     };
     coluna->addWidget(grdFabrica_ListaTarefas, 1);
 
-    auto* botoes = new QHBoxLayout;
+    // the seven commands, in a strip of their own that scrolls sideways when the window is narrow
+    auto* faixa = new QScrollArea(direita);
+    faixa->setObjectName(QStringLiteral("sclComandosFila"));
+    faixa->setFrameShape(QFrame::NoFrame);
+    faixa->setWidgetResizable(true);
+    faixa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* linha = new QWidget;
+    auto* botoes = new QHBoxLayout(linha);
+    botoes->setContentsMargins(0, 0, 0, 0);
     for (QAction* a : {acnSubirTarefa, acnDescerTarefa, acnFinalizarTarefa, acnFixarTarefa, acnLiberarTarefa, acnTravarMaquina,
                        acnDestravarMaquina}) {
-        auto* b = new QToolButton(direita);
+        auto* b = new QToolButton(linha);
         b->setObjectName(QStringLiteral("btn") + a->objectName().mid(3));
         b->setDefaultAction(a);
         b->setToolButtonStyle(a->text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
         botoes->addWidget(b);
     }
     botoes->addStretch(1);
-    coluna->addLayout(botoes);
+    faixa->setWidget(linha);
+    faixa->setFixedHeight(linha->sizeHint().height() + faixa->horizontalScrollBar()->sizeHint().height());
+    coluna->addWidget(faixa);
     divisor->setStretchFactor(1, 3);
     divisor->setSizes({420, 900});
 }
@@ -799,11 +895,6 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
         DataSet& f = *cdsStatusFabrica_ListaTarefas;
         f.disableControls();
         const auto reabilitar = qScopeGuard([&f] { f.enableControls(); });
-        f.close();
-        // the rows come in sequence order: the index is built once, after the fill
-        f.setIndexFieldNames(QString());
-        f.createDataSet();
-        const auto indexar = qScopeGuard([&f] { f.setIndexFieldNames(QStringLiteral("SEQ")); });
         // Fields are looked up once: a board step copies every row of the queue.
         using mv::data::Field;
         DataSet& q = *cdsQuery;
@@ -819,13 +910,27 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
             q.fieldByName(u"ESTIMATIVA_TIME_UNI"), q.fieldByName(u"TOTAL_HRS_TIME"), q.fieldByName(u"TAREFA_SEQUENCIA"),
             q.fieldByName(u"COD_OS"), q.fieldByName(u"COD_OS_AUX"), q.fieldByName(u"TAREFA_CODIGO"),
             q.fieldByName(u"COD_MAQUINA"), q.fieldByName(u"COD_TP_SERVICO"), q.fieldByName(u"TAREFA_TRAVADA")};
-        struct Destino {
-            Field &empresa, &os, &osAux, &operacao, &tarefa, &seq, &maquina, &tpServico, &maquinaTravada,
-                &tarefaTravada, &descritivo;
-        } d{f.fieldByName(u"COD_EMPRESA"), f.fieldByName(u"COD_OS"), f.fieldByName(u"COD_OS_AUX"),
-            f.fieldByName(u"COD_OPERACAO"), f.fieldByName(u"COD_TAREFA"), f.fieldByName(u"SEQ"),
-            f.fieldByName(u"COD_MAQUINA"), f.fieldByName(u"COD_TP_SERVICO"), f.fieldByName(u"MAQUINA_TRAVADA"),
-            f.fieldByName(u"TAREFA_TRAVADA"), f.fieldByName(u"DESCRITIVO")};
+        // The queue is loaded as one packet of the queue's own structure: row by row, every
+        // append would keep an edit buffer and a change log that a view of the server's rows
+        // never needs, and that was most of a board step.
+        mv::data::DataPacket pacote;
+        pacote.def = m_estruturaFila;
+        const mv::data::PacketDef& e = pacote.def;
+        const int nEmpresa = e.indexOf(u"COD_EMPRESA"), nOs = e.indexOf(u"COD_OS"), nOsAux = e.indexOf(u"COD_OS_AUX"),
+                  nOperacao = e.indexOf(u"COD_OPERACAO"), nTarefa = e.indexOf(u"COD_TAREFA"), nSeq = e.indexOf(u"SEQ"),
+                  nMaquina = e.indexOf(u"COD_MAQUINA"), nTpServico = e.indexOf(u"COD_TP_SERVICO"),
+                  nMaquinaTravada = e.indexOf(u"MAQUINA_TRAVADA"), nTarefaTravada = e.indexOf(u"TAREFA_TRAVADA"),
+                  nDescritivo = e.indexOf(u"DESCRITIVO");
+        // the queue's values as its fields keep them; a text over its size is refused, as a post would
+        auto valor = [&e](int coluna, const QVariant& v) {
+            const mv::data::FieldDef& d = e.fields[coluna];
+            QVariant c = mv::data::fieldvalue::coerce(v, d.type, d.name);
+            if (d.size > 0 && c.typeId() == QMetaType::QString && c.toString().size() > d.size)
+                throw mv::EDatabaseError(QStringLiteral("O campo '%1' aceita no máximo %2 caracteres (o valor tem %3)")
+                                             .arg(d.name).arg(d.size).arg(c.toString().size()));
+            return c;
+        };
+        pacote.rows.reserve(std::size_t(q.recordCount()));
         for (q.first(); !q.eof(); q.next()) {
             TDadosTarefa t;
             t.CodEmpresa = o.empresa.value();
@@ -851,21 +956,21 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
                 lblTarefaAtual->setText(QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
                 continue;
             }
-            f.append();
-            d.empresa.setValue(t.CodEmpresa);
-            d.os.setValue(o.os.value());
-            d.osAux.setValue(o.osAux.value());
-            d.operacao.setValue(t.Codigo);
-            d.tarefa.setValue(o.tarefa.value());
-            d.seq.setValue(o.sequencia.value());
-            d.maquina.setValue(o.maquina.value());
-            d.tpServico.setValue(o.tpServico.value());
-            d.maquinaTravada.setValue(t.MaquinaTravada);
-            d.tarefaTravada.setValue(o.tarefaTravada.asInteger());
-            d.descritivo.setValue(descritivo);
-            f.post();
+            mv::data::PacketRow& r = pacote.rows.emplace_back();
+            r.values.resize(std::size_t(e.fields.size()));
+            r.values[std::size_t(nEmpresa)] = valor(nEmpresa, t.CodEmpresa);
+            r.values[std::size_t(nOs)] = valor(nOs, o.os.value());
+            r.values[std::size_t(nOsAux)] = valor(nOsAux, o.osAux.value());
+            r.values[std::size_t(nOperacao)] = valor(nOperacao, t.Codigo);
+            r.values[std::size_t(nTarefa)] = valor(nTarefa, o.tarefa.value());
+            r.values[std::size_t(nSeq)] = valor(nSeq, o.sequencia.value());
+            r.values[std::size_t(nMaquina)] = valor(nMaquina, o.maquina.value());
+            r.values[std::size_t(nTpServico)] = valor(nTpServico, o.tpServico.value());
+            r.values[std::size_t(nMaquinaTravada)] = valor(nMaquinaTravada, t.MaquinaTravada);
+            r.values[std::size_t(nTarefaTravada)] = valor(nTarefaTravada, o.tarefaTravada.asInteger());
+            r.values[std::size_t(nDescritivo)] = valor(nDescritivo, descritivo);
         }
-        f.setIndexFieldNames(QStringLiteral("SEQ"));
+        f.loadFromPacket(std::move(pacote)); // ordered by its index on SEQ as it opens
         f.first();
     });
 }

@@ -8,6 +8,7 @@
 // the hooks below (CarregarIndicadores ... AbrirTerceiros); the base does nothing in them.
 
 #include "DashboardConsultas.h"
+#include "DataPacket.h"
 #include "UFMMdiChild.h"
 
 #include <QHash>
@@ -217,5 +218,5 @@ private:
     QString ParteOS(const mv::data::DataSet& ds) const;
 
     QHash<int, QString> m_camposAdicionais;
-    QPointer<TMvGridDBTableView> m_vistaPopup;
+    mv::data::PacketDef m_estruturaFila; // the queue's fields, for its loads
 };

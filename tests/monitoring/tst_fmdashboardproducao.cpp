@@ -11,7 +11,10 @@
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "FullScreenHost.h"
 #include "ImageList.h"
+#include "ModalAnswer.h"
+#include "Zarvik.Melvane.Grid.Exportacao.h"
 #include "export/ExportTable.h"
 #include "LayoutControl.h"
 #include "MethodRegistry.h"
@@ -25,12 +28,17 @@
 #include "UFMDashboardProducao.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridColumn.h"
+#include "grid/GridFindPanel.h"
 #include "grid/GridNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QDrag>
 #include <QMimeData>
@@ -168,6 +176,36 @@ QToolButton* botao(QWidget& w, const char* nome)
     return w.findChild<QToolButton*>(QString::fromLatin1(nome));
 }
 
+/// A right click on a row of the list, as the window system sends it; the popup it opens.
+QMenu* menuDaLinha(TMvGridDBTableView* v, int linha)
+{
+    QTableView* t = v->tableView();
+    const QPoint p = t->visualRect(t->model()->index(linha, t->columnAt(10))).center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, p, t->viewport()->mapToGlobal(p));
+    QApplication::sendEvent(t->viewport(), &e);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+/// Clicks the popup's item of that text; false when the popup has none.
+bool escolher(QMenu* menu, const QString& texto)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == texto && a->isVisible()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return true;
+        }
+    return false;
+}
+
+QStringList textos(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            out << a->text();
+    return out;
+}
+
 } // namespace
 
 class TestFMDashboardProducao : public QObject {
@@ -181,6 +219,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_look = std::make_unique<ProgramLook>();
+        InstalarExportacaoDaGrade();
         mv::registerFormClass<TFMDashboardProducao>();
         mv::registerFormClass(QStringLiteral("TFMProjeto"), [] { return static_cast<QWidget*>(new EditorGravador); });
     }
@@ -213,6 +252,12 @@ private Q_SLOTS:
     void additionalFieldCaptions();
     void failingLoaderStillOpens();
     void groupingKeptAcrossAReload();
+    void listPopupActsOnTheListUnderThePointer_data();
+    void listPopupActsOnTheListUnderThePointer();
+    void servicesPopupShowsTheGroupByBox();
+    void listsShowCaptionsNotFieldNames();
+    void fitsANarrowWindow_data();
+    void fitsANarrowWindow();
 
 private:
     void iniciar(const QString& extra = {}, const StandInServer::Setup& setup = {})
@@ -235,6 +280,19 @@ private:
     }
     srv::RequestLog& log() { return m_stand->server().log(); }
     int chamadas(const char* metodo) { return log().count(QStringLiteral("call"), QString::fromLatin1(metodo)); }
+    /// What the last call of the method was sent, as "name=value" in the order sent.
+    QStringList enviado(const char* metodo)
+    {
+        QStringList out;
+        const QVector<srv::RequestLogEntry> entradas = log().entries();
+        for (auto e = entradas.crbegin(); e != entradas.crend(); ++e)
+            if (e->op == QLatin1String("call") && e->target == QLatin1String(metodo)) {
+                for (const auto& [nome, valor] : e->params)
+                    out << nome + QLatin1Char('=') + valor.toString();
+                break;
+            }
+        return out;
+    }
     TMvGridDBTableView* quadro() { return m_w->grdFabrica_ListaMaquinasDBTableView; }
     TMvGridDBTableView* fila() { return m_w->grdFabrica_ListaTarefasDBTableView; }
     /// The "Status da fábrica" tab in front, on the board's machine 12.
@@ -306,6 +364,8 @@ void TestFMDashboardProducao::upAndDownWithTheirGuards()
     clicarLinha(fila(), 2);
     QCOMPARE(seqFocada(), 3);
     QTest::mouseClick(botao(*m_w, "btnSubirTarefa"), Qt::LeftButton);
+    QCOMPARE(enviado("TSMDashboardProducao.ListaTarefa_AlterarSequencia"),
+             QStringList({"pCodEmpresa=1", "pCodMaquina=12", "pCodTarefaOrigem=33", "pSeqTarefaDestino=2"}));
     QCOMPARE(filaNoServidor(), QStringLiteral("30:0 31:1 33:2 32:3 34:4 35:5 36:6"));
     QCOMPARE(seqFocada(), 2);
     QCOMPARE(m_w->cdsStatusFabrica_ListaTarefas->fieldByName(u"COD_TAREFA").asInteger(), 33);
@@ -359,6 +419,8 @@ void TestFMDashboardProducao::dropSendsTheBoardMachine()
     // task 34 (SEQ 4) onto the row of SEQ 2: (1, the board's machine 12, 34, 2)
     log().clear();
     QVERIFY(arrastar(3, 1));
+    QCOMPARE(enviado("TSMDashboardProducao.ListaTarefa_AlterarSequencia"),
+             QStringList({"pCodEmpresa=1", "pCodMaquina=12", "pCodTarefaOrigem=34", "pSeqTarefaDestino=2"}));
     QCOMPARE(filaNoServidor(), QStringLiteral("30:0 31:1 34:2 32:3 33:4 35:5 36:6"));
     QCOMPARE(chamadas("TSMDashboardProducao.ListaTarefa_AlterarSequencia"), 1);
     QCOMPARE(coluna(fila(), QStringLiteral("SEQ")), QStringList({"1", "2", "3", "4"}));
@@ -382,7 +444,11 @@ void TestFMDashboardProducao::finishThenRecompute()
     log().clear();
     QTest::mouseClick(botao(*m_w, "btnFinalizarTarefa"), Qt::LeftButton);
     QCOMPARE(chamadas("TSMDashboardProducao.ListaTarefa_FinalizarExecute"), 1);
+    QCOMPARE(enviado("TSMDashboardProducao.ListaTarefa_FinalizarExecute"),
+             QStringList({"pCodEmpresa=1", "pCodUsuario=" + QString::number(DMClient->CodUsuario()), "pCodMaquina=12",
+                          "pUsuario=JOAO", "pCodProcesso=8813", "pOrigemHistorico=Dashboard da produção"}));
     QCOMPARE(chamadas("TSMConfiguracao.ExecutarServico"), 1);
+    QCOMPARE(enviado("TSMConfiguracao.ExecutarServico"), QStringList({"pTipo=supervisor.servicos", "pAcao=ddo.recalcular"}));
     QCOMPARE(coluna(fila(), QStringLiteral("SEQ")), QStringList({"1", "3", "4"}));
     QCOMPARE(m_stand->scalar(QStringLiteral("SELECT USUARIO || '|' || COD_MAQUINA || '|' || COD_PROCESSO || '|' || ORIGEM "
                                             "FROM TZM_HISTORICO_DASHBOARD")).toString(),
@@ -393,6 +459,8 @@ void TestFMDashboardProducao::finishThenRecompute()
     // lock: the queue's machine, then the fourth line
     clicarLinha(fila(), 0);
     QTest::mouseClick(botao(*m_w, "btnTravarMaquina"), Qt::LeftButton);
+    QCOMPARE(enviado("TSMDashboardProducao.ListaTarefa_TravarMaquina"),
+             QStringList({"pCodEmpresa=1", "pCodProcesso=8812", "pCodMaquina=12"}));
     QCOMPARE(seqFocada(), 1);
     QCOMPARE(coluna(fila(), QStringLiteral("DESCRITIVO")).value(0).split(QLatin1Char('\n')).value(3),
              QStringLiteral("Travada na Máquina: TORNO 2 Setup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00"));
@@ -515,17 +583,15 @@ void TestFMDashboardProducao::failingLoaderStillOpens()
 {
     Erros erros;
     iniciar({}, [](srv::ProviderRegistry& providers, srv::MethodRegistry&) {
-        srv::ProviderDef falha;
-        falha.serverClass = QStringLiteral("TSMDashboardProducao");
-        falha.name = QStringLiteral("dspListaDDOProjetos");
-        falha.acceptsCommandText = false;
+        // the services provider as it is, but refusing every read
+        srv::ProviderDef falha = *providers.find(QStringLiteral("TSMDashboardProducao"), QStringLiteral("dspListaDDOProjetos"));
+        falha.rowCondition = [](const srv::Session&) -> QString { throw mv::EDatabaseError(QStringLiteral("falha X")); };
         providers.add(falha);
     });
     QVERIFY(m_w->isVisible());
     QCOMPARE(erros.textos.size(), 1);
     // the server's words after the loader's prefix, without what the transport adds
-    QCOMPARE(erros.textos.value(0), QStringLiteral("Erro carregar dados da listagem de projetos.\r"
-                                                   "O provedor TSMDashboardProducao.dspListaDDOProjetos não aceita comando SQL do cliente."));
+    QCOMPARE(erros.textos.value(0), QStringLiteral("Erro carregar dados da listagem de projetos.\rfalha X"));
     // the lists after it stay empty
     QVERIFY(!m_w->cdsListaDDOEtapas->active());
     QVERIFY(!m_w->cdsStatusFabrica_ListaMaquinas->active() || m_w->cdsStatusFabrica_ListaMaquinas->isEmpty());
@@ -560,6 +626,150 @@ void TestFMDashboardProducao::groupingKeptAcrossAReload()
     QTest::mouseClick(m_w->cbAgruparProcessoProdutivo, Qt::LeftButton);
     m_w->actAtualizar->trigger();
     QVERIFY(!v->isGrouped());
+}
+
+void TestFMDashboardProducao::listPopupActsOnTheListUnderThePointer_data()
+{
+    QTest::addColumn<int>("aba");
+    QTest::newRow("orders") << int(TFMDashboardProducao::tabOS);
+    QTest::newRow("processes") << int(TFMDashboardProducao::tabProcessos);
+}
+
+void TestFMDashboardProducao::listPopupActsOnTheListUnderThePointer()
+{
+    QFETCH(int, aba);
+    m_w->grpListagens->setItemIndex(aba);
+    TMvGridDBTableView* v = aba == TFMDashboardProducao::tabOS ? m_w->grdListaDDOEtapasGridTableView
+                                                               : m_w->grdListaDDOProcessoGridDBTableView;
+    QTRY_VERIFY(v->tableView()->isVisible());
+    const int linha = linhaCom(v, QStringLiteral("COD_OS"), QStringLiteral("58"));
+    QVERIFY(linha > 0);
+
+    // the right click focuses its row; the items stand in the window's order
+    QMenu* menu = menuDaLinha(v, linha);
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("ppMServicos"));
+    QCOMPARE(textos(menu), QStringList({"Atualizar(F5)", "Exportar", "Ir para Serviços", "Localizar", "Exibir em tela cheia"}));
+    QCOMPARE(v->tableView()->currentIndex().row(), linha);
+
+    // "Exportar": the file chooser, then the list as it shows, with its captions
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("lista.csv"));
+    testing::answerFileDialog(arquivo);
+    QVERIFY(escolher(menu, QStringLiteral("Exportar")));
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(linhas.size(), v->tableView()->model()->rowCount() + 1);
+    QVERIFY2(linhas.value(0).contains(QStringLiteral("Título do serviço")), qPrintable(linhas.value(0)));
+    QVERIFY(linhas.join(QLatin1Char('\n')).contains(QStringLiteral("GABARITO")));
+
+    // "Localizar": the find panel shows with the focus in it; what is typed finds the rows
+    // the file chooser gave the window back
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    menu = menuDaLinha(v, 0);
+    QVERIFY(escolher(menu, QStringLiteral("Localizar")));
+    QVERIFY(v->isFindPanelVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v->findPanel()->editor()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gabarito"));
+    auto soGabarito = [&] {
+        QStringList t = coluna(v, QStringLiteral("TITULO"));
+        t.removeDuplicates();
+        return t == QStringList{QStringLiteral("GABARITO")};
+    };
+    QTRY_VERIFY(soGabarito());
+
+    // full screen: this list's grid in the full-screen window, then back in its page
+    TMvGrid* grade = aba == TFMDashboardProducao::tabOS ? m_w->grdListaDDOEtapas : m_w->grdListaDDOProcesso;
+    QWidget* pai = grade->parentWidget();
+    bool emTelaCheia = false;
+    mv::FullScreenHost::setExecHook([&](QDialog& d) { emTelaCheia = d.isAncestorOf(v->tableView()); });
+    const auto semGancho = qScopeGuard([] { mv::FullScreenHost::setExecHook({}); });
+    QVERIFY(escolher(menuDaLinha(v, 0), QStringLiteral("Exibir em tela cheia")));
+    QVERIFY(emTelaCheia);
+    QCOMPARE(grade->parentWidget(), pai);
+    QVERIFY(v->tableView()->isVisible());
+}
+
+void TestFMDashboardProducao::servicesPopupShowsTheGroupByBox()
+{
+    TMvGridDBTableView* v = m_w->grdListaDDOProjetosGridDBTableView;
+    QTRY_VERIFY(v->tableView()->isVisible());
+    QVERIFY(!v->groupByBoxBar()->isVisible());
+    QMenu* menu = menuDaLinha(v, 0);
+    QVERIFY(menu);
+    QVERIFY(textos(menu).contains(QStringLiteral("Ir para Serviços")));
+    QVERIFY(escolher(menu, QStringLiteral("Agrupar")));
+    QVERIFY(v->groupByBoxBar()->isVisible());
+    QVERIFY(escolher(menuDaLinha(v, 0), QStringLiteral("Agrupar")));
+    QVERIFY(!v->groupByBoxBar()->isVisible());
+}
+
+void TestFMDashboardProducao::listsShowCaptionsNotFieldNames()
+{
+    for (TMvGridDBTableView* v : {m_w->grdListaDDOProjetosGridDBTableView, m_w->grdListaDDOEtapasGridTableView,
+                                  m_w->grdListaDDOProcessoGridDBTableView, m_w->grdListaDDOTarefasDBTableView,
+                                  m_w->grdListaDDOMaioresEsperasDBTableView}) {
+        const QAbstractItemModel* m = v->tableView()->model();
+        QVERIFY2(m->columnCount() > 5, qPrintable(v->objectName()));
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (v->tableView()->isColumnHidden(c))
+                continue;
+            const QString campo = m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString();
+            const QString legenda = m->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(!legenda.isEmpty() && legenda != campo,
+                     qPrintable(v->objectName() + QLatin1Char(' ') + campo));
+        }
+        QVERIFY(v->tableView()->isColumnHidden(colunaDoCampo(m, QStringLiteral("COD_EMPRESA"))));
+    }
+    // the task list's code is the task's
+    const QAbstractItemModel* m = m_w->grdListaDDOTarefasDBTableView->tableView()->model();
+    QCOMPARE(m->headerData(colunaDoCampo(m, QStringLiteral("CODIGO")), Qt::Horizontal).toString(), QStringLiteral("Cód. da tarefa"));
+}
+
+void TestFMDashboardProducao::fitsANarrowWindow_data()
+{
+    QTest::addColumn<int>("aba");
+    QTest::newRow("services") << int(TFMDashboardProducao::tabServicos);
+    QTest::newRow("orders") << int(TFMDashboardProducao::tabOS);
+    QTest::newRow("processes") << int(TFMDashboardProducao::tabProcessos);
+    QTest::newRow("factory status") << int(TFMDashboardProducao::tabStatusFabrica);
+}
+
+void TestFMDashboardProducao::fitsANarrowWindow()
+{
+    QFETCH(int, aba);
+    // the program's window as it first opens
+    m_frame->resize(1000, 600);
+    m_w->grpListagens->setItemIndex(aba);
+    const bool fabrica = aba == TFMDashboardProducao::tabStatusFabrica;
+    TMvGridDBTableView* v = fabrica ? fila()
+        : aba == TFMDashboardProducao::tabServicos ? m_w->grdListaDDOProjetosGridDBTableView
+        : aba == TFMDashboardProducao::tabOS ? m_w->grdListaDDOEtapasGridTableView : m_w->grdListaDDOProcessoGridDBTableView;
+    QTRY_VERIFY(v->tableView()->isVisible());
+    QTRY_VERIFY(m_w->width() <= 1000);
+    // the list with its navigator ends inside the window
+    QWidget* grade = v->tableView()->parentWidget();
+    while (grade && !qobject_cast<TMvGrid*>(grade))
+        grade = grade->parentWidget();
+    QVERIFY(grade);
+    QVERIFY2(grade->mapTo(m_w, QPoint(grade->width(), 0)).x() <= m_w->width(),
+             qPrintable(QString::number(grade->mapTo(m_w, QPoint(grade->width(), 0)).x())));
+    // the filters' last control, the refresh button (the queue's last command), is reached by
+    // scrolling their strip
+    auto* faixa = m_w->findChild<QScrollArea*>(fabrica ? QStringLiteral("sclComandosFila")
+                                                       : m_w->grpListagens->tabWidget()->widget(aba)->objectName() + QStringLiteral("_Pesquisa"));
+    QVERIFY(faixa);
+    QToolButton* ultimo = fabrica ? botao(*m_w, "btnDestravarMaquina") : nullptr;
+    for (QToolButton* b : faixa->widget()->findChildren<QToolButton*>())
+        if (!fabrica && b->defaultAction() == m_w->actAtualizar)
+            ultimo = b;
+    QVERIFY(ultimo && faixa->isAncestorOf(ultimo));
+    QVERIFY(faixa->mapTo(m_w, QPoint(faixa->width(), 0)).x() <= m_w->width());
+    faixa->horizontalScrollBar()->setValue(faixa->horizontalScrollBar()->maximum());
+    const QRect visivel = faixa->viewport()->rect();
+    QVERIFY(visivel.contains(QRect(ultimo->mapTo(faixa->viewport(), QPoint(0, 0)), ultimo->size())));
 }
 
 QTEST_MAIN(TestFMDashboardProducao)

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void attachments();
     void unappliedChangesSurviveANetworkFailure_data() { protocols(); }
     void unappliedChangesSurviveANetworkFailure();
+    void logKeepsInputsButNoSecret_data() { protocols(); }
+    void logKeepsInputsButNoSecret();
 
 private:
     static void protocols()
@@ -537,6 +539,54 @@ void TestServerE2e::attachments()
     QCOMPARE(download(copy), file);
 
     QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, download(QStringLiteral("../../etc/passwd")));
+
+    // the log keeps the upload's names, never the file's bytes
+    for (const srv::RequestLogEntry& e : m_server->server().log().entries()) {
+        if (e.op != QLatin1String("call") || e.target != QLatin1String("TSMSistema.UploadAnexoStream"))
+            continue;
+        QCOMPARE(e.params.size(), 5);
+        QCOMPARE(e.params[2], (QPair<QString, QVariant>(QStringLiteral("pNomeArquivo"), QStringLiteral("Desenho Peça.pdf"))));
+        QCOMPARE(e.params[4].first, QStringLiteral("pArquivo"));
+        QVERIFY(!e.params[4].second.isValid());
+    }
+    QCOMPARE(m_server->server().log().count(QStringLiteral("call"), QStringLiteral("TSMSistema.UploadAnexoStream")), 1);
+}
+
+void TestServerE2e::logKeepsInputsButNoSecret()
+{
+    QFETCH(QString, protocol);
+    useProtocol(protocol);
+    m_conn->open();
+    const QString sql = QStringLiteral("select CODIGO, NOME from CSENHA where NOME = :NOME");
+    provider(QStringLiteral("TSMSistema"))
+        ->getRecords(QStringLiteral("dspPesquisa"), sql, {{QStringLiteral("NOME"), mv::data::FieldType::String, QStringLiteral("JOAO")}}, -1);
+    QVERIFY_THROWS_EXCEPTION(mv::ERemoteError, callReturn(QStringLiteral("TSMUsuario.DefinirSenha"),
+                                                          {{QStringLiteral("pNomeUsuario"), QStringLiteral("NINGUEM")},
+                                                           {QStringLiteral("pNovaSenha"), QStringLiteral("NOVA-7731")}}));
+    using Param = QPair<QString, QVariant>;
+    const QVector<srv::RequestLogEntry> log = m_server->server().log().entries();
+    auto entrada = [&](const QString& op) {
+        for (const srv::RequestLogEntry& e : log)
+            if (e.op == op)
+                return e;
+        return srv::RequestLogEntry{};
+    };
+    // the login leaves neither its keys nor the password
+    QVERIFY(entrada(QStringLiteral("connect")).params.isEmpty());
+    const srv::RequestLogEntry leitura = entrada(QStringLiteral("getRecords"));
+    QCOMPARE(leitura.commandText, sql);
+    QCOMPARE(leitura.params, (QVector<Param>{{QStringLiteral("NOME"), QStringLiteral("JOAO")}}));
+    // a refused call keeps what it was sent, the new password without its value
+    const srv::RequestLogEntry senha = entrada(QStringLiteral("call"));
+    QCOMPARE(senha.target, QStringLiteral("TSMUsuario.DefinirSenha"));
+    QVERIFY(!senha.ok);
+    QCOMPARE(senha.params, (QVector<Param>{{QStringLiteral("pNomeUsuario"), QStringLiteral("NINGUEM")},
+                                           {QStringLiteral("pNovaSenha"), QVariant()}}));
+    for (const srv::RequestLogEntry& e : log) {
+        QVERIFY(!e.commandText.contains(QLatin1String("NOVA-7731")));
+        for (const Param& p : e.params)
+            QVERIFY(!p.second.toString().contains(QLatin1String("NOVA-7731")) && !p.second.toString().contains(QLatin1String("SEGREDO"), Qt::CaseInsensitive));
+    }
 }
 
 void TestServerE2e::unappliedChangesSurviveANetworkFailure()

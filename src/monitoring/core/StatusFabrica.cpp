@@ -18,9 +18,26 @@ int IndiceImagemStatus(bool pSensorizada, EStatusSensor pSensor, EStatusProcesso
     return linha * 3 + coluna;
 }
 
+namespace {
+
+// A board step writes these for every task of a queue: by hand, not through the calendar's formats.
+QString dataHora(const QDateTime& v)
+{
+    const QDate d = v.date();
+    const QTime h = v.time();
+    return QString::asprintf("%02d/%02d/%02d %02d:%02d", d.day(), d.month(), d.year() % 100, h.hour(), h.minute());
+}
+
+QString hora(const QTime& h)
+{
+    return QString::asprintf("%02d:%02d:%02d", h.hour(), h.minute(), h.second());
+}
+
+} // namespace
+
 QString DescritivoTarefa(const TDadosTarefa& t)
 {
-    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
     QStringList linhas;
     linhas << t.CodEmpresa.toString() + QStringLiteral(" - OS: ") + t.CodOsCompleto + QStringLiteral(" - ") + t.Subtitulo
             + QStringLiteral(" - Qtde.: ") + ptBR.toString(t.QtdePecas, 'f', 2);
@@ -29,14 +46,13 @@ QString DescritivoTarefa(const TDadosTarefa& t)
             + QStringLiteral(")]") + QStringLiteral(" - ") + t.TipoServico + QStringLiteral(" - Nº Proc.:") + t.Codigo;
     // a date of 1999 or before is the empty date of the old databases
     if (t.FimAnterior.isValid() && t.FimAnterior.date().year() > 1999)
-        linhas << QStringLiteral("Ultimo Apontamento: ") + t.FimAnterior.toString(QStringLiteral("dd/MM/yy HH:mm"))
-                + QStringLiteral(" Maquina: ") + t.NomeMaquinaAnterior;
+        linhas << QStringLiteral("Ultimo Apontamento: ") + dataHora(t.FimAnterior) + QStringLiteral(" Maquina: ") + t.NomeMaquinaAnterior;
     else
         linhas << QStringLiteral("Sem Apontamento");
     QString travada;
     if (t.MaquinaTravada == 1)
         travada = QStringLiteral("Travada na Máquina: ") + t.MaquinaNome;
-    linhas << travada + QStringLiteral(" Setup : ") + (t.TempoSetup.isValid() ? t.TempoSetup : QTime(0, 0)).toString(QStringLiteral("HH:mm:ss"))
+    linhas << travada + QStringLiteral(" Setup : ") + hora(t.TempoSetup.isValid() ? t.TempoSetup : QTime(0, 0))
             + QStringLiteral(" Unit.: ") + t.EstimativaUni + QStringLiteral(" Total Op.: ") + t.TotalHrs;
     for (QString& l : linhas)
         l = l.trimmed();
