@@ -15,6 +15,8 @@
 #include "ProjetoEtapas.h"
 #include "ProjetoEtapasTela.h"
 #include "ProjetoGantt.h"
+#include "ProjetoComposicaoDesenho.h"
+#include "ProjetoOperacoes.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -25,6 +27,8 @@
 #include <QTableView>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -54,6 +58,22 @@ public:
     explicit Tela(TFMProjeto& janela) : m_janela(janela) {}
 
     int ExecutarModal(QDialog& pDialogo) override { return pDialogo.exec(); }
+    bool InputBox(const QString& pTitulo, const QString& pTexto, QString& pValor) override
+    {
+        bool ok = false;
+        const QString valor = QInputDialog::getText(&m_janela, pTitulo, pTexto, QLineEdit::Normal, pValor, &ok);
+        if (ok)
+            pValor = valor;
+        return ok;
+    }
+    QString AbrirArquivo(const QString& pTitulo, const QString& pFiltro) override
+    {
+        return QFileDialog::getOpenFileName(&m_janela, pTitulo, QString(), pFiltro);
+    }
+    QString SalvarArquivo(const QString& pTitulo, const QString& pFiltro, const QString& pNome) override
+    {
+        return QFileDialog::getSaveFileName(&m_janela, pTitulo, pNome, pFiltro);
+    }
     void Bloquear(const QString& pMensagem) override
     {
         if (!m_janela.Locked())
@@ -189,6 +209,10 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
         if (m_controller->Etapas)
             m_controller->Etapas->CarregarAndamento();
     };
+    m_gantt->OnDividirEtapa = [this] { m_controller->Operacoes->DividirEtapaSelecionada(); };
+    m_gantt->OnImportarComposicaoDesenho = [this] { m_controller->ComposicaoDesenho->ImportarComposicaoDesenho(); };
+    c.Operacoes->OnLocalizarTarefaSelecionada = [this] { return ganttEtapas->LocateSelectedTaskIndex(); };
+    c.Operacoes->OnAplicarPredecessoras = [this] { m_gantt->AplicarPredecessoras(); };
     frmBurndown = new TFrameBurndown(*c.mtbBurndownSerieIdeal);
     tabBurndown->addWidget(frmBurndown, 1);
     connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
@@ -372,6 +396,11 @@ void TFMProjeto::dscCadastroDataChange()
         return;
     const mv::data::Field* qtde = cdsCadastro->findField(u"QTDE");
     edtQuantidade->setText(qtde && !cdsCadastro->isEmpty() ? qtde->displayText() : QString());
+}
+
+void TFMProjeto::Duplicar()
+{
+    m_controller->Operacoes->Duplicar();
 }
 
 void TFMProjeto::Novo()
