@@ -23,6 +23,7 @@
 #include "UPesquisa.h"
 #include "grid/GridColumn.h"
 #include "LayoutControl.h"
+#include "ModalAnswer.h"
 #include "RegistroServicos.h"
 #include "ProgramLook.h"
 #include "ProjetoJanelas.h"
@@ -35,6 +36,7 @@
 
 #include <QBarCategoryAxis>
 #include <QChart>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QGraphicsScene>
@@ -435,11 +437,25 @@ void TestFMProjeto::duplicarCopiaOsArquivos()
     QPointer<TFMProjeto> w = abrir(QStringLiteral("104"));
     QVERIFY(w);
     TProjetoController& c = *w->Controller();
+    // The quantity typed into the input box.
+    QString caixa;
+    testing::answerModal<QInputDialog>([&caixa](QInputDialog& d) {
+        caixa = d.windowTitle() + QLatin1Char('|') + d.labelText() + QLatin1Char('|') + d.textValue();
+        auto* e = d.findChild<QLineEdit*>();
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("2"));
+        return true;
+    });
     w->acnDuplicar->trigger();
     QTRY_VERIFY(!w->Locked());
     QCOMPARE(presenter.texts().size(), 1); // the question only
-    QVERIFY(mv::data::isEditing(c.cdsCadastro->state()));
-    QVERIFY(c.cdsCadastro->fieldByName(u"CODIGO").asInteger() != 104);
+    QCOMPARE(caixa, QStringLiteral("Duplicar Serviço|Digite a quantidade do novo serviço|1"));
+    // The server made the copy: the window shows it, saved.
+    QVERIFY(!mv::data::isEditing(c.cdsCadastro->state()));
+    const int novo = c.cdsCadastro->fieldByName(u"CODIGO").asInteger();
+    QVERIFY(novo != 104);
+    QCOMPARE(novo, m_stand->scalar(QStringLiteral("SELECT max(CODIGO) FROM TOS")).toInt());
+    QCOMPARE(c.cdsCadastro->fieldByName(u"QTDE").asFloat(), 2.0);
     c.cdsEtapa->first();
     // Each file row of the copy points at a copy of the stored file, not at the original's.
     const struct {
