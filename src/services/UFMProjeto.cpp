@@ -17,6 +17,9 @@
 #include "ProjetoGantt.h"
 #include "ProjetoComposicaoDesenho.h"
 #include "ProjetoOperacoes.h"
+#include "UFMDialogoRevisaoDesenhos.h"
+#include "UFMDividirEtapa.h"
+#include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -73,6 +76,23 @@ public:
     QString SalvarArquivo(const QString& pTitulo, const QString& pFiltro, const QString& pNome) override
     {
         return QFileDialog::getSaveFileName(&m_janela, pTitulo, pNome, pFiltro);
+    }
+    TResultadoRevisao EscolherRevisaoDesenho(const QString& pRevisoes, const QString& pDesenho, TEscolhaRevisao& pEscolha) override
+    {
+        TFMDialogoRevisaoDesenhos dialogo(&m_janela);
+        if (!dialogo.ShowRevisions(pRevisoes))
+            return TResultadoRevisao::NadaAEscolher;
+        if (dialogo.ShowModal(pDesenho) != mrOk)
+            return TResultadoRevisao::Cancelada;
+        pEscolha = {dialogo.Revisao(), dialogo.HorasRealizadasAsPrevistas(), dialogo.CodigoOSCompleto(), dialogo.QTDEPecas()};
+        return TResultadoRevisao::Escolhida;
+    }
+    std::optional<int> QuantidadeNovaEtapa(TMvClientDataSet& pEtapa) override
+    {
+        TFMDividirEtapa dialogo(&pEtapa, &m_janela);
+        if (dialogo.exec() != mrOk)
+            return std::nullopt;
+        return dialogo.NovaQtde();
     }
     void Bloquear(const QString& pMensagem) override
     {

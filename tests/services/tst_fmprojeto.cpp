@@ -30,6 +30,7 @@
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UDMClient.h"
+#include "UFMDividirEtapa.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -37,6 +38,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QInputDialog>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QGraphicsScene>
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void sequenciaSegueAConfiguracao();
     void duplicarCopiaOsArquivos();
     void botoesDeEscalaDoGantt();
+    void dividirEtapaPeloGantt();
 
 private:
     /// A fresh stand-in with the demo rows, then `sql`, and `setup` over its methods.
@@ -505,6 +508,44 @@ void TestFMProjeto::botoesDeEscalaDoGantt()
     clicar(QStringLiteral("Semana"));
     QCOMPARE(escala.majorUnit(), mv::gantt::ScaleUnit::Week);
     QCOMPARE(escala.minorUnit(), mv::gantt::ScaleUnit::Day);
+}
+
+void TestFMProjeto::dividirEtapaPeloGantt()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    TProjetoController& c = *w->Controller();
+    w->acnEditar->trigger();
+    mv::gantt::GanttTreeView* arvore = w->ganttEtapas->GetTreeList();
+    const int linhas = arvore->model()->rowCount();
+    // The third order picked in the Gantt's tree, "Dividir Etapa" from its popup, 3 typed in the dialog.
+    QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(2, 0)).center());
+    QString ordem;
+    testing::answerModal<TFMDividirEtapa>([&ordem](TFMDividirEtapa& d) {
+        ordem = d.edtCodOsCompleto->text();
+        d.spnNovaQtde->selectAll();
+        QTest::keyClicks(d.spnNovaQtde, QStringLiteral("3"));
+        return true;
+    });
+    QAction* dividir = nullptr;
+    for (QAction* a : arvore->actions())
+        if (a->text() == QLatin1String("Dividir Etapa"))
+            dividir = a;
+    QVERIFY(dividir);
+    dividir->trigger();
+    QCOMPARE(ordem, QStringLiteral("109/003"));
+    QCOMPARE(presenter.texts(), QStringList());
+    QCOMPARE(arvore->model()->rowCount(), linhas + 1);
+    QStringList pecas;
+    for (int r = 0; r < c.cdsEtapa->displayRowCount(); ++r) {
+        const QString os = c.cdsEtapa->valueAt(r, c.cdsEtapa->fieldByName(u"COD_OS_COMPLETO")).toString();
+        if (os == QLatin1String("109/003") || os == QStringLiteral("109/%1").arg(linhas + 1, 3, 10, QLatin1Char('0')))
+            pecas << os + QLatin1Char(':') + c.cdsEtapa->valueAt(r, c.cdsEtapa->fieldByName(u"QTDE_PECAS")).toString();
+    }
+    QCOMPARE(pecas, (QStringList{QStringLiteral("109/003:5"), QStringLiteral("109/%1:3").arg(linhas + 1, 3, 10, QLatin1Char('0'))}));
 }
 
 QTEST_MAIN(TestFMProjeto)
