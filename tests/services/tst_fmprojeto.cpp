@@ -30,6 +30,7 @@
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UDMClient.h"
+#include "UFMDialogoRevisaoDesenhos.h"
 #include "UFMDividirEtapa.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
@@ -38,6 +39,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QInputDialog>
+#include <QTableView>
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -120,6 +122,7 @@ private Q_SLOTS:
     void duplicarCopiaOsArquivos();
     void botoesDeEscalaDoGantt();
     void dividirEtapaPeloGantt();
+    void composicaoDoDesenhoPeloGantt();
 
 private:
     /// A fresh stand-in with the demo rows, then `sql`, and `setup` over its methods.
@@ -546,6 +549,47 @@ void TestFMProjeto::dividirEtapaPeloGantt()
             pecas << os + QLatin1Char(':') + c.cdsEtapa->valueAt(r, c.cdsEtapa->fieldByName(u"QTDE_PECAS")).toString();
     }
     QCOMPARE(pecas, (QStringList{QStringLiteral("109/003:5"), QStringLiteral("109/%1:3").arg(linhas + 1, 3, 10, QLatin1Char('0'))}));
+}
+
+void TestFMProjeto::composicaoDoDesenhoPeloGantt()
+{
+    ScriptedPresenter presenter;
+    // The flange order made the template's drawing too: its orders are offered.
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("102"));
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    TProjetoController& c = *w->Controller();
+    w->acnEditar->trigger();
+    const int antes = c.cdsProcesso->recordCount();
+    mv::gantt::GanttTreeView* arvore = w->ganttEtapas->GetTreeList();
+    QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(0, 0)).center());
+    QStringList ofertas;
+    testing::answerModal<TFMDialogoRevisaoDesenhos>([&ofertas](TFMDialogoRevisaoDesenhos& d) {
+        QTableView* t = d.grdRevisoes->activeTableView()->tableView();
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            ofertas << t->model()->index(r, 0).data().toString();
+        // The first row clicked, Enter chooses it.
+        const QRect linha = t->visualRect(t->model()->index(0, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, linha.center());
+        QTest::keyClick(t, Qt::Key_Return);
+        return true;
+    });
+    QAction* importar = nullptr;
+    for (QAction* a : arvore->actions())
+        if (a->text() == QLatin1String("Importar Composicao Desenho"))
+            importar = a;
+    QVERIFY(importar);
+    importar->trigger();
+    QCOMPARE(ofertas, (QStringList{QStringLiteral("110/001"), QStringLiteral("110/002")}));
+    QCOMPARE(presenter.texts(),
+             QStringList{QStringLiteral("Foram encontrados 1 processos cadastrados com Nº de desenho DES-FL e revisão A, da OS "
+                                        "110/001.\r\rDeseja importá-los para essa OS?")});
+    QCOMPARE(c.cdsProcesso->recordCount(), antes + 1);
+    c.cdsProcesso->last();
+    QCOMPARE(c.cdsProcesso->fieldByName(u"TAREFA_TITULO").asString(), QStringLiteral("TORNEAR DISCO"));
+    QCOMPARE(c.cdsEtapa->fieldByName(u"REVISAO_DESENHO").asString(), QStringLiteral("A"));
+    QCOMPARE(w->PageControl1->itemIndex(), 1);
 }
 
 QTEST_MAIN(TestFMProjeto)
