@@ -7,6 +7,8 @@
 #include "FormatSettings.h"
 #include "Guard.h"
 #include "ProjetoEtapas.h"
+#include "ProjetoOperacoes.h"
+#include "ProjetoComposicaoDesenho.h"
 #include "Provider.h"
 #include "ProviderConnection.h"
 #include "SqlConnection.h"
@@ -162,6 +164,8 @@ TProjetoController::TProjetoController(TMvClientDataSet& pCadastro, ProviderConn
     DeclararCampos();
     LigarEventos();
     Etapas = CriarRegrasEtapas(*this);
+    Operacoes = std::make_unique<TProjetoOperacoes>(*this);
+    ComposicaoDesenho = std::make_unique<TProjetoComposicaoDesenho>(*this);
 }
 
 TProjetoController::~TProjetoController()

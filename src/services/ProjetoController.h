@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ void AdicionarEvento(mv::data::DataSetEvents::Handler& pEvento, mv::data::DataSe
 void DeclararColunasEspelhoEtapas(TFDMemTable& pTabela);
 
 class TProjetoEtapas;
+class TProjetoOperacoes;
+class TProjetoComposicaoDesenho;
 
 class TProjetoController : public QObject {
     Q_OBJECT
@@ -85,6 +88,10 @@ public:
 
     /// The rules of the orders and processes (ProjetoEtapas).
     TProjetoEtapas* Etapas = nullptr;
+    /// Duplication, split, imports and allocation (ProjetoOperacoes).
+    std::unique_ptr<TProjetoOperacoes> Operacoes;
+    /// The drawing composition import (ProjetoComposicaoDesenho).
+    std::unique_ptr<TProjetoComposicaoDesenho> ComposicaoDesenho;
 
     // Window state (the lock of the quantity walk, the outsourced days, the resource picked and
     // the request lock are the rules' own: Etapas).

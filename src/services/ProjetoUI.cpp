@@ -49,3 +49,13 @@ int TProjetoUI::ExecutarModal(QDialog&)
 void TProjetoUI::Bloquear(const QString&) {}
 
 void TProjetoUI::Desbloquear() {}
+
+TResultadoRevisao TProjetoUI::EscolherRevisaoDesenho(const QString&, const QString&, TEscolhaRevisao&)
+{
+    return TResultadoRevisao::NadaAEscolher;
+}
+
+std::optional<int> TProjetoUI::QuantidadeNovaEtapa(TMvClientDataSet&)
+{
+    return std::nullopt;
+}

@@ -5,10 +5,23 @@
 // dialogs through the program's message dialogs (scripted in tests) and do nothing else.
 
 #include <QString>
+#include <optional>
 
 class QDialog;
+class TMvClientDataSet;
 
 enum class TPaginaProjeto { Oss, Composicao, Burndown };
+
+/// What the drawing-revision dialog hands back on Ok.
+struct TEscolhaRevisao {
+    QString Revision;
+    /// Take the realised hours of the source processes as the planned hours.
+    bool HorasRealizadasAsPrevistas = false;
+    QString CodigoOSCompleto;
+    int QtdePecas = 0;
+};
+/// The revision dialog's outcome: nothing to choose (its ShowRevisions refused the list), Cancel, or Ok.
+enum class TResultadoRevisao { NadaAEscolher, Cancelada, Escolhida };
 
 class TProjetoUI {
 public:
@@ -26,6 +39,10 @@ public:
     virtual QString SalvarArquivo(const QString& pTitulo, const QString& pFiltro, const QString& pNome);
     /// Runs a sub-dialog modally and returns its result (headless: QDialog::Rejected, not shown).
     virtual int ExecutarModal(QDialog& pDialogo);
+    /// The drawing-revision dialog over the server's revisions text (headless: nothing to choose).
+    virtual TResultadoRevisao EscolherRevisaoDesenho(const QString& pRevisoes, const QString& pDesenho, TEscolhaRevisao& pEscolha);
+    /// The split dialog over the current order: the new order's pieces; nullopt on Cancel (headless: Cancel).
+    virtual std::optional<int> QuantidadeNovaEtapa(TMvClientDataSet& pEtapa);
 
     // The window's lock overlay and the event pump it allows.
     virtual void Bloquear(const QString& pMensagem);

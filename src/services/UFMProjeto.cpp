@@ -15,6 +15,11 @@
 #include "ProjetoEtapas.h"
 #include "ProjetoEtapasTela.h"
 #include "ProjetoGantt.h"
+#include "ProjetoComposicaoDesenho.h"
+#include "ProjetoOperacoes.h"
+#include "UFMDialogoRevisaoDesenhos.h"
+#include "UFMDividirEtapa.h"
+#include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -25,6 +30,8 @@
 #include <QTableView>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -54,6 +61,39 @@ public:
     explicit Tela(TFMProjeto& janela) : m_janela(janela) {}
 
     int ExecutarModal(QDialog& pDialogo) override { return pDialogo.exec(); }
+    bool InputBox(const QString& pTitulo, const QString& pTexto, QString& pValor) override
+    {
+        bool ok = false;
+        const QString valor = QInputDialog::getText(&m_janela, pTitulo, pTexto, QLineEdit::Normal, pValor, &ok);
+        if (ok)
+            pValor = valor;
+        return ok;
+    }
+    QString AbrirArquivo(const QString& pTitulo, const QString& pFiltro) override
+    {
+        return QFileDialog::getOpenFileName(&m_janela, pTitulo, QString(), pFiltro);
+    }
+    QString SalvarArquivo(const QString& pTitulo, const QString& pFiltro, const QString& pNome) override
+    {
+        return QFileDialog::getSaveFileName(&m_janela, pTitulo, pNome, pFiltro);
+    }
+    TResultadoRevisao EscolherRevisaoDesenho(const QString& pRevisoes, const QString& pDesenho, TEscolhaRevisao& pEscolha) override
+    {
+        TFMDialogoRevisaoDesenhos dialogo(&m_janela);
+        if (!dialogo.ShowRevisions(pRevisoes))
+            return TResultadoRevisao::NadaAEscolher;
+        if (dialogo.ShowModal(pDesenho) != mrOk)
+            return TResultadoRevisao::Cancelada;
+        pEscolha = {dialogo.Revisao(), dialogo.HorasRealizadasAsPrevistas(), dialogo.CodigoOSCompleto(), dialogo.QTDEPecas()};
+        return TResultadoRevisao::Escolhida;
+    }
+    std::optional<int> QuantidadeNovaEtapa(TMvClientDataSet& pEtapa) override
+    {
+        TFMDividirEtapa dialogo(&pEtapa, &m_janela);
+        if (dialogo.exec() != mrOk)
+            return std::nullopt;
+        return dialogo.NovaQtde();
+    }
     void Bloquear(const QString& pMensagem) override
     {
         if (!m_janela.Locked())
@@ -189,6 +229,10 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
         if (m_controller->Etapas)
             m_controller->Etapas->CarregarAndamento();
     };
+    m_gantt->OnDividirEtapa = [this] { m_controller->Operacoes->DividirEtapaSelecionada(); };
+    m_gantt->OnImportarComposicaoDesenho = [this] { m_controller->ComposicaoDesenho->ImportarComposicaoDesenho(); };
+    c.Operacoes->OnLocalizarTarefaSelecionada = [this] { return ganttEtapas->LocateSelectedTaskIndex(); };
+    c.Operacoes->OnAplicarPredecessoras = [this] { m_gantt->AplicarPredecessoras(); };
     frmBurndown = new TFrameBurndown(*c.mtbBurndownSerieIdeal);
     tabBurndown->addWidget(frmBurndown, 1);
     connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
@@ -372,6 +416,11 @@ void TFMProjeto::dscCadastroDataChange()
         return;
     const mv::data::Field* qtde = cdsCadastro->findField(u"QTDE");
     edtQuantidade->setText(qtde && !cdsCadastro->isEmpty() ? qtde->displayText() : QString());
+}
+
+void TFMProjeto::Duplicar()
+{
+    m_controller->Operacoes->Duplicar();
 }
 
 void TFMProjeto::Novo()

@@ -67,6 +67,8 @@ public:
     TPainelProcesso* pnlProcesso = nullptr;
 
     void Novo() override;
+    /// The server copies the service ("TSMProjeto.Duplicar"); the window then shows the copy.
+    void Duplicar() override;
     void Editar() override;
     void Excluir(const QString& pMensagem) override;
     void Gravar() override;

@@ -23,18 +23,24 @@
 #include "UPesquisa.h"
 #include "grid/GridColumn.h"
 #include "LayoutControl.h"
+#include "ModalAnswer.h"
 #include "RegistroServicos.h"
 #include "ProgramLook.h"
 #include "ProjetoJanelas.h"
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UDMClient.h"
+#include "UFMDialogoRevisaoDesenhos.h"
+#include "UFMDividirEtapa.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
+#include <QInputDialog>
+#include <QTableView>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QGraphicsScene>
@@ -115,6 +121,8 @@ private Q_SLOTS:
     void sequenciaSegueAConfiguracao();
     void duplicarCopiaOsArquivos();
     void botoesDeEscalaDoGantt();
+    void dividirEtapaPeloGantt();
+    void composicaoDoDesenhoPeloGantt();
 
 private:
     /// A fresh stand-in with the demo rows, then `sql`, and `setup` over its methods.
@@ -437,11 +445,25 @@ void TestFMProjeto::duplicarCopiaOsArquivos()
     QPointer<TFMProjeto> w = abrir(QStringLiteral("104"));
     QVERIFY(w);
     TProjetoController& c = *w->Controller();
+    // The quantity typed into the input box.
+    QString caixa;
+    testing::answerModal<QInputDialog>([&caixa](QInputDialog& d) {
+        caixa = d.windowTitle() + QLatin1Char('|') + d.labelText() + QLatin1Char('|') + d.textValue();
+        auto* e = d.findChild<QLineEdit*>();
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("2"));
+        return true;
+    });
     w->acnDuplicar->trigger();
     QTRY_VERIFY(!w->Locked());
     QCOMPARE(presenter.texts().size(), 1); // the question only
-    QVERIFY(mv::data::isEditing(c.cdsCadastro->state()));
-    QVERIFY(c.cdsCadastro->fieldByName(u"CODIGO").asInteger() != 104);
+    QCOMPARE(caixa, QStringLiteral("Duplicar Serviço|Digite a quantidade do novo serviço|1"));
+    // The server made the copy: the window shows it, saved.
+    QVERIFY(!mv::data::isEditing(c.cdsCadastro->state()));
+    const int novo = c.cdsCadastro->fieldByName(u"CODIGO").asInteger();
+    QVERIFY(novo != 104);
+    QCOMPARE(novo, m_stand->scalar(QStringLiteral("SELECT max(CODIGO) FROM TOS")).toInt());
+    QCOMPARE(c.cdsCadastro->fieldByName(u"QTDE").asFloat(), 2.0);
     c.cdsEtapa->first();
     // Each file row of the copy points at a copy of the stored file, not at the original's.
     const struct {
@@ -517,6 +539,85 @@ void TestFMProjeto::botoesDeEscalaDoGantt()
             QVERIFY2(porFaixa[0] >= 1 && porFaixa[1] >= 2, qPrintable(onde));
         }
     }
+}
+
+void TestFMProjeto::dividirEtapaPeloGantt()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    TProjetoController& c = *w->Controller();
+    w->acnEditar->trigger();
+    mv::gantt::GanttTreeView* arvore = w->ganttEtapas->GetTreeList();
+    const int linhas = arvore->model()->rowCount();
+    // The third order picked in the Gantt's tree, "Dividir Etapa" from its popup, 3 typed in the dialog.
+    QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(2, 0)).center());
+    QString ordem;
+    testing::answerModal<TFMDividirEtapa>([&ordem](TFMDividirEtapa& d) {
+        ordem = d.edtCodOsCompleto->text();
+        d.spnNovaQtde->selectAll();
+        QTest::keyClicks(d.spnNovaQtde, QStringLiteral("3"));
+        return true;
+    });
+    QAction* dividir = nullptr;
+    for (QAction* a : arvore->actions())
+        if (a->text() == QLatin1String("Dividir Etapa"))
+            dividir = a;
+    QVERIFY(dividir);
+    dividir->trigger();
+    QCOMPARE(ordem, QStringLiteral("109/003"));
+    QCOMPARE(presenter.texts(), QStringList());
+    QCOMPARE(arvore->model()->rowCount(), linhas + 1);
+    QStringList pecas;
+    for (int r = 0; r < c.cdsEtapa->displayRowCount(); ++r) {
+        const QString os = c.cdsEtapa->valueAt(r, c.cdsEtapa->fieldByName(u"COD_OS_COMPLETO")).toString();
+        if (os == QLatin1String("109/003") || os == QStringLiteral("109/%1").arg(linhas + 1, 3, 10, QLatin1Char('0')))
+            pecas << os + QLatin1Char(':') + c.cdsEtapa->valueAt(r, c.cdsEtapa->fieldByName(u"QTDE_PECAS")).toString();
+    }
+    QCOMPARE(pecas, (QStringList{QStringLiteral("109/003:5"), QStringLiteral("109/%1:3").arg(linhas + 1, 3, 10, QLatin1Char('0'))}));
+}
+
+void TestFMProjeto::composicaoDoDesenhoPeloGantt()
+{
+    ScriptedPresenter presenter;
+    // The flange order made the template's drawing too: its orders are offered.
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("102"));
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    TProjetoController& c = *w->Controller();
+    w->acnEditar->trigger();
+    const int antes = c.cdsProcesso->recordCount();
+    mv::gantt::GanttTreeView* arvore = w->ganttEtapas->GetTreeList();
+    QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(0, 0)).center());
+    QStringList ofertas;
+    testing::answerModal<TFMDialogoRevisaoDesenhos>([&ofertas](TFMDialogoRevisaoDesenhos& d) {
+        QTableView* t = d.grdRevisoes->activeTableView()->tableView();
+        for (int r = 0; r < t->model()->rowCount(); ++r)
+            ofertas << t->model()->index(r, 0).data().toString();
+        // The first row clicked, Enter chooses it.
+        const QRect linha = t->visualRect(t->model()->index(0, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, linha.center());
+        QTest::keyClick(t, Qt::Key_Return);
+        return true;
+    });
+    QAction* importar = nullptr;
+    for (QAction* a : arvore->actions())
+        if (a->text() == QLatin1String("Importar Composicao Desenho"))
+            importar = a;
+    QVERIFY(importar);
+    importar->trigger();
+    QCOMPARE(ofertas, (QStringList{QStringLiteral("110/001"), QStringLiteral("110/002")}));
+    QCOMPARE(presenter.texts(),
+             QStringList{QStringLiteral("Foram encontrados 1 processos cadastrados com Nº de desenho DES-FL e revisão A, da OS "
+                                        "110/001.\r\rDeseja importá-los para essa OS?")});
+    QCOMPARE(c.cdsProcesso->recordCount(), antes + 1);
+    c.cdsProcesso->last();
+    QCOMPARE(c.cdsProcesso->fieldByName(u"TAREFA_TITULO").asString(), QStringLiteral("TORNEAR DISCO"));
+    QCOMPARE(c.cdsEtapa->fieldByName(u"REVISAO_DESENHO").asString(), QStringLiteral("A"));
+    QCOMPARE(w->PageControl1->itemIndex(), 1);
 }
 
 QTEST_MAIN(TestFMProjeto)

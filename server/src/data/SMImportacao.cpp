@@ -1,7 +1,9 @@
-// The imports: the two TSMProjeto providers the order copy reads (a service's order list, one
-// order with everything under it), and TSMImportacaoServico.ImportarServico, which copies a
+// The imports and copies: the two TSMProjeto providers the order copy reads (a service's order
+// list, one order with everything under it); TSMImportacaoServico.ImportarServico, which copies a
 // product's template service (its orders, with their drawings, attachments, processes and
-// outsourced requests) into a new service in one transaction.
+// outsourced requests) into a new service in one transaction; TSMProjeto.Duplicar, the same copy
+// of a whole service; and TSMImportacao, the orders that made a drawing and their processes as
+// transfer objects (docs/protocol.md).
 
 #include "ServerClasses.h"
 
@@ -9,24 +11,20 @@
 #include "ConnectionPool.h"
 #include "DateTimeValue.h"
 #include "Exceptions.h"
+#include "MemTableCodec.h"
 #include "Schema.h"
 #include "Sqlite.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <sqlite3.h>
 #include <cmath>
 
 namespace srv::classes {
 
-namespace {
-
-QPair<QString, QString> link(const char* detailColumn, const char* masterField)
-{
-    return {QString::fromLatin1(detailColumn), QString::fromLatin1(masterField)};
-}
-
-/// The next key of a counter, as GetIncremento counts it, inside the caller's transaction.
-qint64 nextKey(sqlite3* db, const QString& counter, const QString& table, const QString& column, qint64 scope = 0)
+qint64 nextKey(sqlite3* db, const QString& counter, const QString& table, const QString& column, qint64 scope)
 {
     db::Statement last(db, QStringLiteral("SELECT ULTIMO FROM TINCREMENTO WHERE TABELA = ?1 AND CAMPO = ?2"));
     last.bind(1, counter);
@@ -49,6 +47,26 @@ qint64 nextKey(sqlite3* db, const QString& counter, const QString& table, const 
     save.bind(3, next);
     save.step();
     return next;
+}
+
+namespace {
+
+QPair<QString, QString> link(const char* detailColumn, const char* masterField)
+{
+    return {QString::fromLatin1(detailColumn), QString::fromLatin1(masterField)};
+}
+
+/// A new process key: the editor reserves processes by AUT_ (CODIGO copies it), so the copy
+/// takes a number past both counters and both columns, and leaves both counters on it.
+qint64 nextProcessKey(sqlite3* db)
+{
+    const QString table = QStringLiteral("TPRO_PRO");
+    const qint64 key = qMax(nextKey(db, table, table, QStringLiteral("AUT_")), nextKey(db, table, table, QStringLiteral("CODIGO")));
+    db::Statement save(db, QStringLiteral("UPDATE TINCREMENTO SET ULTIMO = ?1 WHERE TABELA = ?2 AND CAMPO IN ('AUT_', 'CODIGO')"));
+    save.bind(1, key);
+    save.bind(2, table);
+    save.step();
+    return key;
 }
 
 /// A stored file under a new identifier; none stays none.
@@ -156,34 +174,13 @@ qint64 templateService(sqlite3* db, const QString& product, const QString& struc
     throw mv::EDatabaseError(QStringLiteral("Serviço de estrutura %1 do produto %2 não encontrado.").arg(n, product));
 }
 
-void importarServico(sqlite3* db, const Schema& schema, CallContext& call)
+/// Copies every order of service `source` (with its drawings, attachments, processes and their
+/// files, and its outsourced requests) into `service` numbered `number`: pieces scaled to
+/// `quantity`, times recomputed, nothing done, sent or received; `due` (when valid) as the orders'
+/// delivery date. Inside the caller's transaction.
+void copyOrders(sqlite3* db, const Schema& schema, qint64 source, qint64 service, const QString& number, qint64 quantity,
+                const QDateTime& due)
 {
-    bool ok = false;
-    const QString codeText = call.text(QStringLiteral("pCodigoNovoServico")).trimmed();
-    const qint64 service = codeText.toLongLong(&ok);
-    if (!ok || service <= 0)
-        throw mv::EDatabaseError(QStringLiteral("Código de serviço inválido: %1.").arg(codeText));
-    const QString product = call.text(QStringLiteral("pNomeEstrutura"));
-    const qint64 quantity = call.integer(QStringLiteral("pQtdeNovoServico"));
-    if (quantity < 1)
-        throw mv::EDatabaseError(QStringLiteral("A quantidade de serviço tem que ser no mínimo 1!"));
-    const QDateTime due = mv::data::asNaive(call.dateTime(QStringLiteral("pDataPrevista")));
-
-    db::Transaction transaction(db);
-    const QVector<Row> products = rows(db, QStringLiteral("SELECT N_OS_ESTRUTURA FROM TPRODUTO WHERE NOME = ?1"), {product});
-    if (products.isEmpty())
-        throw mv::EDatabaseError(QStringLiteral("Produto não encontrado: %1.").arg(product));
-    if (products.size() > 1)
-        throw mv::EDatabaseError(QStringLiteral("Há mais de um produto com o nome %1.").arg(product));
-    const qint64 source = templateService(db, product, products.first().value(QStringLiteral("N_OS_ESTRUTURA")).toString());
-    if (source == service)
-        throw mv::EDatabaseError(QStringLiteral("O serviço %1 é a própria estrutura do produto %2.").arg(service).arg(product));
-
-    // The new service may not be stored yet: its code then stands for its number.
-    const QVector<Row> target = rows(db, QStringLiteral("SELECT N_OS FROM TOS WHERE COD_EMPRESA = ?1 AND CODIGO = ?2"),
-                                     {kCompany, service});
-    const QString number = target.isEmpty() ? codeText : target.first().value(QStringLiteral("N_OS")).toString();
-
     const TableInfo& orders = tableOf(schema, "TOS_AUX");
     const TableInfo& drawings = tableOf(schema, "TOS_AUX_DESENHOS");
     const TableInfo& orderFiles = tableOf(schema, "TOS_AUX_ANEXOS");
@@ -203,8 +200,10 @@ void importarServico(sqlite3* db, const Schema& schema, CallContext& call)
         order[QStringLiteral("CODIGO")] = code;
         order[QStringLiteral("COD_OS_COMPLETO")] = full;
         order[QStringLiteral("QTDE_PECAS")] = pieces;
-        order[QStringLiteral("DT_PREVISTA")] = due;
-        order[QStringLiteral("DT_PREV_CON_OS")] = due;
+        if (due.isValid()) {
+            order[QStringLiteral("DT_PREVISTA")] = due;
+            order[QStringLiteral("DT_PREV_CON_OS")] = due;
+        }
         order[QStringLiteral("CONCLUIDO")] = 0;
         order[QStringLiteral("PRJ_ID")] = newAttachmentId(); // a new Gantt identifier
         insertRow(db, orders, order);
@@ -226,7 +225,7 @@ void importarServico(sqlite3* db, const Schema& schema, CallContext& call)
                                              "ORDER BY SEQ, CODIGO"),
                           ofOrder)) {
             const qint64 fromProcess = p.value(QStringLiteral("CODIGO")).toLongLong();
-            const qint64 process = nextKey(db, QStringLiteral("TPRO_PRO"), QStringLiteral("TPRO_PRO"), QStringLiteral("CODIGO"));
+            const qint64 process = nextProcessKey(db);
             // times as the editor computes them: per batch, or setup plus pieces times the unit time
             const double unit = p.value(QStringLiteral("HR_ESTIMADAS_UNI")).toDouble();
             const double setup = setupHours(p.value(QStringLiteral("TEMPO_SETUP")));
@@ -234,6 +233,7 @@ void importarServico(sqlite3* db, const Schema& schema, CallContext& call)
             const double times = perBatch ? 1.0 : qMax(1.0, std::floor(pieces));
             const double total = setup + times * unit;
             p[QStringLiteral("CODIGO")] = process;
+            p[QStringLiteral("AUT_")] = process;
             p[QStringLiteral("COD_OS")] = service;
             p[QStringLiteral("COD_OS_AUX")] = code;
             p[QStringLiteral("COD_OS_COMPLETO")] = full;
@@ -291,6 +291,173 @@ void importarServico(sqlite3* db, const Schema& schema, CallContext& call)
             insertRow(db, requests, kept);
         }
     }
+}
+
+/// Days since 1899-12-30 of a stored date-time (the time as the fraction); 0 for none.
+double daysOf(const QVariant& stored)
+{
+    const QDateTime t = mv::data::naiveFromIsoText(stored.toString());
+    if (!t.isValid())
+        return 0.0;
+    static const QDateTime zero = mv::data::naiveDateTime(QDate(1899, 12, 30));
+    return double(zero.msecsTo(t)) / 86400000.0;
+}
+
+/// The other orders of the company that made `drawing` and have processes, as an in-memory
+/// table (order, drawing, revision, subtitle, delivery, customer, pieces); empty text when none.
+QString revisionsOf(sqlite3* db, qint64 company, const QString& drawing, const QString& order)
+{
+    const QVector<Row> found = rows(
+        db,
+        QStringLiteral("SELECT A.COD_OS_COMPLETO, A.N_DESENHO, A.REVISAO_DESENHO, A.SUBTITULO, A.DT_PREVISTA, O.CLIENTE, "
+                       "A.QTDE_PECAS FROM TOS_AUX A JOIN TOS O ON O.COD_EMPRESA = A.COD_EMPRESA AND O.CODIGO = A.COD_OS "
+                       "WHERE A.COD_EMPRESA = ?1 AND trim(A.N_DESENHO) = ?2 AND A.COD_OS_COMPLETO IS NOT ?3 "
+                       "AND EXISTS (SELECT 1 FROM TPRO_PRO P WHERE P.COD_EMPRESA = A.COD_EMPRESA AND P.COD_OS = A.COD_OS "
+                       "AND P.COD_OS_AUX = A.CODIGO) ORDER BY A.COD_OS DESC, A.CODIGO"),
+        {company, drawing.trimmed(), order});
+    if (found.isEmpty() || drawing.trimmed().isEmpty())
+        return QString();
+    mv::data::DataPacket table;
+    auto field = [](const char* name, mv::data::FieldType type, int size = 0) {
+        mv::data::FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.type = type;
+        f.size = size;
+        return f;
+    };
+    using mv::data::FieldType;
+    table.def.fields = {field("COD_OS_COMPLETO", FieldType::String, 13), field("N_DESENHO", FieldType::String, 50),
+                        field("REVISAO_DESENHO", FieldType::String, 20), field("SUBTITULO", FieldType::String, 100),
+                        field("DT_PREVISTA", FieldType::DateTime),       field("CLIENTE", FieldType::String, 60),
+                        field("QTDE_PECAS", FieldType::Integer)};
+    for (const Row& r : found) {
+        const QDateTime due = mv::data::naiveFromIsoText(r.value(QStringLiteral("DT_PREVISTA")).toString());
+        const QVariant pieces = r.value(QStringLiteral("QTDE_PECAS")).isNull()
+            ? QVariant()
+            : QVariant(qint64(std::llround(r.value(QStringLiteral("QTDE_PECAS")).toDouble())));
+        table.rows.push_back(mv::data::PacketRow{{r.value(QStringLiteral("COD_OS_COMPLETO")), r.value(QStringLiteral("N_DESENHO")),
+                                                  r.value(QStringLiteral("REVISAO_DESENHO")), r.value(QStringLiteral("SUBTITULO")),
+                                                  due.isValid() ? QVariant(due) : QVariant(), r.value(QStringLiteral("CLIENTE")),
+                                                  pieces},
+                                                 {}});
+    }
+    return mv::data::encodeMemTable(table);
+}
+
+/// The processes of one order by sequence as a JSON array of transfer objects; [] for an
+/// unknown or empty order. Setup in days, the other times in decimal hours.
+QString processesOf(sqlite3* db, qint64 company, const QString& order)
+{
+    QJsonArray out;
+    int id = 0;
+    for (const Row& p : rows(db,
+                             QStringLiteral("SELECT P.*, S.COD_FORNECEDOR AS S_COD_FORNECEDOR, S.FORNECEDOR AS S_FORNECEDOR "
+                                            "FROM TPRO_PRO P LEFT JOIN TSERV_TE S ON S.COD_EMPRESA = P.COD_EMPRESA "
+                                            "AND S.COD_OS = P.COD_OS AND S.COD_OS_AUX = P.COD_OS_AUX AND S.AUT_ = P.COD_SERV_TERCEIRO "
+                                            "WHERE P.COD_EMPRESA = ?1 AND P.COD_OS_COMPLETO = ?2 ORDER BY P.SEQ, P.CODIGO"),
+                             {company, order})) {
+        auto integer = [&p](const char* c) { return QJsonValue(p.value(QString::fromLatin1(c)).toLongLong()); };
+        auto number = [&p](const char* c) { return QJsonValue(p.value(QString::fromLatin1(c)).toDouble()); };
+        auto text = [&p](const char* c) {
+            const QVariant v = p.value(QString::fromLatin1(c));
+            return QJsonValue(v.isNull() ? QString() : v.toString());
+        };
+        QJsonObject f;
+        f.insert(QStringLiteral("FCodEmpresa"), integer("COD_EMPRESA"));
+        f.insert(QStringLiteral("FCodOs"), integer("COD_OS"));
+        f.insert(QStringLiteral("FCodOsAux"), integer("COD_OS_AUX"));
+        f.insert(QStringLiteral("FCodigo"), integer("CODIGO"));
+        f.insert(QStringLiteral("FSeq"), QJsonValue(qint64(std::llround(p.value(QStringLiteral("SEQ")).toDouble()))));
+        f.insert(QStringLiteral("FCodGrupoRecurso"), integer("COD_TP_SERVICO"));
+        f.insert(QStringLiteral("FGrupoRecurso"), text("TIPOSERVICO"));
+        f.insert(QStringLiteral("FCodRecurso"), integer("COD_MAQUINA"));
+        f.insert(QStringLiteral("FRecurso"), text("MAQUINA"));
+        f.insert(QStringLiteral("FTempoSetup"), daysOf(p.value(QStringLiteral("TEMPO_SETUP"))));
+        f.insert(QStringLiteral("FTempoProcesso"), number("HR_ESTIMADAS_UNI"));
+        f.insert(QStringLiteral("FTempoTotal"), number("HR_ESTIMADAS"));
+        f.insert(QStringLiteral("FObs"), text("OBS"));
+        f.insert(QStringLiteral("FTarefaTitulo"), text("TAREFA_TITULO"));
+        f.insert(QStringLiteral("FFinalizado"), integer("FINALIZADO"));
+        f.insert(QStringLiteral("FDtTerminoPrevisto"), daysOf(p.value(QStringLiteral("DT_TERMINO_PREVISTO"))));
+        f.insert(QStringLiteral("FDtInicioPrevisto"), daysOf(p.value(QStringLiteral("DT_INCIO_PREVISTO"))));
+        f.insert(QStringLiteral("FTravarHrTotal"), integer("TRAVAR_HR_TOTAL"));
+        f.insert(QStringLiteral("FTempoRealizado"), number("HS_REALIZADAS"));
+        f.insert(QStringLiteral("FCodServTerceiro"), text("COD_SERV_TERCEIRO"));
+        f.insert(QStringLiteral("FCod_Fornecedor"), text("S_COD_FORNECEDOR"));
+        f.insert(QStringLiteral("FFornecedor"), text("S_FORNECEDOR"));
+        out.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("Zarvik.Melvane.Model.TPRO_PRO")},
+                               {QStringLiteral("id"), ++id},
+                               {QStringLiteral("fields"), f}});
+    }
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+/// A whole number typed by the user, as text; `what` names it in the refusal.
+qint64 wholeNumber(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw mv::EDatabaseError(QStringLiteral("%1 inválido: %2.").arg(what, text));
+    return n;
+}
+
+/// A copy of a service under a new code (its number the code's text) with that quantity: its
+/// orders scaled, their processes, files and requests as the service import copies them, and
+/// none of its state (finished flags, time logs, completion figures). Returns the new code.
+qint64 duplicar(sqlite3* db, const Schema& schema, qint64 source, qint64 quantity)
+{
+    if (quantity < 1)
+        throw mv::EDatabaseError(QStringLiteral("A quantidade de serviço tem que ser no mínimo 1!"));
+    db::Transaction transaction(db);
+    QVector<Row> found = rows(db, QStringLiteral("SELECT * FROM TOS WHERE COD_EMPRESA = ?1 AND CODIGO = ?2"), {kCompany, source});
+    if (found.isEmpty())
+        throw mv::EDatabaseError(QStringLiteral("Serviço %1 não encontrado.").arg(source));
+    const qint64 service = nextKey(db, QStringLiteral("TOS"), QStringLiteral("TOS"), QStringLiteral("CODIGO"));
+    Row os = found.first();
+    os[QStringLiteral("CODIGO")] = service;
+    os[QStringLiteral("N_OS")] = QString::number(service);
+    os[QStringLiteral("QTDE")] = double(quantity);
+    os[QStringLiteral("DT_ENTRADA")] = now();
+    for (const char* state : {"APROVADO", "CONCLUIDO", "CANCELADO"})
+        os[QString::fromLatin1(state)] = 0;
+    for (const char* state : {"DT_APROVACAO", "DT_CONCLUSAO", "DT_CANCELAMENTO", "MOTIVO_CANCELAMENTO", "CHAVE_FOLLOWUP"})
+        os[QString::fromLatin1(state)] = QVariant();
+    insertRow(db, tableOf(schema, "TOS"), os);
+    copyOrders(db, schema, source, service, QString::number(service), quantity, QDateTime());
+    transaction.commit();
+    return service;
+}
+
+void importarServico(sqlite3* db, const Schema& schema, CallContext& call)
+{
+    bool ok = false;
+    const QString codeText = call.text(QStringLiteral("pCodigoNovoServico")).trimmed();
+    const qint64 service = codeText.toLongLong(&ok);
+    if (!ok || service <= 0)
+        throw mv::EDatabaseError(QStringLiteral("Código de serviço inválido: %1.").arg(codeText));
+    const QString product = call.text(QStringLiteral("pNomeEstrutura"));
+    const qint64 quantity = call.integer(QStringLiteral("pQtdeNovoServico"));
+    if (quantity < 1)
+        throw mv::EDatabaseError(QStringLiteral("A quantidade de serviço tem que ser no mínimo 1!"));
+    const QDateTime due = mv::data::asNaive(call.dateTime(QStringLiteral("pDataPrevista")));
+
+    db::Transaction transaction(db);
+    const QVector<Row> products = rows(db, QStringLiteral("SELECT N_OS_ESTRUTURA FROM TPRODUTO WHERE NOME = ?1"), {product});
+    if (products.isEmpty())
+        throw mv::EDatabaseError(QStringLiteral("Produto não encontrado: %1.").arg(product));
+    if (products.size() > 1)
+        throw mv::EDatabaseError(QStringLiteral("Há mais de um produto com o nome %1.").arg(product));
+    const qint64 source = templateService(db, product, products.first().value(QStringLiteral("N_OS_ESTRUTURA")).toString());
+    if (source == service)
+        throw mv::EDatabaseError(QStringLiteral("O serviço %1 é a própria estrutura do produto %2.").arg(service).arg(product));
+
+    // The new service may not be stored yet: its code then stands for its number.
+    const QVector<Row> target = rows(db, QStringLiteral("SELECT N_OS FROM TOS WHERE COD_EMPRESA = ?1 AND CODIGO = ?2"),
+                                     {kCompany, service});
+    const QString number = target.isEmpty() ? codeText : target.first().value(QStringLiteral("N_OS")).toString();
+
+    copyOrders(db, schema, source, service, number, quantity, due);
     transaction.commit();
 }
 
@@ -328,6 +495,33 @@ void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, c
                  [&pool, &schema](CallContext& call) {
                      auto lease = pool.acquire();
                      importarServico(lease.db(), schema, call);
+                 });
+
+    // By position: company, drawing number, the asking order (left out of the answer), and the
+    // revisions out.
+    registry.add(QStringLiteral("TSMImportacao.ConsultarRevisaoAtualizada"),
+                 {in("pCodEmpresa", ValueType::Integer), in("pNumeroDesenho"), in("pCodigoOSCompleto"), out("pRevisoes")},
+                 [&pool](CallContext& call) {
+                     auto lease = pool.acquire();
+                     call.setOut(QStringLiteral("pRevisoes"),
+                                 revisionsOf(lease.db(), call.integer(QStringLiteral("pCodEmpresa")),
+                                             call.text(QStringLiteral("pNumeroDesenho")),
+                                             call.text(QStringLiteral("pCodigoOSCompleto"))));
+                 });
+    registry.add(QStringLiteral("TSMImportacao.GetProcessosByDesenho"),
+                 {in("AEmpresa", ValueType::Integer), in("ACodigoOSCompleto"), result(ValueType::String)},
+                 [&pool](CallContext& call) {
+                     auto lease = pool.acquire();
+                     call.setReturn(processesOf(lease.db(), call.integer(QStringLiteral("AEmpresa")),
+                                                call.text(QStringLiteral("ACodigoOSCompleto")).trimmed()));
+                 });
+    // The new service's code comes back, so the editor shows the copy it asked for.
+    registry.add(QStringLiteral("TSMProjeto.Duplicar"), {in("AStrJsonQtd"), in("AStrJsonDuplicar"), result(ValueType::Integer)},
+                 [&pool, &schema](CallContext& call) {
+                     const qint64 quantity = wholeNumber(call.text(QStringLiteral("AStrJsonQtd")), QStringLiteral("Quantidade"));
+                     const qint64 source = wholeNumber(call.text(QStringLiteral("AStrJsonDuplicar")), QStringLiteral("Serviço"));
+                     auto lease = pool.acquire();
+                     call.setReturn(duplicar(lease.db(), schema, source, quantity));
                  });
 }
 

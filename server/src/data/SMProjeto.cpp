@@ -1,6 +1,6 @@
 // TSMProjeto: the service editor's nested record tree, its look-up providers and its methods
 // (time-log counts, the steps that follow a save, the forced deletions of rows the client never
-// loaded, finishing a process, the burndown).
+// loaded, finishing a process, the burndown, the completion figures and the planning queues).
 
 #include "ServerClasses.h"
 
@@ -184,6 +184,100 @@ QString burndown(sqlite3* db, qint64 company, qint64 service)
     return mv::data::encodeMemTable(table);
 }
 
+/// The completion figures of a service and of each of its orders, from the processes' planned
+/// (HR_ESTIMADAS) and logged (HS_REALIZADAS) hours: planned, realised, remaining and the share
+/// done (at most 100). Rows are created when missing; other columns are left as they are.
+void recalcularIndicadores(sqlite3* db, qint64 service)
+{
+    if (!serviceExists(db, service))
+        throw mv::EDatabaseError(QStringLiteral("Serviço %1 não encontrado.").arg(service));
+    db::Transaction transaction(db);
+    db::Statement orders(db, QStringLiteral(
+        "SELECT A.CODIGO, coalesce(sum(P.HR_ESTIMADAS), 0), coalesce(sum(P.HS_REALIZADAS), 0) FROM TOS_AUX A "
+        "LEFT JOIN TPRO_PRO P ON P.COD_EMPRESA = A.COD_EMPRESA AND P.COD_OS = A.COD_OS AND P.COD_OS_AUX = A.CODIGO "
+        "WHERE A.COD_EMPRESA = ?1 AND A.COD_OS = ?2 GROUP BY A.CODIGO"));
+    orders.bind(1, kCompany);
+    orders.bind(2, service);
+    auto percent = [](double planned, double done) {
+        return planned > 0 ? std::round(qMin(100.0, 100.0 * done / planned) * 100.0) / 100.0 : 0.0;
+    };
+    double planned = 0, done = 0;
+    while (orders.step()) {
+        const double p = orders.column(1).toDouble();
+        const double d = orders.column(2).toDouble();
+        planned += p;
+        done += d;
+        db::Statement upsert(db, QStringLiteral(
+            "INSERT INTO TKPI_OS_AUX (COD_EMPRESA, COD_OS, COD_OS_AUX, PCP_OS_PERCENTUAL, PCP_OS_HR_PREVISTA, PCP_OS_HR_REALIZADA, "
+            "PCP_OS_HR_RESTANTES) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(COD_EMPRESA, COD_OS, COD_OS_AUX) DO UPDATE SET "
+            "PCP_OS_PERCENTUAL = excluded.PCP_OS_PERCENTUAL, PCP_OS_HR_PREVISTA = excluded.PCP_OS_HR_PREVISTA, "
+            "PCP_OS_HR_REALIZADA = excluded.PCP_OS_HR_REALIZADA, PCP_OS_HR_RESTANTES = excluded.PCP_OS_HR_RESTANTES"));
+        upsert.bind(1, kCompany);
+        upsert.bind(2, service);
+        upsert.bind(3, orders.column(0));
+        upsert.bind(4, percent(p, d));
+        upsert.bind(5, p);
+        upsert.bind(6, d);
+        upsert.bind(7, qMax(0.0, p - d));
+        upsert.step();
+    }
+    db::Statement upsert(db, QStringLiteral(
+        "INSERT INTO TKPI_OS (COD_EMPRESA, COD_OS, PCP_SERV_PERCENTUAL, PCP_SERV_HR_PREVISTA, PCP_SERV_HR_REALIZADA, "
+        "PCP_SERV_HR_RESTANTES) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(COD_EMPRESA, COD_OS) DO UPDATE SET "
+        "PCP_SERV_PERCENTUAL = excluded.PCP_SERV_PERCENTUAL, PCP_SERV_HR_PREVISTA = excluded.PCP_SERV_HR_PREVISTA, "
+        "PCP_SERV_HR_REALIZADA = excluded.PCP_SERV_HR_REALIZADA, PCP_SERV_HR_RESTANTES = excluded.PCP_SERV_HR_RESTANTES"));
+    upsert.bind(1, kCompany);
+    upsert.bind(2, service);
+    upsert.bind(3, percent(planned, done));
+    upsert.bind(4, planned);
+    upsert.bind(5, done);
+    upsert.bind(6, qMax(0.0, planned - done));
+    upsert.step();
+    transaction.commit();
+}
+
+/// Every unfinished process of the open services (status 1 to 3) with a machine and in no queue
+/// joins the end of its machine's queue, by planned start (those without one last). Returns how
+/// many joined.
+int alocar(sqlite3* db)
+{
+    db::Transaction transaction(db);
+    db::Statement pending(db, QStringLiteral(
+        "SELECT P.CODIGO, P.SEQ, P.TAREFA_TITULO, P.OBS, P.COD_TP_SERVICO, P.TIPOSERVICO, P.COD_MAQUINA, P.MAQUINA, "
+        "P.COD_OS, O.TITULO, P.COD_OS_AUX, A.COD_OS_COMPLETO, A.SUBTITULO, A.COD_PECAS, A.N_DESENHO, A.QTDE_PECAS, "
+        "A.POSICAO_DESENHO, A.REVISAO_DESENHO FROM TPRO_PRO P "
+        "JOIN TOS O ON O.COD_EMPRESA = P.COD_EMPRESA AND O.CODIGO = P.COD_OS "
+        "JOIN TOS_AUX A ON A.COD_EMPRESA = P.COD_EMPRESA AND A.COD_OS = P.COD_OS AND A.CODIGO = P.COD_OS_AUX "
+        "WHERE P.COD_EMPRESA = ?1 AND coalesce(P.FINALIZADO, 0) = 0 AND P.COD_MAQUINA IS NOT NULL "
+        "AND O.COD_STATUS BETWEEN 1 AND 3 "
+        "AND NOT EXISTS (SELECT 1 FROM TLISTA_TAREFA L WHERE L.COD_EMPRESA = P.COD_EMPRESA AND L.COD_OPERACAO = P.CODIGO) "
+        "ORDER BY P.DT_INCIO_PREVISTO IS NULL, P.DT_INCIO_PREVISTO, P.COD_OS, P.COD_OS_AUX, P.SEQ, P.CODIGO"));
+    pending.bind(1, kCompany);
+    int joined = 0;
+    while (pending.step()) {
+        db::Statement last(db, QStringLiteral("SELECT coalesce(MAX(SEQUENCIA), 0) FROM TLISTA_TAREFA WHERE COD_EMPRESA = ?1 "
+                                              "AND COD_MAQUINA = ?2"));
+        last.bind(1, kCompany);
+        last.bind(2, pending.column(6));
+        const qint64 position = (last.step() ? last.column(0).toLongLong() : 0) + 1;
+        const qint64 key = nextKey(db, QStringLiteral("TLISTA_TAREFA"), QStringLiteral("TLISTA_TAREFA"), QStringLiteral("CODIGO"));
+        db::Statement insert(db, QStringLiteral(
+            "INSERT INTO TLISTA_TAREFA (COD_EMPRESA, CODIGO, SEQUENCIA, COD_OPERACAO, SEQ_OPERACAO, NOME_OPERACAO, OBS_OPERACAO, "
+            "COD_TP_SERVICO, TIPO_SERVICO, COD_MAQUINA, NOME_MAQUINA, COD_OS, TITULO, COD_OS_AUX, COD_OS_COMPLETO, SUBTITULO, "
+            "COD_PECAS, N_DESENHO, QTDE_PECAS, NIVEL_URGENCIA, POSICAO_DESENHO, REVISAO_DESENHO) VALUES "
+            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, 0, ?20, ?21)"));
+        insert.bind(1, kCompany);
+        insert.bind(2, key);
+        insert.bind(3, position);
+        for (int c = 0; c < 18; ++c)
+            insert.bind(c + 4, pending.column(c));
+        insert.step();
+        ++joined;
+    }
+    transaction.commit();
+    return joined;
+}
+
 } // namespace
 
 void registerProjetoProviders(ProviderRegistry& registry)
@@ -352,6 +446,18 @@ void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool)
                      if (sqlite3_changes(lease.db()) == 0)
                          throw mv::EDatabaseError(QStringLiteral("Processo %1 não encontrado.").arg(process));
                  });
+
+    registry.add(QStringLiteral("TSMProjeto.RecalcularIndicadoresDDO"),
+                 {in("ACod", ValueType::Integer), in("AIndicador", ValueType::Integer)}, [&pool](CallContext& call) {
+                     const qint64 service = code(call, "ACod");
+                     auto lease = pool.acquire();
+                     recalcularIndicadores(lease.db(), service);
+                 });
+
+    registry.add(QStringLiteral("TSMProjeto.AlocarProjeto"), {}, [&pool](CallContext&) {
+        auto lease = pool.acquire();
+        alocar(lease.db());
+    });
 
     registry.add(QStringLiteral("TSMProjeto.GetOSBurndown"),
                  {in("pCodEmpresa", ValueType::Integer), in("pCodOS", ValueType::Integer), out("pDados")},

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+struct sqlite3;
+
 namespace srv {
 
 class ConnectionPool;
@@ -46,6 +48,9 @@ DetailDef nested(const char* field, const char* table, QVector<QPair<QString, QS
 
 /// The server's wall clock as the database stores date-times (naive, second resolution).
 QDateTime now();
+/// The next key of a counter, as GetIncremento counts it (past the stored counter and the
+/// column's largest value, within service `scope` when given), inside the caller's transaction.
+qint64 nextKey(sqlite3* db, const QString& counter, const QString& table, const QString& column, qint64 scope = 0);
 
 // Per class, in their own files.
 void registerUsuarioProviders(ProviderRegistry& registry);

@@ -90,6 +90,15 @@ private Q_SLOTS:
         m_db.reset();
     }
 
+    void processosDepoisDasChavesReservadas()
+    {
+        // the editor reserved process 4 (by AUT_) and has not saved it yet
+        m_db->exec(QStringLiteral("INSERT INTO TINCREMENTO (TABELA, CAMPO, ULTIMO) VALUES ('TPRO_PRO', 'AUT_', 4)"));
+        importar(QStringLiteral("100"), QStringLiteral("eixo"), 1, QDateTime(QDate(2025, 6, 10), QTime(0, 0)));
+        QCOMPARE(scalar("SELECT min(CODIGO) FROM TPRO_PRO WHERE COD_OS = 100").toInt(), 5);
+        QCOMPARE(scalar("SELECT ULTIMO FROM TINCREMENTO WHERE TABELA = 'TPRO_PRO' AND CAMPO = 'AUT_'").toInt(), 7);
+    }
+
     void copiaAEstruturaDoProduto()
     {
         importar(QStringLiteral("100"), QStringLiteral("eixo"), 3, QDateTime(QDate(2025, 6, 10), QTime(0, 0)));
@@ -107,6 +116,8 @@ private Q_SLOTS:
                  QStringLiteral("TORNEAR:1:0100/001:6.5:06:30:00:0:0.0 FRESAR:1:0100/001:1.5:01:30:00:0:0.0 "
                                 "ZINCAR:2:0100/002:2.0:02:00:00:0:0.0"));
         QVERIFY(scalar("SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 100 AND CODIGO <= 3").toInt() == 0);
+        // the editor keys its processes by AUT_, which CODIGO copies
+        QCOMPARE(scalar("SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 100 AND AUT_ IS CODIGO").toInt(), 3);
 
         // every file under a new identifier, the stored file copied
         for (const char* t : {"TOS_AUX_DESENHOS", "TOS_AUX_ANEXOS", "TPRO_PRO_ANEXOS"}) {

@@ -10,6 +10,27 @@ bool PortaTeste::Confirmar(const QString& pMensagem)
     return respostas.isEmpty() ? true : respostas.takeFirst();
 }
 
+bool PortaTeste::InputBox(const QString& pTitulo, const QString& pTexto, QString& pValor)
+{
+    caixas << pTitulo + QLatin1Char('|') + pTexto + QLatin1Char('|') + pValor;
+    if (entradas.isEmpty() || entradas.first() == QLatin1String("\x1b")) {
+        if (!entradas.isEmpty())
+            entradas.removeFirst();
+        return false;
+    }
+    pValor = entradas.takeFirst();
+    return true;
+}
+
+TResultadoRevisao PortaTeste::EscolherRevisaoDesenho(const QString& pRevisoes, const QString& pDesenho,
+                                                     TEscolhaRevisao& pEscolha)
+{
+    revisoesMostradas << pDesenho + QLatin1Char('|') + pRevisoes;
+    if (resultadoRevisao == TResultadoRevisao::Escolhida)
+        pEscolha = escolhaRevisao;
+    return resultadoRevisao;
+}
+
 void RegistroChamadas::add(const QString& chamada)
 {
     std::lock_guard lock(m_mutex);

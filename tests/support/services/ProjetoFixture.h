@@ -32,6 +32,12 @@ public:
     }
     void SelecionarPagina(TPaginaProjeto p) override { pagina = p; }
     void FocarLinhaGantt(int linha) override { linhaGantt = linha; }
+    /// The input box answered from `entradas` ("\x1b" or none left: Cancel); each prompt's starting text noted.
+    bool InputBox(const QString& pTitulo, const QString& pTexto, QString& pValor) override;
+    TResultadoRevisao EscolherRevisaoDesenho(const QString& pRevisoes, const QString& pDesenho,
+                                             TEscolhaRevisao& pEscolha) override;
+    std::optional<int> QuantidadeNovaEtapa(TMvClientDataSet&) override { return novaEtapa; }
+    int ExecutarModal(QDialog& pDialogo) override { return aoExecutarModal ? aoExecutarModal(pDialogo) : 0; }
 
     QStringList mensagens;
     QStringList perguntas;
@@ -41,6 +47,14 @@ public:
     QStringList bloqueios;
     bool bloqueado = false;
     std::function<void()> aoProcessarEventos;
+    QStringList entradas;
+    QStringList caixas; ///< "title|prompt|starting text" of each input box shown
+    /// The revision dialog: its outcome and choice; the texts it was shown.
+    TResultadoRevisao resultadoRevisao = TResultadoRevisao::NadaAEscolher;
+    TEscolhaRevisao escolhaRevisao;
+    QStringList revisoesMostradas;
+    std::optional<int> novaEtapa;
+    std::function<int(QDialog&)> aoExecutarModal;
 };
 
 /// The server methods called, as "Class.Method(a,b,c)", in order.
