@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QTime>
 
+class QKeyEvent;
 class QLineEdit;
 class TMvClientDataSet;
 namespace mv {
@@ -55,8 +56,14 @@ public:
     void accept() override;
     void reject() override;
 
+    /// The look-ups and the search go through this dataset, on the machines' provider, so that
+    /// the editor's own machines list keeps its rows.
+    TMvClientDataSet* cdsMaquina;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Enter outside the code box confirms.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Validar();
