@@ -201,13 +201,13 @@ INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_
                       TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA, QTDE_PECA_CONFORME, QTDE_PECA_NAO_CONFORME,
                       QTDETOTAL, COD_TP_NAO_CONFORMIDADE, CAMPO_ADICIONAL_1) VALUES
   (1, 1, 103, 1, '7', '103/001', 'BASE DO SUPORTE', 'DES-103', '1', 'SOLDADOR ÉPSILON', date(zm_getdate(), '-6 days') || ' 00:00:00', '07:00:00', date(zm_getdate(), '-6 days') || ' 00:00:00', '07:30:00', 0.5, 'SOLDA MIG 01', 5, 'SETUP', 2, 1, 0, 0, 0, NULL, NULL),
-  (2, 1, 103, 1, '7', '103/001', 'BASE DO SUPORTE', 'DES-103', '1', 'SOLDADOR ÉPSILON', date(zm_getdate(), '-6 days') || ' 00:00:00', '07:30:00', date(zm_getdate(), '-6 days') || ' 00:00:00', '11:12:00', 3.7, 'SOLDA MIG 01', 5, 'SOLDA', 6, NULL, 4, 0, 4, NULL, 'L-01'),
+  (2, 1, 103, 1, '7', '103/001', 'BASE DO SUPORTE', 'DES-103', '1', 'SOLDADOR ÉPSILON', date(zm_getdate(), '-6 days') || ' 00:00:00', '07:30:00', date(zm_getdate(), '-6 days') || ' 00:00:00', '11:12:00', 3.7, 'SOLDA MIG 01', 5, 'SOLDA', 6, 0, 4, 0, 4, NULL, 'L-01'),
   (3, 1, 104, 1, '10', '104/001', 'CAMISA DO CILINDRO', 'DES-104', '1', 'OPERADOR ALFA', date(zm_getdate(), '-5 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-5 days') || ' 00:00:00', '07:00:00', 1, 'TORNO CNC 01', 1, 'SETUP', 2, 1, 0, 0, 0, NULL, NULL),
-  (4, 1, 104, 1, '10', '104/001', 'CAMISA DO CILINDRO', 'DES-104', '1', 'OPERADOR ALFA', date(zm_getdate(), '-5 days') || ' 00:00:00', '07:00:00', date(zm_getdate(), '-5 days') || ' 00:00:00', '12:30:00', 5.5, 'TORNO CNC 01', 1, 'TORNEAMENTO', 4, NULL, 1, 1, 2, 1, 'L-02'),
+  (4, 1, 104, 1, '10', '104/001', 'CAMISA DO CILINDRO', 'DES-104', '1', 'OPERADOR ALFA', date(zm_getdate(), '-5 days') || ' 00:00:00', '07:00:00', date(zm_getdate(), '-5 days') || ' 00:00:00', '12:30:00', 5.5, 'TORNO CNC 01', 1, 'TORNEAMENTO', 4, 0, 1, 1, 2, 1, 'L-02'),
   (5, 1, 104, 1, '10', '104/001', 'CAMISA DO CILINDRO', 'DES-104', '1', 'OPERADOR ALFA', date(zm_getdate(), '-4 days') || ' 00:00:00', '08:00:00', date(zm_getdate(), '-4 days') || ' 00:00:00', '09:30:00', 1.5, 'TORNO CNC 01', 1, 'MANUTENÇÃO CORRETIVA', 9, 1, 0, 0, 0, NULL, NULL),
-  (6, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-10 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-10 days') || ' 00:00:00', '14:00:00', 8, 'TORNO CNC 02', 2, 'TORNEAMENTO', 4, NULL, 30, 0, 30, NULL, NULL),
-  (7, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-7 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-7 days') || ' 00:00:00', '13:48:00', 7.8, 'TORNO CNC 02', 2, 'TORNEAMENTO', 4, NULL, 20, 0, 20, NULL, NULL),
-  (8, 1, 108, 1, '16', '108/001', 'CARCAÇA', 'DES-108', '1', 'OPERADORA BETA', date(zm_getdate(), '-1 days') || ' 00:00:00', '14:00:00', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:00:00', 3, 'CENTRO DE USINAGEM 01', 3, 'FRESAMENTO', 5, NULL, 2, 0, 2, NULL, NULL),
+  (6, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-10 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-10 days') || ' 00:00:00', '14:00:00', 8, 'TORNO CNC 02', 2, 'TORNEAMENTO', 4, 0, 30, 0, 30, NULL, NULL),
+  (7, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-7 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-7 days') || ' 00:00:00', '13:48:00', 7.8, 'TORNO CNC 02', 2, 'TORNEAMENTO', 4, 0, 20, 0, 20, NULL, NULL),
+  (8, 1, 108, 1, '16', '108/001', 'CARCAÇA', 'DES-108', '1', 'OPERADORA BETA', date(zm_getdate(), '-1 days') || ' 00:00:00', '14:00:00', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:00:00', 3, 'CENTRO DE USINAGEM 01', 3, 'FRESAMENTO', 5, 0, 2, 0, 2, NULL, NULL),
   (9, 1, 108, 1, '16', '108/001', 'CARCAÇA', 'DES-108', '1', 'OPERADORA BETA', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:00:00', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:45:00', 0.75, 'CENTRO DE USINAGEM 01', 3, 'FALTA DE MATERIAL', 10, 1, 0, 0, 0, NULL, NULL);
 
 -- running logs: machine 1 working on process 10, machine 3 in setup of process 17
@@ -411,7 +411,7 @@ INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_
                       POSICAO_DESENHO, FUNCIONARIO, DATA, INICIO, DATA_FIM, FIM, TOTAL_HS, MAQUINA, COD_MAQUINA,
                       TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA, QTDE_PECA_CONFORME, QTDE_PECA_NAO_CONFORME, QTDETOTAL) VALUES
   (101, 1, 109, 1, '101', '109/001', 'PLACA CAVIDADE', 'DES-109', '1', 'OPERADOR ALFA', date(zm_getdate(), '-2 days') || ' 00:00:00',
-   '07:00:00', date(zm_getdate(), '-2 days') || ' 00:00:00', '12:30:00', 5.5, 'CENTRO DE USINAGEM 01', 3, 'FRESAMENTO', 5, NULL, 0, 0, 0);
+   '07:00:00', date(zm_getdate(), '-2 days') || ' 00:00:00', '12:30:00', 5.5, 'CENTRO DE USINAGEM 01', 3, 'FRESAMENTO', 5, 0, 0, 0, 0);
 INSERT INTO TKPI_OS (COD_EMPRESA, COD_OS, PCP_SERV_PERCENTUAL, PCP_SERV_HR_PREVISTA, PCP_SERV_HR_REALIZADA, PCP_SERV_HR_RESTANTES) VALUES
   (1, 109, 8, 71, 5.5, 65.5);
 INSERT INTO TKPI_OS_AUX (COD_EMPRESA, COD_OS, COD_OS_AUX, PCP_OS_PERCENTUAL, PCP_OS_HR_PREVISTA, PCP_OS_HR_REALIZADA, PCP_OS_HR_RESTANTES) VALUES

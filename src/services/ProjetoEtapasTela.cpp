@@ -13,6 +13,7 @@
 #include "ProjetoPainelTerceiros.h"
 #include "DataSetModel.h"
 #include "Zarvik.Melvane.Recursos.h"
+#include "UFMAlterarAndamento.h"
 #include "UFMDialogOkCancelCheck.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -50,6 +51,11 @@ void MontarComposicaoEtapas(TFMProjeto& j)
                                             bool buttonOk, bool buttonCancel) {
         const std::unique_ptr<TFMDialogOkCancelCheck> dialogo(mv::createForm<TFMDialogOkCancelCheck>(
             nullptr, mensagem, captionForm, checkCaption, captionTitle, captionDescription, checkBox, buttonOk, buttonCancel));
+        c.UI().ExecutarModal(*dialogo);
+    };
+    regras.UI().AlterarAndamento = [&c, &j](TMvClientDataSet& andamento, mv::data::DataSet& hsRealizadas, TMvClientDataSet& recurso) {
+        const std::unique_ptr<TFMAlterarAndamento> dialogo(
+            mv::createForm<TFMAlterarAndamento>(&andamento, &hsRealizadas, &recurso, &j));
         c.UI().ExecutarModal(*dialogo);
     };
 

@@ -1,14 +1,18 @@
 // The "Composição" page of the service editor as a planner uses it, over the demo data: the
 // process grid's group and resource columns chosen with the keyboard and the list, saved and
 // found again; the "Processo" panel; a cell of the order grid reaching the Gantt at once; a
-// blank description typed in the Gantt's tree; the check-box, masked and navigator columns.
+// blank description typed in the Gantt's tree; the check-box, masked and navigator columns; a
+// demo time log corrected through "Alterar Andamento".
 
 #include "DBEdit.h"
+#include "DBTimeEdit.h"
 #include "DBLookupComboBox.h"
 #include "DataSetModel.h"
 #include "Field.h"
 #include "GanttTreeView.h"
 #include "LayoutControl.h"
+#include "ModalAnswer.h"
+#include "ProjetoAndamento.h"
 #include "ProgramLook.h"
 #include "ProjetoJanelas.h"
 #include "ProjetoPainelProcesso.h"
@@ -16,6 +20,7 @@
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UDMClient.h"
+#include "UFMAlterarAndamento.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -23,6 +28,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyleOptionGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -143,6 +149,7 @@ private Q_SLOTS:
     void celulaDaGradeDeOssChegaAoGantt();
     void descricaoEmBrancoNoGantt();
     void detalhesDaComposicao();
+    void alterarAndamentoCorrigeUmApontamentoDaDemo();
 };
 
 void TestFMProjetoComposicao::grupoERecursoEscolhidosNaGradeGravadosEReabertos()
@@ -317,6 +324,57 @@ void TestFMProjetoComposicao::descricaoEmBrancoNoGantt()
     QVERIFY(presenter.count() > 0);
     QCOMPARE(m_stand->scalar(u"SELECT SUBTITULO FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO = 3"_qs).toString(),
              u"EXTRATORES"_qs);
+}
+
+void TestFMProjetoComposicao::alterarAndamentoCorrigeUmApontamentoDaDemo()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("104|001|10"));
+    QVERIFY(w);
+    TProjetoController& c = *w->Controller();
+    QCOMPARE(c.cdsProcesso->fieldByName(u"CODIGO").asInteger(), 10);
+
+    // The group opens on a click at its box and shows the logs: setup, production, maintenance.
+    TPainelAndamento* painel = w->pnlAndamento;
+    QStyleOptionGroupBox opcao;
+    opcao.initFrom(painel);
+    opcao.text = painel->title();
+    opcao.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    opcao.features = QStyleOptionFrame::None;
+    const QRect caixa = painel->style()->subControlRect(QStyle::CC_GroupBox, &opcao, QStyle::SC_GroupBoxCheckBox, painel);
+    QTest::mouseClick(painel, Qt::LeftButton, {}, caixa.center());
+    QTRY_VERIFY(painel->isChecked());
+    QTableView* logs = tabela(painel->grdAndamento);
+    QTRY_COMPARE(logs->model()->rowCount(), 3);
+    // the group is low: the second log is scrolled to, as a user would
+    const QModelIndex segundo = logs->model()->index(1, coluna(logs, "FUNCIONARIO"));
+    logs->scrollTo(segundo);
+    clicar(logs, segundo);
+    QCOMPARE(c.cdsAndamento->fieldByName(u"CODIGO").asInteger(), 4);
+
+    // The production log ends an hour later: 6.5 hours, and the process's realized hours follow.
+    bool mostrado = false;
+    testing::answerModal<TFMAlterarAndamento>([&](TFMAlterarAndamento& d) {
+        mostrado = true;
+        d.edtHoraFim->setFocus();
+        d.edtHoraFim->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(d.edtHoraFim, QStringLiteral("13"));
+        return true;
+    });
+    mv::NavigatorButton* botao = nullptr;
+    mv::GridNavigator* nav = painel->grdAndamentoView->navigator();
+    for (int b = 0; nav->customButton(b); ++b)
+        if (nav->customButton(b)->hint() == u"Alterar Andamento"_qs)
+            botao = nav->customButton(b);
+    QVERIFY(botao);
+    QTest::mouseClick(botao->toolButton(), Qt::LeftButton);
+    QTRY_VERIFY(mostrado);
+    QCOMPARE(presenter.texts(), QStringList());
+    QCOMPARE(m_stand->scalar(u"SELECT TOTAL_HS FROM TCTRL_PH WHERE CODIGO = 4"_qs).toDouble(), 6.5);
+    // the demo's production logs hold stop reason 0, so the figure survives the correction
+    QCOMPARE(m_stand->scalar(u"SELECT HS_REALIZADAS FROM TPRO_PRO WHERE CODIGO = 10"_qs).toDouble(), 6.5);
+    QCOMPARE(c.cdsAndamento->changeCount(), 0);
+    QCOMPARE(c.cdsAndamento->fieldByName(u"TOTAL_HS").asFloat(), 6.5);
 }
 
 void TestFMProjetoComposicao::detalhesDaComposicao()

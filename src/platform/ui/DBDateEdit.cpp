@@ -6,6 +6,8 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -51,6 +53,22 @@ void DBDateEdit::showNull(bool null)
 {
     m_null = null;
     setSpecialValueText(null ? QStringLiteral(" ") : QString());
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (erase && m_link.canModify() && !m_null && lineEdit()->selectedText() == lineEdit()->text()) {
+        m_setting = true;
+        showNull(true);
+        setDate(minimumDate());
+        m_setting = false;
+        m_modified = true;
+        lineEdit()->setText(specialValueText());
+        event->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
 }
 
 void DBDateEdit::mousePressEvent(QMouseEvent* event)

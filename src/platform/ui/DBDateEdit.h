@@ -1,8 +1,9 @@
 #pragma once
 // A date editor with a calendar pop-up bound to a Date or DateTime field: read-only outside
 // editing; the date goes into the field when the editing finishes, a day is picked or the dataset
-// is about to post. A null field shows blank. `onPopup` runs before the calendar opens, and
-// `onChange` when the user changed the date, so a window can put a default in.
+// is about to post. A null field shows blank; Delete or Backspace over the whole text empties it,
+// and the field becomes null. `onPopup` runs before the calendar opens, and `onChange` when the
+// user changed the date, so a window can put a default in.
 
 #include "DBFieldLink.h"
 
@@ -25,6 +26,7 @@ public:
     std::function<void()> onChange;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

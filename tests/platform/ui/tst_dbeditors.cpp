@@ -4,10 +4,13 @@
 
 #include "DBButtonEdit.h"
 #include "DBCheckBox.h"
+#include "DBComboBox.h"
+#include "DBDateEdit.h"
 #include "DBEdit.h"
 #include "DBImage.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
+#include "DBProgressBar.h"
 #include "DBTimeEdit.h"
 #include "ApplicationEvents.h"
 #include "DataSet.h"
@@ -164,6 +167,21 @@ const std::vector<Kind>& kinds()
                 c.setKeyField(QStringLiteral("CODIGO"));
                 c.setListFields(QStringLiteral("NOME"));
             })),
+        kindOf<DBComboBox>(
+            "COD_GRUPO",
+            [](QWidget* w, const QString& v) {
+                auto* c = static_cast<QComboBox*>(w);
+                c->setFocus();
+                const int target = c->findText(v);
+                for (int i = 0; i < c->count() && c->currentIndex() != target; ++i)
+                    QTest::keyClick(c, c->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+            },
+            [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); },
+            std::function<void(DBComboBox&, Table&)>([](DBComboBox& c, Table&) {
+                c.addFixedItem(QStringLiteral("USINAGEM"), 10);
+                c.addFixedItem(QStringLiteral("SOLDA"), 20);
+                c.addFixedItem(QStringLiteral("PINTURA"), 30);
+            })),
     };
     return all;
 }
@@ -194,6 +212,9 @@ private Q_SLOTS:
     void buttonEditButton();
     void imageLoadAndClear();
     void lookupComboFollowsItsList();
+    void fixedComboStoresItsTextWhenItHasNoValue();
+    void dateEditEmptiesOnErase();
+    void progressBarShowsItsField();
 };
 
 void TestDBEditors::followsTheCursorAndTakesInputOnlyWhileEditing_data()
@@ -209,6 +230,7 @@ void TestDBEditors::followsTheCursorAndTakesInputOnlyWhileEditing_data()
     QTest::newRow("check box") << 3 << "1" << "0" << "0" << "0";
     QTest::newRow("time edit") << 4 << "08:00" << " " << "09:30" << "09:30:00";
     QTest::newRow("look-up combo") << 5 << "SOLDA" << "USINAGEM" << "PINTURA" << "30";
+    QTest::newRow("fixed-item combo") << 6 << "SOLDA" << "USINAGEM" << "PINTURA" << "30";
 }
 
 void TestDBEditors::followsTheCursorAndTakesInputOnlyWhileEditing()
@@ -580,6 +602,94 @@ void TestDBEditors::lookupComboFollowsItsList()
     QCOMPARE(combo->currentIndex(), -1);
     t.ds.cancel();
     QCOMPARE(combo->currentText(), QStringLiteral("SOLDA"));
+}
+
+void TestDBEditors::fixedComboStoresItsTextWhenItHasNoValue()
+{
+    Table t;
+    std::unique_ptr<DBComboBox> prioridade(bound<DBComboBox>(t, "COD_GRUPO"));
+    QStringList items;
+    for (int i = 0; i <= 9; ++i)
+        items << QString::number(i);
+    prioridade->setFixedItems(items);
+    prioridade->show();
+    QCOMPARE(prioridade->currentIndex(), -1); // 20 is no item
+    t.ds.edit();
+    t.f("COD_GRUPO").setAsInteger(5);
+    QCOMPARE(prioridade->currentText(), QStringLiteral("5"));
+    prioridade->setFocus();
+    QTest::keyClick(prioridade.get(), Qt::Key_Down);
+    QTest::keyClick(prioridade.get(), Qt::Key_Down);
+    QCOMPARE(t.f("COD_GRUPO").value(), QVariant(7)); // the text, as the integer field reads it
+    t.f("COD_GRUPO").clear();
+    QCOMPARE(prioridade->currentIndex(), -1);
+    t.ds.cancel();
+    QCOMPARE(prioridade->currentIndex(), -1);
+    // a text field keeps the item's text
+    std::unique_ptr<DBComboBox> nome(bound<DBComboBox>(t, "NOME"));
+    nome->setFixedItems({QStringLiteral("PRIMEIRO"), QStringLiteral("OUTRO")});
+    nome->show();
+    QCOMPARE(nome->currentText(), QStringLiteral("PRIMEIRO"));
+    t.ds.edit();
+    nome->setFocus();
+    QTest::keyClick(nome.get(), Qt::Key_Down);
+    t.ds.post();
+    QCOMPARE(t.f("NOME").asString(), QStringLiteral("OUTRO"));
+}
+
+void TestDBEditors::dateEditEmptiesOnErase()
+{
+    Table t;
+    std::unique_ptr<DBDateEdit> data(bound<DBDateEdit>(t, "PARADA"));
+    data->show();
+    QVERIFY(data->isNull()); // the zero day is no date
+    t.ds.edit();
+    t.f("PARADA").setValue(data::naiveDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    t.ds.post();
+    QCOMPARE(data->text(), QStringLiteral("04/03/2026"));
+
+    // browsing: erasing does nothing
+    data->setFocus();
+    data->selectAll();
+    QTest::keyClick(data.get(), Qt::Key_Delete);
+    QVERIFY(!data->isNull());
+    QCOMPARE(data->text(), QStringLiteral("04/03/2026"));
+
+    // editing: the whole text erased empties the box and the field
+    t.ds.edit();
+    data->setFocus();
+    data->selectAll();
+    QTest::keyClick(data.get(), Qt::Key_Backspace);
+    QVERIFY(data->isNull());
+    QCOMPARE(data->text().trimmed(), QString());
+    t.ds.post();
+    QVERIFY(t.f("PARADA").isNull());
+    // and a date typed again fills it
+    t.ds.edit();
+    data->setFocus();
+    data->setEditDate(QDate(2026, 5, 6));
+    t.ds.post();
+    QCOMPARE(t.f("PARADA").asDateTime().date(), QDate(2026, 5, 6));
+}
+
+void TestDBEditors::progressBarShowsItsField()
+{
+    Table t;
+    std::unique_ptr<DBProgressBar> barra(bound<DBProgressBar>(t, "COD_GRUPO"));
+    barra->show();
+    QCOMPARE(barra->value(), 20);
+    QCOMPARE(barra->text(), QStringLiteral("20%"));
+    t.ds.next();
+    QCOMPARE(barra->value(), 10);
+    t.ds.edit();
+    t.f("COD_GRUPO").setAsInteger(150);
+    QCOMPARE(barra->value(), 100);
+    t.f("COD_GRUPO").clear();
+    QCOMPARE(barra->value(), 0);
+    t.ds.cancel();
+    QCOMPARE(barra->value(), 10);
+    t.ds.close();
+    QCOMPARE(barra->value(), 0);
 }
 
 QTEST_MAIN(TestDBEditors)

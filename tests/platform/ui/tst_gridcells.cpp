@@ -1,5 +1,5 @@
 // Cells as the user sees them: picture columns (a value's picture, a default picture or none),
-// check boxes for 0/1 and 'Sim'/'Não', and rows dragged within a view and from one view to
+// check boxes for 0/1 and 'Sim'/'Não' (read-only, or turned by a click that posts at once), and rows dragged within a view and from one view to
 // another, dropped at real positions.
 
 #include "DataSet.h"
@@ -7,6 +7,7 @@
 #include "Field.h"
 #include "FormatSettings.h"
 #include "ImageList.h"
+#include "grid/GridCellDelegate.h"
 #include "grid/GridColumn.h"
 #include "grid/GridGroupModel.h"
 #include "grid/GridTableView.h"
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QTest::newRow("Sim") << 0 << int(Qt::Checked);
         QTest::newRow("Não") << 1 << int(Qt::Unchecked);
         QTest::newRow("null") << 2 << int(Qt::Unchecked);
-        QTest::newRow("other text") << 3 << int(Qt::PartiallyChecked);
+        QTest::newRow("other text: no grey state") << 3 << int(Qt::Unchecked);
         QTest::newRow("SIM in capitals") << 4 << int(Qt::Checked);
     }
     void checkBoxesShowOneZeroAndSimNao()
@@ -212,17 +213,21 @@ private Q_SLOTS:
         Fixture f;
         const QModelIndex index = f.shown()->index(row, 3);
         QCOMPARE(index.data(Qt::CheckStateRole).toInt(), state);
-        QVERIFY(!(index.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)));
-        // the same for a numeric flag shown as a box
+        QVERIFY(!(index.flags() & Qt::ItemIsEditable)); // no text editor, whatever the value
+        // the text (exports, prints) is the state's
+        QCOMPARE(index.data().toString(), state == int(Qt::Checked) ? QStringLiteral("Sim") : QStringLiteral("Não"));
+        // the same for a numeric flag shown as a box; 2 is no grey state either
         f.view.findColumnByFieldName(QStringLiteral("FIXA"))->setDisplayKind(GridColumn::DisplayKind::CheckBox);
-        const int fixa[] = {int(Qt::Checked), int(Qt::Unchecked), int(Qt::Unchecked), int(Qt::PartiallyChecked), int(Qt::Checked)};
+        const int fixa[] = {int(Qt::Checked), int(Qt::Unchecked), int(Qt::Unchecked), int(Qt::Unchecked), int(Qt::Checked)};
         QCOMPARE(f.shown()->index(row, 2).data(Qt::CheckStateRole).toInt(), fixa[row]);
         QVERIFY(!f.shown()->index(row, 2).data(Qt::DecorationRole).isValid());
     }
 
-    void aCheckBoxCellIsPaintedAndAClickChangesNothing()
+    void aReadOnlyCheckBoxCellIsPaintedAndAClickChangesNothing()
     {
         Fixture f;
+        f.view.findColumnByFieldName(QStringLiteral("ATRASADO"))->setReadOnly(true);
+        QVERIFY(!(f.shown()->index(1, 3).flags() & Qt::ItemIsUserCheckable));
         const QImage shot = f.view.tableView()->viewport()->grab().toImage();
         const qreal dpr = shot.devicePixelRatio();
         const auto inShot = [&](const QRect& r) { return QRect((r.topLeft() * dpr), r.size() * dpr); };
@@ -231,6 +236,65 @@ private Q_SLOTS:
         QTest::mouseDClick(f.view.tableView()->viewport(), Qt::LeftButton, {}, f.cell(1, 3).center());
         QCOMPARE(f.ds.recNo(), 2);
         QCOMPARE(f.ds.fieldByName(u"ATRASADO").asString(), QStringLiteral("Não"));
+        QCOMPARE(f.ds.state(), data::DataSetState::Browse);
+        // a view that does not edit leaves its boxes alone too
+        f.view.findColumnByFieldName(QStringLiteral("ATRASADO"))->setReadOnly(false);
+        f.view.setOptionsData({.editing = false});
+        QTest::mouseClick(f.view.tableView()->viewport(), Qt::LeftButton, {}, f.cell(1, 3).center());
+        QCOMPARE(f.ds.fieldByName(u"ATRASADO").asString(), QStringLiteral("Não"));
+    }
+
+    // An integer flag drawn as an editable box, as the attachments' "shown on the shop floor".
+    void anEditableCheckBoxTurnsOnAClickAtItsBoxAndPostsAtOnce()
+    {
+        Fixture f;
+        GridColumn* fixa = f.view.findColumnByFieldName(QStringLiteral("FIXA"));
+        GridColumn::CheckBoxProperties p;
+        p.alignment = Qt::AlignRight;
+        p.immediatePost = true;
+        fixa->setCheckBoxProperties(p);
+        fixa->setWidth(120);
+        f.view.applyColumns();
+        QVERIFY(f.shown()->index(1, 2).flags() & Qt::ItemIsUserCheckable);
+        QWidget* viewport = f.view.tableView()->viewport();
+        const auto box = [&](int row) {
+            QStyleOptionViewItem option;
+            option.initFrom(f.view.tableView());
+            option.rect = f.cell(row, 2);
+            option.widget = f.view.tableView();
+            return GridCellDelegate::checkBoxRect(option, f.shown()->index(row, 2));
+        };
+        // the box sits at the right of its cell; the left half of the cell is not the box
+        QVERIFY(box(1).left() > f.cell(1, 2).center().x());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(f.cell(1, 2).left() + 5, f.cell(1, 2).center().y()));
+        QCOMPARE(f.ds.fieldByName(u"FIXA").asInteger(), 0);
+        QCOMPARE(f.ds.recNo(), 2);
+
+        struct Case {
+            int row;
+            QVariant before;
+            int after;
+        };
+        // 0 ticks, a null ticks (it showed unticked), 1 unticks; each row posted at once
+        for (const Case& c : {Case{1, 0, 1}, Case{2, QVariant(), 1}, Case{0, 1, 0}}) {
+            QCOMPARE(f.ds.valueAt(c.row, f.ds.fieldByName(u"FIXA")), c.before);
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, box(c.row).center());
+            QCOMPARE(f.ds.recNo(), c.row + 1);
+            QCOMPARE(f.ds.fieldByName(u"FIXA").value(), QVariant(c.after));
+            QCOMPARE(f.ds.state(), data::DataSetState::Browse);
+            QCOMPARE(f.shown()->index(c.row, 2).data(Qt::CheckStateRole).toInt(), c.after ? int(Qt::Checked) : int(Qt::Unchecked));
+            QCOMPARE(f.shown()->index(c.row, 2).data().toString(), c.after ? QStringLiteral("Sim") : QStringLiteral("Não"));
+        }
+        // a double click opens no text editor over the box
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, box(4).center());
+        for (const QWidget* editor : viewport->findChildren<QWidget*>())
+            QVERIFY(!editor->isVisible());
+        QCOMPARE(f.ds.state(), data::DataSetState::Browse);
+        // Space on the focused box turns it
+        f.view.tableView()->setFocus();
+        f.view.tableView()->setCurrentIndex(f.shown()->index(3, 2));
+        QTest::keyClick(f.view.tableView(), Qt::Key_Space);
+        QCOMPARE(f.ds.valueAt(3, f.ds.fieldByName(u"FIXA")), QVariant(1)); // 2 showed unticked
         QCOMPARE(f.ds.state(), data::DataSetState::Browse);
     }
 

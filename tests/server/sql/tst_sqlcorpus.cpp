@@ -357,6 +357,8 @@ void TestSqlCorpus::navigationFindsTheNextKey()
 void TestSqlCorpus::timeLogUpdateSumsOnlyWorkLogs()
 {
     SqlTestDb db;
+    // the demo's production logs hold 0; one without a stop reason is not counted
+    db.run("UPDATE TCTRL_PH SET MOTIVO_PARADA = NULL WHERE CODIGO = 4");
     db.runClient("UPDATE TPRO_PRO SET HS_REALIZADAS = (SELECT SUM(TOTAL_HS) FROM TCTRL_PH WHERE COD_EMPRESA = :e AND COD_BARR = :b AND MOTIVO_PARADA <> 1) WHERE COD_EMPRESA = :e AND CODIGO = :b",
                  {{"e", 1}, {"b", QStringLiteral("10")}});
     QCOMPARE(db.run("SELECT HS_REALIZADAS FROM TPRO_PRO WHERE CODIGO = 10").rows.value(0).value(0), QVariant());

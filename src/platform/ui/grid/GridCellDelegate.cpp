@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPainter>
 #include <QMetaProperty>
@@ -59,9 +61,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
     QStyleOptionViewItem box = opt;
-    box.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget);
-    box.rect = centred(opt.rect, indicator.size());
+    box.rect = checkBoxRect(opt, index);
     box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
     switch (Qt::CheckState(index.data(Qt::CheckStateRole).toInt())) {
     case Qt::Checked: box.state |= QStyle::State_On; break;
@@ -69,6 +69,57 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     case Qt::Unchecked: box.state |= QStyle::State_Off; break;
     }
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+}
+
+QRect GridCellDelegate::checkBoxRect(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionViewItem box = option;
+    box.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QSize size = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget).size();
+    const QRect centre = centred(option.rect, size);
+    const QVariant a = index.data(Qt::TextAlignmentRole);
+    const Qt::Alignment align = a.isValid() ? Qt::Alignment(a.toInt()) : Qt::AlignHCenter;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 2;
+    if (align & Qt::AlignRight)
+        return QRect(QPoint(option.rect.right() - margin - size.width() + 1, centre.y()), size);
+    if (align & Qt::AlignLeft)
+        return QRect(QPoint(option.rect.left() + margin, centre.y()), size);
+    return centre;
+}
+
+bool GridCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (kindOf(index) != GridColumn::DisplayKind::CheckBox)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const Qt::ItemFlags flags = model->flags(index);
+    if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !checkBoxRect(option, index).contains(mouse->position().toPoint()))
+            return false;
+        // the press selects the row; the release turns the box; a double click only eats itself
+        if (event->type() != QEvent::MouseButtonRelease)
+            return event->type() == QEvent::MouseButtonDblClick;
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select)
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    const bool checked = Qt::CheckState(index.data(Qt::CheckStateRole).toInt()) == Qt::Checked;
+    return model->setData(index, int(checked ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
 }
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -73,6 +73,27 @@ void GridColumn::setPictureProperties(const PictureProperties& properties)
     touch();
 }
 
+void GridColumn::setCheckBoxProperties(const CheckBoxProperties& properties)
+{
+    m_checkBox = properties;
+    m_displayKind = DisplayKind::CheckBox;
+    touch();
+}
+
+bool GridColumn::isCheckedValue(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    bool numberValue = false, numberChecked = false;
+    const double v = value.toDouble(&numberValue);
+    const double c = m_checkBox.valueChecked.toDouble(&numberChecked);
+    if (numberValue && numberChecked)
+        return v == c;
+    const QString text = value.toString().trimmed();
+    return text.compare(m_checkBox.valueChecked.toString().trimmed(), Qt::CaseInsensitive) == 0
+           || (!m_checkBox.displayChecked.isEmpty() && text.compare(m_checkBox.displayChecked, Qt::CaseInsensitive) == 0);
+}
+
 int GridColumn::pictureIndexOf(const QVariant& value) const
 {
     if (value.isNull() || !value.isValid())

@@ -25,8 +25,8 @@ public:
     enum class DisplayKind {
         Text,     ///< the field's display text
         Picture,  ///< a picture chosen by value (pictureProperties), no text
-        CheckBox, ///< a read-only check box: checked for 1 or 'Sim', unchecked for 0, 'Não' or null,
-                  ///< grayed for any other value
+        CheckBox, ///< a check box (checkBoxProperties): ticked for the checked value, unticked for
+                  ///< anything else (null included), never grey; the text is the display text
     };
     struct PictureItem {
         QVariant value;     ///< compared as a number when both sides are numbers, else as text
@@ -36,6 +36,18 @@ public:
         QPointer<ImageList> images; ///< null: the view's images()
         QList<PictureItem> items;
         int defaultImageIndex = -1; ///< for a value no item names (null included); -1 shows none
+    };
+
+    /// How a check-box column reads, shows and stores its values. A click on the box of a column
+    /// that may be edited (the view edits, the column is neither read-only nor barred from
+    /// editing) stores the other value, and posts the row at once when immediatePost is set.
+    struct CheckBoxProperties {
+        QVariant valueChecked{1};    ///< compared as a number when both sides are numbers, else as text
+        QVariant valueUnchecked{0};
+        QString displayChecked = QStringLiteral("Sim"); ///< the cell's text (exports, prints); a value
+        QString displayUnchecked = QStringLiteral("Não"); ///< holding this text reads as the same state
+        Qt::Alignment alignment = Qt::AlignHCenter;     ///< where the box sits in its cell
+        bool immediatePost = false;
     };
 
     const QString& fieldName() const { return m_fieldName; }
@@ -60,6 +72,11 @@ public:
     void setPictureProperties(const PictureProperties& properties);
     /// The picture index a value shows (defaultImageIndex when no item names it).
     int pictureIndexOf(const QVariant& value) const;
+    const CheckBoxProperties& checkBoxProperties() const { return m_checkBox; }
+    /// Also makes the column a check-box column.
+    void setCheckBoxProperties(const CheckBoxProperties& properties);
+    /// Whether a value shows ticked.
+    bool isCheckedValue(const QVariant& value) const;
 
     /// Grouping: 0 groups the view's rows by this column (one level: the view's previous group
     /// column is ungrouped), -1 ungroups. See GridTableView::groupByColumn.
@@ -89,6 +106,7 @@ private:
     Options m_options;
     DisplayKind m_displayKind = DisplayKind::Text;
     PictureProperties m_picture;
+    CheckBoxProperties m_checkBox;
 };
 
 } // namespace mv

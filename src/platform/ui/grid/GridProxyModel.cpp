@@ -195,7 +195,8 @@ bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right)
 
 QVariant GridProxyModel::data(const QModelIndex& index, int role) const
 {
-    if (cellData && (role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole)) {
+    if (cellData && (role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole
+                     || role == Qt::DisplayRole || role == Qt::TextAlignmentRole)) {
         const QVariant own = cellData(mapToSource(index), role);
         if (own.isValid())
             return own;
@@ -234,7 +235,19 @@ Qt::ItemFlags GridProxyModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
     if (index.isValid() && editableColumn && !editableColumn(mapToSource(index).column()))
         f &= ~Qt::ItemIsEditable;
+    if (index.isValid() && checkableColumn && checkableColumn(mapToSource(index).column()))
+        f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+bool GridProxyModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role == Qt::CheckStateRole) {
+        if (!index.isValid() || !checkChanged || !(flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        return checkChanged(mapToSource(index), Qt::CheckState(value.toInt()));
+    }
+    return QSortFilterProxyModel::setData(index, value, role);
 }
 
 } // namespace mv

@@ -42,9 +42,13 @@ public:
     std::function<bool(int sourceRow)> alwaysShown;
     /// Row indicator text of a source row (vertical header).
     std::function<QString(int sourceRow)> indicatorOf;
-    /// What a source column's cells add for a role (decoration, check state, display kind);
-    /// an invalid value leaves the source's.
+    /// What a source column's cells add for a role (decoration, check state, display kind, and
+    /// the text and alignment of check boxes); an invalid value leaves the source's.
     std::function<QVariant(const QModelIndex& sourceIndex, int role)> cellData;
+    /// Whether a source column's check boxes take clicks (ItemIsUserCheckable).
+    std::function<bool(int sourceColumn)> checkableColumn;
+    /// A check box was set to `state` (setData with CheckStateRole); true when stored.
+    std::function<bool(const QModelIndex& sourceIndex, Qt::CheckState state)> checkChanged;
 
     struct SortKey {
         int column = -1; ///< source column
@@ -61,6 +65,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -249,6 +249,28 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
         const GridColumn* c = findColumnByFieldName(name);
         return c && !c->readOnly() && c->options().editing && c->displayKind() == GridColumn::DisplayKind::Text;
     };
+    m_proxy->checkableColumn = [this](int sourceColumn) {
+        if (!m_optionsData.editing || size_t(sourceColumn) >= m_kindColumns.size())
+            return false;
+        const GridColumn* c = m_kindColumns[size_t(sourceColumn)].data();
+        return c && c->displayKind() == GridColumn::DisplayKind::CheckBox && !c->readOnly() && c->options().editing;
+    };
+    m_proxy->checkChanged = [this](const QModelIndex& source, Qt::CheckState state) {
+        const GridColumn* c = size_t(source.column()) < m_kindColumns.size() ? m_kindColumns[size_t(source.column())].data() : nullptr;
+        data::DataSet* ds = dataSet();
+        if (!c || !ds || !m_model)
+            return false;
+        const GridColumn::CheckBoxProperties& p = c->checkBoxProperties();
+        const QVariant value = state == Qt::Checked ? p.valueChecked : p.valueUnchecked;
+        if (!m_model->setData(source, value, data::DataSetModel::ValueRole))
+            return false;
+        if (p.immediatePost)
+            return runGuarded([ds] {
+                if (data::isEditing(ds->state()))
+                    ds->post();
+            });
+        return true;
+    };
     m_proxy->indicatorOf = [this](int dataRow) { return indicatorOf(dataRow); };
     // A new row is empty: it would never match the find text, yet the user must see it.
     m_proxy->alwaysShown = [this](int dataRow) {
@@ -1153,21 +1175,17 @@ QVariant GridTableView::cellData(const QModelIndex& source, int role) const
             return QVariant();
         return list->pixmap(index);
     }
-    if (c->displayKind() == GridColumn::DisplayKind::CheckBox && role == Qt::CheckStateRole) {
-        if (!value.isValid() || value.isNull())
-            return int(Qt::Unchecked);
-        if (value.typeId() == QMetaType::QString) {
-            const QString t = value.toString().trimmed();
-            if (t.compare(u"Sim", Qt::CaseInsensitive) == 0)
-                return int(Qt::Checked);
-            if (t.compare(u"Não", Qt::CaseInsensitive) == 0 || t.compare(u"Nao", Qt::CaseInsensitive) == 0)
-                return int(Qt::Unchecked);
+    if (c->displayKind() == GridColumn::DisplayKind::CheckBox) {
+        const GridColumn::CheckBoxProperties& p = c->checkBoxProperties();
+        const bool checked = c->isCheckedValue(value);
+        if (role == Qt::CheckStateRole)
+            return int(checked ? Qt::Checked : Qt::Unchecked);
+        if (role == Qt::DisplayRole) {
+            const QString& text = checked ? p.displayChecked : p.displayUnchecked;
+            return text.isEmpty() ? QVariant() : QVariant(text);
         }
-        bool number = false;
-        const double n = value.toDouble(&number);
-        if (number && (n == 0 || n == 1))
-            return int(n == 1 ? Qt::Checked : Qt::Unchecked);
-        return int(Qt::PartiallyChecked);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(p.alignment | Qt::AlignVCenter));
     }
     return QVariant();
 }
