@@ -45,6 +45,8 @@ public:
     /// What a source column's cells add for a role (decoration, check state, display kind);
     /// an invalid value leaves the source's.
     std::function<QVariant(const QModelIndex& sourceIndex, int role)> cellData;
+    /// Whether a source column has cells of its own for cellData; unset asks cellData of every cell.
+    std::function<bool(int sourceColumn)> ownsCells;
 
     struct SortKey {
         int column = -1; ///< source column
@@ -76,6 +78,7 @@ private:
     int compareRows(int left, int right) const;
 
     QList<SortKey> m_sortKeys;
+    bool m_datasetSource = false; ///< the source is a dataset model (its roles are known)
     mutable std::vector<SortColumn> m_sortCache;
     mutable bool m_sortCacheValid = false;
     QList<QMetaObject::Connection> m_sourceConnections;
