@@ -410,24 +410,63 @@ void benchDelta()
         ds.field(5)->setValue(QStringLiteral("MUDOU"));
         ds.post();
     }
-    // Floor: copying those rows' values. The provider refuses the apply, so every run sends the same delta.
-    std::vector<std::vector<QVariant>> copy;
+    // Floor: the same walk done plainly. Each modified row keeps its original values, its changed
+    // flags and its current values; the delta takes them by moving the three vectors, as the
+    // engine lends its own, and they go back outside the clock. The provider refuses the apply,
+    // so every run sends the same delta.
+    struct Kept {
+        bool modified = true;
+        std::vector<QVariant> original, current;
+        std::vector<bool> changed;
+    };
+    struct PlainDeltaRow {
+        DeltaOp op;
+        std::uint64_t ref;
+        std::vector<QVariant> oldValues, values;
+        std::vector<bool> changed;
+    };
+    std::vector<Kept> kept(packet.rows.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        kept[i].original = packet.rows[i].values;
+        kept[i].current = packet.rows[i].values;
+        kept[i].changed.assign(packet.rows[i].values.size(), false);
+        kept[i].changed[2] = kept[i].changed[5] = true;
+    }
+    std::vector<PlainDeltaRow> plain;
+    const auto giveBack = [&] {
+        for (PlainDeltaRow& d : plain) {
+            Kept& k = kept[d.ref - 1];
+            k.original = std::move(d.oldValues);
+            k.current = std::move(d.values);
+            k.changed = std::move(d.changed);
+        }
+        std::vector<PlainDeltaRow>().swap(plain);
+    };
     double engine = 1e300;
     Paired p;
     for (int round = 0; round < Rounds; ++round) {
         double bestFloor = 1e300;
         engine = 1e300;
         for (int i = 0; i < TriesPerRound; ++i) {
-            bestFloor = std::min(bestFloor, timed([&] { std::vector<std::vector<QVariant>>().swap(copy); },
-                                                  [&] {
-                                                      copy.reserve(packet.rows.size());
-                                                      for (const PacketRow& r : packet.rows)
-                                                          copy.push_back(r.values);
-                                                  }));
+            bestFloor = std::min(bestFloor, timed(giveBack, [&] {
+                                     std::size_t changed = 0;
+                                     for (const Kept& k : kept)
+                                         changed += k.modified;
+                                     plain.reserve(changed);
+                                     std::uint64_t ref = 0;
+                                     for (Kept& k : kept) {
+                                         ++ref;
+                                         if (!k.modified)
+                                             continue;
+                                         plain.push_back({DeltaOp::Update, ref, std::move(k.original),
+                                                          std::move(k.current), std::move(k.changed)});
+                                     }
+                                 }));
             clock.start();
             ds.applyUpdates(-1);
             engine = std::min(engine, provider->deltaMs);
         }
+        giveBack();
         p.floor.push_back(bestFloor);
         p.engine.push_back(engine);
         p.ratio.push_back(engine / bestFloor);

@@ -226,27 +226,34 @@ int main(int argc, char** argv)
     ds.loadFromPacket(bigPacket());
     DataSource source(&ds);
     const int rowHeight = QFontMetrics(app.font()).height() + 8;
+    // ZM_BENCH_ONLY=paint|model|scroll runs one part (for a profiler); the gate counts only what ran.
+    const QByteArray only = qgetenv("ZM_BENCH_ONLY");
+    const auto wanted = [&only](const char* part) { return only.isEmpty() || only == part; };
 
-    // Warm both paths once (fonts, styles, icon theme), then take them in turns.
-    floorFirstPaint(rowHeight);
-    gridFirstPaint(source, rowHeight);
-    std::vector<double> floorMs, gridMs, ratios;
-    for (int i = 0; i < kRuns; ++i) {
-        const double f = floorFirstPaint(rowHeight);
-        const double g = gridFirstPaint(source, rowHeight);
-        floorMs.push_back(f);
-        gridMs.push_back(g);
-        ratios.push_back(g / f);
+    bool paintOk = true;
+    if (wanted("paint")) {
+        // Warm both paths once (fonts, styles, icon theme), then take them in turns.
+        floorFirstPaint(rowHeight);
+        gridFirstPaint(source, rowHeight);
+        std::vector<double> floorMs, gridMs, ratios;
+        for (int i = 0; i < kRuns; ++i) {
+            const double f = floorFirstPaint(rowHeight);
+            const double g = gridFirstPaint(source, rowHeight);
+            floorMs.push_back(f);
+            gridMs.push_back(g);
+            ratios.push_back(g / f);
+        }
+        const Figures ff = figures(floorMs), gf = figures(gridMs), rf = figures(ratios);
+        std::printf("first paint, %d x %d: grid %.2f / %.2f / %.2f ms, floor (QTableView, %d rows) %.2f / %.2f / %.2f ms "
+                    "(min / median / max)\n",
+                    kRows, kColumns, gf.min, gf.median, gf.max, kVisible, ff.min, ff.median, ff.max);
+        std::printf("first paint ratio: %.2f / %.2f / %.2f (limit %.1f on the median)\n", rf.min, rf.median, rf.max, kLimit);
+        paintOk = rf.median <= kLimit;
     }
-    const Figures ff = figures(floorMs), gf = figures(gridMs), rf = figures(ratios);
-    std::printf("first paint, %d x %d: grid %.2f / %.2f / %.2f ms, floor (QTableView, %d rows) %.2f / %.2f / %.2f ms "
-                "(min / median / max)\n",
-                kRows, kColumns, gf.min, gf.median, gf.max, kVisible, ff.min, ff.median, ff.max);
-    std::printf("first paint ratio: %.2f / %.2f / %.2f (limit %.1f on the median)\n", rf.min, rf.median, rf.max, kLimit);
 
     // The model side of a page.
     bool modelOk = true;
-    {
+    if (wanted("model")) {
         TMvGrid grid;
         TMvGridDBTableView* view = grid.addTableView();
         view->setDataSource(&source);
@@ -284,61 +291,65 @@ int main(int argc, char** argv)
         modelOk = r.median <= kModelLimit;
     }
 
-    // Scroll top to bottom, page by page, counting the rows read per step.
-    TMvGrid grid;
-    TMvGridDBTableView* view = grid.addTableView();
-    view->setDataSource(&source);
-    grid.loaded();
-    QTableView* table = view->tableView();
-    table->verticalHeader()->setDefaultSectionSize(rowHeight);
-    grid.resize(screenSize(rowHeight) + QSize(0, 80));
-    QSet<int> read;
-    Field& key = ds.fieldByName(u"CODIGO");
-    key.onGetText = [&read](Field& f, QString&, bool) { read.insert(f.asInteger()); };
-    PaintWatch watch(table->viewport());
-    grid.show();
-    watch.waitForPaint();
-    QScrollBar* bar = table->verticalScrollBar();
-    int steps = 0, worstRead = 0, worstPainted = 0, over = 0;
-    QElapsedTimer t;
-    t.start();
-    while (bar->value() < bar->maximum()) {
-        read.clear();
-        bar->setValue(bar->value() + bar->pageStep());
+    bool scrollOk = true;
+    if (wanted("scroll")) {
+        // Scroll top to bottom, page by page, counting the rows read per step.
+        TMvGrid grid;
+        TMvGridDBTableView* view = grid.addTableView();
+        view->setDataSource(&source);
+        grid.loaded();
+        QTableView* table = view->tableView();
+        table->verticalHeader()->setDefaultSectionSize(rowHeight);
+        grid.resize(screenSize(rowHeight) + QSize(0, 80));
+        QSet<int> read;
+        Field& key = ds.fieldByName(u"CODIGO");
+        key.onGetText = [&read](Field& f, QString&, bool) { read.insert(f.asInteger()); };
+        PaintWatch watch(table->viewport());
+        grid.show();
         watch.waitForPaint();
-        const int top = table->rowAt(0);
-        int bottom = table->rowAt(table->viewport()->height() - 1);
-        if (bottom < 0)
-            bottom = table->model()->rowCount() - 1;
-        const int painted = bottom - top + 1;
-        ++steps;
-        if (int(read.size()) > painted)
-            ++over;
-        if (int(read.size()) > worstRead) {
-            worstRead = int(read.size());
-            worstPainted = painted;
+        QScrollBar* bar = table->verticalScrollBar();
+        int steps = 0, worstRead = 0, worstPainted = 0, over = 0;
+        QElapsedTimer t;
+        t.start();
+        while (bar->value() < bar->maximum()) {
+            read.clear();
+            bar->setValue(bar->value() + bar->pageStep());
+            watch.waitForPaint();
+            const int top = table->rowAt(0);
+            int bottom = table->rowAt(table->viewport()->height() - 1);
+            if (bottom < 0)
+                bottom = table->model()->rowCount() - 1;
+            const int painted = bottom - top + 1;
+            ++steps;
+            if (int(read.size()) > painted)
+                ++over;
+            if (int(read.size()) > worstRead) {
+                worstRead = int(read.size());
+                worstPainted = painted;
+            }
         }
-    }
-    const double scrollMs = double(t.nsecsElapsed()) / 1e6;
-    std::printf("scroll: %d page steps in %.0f ms (%.2f ms a step); most rows read in one step %d, with %d painted; "
-                "steps reading more than they paint: %d\n",
-                steps, scrollMs, scrollMs / qMax(1, steps), worstRead, worstPainted, over);
-    std::printf("floor scroll: %.2f ms a step (QTableView over a QStandardItemModel of 10,000 rows)\n",
-                floorScrollStep(rowHeight, 10000));
+        const double scrollMs = double(t.nsecsElapsed()) / 1e6;
+        std::printf("scroll: %d page steps in %.0f ms (%.2f ms a step); most rows read in one step %d, with %d painted; "
+                    "steps reading more than they paint: %d\n",
+                    steps, scrollMs, scrollMs / qMax(1, steps), worstRead, worstPainted, over);
+        std::printf("floor scroll: %.2f ms a step (QTableView over a QStandardItemModel of 10,000 rows)\n",
+                    floorScrollStep(rowHeight, 10000));
 
-    // A header click: the sort reads each row's key once and orders the rows shown.
-    key.onGetText = nullptr;
-    const int textColumn = 1;
-    t.restart();
-    view->sortByColumn(textColumn, false);
-    watch.waitForPaint();
-    const double sortMs = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    view->sortByColumn(textColumn, false);
-    watch.waitForPaint();
-    std::printf("sort by a text column, %d rows: %.0f ms, the other way round %.0f ms (to the next paint)\n", kRows,
-                sortMs, double(t.nsecsElapsed()) / 1e6);
-    const bool ok = rf.median <= kLimit && modelOk && over == 0 && steps > 0;
+        // A header click: the sort reads each row's key once and orders the rows shown.
+        key.onGetText = nullptr;
+        const int textColumn = 1;
+        t.restart();
+        view->sortByColumn(textColumn, false);
+        watch.waitForPaint();
+        const double sortMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        view->sortByColumn(textColumn, false);
+        watch.waitForPaint();
+        std::printf("sort by a text column, %d rows: %.0f ms, the other way round %.0f ms (to the next paint)\n", kRows,
+                    sortMs, double(t.nsecsElapsed()) / 1e6);
+        scrollOk = over == 0 && steps > 0;
+    }
+    const bool ok = paintOk && modelOk && scrollOk;
     std::printf("%s\n", ok ? "within target" : "OVER TARGET");
     return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // tables, measured in turns in one run. The stand-in server runs in a process of its own, as
 // users run it; PostgreSQL in a private cluster made for the run (a temporary folder, a free
 // loopback port, a generated password, an unprivileged user). Figures:
-//   1. open 10,000 x 20 into a dataset vs libpq binary results turned into rows of QVariant (and
+//   1. open 10,000 x 20 into a dataset vs libpq binary results turned into typed columns (and
 //      vs sqlite3 stepping the same SELECT in this process);
 //   2. a one-row key lookup, wall time and client CPU per call, vs a libpq prepared statement;
 //   3. an apply of 1 + 100 + 1,000 nested inserts vs the same inserts pipelined through libpq in
@@ -28,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <csignal>
@@ -301,6 +302,90 @@ Rows pgFetch(PGconn* c, const char* sql)
     return rows;
 }
 
+/// A result held as the dataset holds its rows: a column of its own type per field (integers,
+/// doubles, timestamps as milliseconds of the naive value, texts decoded into one UTF-16 arena)
+/// and a null bitmap.
+struct TypedResult {
+    struct Column {
+        Oid type = 0;
+        std::vector<qint64> ints;
+        std::vector<double> doubles;
+        std::vector<char16_t> chars;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+        std::vector<std::uint64_t> nulls;
+    };
+    std::vector<Column> columns;
+    std::size_t rows = 0;
+};
+
+TypedResult pgTyped(const PGresult* r)
+{
+    TypedResult out;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    out.rows = std::size_t(PQntuples(r));
+    out.columns.resize(std::size_t(PQnfields(r)));
+    for (int c = 0; c < int(out.columns.size()); ++c) {
+        TypedResult::Column& col = out.columns[std::size_t(c)];
+        col.type = PQftype(r, c);
+        col.nulls.assign((out.rows + 63) / 64, 0);
+        const bool text = col.type != 23 && col.type != 20 && col.type != 21 && col.type != 701 && col.type != 16
+                          && col.type != 1114;
+        if (text)
+            col.spans.reserve(out.rows);
+        else if (col.type == 701)
+            col.doubles.reserve(out.rows);
+        else
+            col.ints.reserve(out.rows);
+        for (int i = 0; i < int(out.rows); ++i) {
+            const bool null = PQgetisnull(r, i, c);
+            if (null)
+                col.nulls[std::size_t(i) >> 6] |= 1ull << (i & 63);
+            const char* p = PQgetvalue(r, i, c);
+            switch (col.type) {
+            case 23: col.ints.push_back(null ? 0 : qFromBigEndian<qint32>(p)); break;
+            case 20: col.ints.push_back(null ? 0 : qFromBigEndian<qint64>(p)); break;
+            case 21: col.ints.push_back(null ? 0 : qFromBigEndian<qint16>(p)); break;
+            case 16: col.ints.push_back(null ? 0 : *p != 0); break;
+            case 701: {
+                double d = 0;
+                if (!null) {
+                    const quint64 bits = qFromBigEndian<quint64>(p);
+                    std::memcpy(&d, &bits, sizeof d);
+                }
+                col.doubles.push_back(d);
+                break;
+            }
+            case 1114: // microseconds since 2000-01-01 to milliseconds since 1970-01-01
+                col.ints.push_back(null ? 0 : qFromBigEndian<qint64>(p) / 1000 + 946684800000ll);
+                break;
+            default: {
+                const std::uint32_t offset = std::uint32_t(col.chars.size());
+                const int bytes = null ? 0 : PQgetlength(r, i, c);
+                col.chars.resize(offset + std::size_t(bytes)); // UTF-16 never needs more units than UTF-8 bytes
+                char16_t* end = reinterpret_cast<char16_t*>(
+                    utf8.appendToBuffer(reinterpret_cast<QChar*>(col.chars.data() + offset), QByteArrayView(p, bytes)));
+                const std::uint32_t length = std::uint32_t(end - (col.chars.data() + offset));
+                col.chars.resize(offset + length);
+                col.spans.emplace_back(offset, length);
+            }
+            }
+        }
+    }
+    return out;
+}
+
+/// A plain C client's read: every cell's bytes looked at once, nothing converted.
+std::size_t pgTouch(const PGresult* r)
+{
+    std::size_t sum = 0;
+    const int rows = PQntuples(r), cols = PQnfields(r);
+    for (int i = 0; i < rows; ++i)
+        for (int c = 0; c < cols; ++c)
+            if (!PQgetisnull(r, i, c))
+                sum += std::size_t(PQgetlength(r, i, c)) + std::size_t(std::uint8_t(*PQgetvalue(r, i, c)));
+    return sum;
+}
+
 /// Copies a table of the stand-in's database into PostgreSQL, with the same types.
 void pgLoad(PGconn* c, sqlite3* db, const char* table)
 {
@@ -458,12 +543,34 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
             ds.open();
             opened = ds.recordCount();
         };
-        auto pgOpen = [&] { fetched = pgFetch(pg, "SELECT * FROM TBENCH").size(); };
-        auto pgPlainOpen = [&] { pgFetch(plain, "SELECT * FROM TBENCH"); };
+        // The peer ends with typed columns, as the dataset does; a plain C client that only looks
+        // at each cell's bytes is printed beside it.
+        const auto pgResult = [](PGconn* c) {
+            PGresult* r = PQexecParams(c, "SELECT * FROM TBENCH", 0, nullptr, nullptr, nullptr, nullptr, 1);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                pgCheck(r, c, PGRES_TUPLES_OK);
+            return r;
+        };
+        std::size_t touched = 0;
+        auto pgOpen = [&] {
+            PGresult* r = pgResult(pg);
+            fetched = pgTyped(r).rows;
+            PQclear(r);
+        };
+        auto pgPlainC = [&] {
+            PGresult* r = pgResult(pg);
+            touched += pgTouch(r);
+            PQclear(r);
+        };
+        auto pgPlainOpen = [&] {
+            PGresult* r = pgResult(plain);
+            pgTyped(r);
+            PQclear(r);
+        };
         auto step = [&] { stepAll(db, "SELECT * FROM TBENCH"); };
         openDataSet();
         pgOpen();
-        std::vector<double> ours, peer, floor, oursCpu, peerCpu, clear;
+        std::vector<double> ours, peer, floor, oursCpu, peerCpu, clear, plainC;
         auto timed = [](const std::function<void()>& fn, std::vector<double>& wall, std::vector<double>* cpu) {
             const double c0 = cpuMs();
             QElapsedTimer t;
@@ -474,24 +581,26 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
                 cpu->push_back(cpuMs() - c0);
         };
         for (int i = 0; i < 11; ++i) {
-            // Each goes first in turn, so that a drifting machine meets all three alike.
-            const std::function<void()> order[4] = {[&] { timed(openDataSet, ours, &oursCpu); },
+            // Each goes first in turn, so that a drifting machine meets them all alike.
+            const std::function<void()> order[5] = {[&] { timed(openDataSet, ours, &oursCpu); },
                                                     [&] { timed(pgOpen, peer, &peerCpu); },
                                                     [&] { timed(step, floor, nullptr); },
-                                                    [&] { timed(pgPlainOpen, clear, nullptr); }};
-            for (int k = 0; k < 4; ++k)
-                order[(i + k) % 4]();
+                                                    [&] { timed(pgPlainOpen, clear, nullptr); },
+                                                    [&] { timed(pgPlainC, plainC, nullptr); }};
+            for (int k = 0; k < 5; ++k)
+                order[(i + k) % 5]();
         }
-        if (opened != WideRows || fetched != std::size_t(WideRows))
+        if (opened != WideRows || fetched != std::size_t(WideRows) || touched == 0)
             std::printf("  (opened %d rows, fetched %zu, expected %d)\n", opened, fetched, WideRows);
         printFigures("open, the program", ours, "ms");
-        printFigures("open, libpq binary -> QVariant rows", peer, "ms");
+        printFigures("open, libpq binary -> typed columns", peer, "ms");
+        printFigures("open, libpq, a plain C client (no conversion)", plainC, "ms");
         printFigures("open, sqlite3 stepping in process", floor, "ms");
-        printFigures("open, libpq in the clear", clear, "ms");
+        printFigures("open, libpq in the clear -> typed columns", clear, "ms");
         printFigures("open, client CPU, the program", oursCpu, "ms");
         printFigures("open, client CPU, libpq", peerCpu, "ms");
         const double o = bench::figures(ours).median;
-        report("open 10,000 x 20 into a dataset vs libpq", o, bench::figures(peer).median, "ms", 1.0);
+        report("open 10,000 x 20 into a dataset vs libpq typed", o, bench::figures(peer).median, "ms", 0.9);
         report("open 10,000 x 20 vs sqlite3 stepping", o, bench::figures(floor).median, "ms", 2.5);
     }
 

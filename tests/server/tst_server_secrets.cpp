@@ -109,6 +109,9 @@ private Q_SLOTS:
         QCOMPARE(p.rows.size(), std::size_t(2));
         QCOMPARE(p.rows[0].values[size_t(senha)].toString(), srv::SecretMark);
         QVERIFY(p.rows[1].values[size_t(senha)].isNull());
+        // The type its marks and nulls always settled to, now known before any row is read.
+        QCOMPARE(p.def.fields[senha].type, mv::data::FieldType::WideString);
+        QCOMPARE(p.def.fields[senha].size, 255);
         // Writable: it names its column, so a new value the register sends is stored.
         QCOMPARE(p.def.fields[senha].origin, QStringLiteral("TFUNCION.SENHA"));
         QVERIFY(!p.def.fields[senha].readOnly);

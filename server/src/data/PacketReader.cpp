@@ -341,6 +341,26 @@ struct Level {
     std::vector<Mask> masks;
 };
 
+/// A secret column the guard hides reads as null without a declared type. Its type is the one
+/// its values would settle to (texts: the mark or null), given here so that the level stays
+/// typed by declaration and its rows are streamed.
+void typeHiddenSecrets(Level& level, const Schema& schema, bool dialect)
+{
+    const TableInfo* table = level.def.table.isEmpty() ? nullptr : schema.table(level.def.table);
+    for (size_t k = 0; table && k < level.unknown.size();) {
+        FieldDef& f = level.def.fields[level.unknown[k]];
+        const ColumnInfo* column = f.origin.isEmpty() ? table->column(f.name) : nullptr;
+        if (!column || !column->secret) {
+            ++k;
+            continue;
+        }
+        f.type = dialect ? FieldType::String : FieldType::WideString;
+        f.size = 255;
+        level.unknown.erase(level.unknown.begin() + qsizetype(k));
+        level.sampleTypes.erase(level.sampleTypes.begin() + qsizetype(k));
+    }
+}
+
 /// Finds the write-only secrets among the level's fields. The client's statement reads them as
 /// null (the guard hides them), so they have neither origin nor type: by name they are known,
 /// and given back their origin so that a new value is written.
@@ -567,8 +587,12 @@ public:
         sqlite3_stmt* stmt = level.stmt.get();
         charge(rowCost(level.dataColumns));
         out.beginRow(level.def);
-        for (int i = 0; i < level.dataColumns; ++i)
-            writeValue(stmt, i, level.def.fields[i], out);
+        for (int i = 0; i < level.dataColumns; ++i) {
+            if (Level::Mask* m = maskOf(level, i))
+                writeMask(level, *m, out);
+            else
+                writeValue(stmt, i, level.def.fields[i], out);
+        }
         for (size_t d = 0; d < level.details.size(); ++d) {
             Level& child = *level.details[d];
             const std::vector<int>& links = level.detailLinks[d];
@@ -588,6 +612,32 @@ public:
             out.endNested();
         }
         out.endRow();
+    }
+
+    static Level::Mask* maskOf(Level& level, int field)
+    {
+        for (Level::Mask& m : level.masks)
+            if (m.field == field)
+                return &m;
+        return nullptr;
+    }
+
+    /// A masked field as readRow gives it: the mark where the row's stored secret is set.
+    void writeMask(Level& level, Level::Mask& mask, mv::data::PacketStreamWriter& out)
+    {
+        bool set = false;
+        if (mask.isSet) {
+            for (size_t k = 0; k < mask.keys.size(); ++k)
+                mask.isSet.bind(int(k) + 1, readValue(level.stmt.get(), mask.keys[k], level.def.fields[mask.keys[k]].type));
+            set = mask.isSet.step();
+            mask.isSet.reset();
+        }
+        if (set) {
+            const QByteArray mark = SecretMark.toUtf8();
+            out.text(mark.constData(), mark.size());
+        } else {
+            out.null();
+        }
     }
 
     void writeValue(sqlite3_stmt* stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
@@ -924,6 +974,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
         fresh = std::make_unique<ReadCache::Entry>();
         fresh->master.stmt = db::Statement(m_guard.prepare(m_db, sql));
         describeColumns(fresh->master, m_schema, m_provider.table, m_provider.key);
+        typeHiddenSecrets(fresh->master, m_schema, m_provider.dialectTypes);
         addMasks(fresh->master, m_schema, m_provider.maskedSecrets, m_db, m_guard);
         builder.addDetails(fresh->master, m_provider.details);
         // Fields typed from their values change their level's definition: such a tree is not kept.

@@ -202,12 +202,10 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= int(m_columns.size()))
+    if (!answersCellRole(role) || !index.isValid() || index.row() >= m_rows || index.column() >= int(m_columns.size()))
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment);
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole && role != UpdateStatusRole)
-        return QVariant();
     const quint64 key = cellKey(index.row(), index.column(), role);
     const int row = sourceRow(index.row());
     if (!readable() || row < 0)

@@ -36,6 +36,12 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// The cell roles data() answers; every other role is always an invalid value.
+    static bool answersCellRole(int role)
+    {
+        return role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::TextAlignmentRole || role == ValueRole
+               || role == UpdateStatusRole;
+    }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     /// Edits through the dataset: moves to the row, puts it into edit and sets the field (EditRole

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <charconv>
 #include <cmath>
 
 namespace mv::data {
@@ -14,6 +15,87 @@ namespace {
 
 constexpr qint64 MsPerDay = 86400000;
 const QDate DayNumberEpoch(1899, 12, 30);
+
+/// The text QString::number(value, 'g', 15) gives for a finite value other than zero: 15
+/// significant digits, the decimal form unless the exponent is below -4 or 15 and over, exact
+/// ties rounded away from zero. Made with to_chars: Qt's precision mode takes a bignum path that
+/// costs more than the rest of a grid cell's read.
+QString fifteenDigits(double value)
+{
+    const double a = std::fabs(value);
+    char sci[40];
+    const char* end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14).ptr;
+    char digits[16];
+    int n = 0;
+    digits[n++] = sci[0];
+    const char* at = sci + 2;
+    while (*at != 'e')
+        digits[n++] = *at++;
+    int exponent = 0;
+    std::from_chars(at + 1 + (at[1] == '+'), end, exponent);
+    // to_chars breaks an exact tie to even; it is one only when the digits past the 15th are 5 and
+    // nothing else, which the 17-digit form shows as "50" first.
+    char wide[40];
+    std::to_chars(wide, wide + sizeof wide, a, std::chars_format::scientific, 16);
+    if (wide[16] == '5' && wide[17] == '0') {
+        // 780 digits hold any double exactly
+        thread_local char exact[800];
+        const char* xend = std::to_chars(exact, exact + sizeof exact, a, std::chars_format::scientific, 780).ptr;
+        const char* rest = exact + 17;
+        while (rest < xend && *rest == '0')
+            ++rest;
+        if (rest == xend || *rest == 'e') {
+            n = 0;
+            digits[n++] = exact[0];
+            for (int i = 2; i < 16; ++i)
+                digits[n++] = exact[i];
+            int i = n - 1;
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits[0] = '1';
+                ++exponent;
+            }
+        }
+    }
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    char out[40];
+    int o = 0;
+    if (std::signbit(value))
+        out[o++] = '-';
+    if (exponent < -4 || exponent >= 15) {
+        out[o++] = digits[0];
+        if (n > 1) {
+            out[o++] = '.';
+            for (int i = 1; i < n; ++i)
+                out[o++] = digits[i];
+        }
+        out[o++] = 'e';
+        out[o++] = exponent < 0 ? '-' : '+';
+        if (std::abs(exponent) < 10)
+            out[o++] = '0';
+        o = int(std::to_chars(out + o, out + sizeof out, std::abs(exponent)).ptr - out);
+    } else if (exponent < 0) {
+        out[o++] = '0';
+        out[o++] = '.';
+        for (int i = -1; i > exponent; --i)
+            out[o++] = '0';
+        for (int i = 0; i < n; ++i)
+            out[o++] = digits[i];
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            out[o++] = i < n ? digits[i] : '0';
+        if (n > exponent + 1) {
+            out[o++] = '.';
+            for (int i = exponent + 1; i < n; ++i)
+                out[o++] = digits[i];
+        }
+    }
+    return QString::fromLatin1(out, o);
+}
 
 QMutex& globalMutex()
 {
@@ -570,7 +652,7 @@ QString FormatSettings::floatToText(double value) const
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         return QStringLiteral("0");
-    QString s = QString::number(value, 'g', 15);
+    QString s = fifteenDigits(value);
     const qsizetype e = s.indexOf(QLatin1Char('e'));
     if (e >= 0) {
         // 1e+20 -> 1E20, 1e-05 -> 1E-5

@@ -3,6 +3,9 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace mv::data;
 
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void conversionErrorsNameTheText();
     void floatText_data();
     void floatText();
+    void floatTextAsQt();
     void textToFloat_data();
     void textToFloat();
     void dayNumbers_data();
@@ -211,6 +215,49 @@ void tst_FormatSettings::floatText_data()
     QTest::newRow("15 digits") << 1.0 / 3.0 << "0,333333333333333";
     QTest::newRow("large") << 1e20 << "1E20";
     QTest::newRow("small") << 1.5e-7 << "1,5E-7";
+    // an exact tie past the 15th digit goes away from zero, not to the even digit
+    QTest::newRow("tie up") << 10150.26806640625 << "10150,2680664063";
+    QTest::newRow("tie negative") << -478.1563720703125 << "-478,156372070313";
+    QTest::newRow("carry into a new digit") << 9.9999999999999995 << "10";
+    QTest::newRow("last decimal exponent") << 123456789012345.0 << "123456789012345";
+    QTest::newRow("first exponent") << 1e15 << "1E15";
+    QTest::newRow("last decimal fraction") << 0.0001234 << "0,0001234";
+    QTest::newRow("first negative exponent") << 0.00001234 << "1,234E-5";
+    QTest::newRow("large exponent") << 1.25e300 << "1,25E300";
+    QTest::newRow("subnormal") << 5e-324 << "4,94065645841247E-324";
+}
+
+void tst_FormatSettings::floatTextAsQt()
+{
+    // The digits are Qt's 'g' with 15 significant digits, only the exponent written our way.
+    const auto reference = [](double v) {
+        QString s = QString::number(v, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        const qsizetype e = s.indexOf(QLatin1Char('e'));
+        if (e >= 0) {
+            const int exponent = s.mid(e + 1).toInt();
+            s = s.left(e) + QLatin1Char('E') + QString::number(exponent);
+        }
+        return s;
+    };
+    const FormatSettings fs;
+    std::mt19937_64 random(33);
+    for (int i = 0; i < 200000; ++i) {
+        double v = 0;
+        switch (i % 4) {
+        case 0: { // any bit pattern
+            const quint64 bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        case 1: v = double(qint64(random() % 2000000) - 1000000) / double(1 << (random() % 20)); break; // ties
+        case 2: v = double(random() % 100000000) / 100.0; break; // money
+        default: v = std::ldexp(double(random() >> 11), int(random() % 200) - 100); break;
+        }
+        if (!std::isfinite(v) || v == 0)
+            continue;
+        if (fs.floatToText(v) != reference(v))
+            QFAIL(qPrintable(QStringLiteral("%1: %2, Qt %3").arg(v, 0, 'g', 17).arg(fs.floatToText(v), reference(v))));
+    }
 }
 
 void tst_FormatSettings::floatText()

@@ -98,6 +98,7 @@ void GridProxyModel::setSourceModel(QAbstractItemModel* model)
     m_sortKeys.clear(); // another source is another list
     m_sortCache.clear();
     QSortFilterProxyModel::setSourceModel(model);
+    m_datasetSource = qobject_cast<data::DataSetModel*>(model) != nullptr;
     if (sortColumn() >= 0)
         QSortFilterProxyModel::sort(-1);
     if (!model)
@@ -195,11 +196,21 @@ bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right)
 
 QVariant GridProxyModel::data(const QModelIndex& index, int role) const
 {
+    // Columns are never filtered or moved here: a proxy column is its source column.
     if (cellData && (role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole
-                     || role == Qt::DisplayRole || role == Qt::TextAlignmentRole)) {
+                     || role == Qt::DisplayRole || role == Qt::TextAlignmentRole)
+        && (!ownsCells || ownsCells(index.column()))) {
         const QVariant own = cellData(mapToSource(index), role);
         if (own.isValid())
             return own;
+    }
+    // A view asks every cell it paints for roles a dataset model never answers (fonts, colours,
+    // ...) and for its column's alignment: neither needs the cell mapped to its source row.
+    if (m_datasetSource && index.isValid() && index.model() == this) {
+        if (role == Qt::TextAlignmentRole)
+            return sourceModel()->headerData(index.column(), Qt::Horizontal, role);
+        if (!data::DataSetModel::answersCellRole(role))
+            return QVariant();
     }
     return QSortFilterProxyModel::data(index, role);
 }

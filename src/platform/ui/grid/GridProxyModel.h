@@ -49,6 +49,8 @@ public:
     std::function<bool(int sourceColumn)> checkableColumn;
     /// A check box was set to `state` (setData with CheckStateRole); true when stored.
     std::function<bool(const QModelIndex& sourceIndex, Qt::CheckState state)> checkChanged;
+    /// Whether a source column has cells of its own for cellData; unset asks cellData of every cell.
+    std::function<bool(int sourceColumn)> ownsCells;
 
     struct SortKey {
         int column = -1; ///< source column
@@ -81,6 +83,7 @@ private:
     int compareRows(int left, int right) const;
 
     QList<SortKey> m_sortKeys;
+    bool m_datasetSource = false; ///< the source is a dataset model (its roles are known)
     mutable std::vector<SortColumn> m_sortCache;
     mutable bool m_sortCacheValid = false;
     QList<QMetaObject::Connection> m_sourceConnections;

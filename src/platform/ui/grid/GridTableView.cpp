@@ -361,6 +361,10 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     m_table->viewport()->setAcceptDrops(true);
     m_tree->viewport()->setAcceptDrops(true);
     m_proxy->cellData = [this](const QModelIndex& source, int role) { return cellData(source, role); };
+    m_proxy->ownsCells = [this](int column) {
+        const GridColumn* c = size_t(column) < m_kindColumns.size() ? m_kindColumns[size_t(column)].data() : nullptr;
+        return c && c->displayKind() != GridColumn::DisplayKind::Text;
+    };
 
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_optionsView.cellAutoHeight)
