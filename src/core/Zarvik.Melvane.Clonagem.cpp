@@ -154,6 +154,13 @@ void CopiarCampos(DataSet& pOrigem, DataSet& pDestino)
     // source's master.
     const QStringList doMestre =
         destino && pDestino.state() == DataSetState::Insert ? destino->m_camposDoMestre : QStringList();
+    // The fields are the copy's, not the user's: the destination's rules for what a user types
+    // (IsClonando) let them in, in whatever order they come.
+    const bool clonando = destino && destino->m_clonando.exchange(true, std::memory_order_acq_rel);
+    auto fim = qScopeGuard([destino, clonando] {
+        if (destino)
+            destino->m_clonando.store(clonando, std::memory_order_release);
+    });
     for (Field* field : pDestino.fields()) {
         if (field->dataType() == FieldType::DataSet || field->fieldKind() != FieldKind::Data || field->readOnly()
             || (field->providerFlags() & mv::data::pfInKey))

@@ -6,12 +6,16 @@
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Dialogs.h"
 
+#include "Guard.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <climits>
 #include <memory>
+#include <optional>
 
 using mv::data::FieldType;
 using mv::data::FormatSettings;
@@ -41,6 +45,15 @@ TipoParametro Reconhecer(const QString& pNome, QString& pLabel)
     return TipoParametro::Nenhum;
 }
 
+/// A float parameter's text as a number: the program's own way of writing one, else with "."
+/// decimals; nothing when it is neither.
+std::optional<double> NumeroDoTexto(const QString& pTexto)
+{
+    if (auto n = FormatSettings::current().tryTextToFloat(pTexto))
+        return n;
+    return FormatSettings::tryInternalTextToNumber(QStringView(pTexto).trimmed());
+}
+
 } // namespace
 
 TFMGeradorRelatorioParams::TFMGeradorRelatorioParams(QWidget* AOwner)
@@ -53,6 +66,28 @@ TFMGeradorRelatorioParams::TFMGeradorRelatorioParams(QWidget* AOwner)
     FDMemTable1->addField(QStringLiteral("parametro"), FieldType::String, 100);
     lblAppTitle->setText(QStringLiteral("Parâmetros gerador de relatório"));
     lblAppDescription->setText(QString());
+    // Ok closes only when every number parameter reads as a number
+    DefinirModalResult(btnOk, mrNone);
+    mv::connectGuarded(btnOk, &QPushButton::clicked, this, [this] {
+        if (ValoresValidos())
+            done(mrOk);
+    });
+}
+
+bool TFMGeradorRelatorioParams::ValoresValidos()
+{
+    for (QLineEdit* texto : findChildren<QLineEdit*>()) {
+        if (!texto->objectName().startsWith(QLatin1String("FTFLOAT")) || texto->text().trimmed().isEmpty()
+            || NumeroDoTexto(texto->text()))
+            continue;
+        QString label;
+        Reconhecer(texto->objectName(), label);
+        texto->setFocus();
+        texto->selectAll();
+        ExibirInformacao(QStringLiteral("O parâmetro ") + label + QStringLiteral(" não é um número válido: ") + texto->text());
+        return false;
+    }
+    return true;
 }
 
 int TFMGeradorRelatorioParams::Altura(int pParametros)
@@ -133,7 +168,14 @@ void TFMGeradorRelatorioParams::CopiarValores(mv::data::DataSet& pDestino) const
         if (!editor)
             continue;
         mv::data::Param& p = pDestino.paramByName(nome);
-        if (auto* texto = qobject_cast<QLineEdit*>(editor)) {
+        auto* texto = qobject_cast<QLineEdit*>(editor);
+        const std::optional<double> numero =
+            texto && nome.startsWith(QLatin1String("FTFLOAT")) ? NumeroDoTexto(texto->text()) : std::nullopt;
+        if (numero) {
+            // compared as a number, as the column it meets is one
+            p.type = FieldType::Float;
+            p.value = QVariant(*numero);
+        } else if (texto) {
             p.type = FieldType::String;
             p.value = QVariant(texto->text());
         } else if (auto* data = qobject_cast<QDateEdit*>(editor)) {

@@ -1,6 +1,6 @@
 #pragma once
 // The dialog that asks for a stored report's parameters before it runs. A parameter's type is the
-// prefix of its name (":ftDateInicio", ":ftStringNome", ":ftFloatValor", ":ftIntegerCodigo",
+// prefix of its name (":ftDateInicio", ":ftStringNome", ":ftFloatValor" (a number), ":ftIntegerCodigo",
 // any case): one editor per distinct name, captioned with the name less its prefix. A name with
 // no known prefix gets no editor and no value.
 
@@ -35,9 +35,11 @@ public:
     static int Altura(int pParametros);
 
     /// Gives each parameter of `pDestino` named in FDMemTable1 the value of its editor: a text as
-    /// text, a date as a date (no time), a spin value as an integer. Names without an editor are
-    /// left alone.
+    /// text, a number parameter's text as a float (an empty one as text), a date as a date (no time),
+    /// a spin value as an integer. Names without an editor are left alone.
     void CopiarValores(mv::data::DataSet& pDestino) const;
+    /// False, with a message and the focus on the box, when a number parameter's text is no number.
+    bool ValoresValidos();
 
 protected:
     void FormCreate() override;

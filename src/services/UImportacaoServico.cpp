@@ -95,8 +95,24 @@ void TImportacaoServico::Execute(mv::data::DataSet& ASourceDataSet)
                 s.produto = nomes.first().toString();
             novos.push_back(s);
         }
-        if (destino.applyUpdates(0) > 0)
-            throw mv::Exception(QStringLiteral("Os serviços importados não puderam ser gravados."));
+        // the server's reasons go into the import's own message, shown once by the window
+        QStringList motivos;
+        auto reconciliar = destino.events.onReconcileError;
+        destino.events.onReconcileError = [&motivos](mv::data::DataSet&, const mv::data::ApplyError& e, mv::data::ReconcileAction&) {
+            if (!motivos.contains(e.message))
+                motivos << e.message;
+        };
+        int recusados = 0;
+        try {
+            recusados = destino.applyUpdates(0);
+        } catch (...) {
+            destino.events.onReconcileError = reconciliar;
+            throw;
+        }
+        destino.events.onReconcileError = reconciliar;
+        if (recusados > 0)
+            throw mv::Exception(QStringLiteral("Os serviços importados não puderam ser gravados.")
+                                + (motivos.isEmpty() ? QString() : QStringLiteral("\r") + motivos.join(QStringLiteral("\r"))));
     } catch (...) {
         if (isEditing(destino.state()))
             destino.cancel();

@@ -24,7 +24,13 @@
 #include "chart/ParetoChart.h"
 #include "grid/GridNavigator.h"
 
+#include <QAbstractAxis>
 #include <QBarSeries>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QRegularExpression>
 #include <QBarSet>
 #include <QComboBox>
 #include <QHeaderView>
@@ -56,7 +62,8 @@ INSERT INTO TQUERY_GRADE (ID, DESCRICAO, COMANDO_SQL, TIPO) VALUES
   ('9', 'COM PARAMETRO', 'select MOTIVO, HORAS from P where HORAS >= :ftIntegerMinimo', 1),
   ('10', 'PARAMETRO NO GRAFICO', 'select MOTIVO, HORAS from P where HORAS >= :ftIntegerMinimo', 2),
   ('11', 'PARAMETRO NO PARETO', 'select MOTIVO, HORAS from P where HORAS >= :ftIntegerMinimo', 3),
-  ('12', 'PIVOT DE P', 'select MOTIVO, HORAS from P', 0);
+  ('12', 'PIVOT DE P', 'select MOTIVO, HORAS from P', 0),
+  ('13', 'PARAMETRO NUMERICO', 'select MOTIVO, HORAS from P where HORAS >= :ftFloatMinimo', 1);
 UPDATE TQUERY_GRADE SET LAYOUT = x'7B7D', LAYOUT_PIVOT = x'7B7D', LAYOUT_CHART = x'7B7D' WHERE ID = '2';
 CREATE TRIGGER RECUSAR BEFORE UPDATE ON TQUERY_GRADE WHEN NEW.DESCRICAO = 'RECUSAR'
   BEGIN SELECT RAISE(ABORT, 'Relatório recusado'); END;
@@ -197,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         QCOMPARE(f->windowTitle(), QStringLiteral("Gerador de Relatorios"));
         QTableView* t = f->cxGrid1DBTableView1->tableView();
-        QCOMPARE(t->model()->rowCount(), 12);
+        QCOMPARE(t->model()->rowCount(), 13);
         QCOMPARE(cabecalhos(*t), (QStringList{"Tipo", "Descrição"}));
         const int tipo = colunaDe(*t, QStringLiteral("TIPO"));
         QCOMPARE(t->model()->index(linhaDaLista(*f, "PARETO DE P").row(), tipo).data().toString(), QStringLiteral("Pareto"));
@@ -365,6 +372,66 @@ private Q_SLOTS:
         QCOMPARE(presenter.count(), 0);
     }
 
+    void thePivotChartShowsItsRestoredLayoutOnOneValueAxis_data()
+    {
+        QTest::addColumn<QChar>("decimal");
+        QTest::newRow("comma") << QChar(u',');
+        QTest::newRow("point") << QChar(u'.');
+    }
+    void thePivotChartShowsItsRestoredLayoutOnOneValueAxis()
+    {
+        QFETCH(QChar, decimal);
+        stand().exec(QStringLiteral(
+            "UPDATE TQUERY_GRADE SET LAYOUT_PIVOT = '{\"format\":\"mv.pivot\",\"version\":1,\"fields\":["
+            "{\"name\":\"MOTIVO\",\"area\":\"Row\",\"areaIndex\":0,\"visible\":true},"
+            "{\"name\":\"HORAS\",\"area\":\"Data\",\"areaIndex\":0,\"visible\":true}]}', "
+            "LAYOUT_CHART = '{\"format\":\"mv.chartview\",\"version\":1,\"diagram\":\"Line\",\"series\":["
+            "{\"field\":\"#serie:B\",\"text\":\"B\",\"visible\":false}]}' WHERE ID = '12'"));
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMGeradorRelatorioDB>();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        // the program's numbers, in either separator
+        mv::data::FormatSettings fs = mv::data::FormatSettings::current();
+        fs.decimalSeparator = decimal;
+        fs.thousandSeparator = decimal == u',' ? QLatin1Char('.') : QLatin1Char(',');
+        mv::data::FormatSettings::setCurrent(fs);
+        executar(*f, QStringLiteral("PIVOT DE P"));
+        QCOMPARE(f->tcxgr->currentWidget(), f->Pivot);
+        mv::GridDBChartView* g = f->cxGrid3ChartView1;
+        QTest::qWait(50); // the link reads the pivot's result once the batch is done
+        QCOMPARE(g->diagramType(), mv::GridDBChartView::DiagramType::Line);
+        QStringList series;
+        for (int i = 0; i < g->seriesCount(); ++i)
+            series << g->seriesDisplayText(i) + (g->seriesVisible(i) ? "+" : "-");
+        QCOMPARE(series, (QStringList{"B-", "A+", "C+"}));
+        QStringList drawn;
+        for (QAbstractSeries* s : g->chart()->series())
+            drawn << s->name();
+        QCOMPARE(drawn, (QStringList{"A", "C"}));
+
+        // one value axis, its labels in the program's decimal separator, each drawn once
+        QCOMPARE(g->chart()->axes(Qt::Vertical).size(), 1);
+        QVERIFY(g->chart()->axes(Qt::Vertical).first()->isVisible());
+        g->grab();
+        QStringList numeros;
+        const QRegularExpression numero(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+        for (QGraphicsItem* item : g->chart()->scene()->items()) {
+            if (!item->isVisible())
+                continue;
+            QString text;
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item))
+                text = t->toPlainText();
+            else if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                text = t->text();
+            if (numero.match(text).hasMatch())
+                numeros << text;
+        }
+        QVERIFY(!numeros.isEmpty());
+        QVERIFY2(numeros.filter(decimal == u',' ? QStringLiteral(".") : QStringLiteral(",")).isEmpty(), qPrintable(numeros.join(u' ')));
+        QCOMPARE(QSet<QString>(numeros.begin(), numeros.end()).size(), numeros.size());
+        QCOMPARE(presenter.count(), 0);
+    }
+
     void parametersAskedOrCancelled_data()
     {
         QTest::addColumn<QString>("relatorio");
@@ -404,6 +471,33 @@ private Q_SLOTS:
         QCOMPARE(f->cxDadosDBTableView1->tableView()->model()->rowCount(), linhas);
     }
 
+    void aNumberParameterSelectsByValue()
+    {
+        // "7,5" against an integer column: compared as a number, not as a text that sorts after them all
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMGeradorRelatorioDB>();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        quandoAberto<TFMGeradorRelatorioParams>([&](TFMGeradorRelatorioParams& d) {
+            mv::data::FormatSettings fs = mv::data::FormatSettings::current();
+            fs.decimalSeparator = QLatin1Char(',');
+            fs.thousandSeparator = QLatin1Char('.');
+            mv::data::FormatSettings::setCurrent(fs);
+            auto* minimo = d.findChild<QWidget*>(QStringLiteral("FTFLOATMINIMO"));
+            QTest::mouseClick(minimo, Qt::LeftButton, {}, minimo->rect().center());
+            QTest::keyClicks(minimo, QStringLiteral("7,5"));
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        executar(*f, QStringLiteral("PARAMETRO NUMERICO"));
+        QCOMPARE(f->tcxgr->currentWidget(), f->Dados);
+        QAbstractItemModel* m = f->cxDadosDBTableView1->tableView()->model();
+        const int motivo = colunaDe(*f->cxDadosDBTableView1->tableView(), QStringLiteral("MOTIVO"));
+        QStringList motivos;
+        for (int r = 0; r < m->rowCount(); ++r)
+            motivos << m->index(r, motivo).data().toString();
+        QCOMPARE(motivos, (QStringList{"B", "C"}));
+        QCOMPARE(presenter.count(), 0);
+    }
+
     void gravarEmptiesTheLayouts()
     {
         ScriptedPresenter presenter;
@@ -427,7 +521,7 @@ private Q_SLOTS:
                  QStringLiteral("GRAFICO DE P NOVO"));
         QCOMPARE(stand().scalar(QStringLiteral("SELECT COMANDO_SQL FROM TQUERY_GRADE WHERE ID = '2'")).toString(),
                  QStringLiteral("select MOTIVO, HORAS from P"));
-        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 12);
+        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 13);
     }
 
     void aNewReportIsSavedWithTheNextKey()
@@ -447,10 +541,10 @@ private Q_SLOTS:
         digitarNoMemo(f->mmoSql, QStringLiteral("select MOTIVO, HORAS from P"));
         f->acnGravar->trigger();
         QCOMPARE(presenter.count(), 0);
-        QCOMPARE(stand().scalar(QStringLiteral("SELECT DESCRICAO || '|' || TIPO || '|' || COMANDO_SQL FROM TQUERY_GRADE WHERE ID = '13'"))
+        QCOMPARE(stand().scalar(QStringLiteral("SELECT DESCRICAO || '|' || TIPO || '|' || COMANDO_SQL FROM TQUERY_GRADE WHERE ID = '14'"))
                      .toString(),
                  QStringLiteral("NOVO RELATORIO|3|select MOTIVO, HORAS from P"));
-        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 13);
+        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 14);
     }
 
     void theTestRunShowsItsResultOrItsError()
@@ -520,7 +614,7 @@ private Q_SLOTS:
             QCOMPARE(f->tcxgr->currentWidget(), f->Fundo);
             QCOMPARE(f->cdsCadastro->state(), mv::data::DataSetState::Browse);
             QCOMPARE(f->cdsCadastro->fieldByName(u"ID").asString(), QStringLiteral("4"));
-            QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 12);
+            QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 13);
         }
     }
 
@@ -534,8 +628,8 @@ private Q_SLOTS:
         presenter.enqueue(mrNo);
         clicar(*f, QStringLiteral("SEM TIPO"));
         QCOMPARE(presenter.texts(), QStringList{"Deseja realmente salvar as modificaçoes realizadas no item editado?"});
-        QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TQUERY_GRADE")).toInt(), 12);
-        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 12);
+        QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TQUERY_GRADE")).toInt(), 13);
+        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 13);
         QCOMPARE(f->cdsCadastro->fieldByName(u"ID").asString(), QStringLiteral("4"));
     }
 
@@ -579,7 +673,7 @@ private Q_SLOTS:
         f->acnExcluir->trigger();
         QCOMPARE(presenter.texts(), QStringList{"Deseja realmente excluir o registro selecionado?"});
         QCOMPARE(stand().scalar(QStringLiteral("SELECT count(*) FROM TQUERY_GRADE WHERE ID = '5'")).toInt(), 0);
-        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 11);
+        QCOMPARE(f->cxGrid1DBTableView1->tableView()->model()->rowCount(), 12);
     }
 
     void theDataGridExportsAndPrints()

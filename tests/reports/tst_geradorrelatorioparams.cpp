@@ -6,6 +6,7 @@
 #include "Field.h"
 #include "FormatSettings.h"
 #include "LayoutControl.h"
+#include "ScriptedPresenter.h"
 #include "UFMGeradorRelatorioParams.h"
 
 #include <QDateEdit>
@@ -51,6 +52,16 @@ void digitar(QWidget* editor, const QString& texto)
     QTRY_VERIFY(QApplication::focusWidget() == editor || editor->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), texto);
+}
+
+/// The program's number format with "," decimals and "." thousands; the dialog's creation set
+/// the system's, so a step sets this once the dialog is open.
+void formatoBrasileiro()
+{
+    mv::data::FormatSettings fs = mv::data::FormatSettings::current();
+    fs.decimalSeparator = QLatin1Char(',');
+    fs.thousandSeparator = QLatin1Char('.');
+    mv::data::FormatSettings::setCurrent(fs);
 }
 
 /// Runs `passo` on the parameter dialog once its modal loop shows it; the step closes it itself.
@@ -151,6 +162,7 @@ private Q_SLOTS:
             titulo = d.lblAppTitle->text();
             descricao = d.lblAppDescription->text();
             legenda = d.windowTitle();
+            formatoBrasileiro();
             auto* nome = d.findChild<QLineEdit*>(QStringLiteral("FTSTRINGNOME"));
             dica = nome->placeholderText();
             digitar(nome, QStringLiteral("torno"));
@@ -168,13 +180,51 @@ private Q_SLOTS:
         QCOMPARE(p.size(), 5);
         QCOMPARE(p[0].value, QVariant(QStringLiteral("torno")));
         QCOMPARE(p[0].type, mv::data::FieldType::String);
-        QCOMPARE(p[1].value, QVariant(QStringLiteral("1,5"))); // as typed
+        // a number parameter is sent as a number, read in the program's decimal separator
+        QCOMPARE(p[1].type, mv::data::FieldType::Float);
+        QCOMPARE(p[1].value, QVariant(1.5));
         QCOMPARE(p[2].type, mv::data::FieldType::Date);
         QCOMPARE(p[2].value.typeId(), QMetaType::QDate); // a date without time
         QCOMPARE(p[2].value.toDate(), kHoje);
         QCOMPARE(p[3].type, mv::data::FieldType::Integer);
         QCOMPARE(p[3].value, QVariant(42));
         QVERIFY(!p[4].value.isValid()); // no editor, no value
+    }
+
+    void aNumberParameterMustReadAsOne_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QVariant>("valor");
+        QTest::newRow("comma") << "2,25" << QVariant(2.25);
+        QTest::newRow("dot") << "2.25" << QVariant(2.25);
+        QTest::newRow("thousands") << "1.234,5" << QVariant(1234.5);
+        QTest::newRow("empty: an empty text") << "" << QVariant(QString());
+    }
+    void aNumberParameterMustReadAsOne()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QVariant, valor);
+        ScriptedPresenter presenter;
+        mv::data::DataSet resultado;
+        resultado.setCommandTextAndParams(QStringLiteral("select * from T where b = :ftFloatValor"));
+        bool abertoAposRecusa = false;
+        quandoAberto([&](TFMGeradorRelatorioParams& d) {
+            formatoBrasileiro();
+            auto* valor = d.findChild<QLineEdit*>(QStringLiteral("FTFLOATVALOR"));
+            // a text that is no number keeps the dialog open, with what was typed
+            digitar(valor, QStringLiteral("1,5x"));
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            abertoAposRecusa = d.isVisible() && valor->text() == QLatin1String("1,5x") && QApplication::focusWidget() == valor;
+            digitar(valor, digitado);
+            if (digitado.isEmpty())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        QVERIFY(PerguntarParametros(resultado, QStringLiteral("R")));
+        QVERIFY(abertoAposRecusa);
+        QCOMPARE(presenter.texts(), QStringList{QStringLiteral("O parâmetro VALOR não é um número válido: 1,5x")});
+        QCOMPARE(resultado.params()[0].type, digitado.isEmpty() ? mv::data::FieldType::String : mv::data::FieldType::Float);
+        QCOMPARE(resultado.params()[0].value, valor);
     }
 
     void cancelAssignsNothing()

@@ -184,6 +184,41 @@ private Q_SLOTS:
         QCOMPARE(mostrado(w, 1, 1), QStringLiteral("OUTRA"));
     }
 
+    void exportarEReler_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("xlsx") << "exportada.xlsx";
+        QTest::newRow("xls") << "exportada.xls";
+    }
+    void exportarEReler()
+    {
+        // what the window shows, typed and opened, comes back from the file it exports
+        ScriptedPresenter presenter;
+        mv::data::DataSet destino;
+        TFMImportacaoDados w(nullptr, std::make_unique<TImportacaoOS>(&destino));
+        Arquivos arquivos;
+        w.Planilha->setFileNameAsker(&arquivos);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        digitar(w, 1, 0, QStringLiteral("7"));
+        digitar(w, 1, 1, QStringLiteral("PECA D'OURO"));
+        digitar(w, 2, 7, QStringLiteral("10/06/2025"));
+        QFETCH(QString, nome);
+        arquivos.salvar = m_dir.filePath(nome);
+        QFile::remove(arquivos.salvar);
+        clicarBotao(w, QStringLiteral("Geral"), "btnExportar");
+        QCOMPARE(presenter.count(), 0);
+        Workbook lido;
+        mv::sheet::readWorkbook(arquivos.salvar, lido);
+        QCOMPARE(lido.activeSheet().name(), QStringLiteral("OS"));
+        for (int r = 0; r <= 2; ++r)
+            for (int c = 0; c < 9; ++c)
+                QCOMPARE(lido.activeSheet().text(r, c), mostrado(w, r, c));
+        if (nome.endsWith(QLatin1String(".xlsx"))) // the .xls reader gives no styles
+            QVERIFY(lido.activeSheet().cell(0, 1)->bold);
+        QCOMPARE(lido.activeSheet().text(2, 7), QStringLiteral("10/06/2025"));
+    }
+
     void validarUmaVezPorAlteracao()
     {
         ScriptedPresenter presenter;
@@ -241,6 +276,53 @@ private Q_SLOTS:
         clicarBotao(w, QStringLiteral("Geral"), "btnSair");
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(mrCancel));
+    }
+
+    void doisClientesParecidosTerminaEmOk()
+    {
+        // "ACM" matches "ACME" and "ACME LTDA": the pick of the shorter one stands at the next
+        // "Validar", and the import ends with Ok
+        ScriptedPresenter presenter;
+        ProjetoFixture f(QString::fromUtf8(kLinhas) + QStringLiteral("INSERT INTO TCLIENTE (COD_EMPRESA, CODIGO, NOME, PARCEIRO_CLIENTE) "
+                                                                     "VALUES (1, 5, 'ACME', 1);"));
+        f.abrir(QStringLiteral("57"));
+        mv::net::ProviderConnection sistema;
+        sistema.setServerClassName(QStringLiteral("TSMSistema"));
+        sistema.setConnection(&f.stand().connection());
+        TFMImportacaoDados w(nullptr, std::make_unique<TImportacaoServico>(f.c().cdsCadastro, &sistema));
+        w.resize(1100, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        digitar(w, 1, 1, QStringLiteral("ROLAMENTO"));
+        digitar(w, 1, 2, QStringLiteral("4"));
+        digitar(w, 1, 3, QStringLiteral("ACM"));
+        digitar(w, 1, 4, QStringLiteral("10/06/2025"));
+        clicarBotao(w, QStringLiteral("Importação"), "btnValidar");
+        QCOMPARE(presenter.texts().last(), QStringLiteral("Selecione um cliente na lista de clientes (células amarelas).\r"));
+        QCOMPARE(fundo(w, 1, 3), TRegraImportacaoServico::CorVariosClientes());
+
+        QTableView* v = vista(w);
+        const QModelIndex amarela = v->model()->index(1, 3);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(amarela).center());
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(amarela).center());
+        auto* lista = v->findChild<QComboBox*>(QStringLiteral("cellComboBox"));
+        QVERIFY(lista);
+        const int acme = lista->findText(QStringLiteral("ACME"));
+        QVERIFY(acme >= 0);
+        QVERIFY(lista->findText(QStringLiteral("ACME LTDA")) >= 0);
+        lista->setCurrentIndex(acme);
+        QTest::keyClick(lista, Qt::Key_Tab);
+        QCOMPARE(mostrado(w, 1, 3), QStringLiteral("ACME"));
+
+        presenter.enqueue(mrYes);
+        clicarBotao(w, QStringLiteral("Importação"), "btnExecutar");
+        QCOMPARE(presenter.texts().last(), QStringLiteral("Importação concluída!\rDeseja sair?"));
+        QVERIFY(!fundo(w, 1, 3).isValid() || fundo(w, 1, 3) != TRegraImportacaoServico::CorVariosClientes());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(mrOk));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(TITULO || ':' || COD_CLIENTE, ' ') FROM "
+                                         "(SELECT * FROM TOS WHERE CODIGO > 57 ORDER BY CODIGO)")).toString(),
+                 QStringLiteral("ROLAMENTO:5"));
     }
 
     void servicosDoArquivoAoServidor()

@@ -21,7 +21,8 @@ namespace {
 
 // Service 57 has five orders (task indexes 0-4), 56 none; 60 "D'AVILA" is the source: order 1
 // with a drawing and a process with an instruction file, order 2 with an outsourced process whose
-// request names its supplier, order 3 plain.
+// request names its supplier (its time not per batch, which the editor allows no outsourced
+// process), order 3 plain.
 const char* const kLinhas = R"(
     INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, CLIENTE, QTDE, DT_PREVISTA, COD_STATUS) VALUES
       (1, 56, '56', 'VAZIO', 1, 'CLIENTE', 1, '2030-05-10 00:00:00', 1),
@@ -44,7 +45,7 @@ const char* const kLinhas = R"(
     INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, TAREFA_TITULO, COD_TP_SERVICO,
                           HR_ESTIMADAS_UNI, HR_ESTIMADAS, COD_SERV_TERCEIRO, TP_SERVICO_COMO_SER_TER, TRAVAR_HR_TOTAL, FINALIZADO) VALUES
       (1, 60, 1, '60/001', 9001, 9001, 10, 'TORNEAR', 4, 1, 2, NULL, 0, 0, 0),
-      (1, 60, 2, '60/002', 9002, 9002, 10, 'ZINCAR', 1, 1, 1, 1, 1, 1, 0);
+      (1, 60, 2, '60/002', 9002, 9002, 10, 'ZINCAR', 1, 1, 1, 1, 1, 0, 0);
     INSERT INTO TPRO_PRO_ANEXOS (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_PROCESSO, CODIGO, NOME_ARQUIVO, ANEXO) VALUES
       (1, 60, 1, 9001, 1, 'torno.nc', 'AAAABBBBCCCCDDDDAAAABBBBCCCCDDDD');
     INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, N_SERVICO, COD_OS_COMPLETO, COD_FORNECEDOR, FORNECEDOR,
@@ -163,6 +164,9 @@ private Q_SLOTS:
         QCOMPARE(coluna(*c.cdsServ_te, "FORNECEDOR"), QStringList{"GALVANO"});
         QCOMPARE(coluna(*c.cdsServ_te, "ENVIADO"), QStringList{"0"});
         QCOMPARE(coluna(*c.cdsProcesso, "COD_SERV_TERCEIRO"), QStringList{"1"});
+        // and counts its days per batch, as the editor keeps every outsourced process
+        QCOMPARE(coluna(*c.cdsProcesso, "TAREFA_TITULO"), QStringList{"ZINCAR"});
+        QCOMPARE(coluna(*c.cdsProcesso, "TRAVAR_HR_TOTAL"), QStringList{"1"});
         // nothing saved
         QCOMPARE(f.aplicacoes(), 0);
     }

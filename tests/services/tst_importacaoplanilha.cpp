@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("qtdeBucha");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("tudo certo") << "" << "3" << "(nada)";
-        QTest::newRow("gravação recusada") << "gravar" << "3" << "Os serviços importados não puderam ser gravados.";
+        QTest::newRow("gravação recusada") << "gravar" << "3" << "Os serviços importados não puderam ser gravados.\rServiço recusado";
         QTest::newRow("estrutura recusada") << "estrutura" << "3" << "Estrutura recusada\rServiços sem estrutura: ";
         QTest::newRow("quantidade zero") << "" << "0" << "A quantidade de serviço tem que ser no mínimo 1!";
     }
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QFETCH(QString, falha);
         QFETCH(QString, qtdeBucha);
         QFETCH(QString, mensagem);
-        ScriptedPresenter presenter; // the server's refusal of a row is shown as a warning
+        ScriptedPresenter presenter;
         auto chamadas = std::make_shared<QStringList>();
         QString sql = QString::fromUtf8(kServicos);
         if (falha == QLatin1String("gravar"))
@@ -370,6 +370,8 @@ private Q_SLOTS:
         const QString novos = QStringLiteral("SELECT group_concat(CODIGO || ':' || TITULO || ':' || COD_CLIENTE || ':' || "
                                              "coalesce(COD_CONTROLE_ESTRUTURA, 0), ' ') FROM (SELECT * FROM TOS WHERE CODIGO > 57 ORDER BY CODIGO)");
         if (falha == QLatin1String("gravar") || qtdeBucha == QLatin1String("0")) {
+            // the server's reason is in the import's message, not in a box of its own
+            QCOMPARE(presenter.count(), 0);
             // nothing applied, nothing copied, nothing left pending
             QVERIFY(chamadas->isEmpty());
             QVERIFY(f.scalar(novos).isNull());

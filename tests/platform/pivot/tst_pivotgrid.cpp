@@ -6,6 +6,7 @@
 #include "PivotAreaBar.h"
 #include "PivotChartLink.h"
 #include "PivotFieldChooser.h"
+#include "PivotFilterPopup.h"
 #include "PivotGrid.h"
 #include "PivotHeaderView.h"
 #include "PivotModel.h"
@@ -16,6 +17,9 @@
 #include <QDrag>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -327,6 +331,59 @@ private Q_SLOTS:
         QVERIFY(grid.tableModel()->cellReads() > 0);
         QVERIFY2(grid.tableModel()->cellReads() < total / 20,
                  qPrintable(QStringLiteral("%1 of %2").arg(grid.tableModel()->cellReads()).arg(total)));
+    }
+
+    void aFilterFieldLeavesOutTheValuesUnchecked()
+    {
+        PivotGrid grid;
+        arrange(grid);
+        PivotFieldButton* ano = buttonOf(grid, PivotArea::Column, QStringLiteral("ANO"));
+        PivotAreaBar* filter = grid.areaBar(PivotArea::Filter);
+        dragAndDrop(ano, ano->rect().center(), filter, filter->rect().center());
+        QTRY_COMPARE(captions(grid, PivotArea::Filter), QStringList{"ANO"});
+        QCOMPARE(shown(grid).last(), QStringLiteral("Total Geral|20|5|25"));
+
+        // a click on the button opens its values, all checked; 2025 is unchecked at its box
+        QTest::qWait(0);
+        ano = buttonOf(grid, PivotArea::Filter, QStringLiteral("ANO"));
+        QTest::mouseClick(ano, Qt::LeftButton, {}, ano->rect().center());
+        PivotFilterPopup* popup = nullptr;
+        QTRY_VERIFY((popup = qobject_cast<PivotFilterPopup*>(QApplication::activePopupWidget())));
+        QListWidget* values = popup->list();
+        QStringList offered;
+        for (int i = 0; i < values->count(); ++i)
+            offered << values->item(i)->text() + (values->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        QCOMPARE(offered, (QStringList{"(Todos)+", "2024+", "2025+"}));
+        const auto clickBox = [&values](int row) {
+            QStyleOptionViewItem option;
+            option.initFrom(values);
+            option.rect = values->visualItemRect(values->item(row));
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            const QRect box = values->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, values);
+            QTest::mouseClick(values->viewport(), Qt::LeftButton, {}, box.center());
+        };
+        clickBox(2);
+        QCOMPARE(values->item(2)->checkState(), Qt::Unchecked);
+        QCOMPARE(values->item(0)->checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(popup->okButton(), Qt::LeftButton);
+        QTRY_COMPARE(shown(grid), (QStringList{"NORTE|3||3", "SUL|10|5|15", "Total Geral|13|5|18"}));
+
+        // "(Todos)" unchecked leaves nothing to show: OK waits for a value
+        ano = buttonOf(grid, PivotArea::Filter, QStringLiteral("ANO"));
+        QVERIFY(ano->font().bold());
+        QTest::mouseClick(ano, Qt::LeftButton, {}, ano->rect().center());
+        QTRY_VERIFY((popup = qobject_cast<PivotFilterPopup*>(QApplication::activePopupWidget())));
+        QCOMPARE(popup->list()->item(2)->checkState(), Qt::Unchecked);
+        values = popup->list();
+        clickBox(0);
+        QCOMPARE(values->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(values->item(2)->checkState(), Qt::Checked);
+        clickBox(0);
+        QCOMPARE(values->item(1)->checkState(), Qt::Unchecked);
+        QVERIFY(!popup->okButton()->isEnabled());
+        QTest::mouseClick(popup->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(shown(grid).last(), QStringLiteral("Total Geral|13|5|18"));
     }
 
     void chartLinkDrawsColumnLeavesAsCategories()

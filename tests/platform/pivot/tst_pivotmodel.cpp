@@ -242,6 +242,36 @@ private Q_SLOTS:
         QCOMPARE(stale.count(), 2);
     }
 
+    void filtersLeaveValuesOut()
+    {
+        PivotModel m;
+        m.setDataSet(&ds);
+        const int regiao = m.addField(QStringLiteral("REGIAO"));
+        const int ano = m.addField(QStringLiteral("ANO"));
+        const int mes = m.addField(QStringLiteral("MES"));
+        const int valor = m.addField(QStringLiteral("VALOR"));
+        m.moveField(regiao, PivotArea::Row, 0);
+        m.moveField(valor, PivotArea::Data, 0);
+        m.moveField(ano, PivotArea::Filter, 0);
+        QCOMPARE(m.fieldValueTexts(ano), (QStringList{"2024", "2025"}));
+        QCOMPARE(table(m), (QStringList{"NORTE|3", "SUL|22", "Total Geral|25"}));
+
+        // a field in the filter area leaves out the records of the values taken off
+        m.setFieldFilter(ano, {QStringLiteral("2025")});
+        QCOMPARE(table(m), (QStringList{"NORTE|3", "SUL|15", "Total Geral|18"}));
+        QCOMPARE(m.recordCount(), 3);
+        // so does a row field: its value goes from the headers too
+        m.setFieldFilter(regiao, {QStringLiteral("NORTE")});
+        QCOMPARE(table(m), (QStringList{"SUL|15", "Total Geral|15"}));
+        // the list offers every value, filtered or not
+        QCOMPARE(m.fieldValueTexts(regiao), (QStringList{"NORTE", "SUL"}));
+        // a hidden field filters nothing
+        m.hideField(ano);
+        m.hideField(regiao);
+        m.moveField(mes, PivotArea::Row, 0);
+        QCOMPARE(table(m), (QStringList{"1|20", "2|5", "Total Geral|25"}));
+    }
+
     void layoutRoundTrip()
     {
         PivotModel m;
@@ -255,6 +285,7 @@ private Q_SLOTS:
         m.moveField(valor, PivotArea::Data, 0);
         m.setFieldSortOrder(regiao, PivotSortOrder::Descending);
         m.setFieldWidth(regiao, 140);
+        m.setFieldFilter(ano, {QStringLiteral("2025")});
         const QByteArray layout = m.storeLayout();
         const QStringList shown = table(m);
 
@@ -271,6 +302,7 @@ private Q_SLOTS:
         QCOMPARE(table(other), shown);
         QVERIFY(!other.field(otherVazio).visible);
         QCOMPARE(other.field(other.indexOfField(QStringLiteral("REGIAO"))).width, 140);
+        QCOMPARE(other.field(other.indexOfField(QStringLiteral("ANO"))).filterExcluded, QStringList{"2025"});
         QVERIFY(!other.field(other.indexOfField(QStringLiteral("OBS"))).visible);
         Q_UNUSED(vazio);
     }

@@ -3,6 +3,7 @@
 // all fall into one bucket), where it stands (area and place in the area) and how it is shown.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace mv {
@@ -24,6 +25,9 @@ struct PivotField {
     PivotSummary summary = PivotSummary::Count;
     /// Width of the field's header level (row fields) or of its cells (data fields), in pixels.
     int width = 100;
+    /// The value texts (as the headers show them) whose records are left out while the field
+    /// stands in an area; empty: every value.
+    QStringList filterExcluded;
 
     bool isUnbound() const { return name.isEmpty(); }
 };

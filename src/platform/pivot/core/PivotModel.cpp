@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -308,6 +309,45 @@ void PivotModel::setFieldWidth(int index, int width)
     notify(true, false);
 }
 
+void PivotModel::setFieldFilter(int index, const QStringList& excludedTexts)
+{
+    PivotField& f = const_cast<PivotField&>(field(index));
+    QStringList excluded = excludedTexts;
+    excluded.removeDuplicates();
+    if (f.filterExcluded == excluded)
+        return;
+    f.filterExcluded = excluded;
+    invalidate();
+}
+
+QStringList PivotModel::fieldValueTexts(int index) const
+{
+    const PivotField& f = field(index);
+    if (f.isUnbound())
+        return {f.caption};
+    const data::DataSet* ds = m_dataSet.data();
+    const data::Field* df = ds && ds->active() ? ds->findField(f.name) : nullptr;
+    if (!df)
+        return {};
+    PivotHeaderTree tree;
+    tree.setDepth(1);
+    std::unordered_map<ValueKey, int, ValueKeyHash> seen;
+    ValueKey key;
+    const int rows = ds->displayRowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QVariant v = ds->valueAt(row, *df);
+        makeKey(v, key);
+        if (seen.try_emplace(key, 0).second)
+            tree.addChild(0, v, df->valueToText(v, true));
+    }
+    tree.finish({false, f.sortOrder == PivotSortOrder::Descending});
+    QStringList out;
+    for (int n : tree.leaves())
+        if (n != 0)
+            out << tree.node(n).text;
+    return out;
+}
+
 void PivotModel::setShowGrandTotals(bool rows, bool columns)
 {
     m_rowGrandTotals = rows;
@@ -417,13 +457,40 @@ void PivotModel::ensureBuilt() const
     }
     const size_t nData = dataReads.size();
 
+    // the fields that leave records out: each distinct value is judged once, by its text
+    struct FilterRead {
+        const data::Field* field;
+        QSet<QString> excluded;
+        std::unordered_map<ValueKey, bool, ValueKeyHash> verdicts;
+    };
+    std::vector<FilterRead> filters;
+    for (const PivotField& f : m_fields)
+        if (ds && f.visible && !f.isUnbound() && !f.filterExcluded.isEmpty())
+            if (const data::Field* df = ds->findField(f.name))
+                filters.push_back({df, QSet<QString>(f.filterExcluded.begin(), f.filterExcluded.end()), {}});
+    ValueKey filterKey;
+    const auto leftOut = [&](int row) {
+        for (FilterRead& fr : filters) {
+            const QVariant v = ds->valueAt(row, *fr.field);
+            makeKey(v, filterKey);
+            auto it = fr.verdicts.find(filterKey);
+            if (it == fr.verdicts.end())
+                it = fr.verdicts.emplace(filterKey, fr.excluded.contains(fr.field->valueToText(v, true))).first;
+            if (it->second)
+                return true;
+        }
+        return false;
+    };
+
     // the pass: intern both axes, sum the leaf cells
     std::unordered_map<quint64, int> leafCells;
     std::vector<Accum> leafAccums;
     if (ds) {
         const int rows = ds->displayRowCount();
-        r->records = rows;
         for (int row = 0; row < rows; ++row) {
+            if (!filters.empty() && leftOut(row))
+                continue;
+            ++r->records;
             const int rl = rowReader.leafOf(r->rows, *ds, row);
             const int cl = columnReader.leafOf(r->columns, *ds, row);
             auto [it, added] = leafCells.try_emplace(pairKey(rl, cl), int(leafAccums.size()));
@@ -574,6 +641,8 @@ QByteArray PivotModel::storeLayout() const
         o[QLatin1String("sort")] = f.sortOrder == PivotSortOrder::Descending ? QStringLiteral("desc") : QStringLiteral("asc");
         o[QLatin1String("summary")] = f.summary == PivotSummary::Sum ? QStringLiteral("sum") : QStringLiteral("count");
         o[QLatin1String("width")] = f.width;
+        if (!f.filterExcluded.isEmpty())
+            o[QLatin1String("filterExcluded")] = QJsonArray::fromStringList(f.filterExcluded);
         fields.append(o);
     }
     QJsonObject root;
@@ -636,6 +705,10 @@ bool PivotModel::restoreLayout(const QByteArray& layout)
         if (summary == QLatin1String("sum") || summary == QLatin1String("count"))
             f.summary = summary == QLatin1String("sum") ? PivotSummary::Sum : PivotSummary::Count;
         f.width = std::max(10, o.value(QLatin1String("width")).toInt(f.width));
+        f.filterExcluded.clear();
+        for (const QJsonValue& t : o.value(QLatin1String("filterExcluded")).toArray())
+            if (t.isString())
+                f.filterExcluded << t.toString();
         entries.push_back({index, f});
     }
     for (const Entry& e : entries)

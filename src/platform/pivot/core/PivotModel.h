@@ -71,6 +71,11 @@ public:
     void setFieldSortOrder(int index, PivotSortOrder order);
     void setFieldSummary(int index, PivotSummary summary);
     void setFieldWidth(int index, int width);
+    /// Leaves out the records whose value of the field shows as one of `excludedTexts`, while
+    /// the field stands in an area (the Filter area's fields filter only so).
+    void setFieldFilter(int index, const QStringList& excludedTexts);
+    /// The field's distinct value texts over every record, in its sort order (the filter's list).
+    QStringList fieldValueTexts(int index) const;
     /// The visible fields of an area in their order.
     std::vector<int> fieldsInArea(PivotArea area) const;
 
@@ -94,11 +99,11 @@ public:
     QString cellText(int rowNode, int columnNode, int dataField) const;
     /// Caption of a line's header at a level (the node's value text, "X Total", "Total Geral").
     QString lineText(const PivotLine& line, bool rows) const;
-    /// Records read by the last build.
+    /// Records the last build summed (those the filters let through).
     int recordCount() const;
 
     /// The arrangement as JSON text with a version: every field by name (caption for the
-    /// unbound), its area, place, visibility, sort, summary and width.
+    /// unbound), its area, place, visibility, sort, summary, width and the values it filters out.
     QByteArray storeLayout() const;
     /// Applies a stored arrangement to the fields of the same names; fields it does not name
     /// keep theirs. A blob that is not ours changes nothing and returns false.

@@ -1,6 +1,7 @@
 #include "PivotAreaBar.h"
 
 #include "Guard.h"
+#include "PivotFilterPopup.h"
 #include "PivotGrid.h"
 #include "PivotModel.h"
 
@@ -71,9 +72,25 @@ void addPivotFieldMenuActions(QMenu& menu, PivotGrid* grid, int field)
 PivotFieldButton::PivotFieldButton(PivotGrid* grid, int field, QWidget* parent)
     : QPushButton(parent), m_grid(grid), m_field(field)
 {
-    setText(grid->model()->field(field).caption);
+    const PivotField& f = grid->model()->field(field);
+    setText(f.caption);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("pivotField_%1").arg(field));
+    // a field that leaves values out shows it
+    if (!f.filterExcluded.isEmpty()) {
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+    }
+    setToolTip(f.filterExcluded.isEmpty() ? QStringLiteral("Clique para filtrar os valores") : QStringLiteral("Valores filtrados"));
+    // a click (a press released without a drag) opens the field's filter under the button
+    connect(this, &QPushButton::clicked, this, [this] {
+        runGuarded([&] {
+            auto* popup = new PivotFilterPopup(m_grid->model(), m_field, this);
+            popup->move(mapToGlobal(QPoint(0, height())));
+            popup->show();
+        });
+    });
 }
 
 void PivotFieldButton::mousePressEvent(QMouseEvent* event)

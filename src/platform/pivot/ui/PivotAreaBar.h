@@ -2,7 +2,7 @@
 // One area of a pivot as a bar of field buttons in their order. A button dragged away carries
 // its field's index (mime type "application/x-mv-pivot-field"); a bar takes a drop at the place
 // between the buttons nearest the drop. A button's context menu moves the field to another area
-// or hides it.
+// or hides it; a click opens its filter of values (PivotFilterPopup).
 
 #include "PivotField.h"
 

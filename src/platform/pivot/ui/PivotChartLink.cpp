@@ -8,6 +8,7 @@
 #include "chart/GridDBChartView.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTimer>
 #include <utility>
 
@@ -55,6 +56,8 @@ public:
     }
 
     const QStringList& series() const { return m_series; }
+    /// A series is named by its row leaf's values, so that a stored layout finds it again.
+    QString seriesField(int series) const { return QStringLiteral("#serie:") + m_series.value(series); }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_categories.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1 + int(m_series.size()); }
@@ -71,7 +74,7 @@ public:
         if (orientation != Qt::Horizontal)
             return {};
         if (role == data::DataSetModel::FieldNameRole)
-            return section == 0 ? QStringLiteral("#categoria") : QStringLiteral("#serie%1").arg(section - 1);
+            return section == 0 ? QStringLiteral("#categoria") : seriesField(section - 1);
         if (role == Qt::DisplayRole)
             return section == 0 ? QString() : m_series.value(section - 1);
         return {};
@@ -116,13 +119,35 @@ void PivotChartLink::update()
     m_chartModel->read(m_pivot);
     if (!m_view)
         return;
+    // The series the view shows keep their order and visibility (a restored layout's, say);
+    // the pivot's new row leaves follow them, and leaves it no longer has go.
+    QStringList before;
+    QHash<QString, bool> visible;
+    for (int i = 0; i < m_view->seriesCount(); ++i) {
+        const QString key = m_view->seriesField(i).toCaseFolded();
+        before << key;
+        visible.insert(key, m_view->seriesVisible(i));
+    }
+    std::vector<int> order;
+    QHash<QString, int> fresh;
+    for (int i = 0; i < m_chartModel->series().size(); ++i)
+        fresh.insert(m_chartModel->seriesField(i).toCaseFolded(), i);
+    for (const QString& key : std::as_const(before))
+        if (const auto it = fresh.constFind(key); it != fresh.constEnd())
+            order.push_back(it.value());
+    for (int i = 0; i < m_chartModel->series().size(); ++i)
+        if (!visible.contains(m_chartModel->seriesField(i).toCaseFolded()))
+            order.push_back(i);
+
     m_view->beginUpdate();
     if (m_view->model() != m_chartModel)
         m_view->setModel(m_chartModel);
     m_view->clearSeries();
     m_view->setCategoriesField(QStringLiteral("#categoria"));
-    for (int i = 0; i < m_chartModel->series().size(); ++i)
-        m_view->addSeries(m_chartModel->series()[i], QStringLiteral("#serie%1").arg(i));
+    for (int i : order) {
+        const int at = m_view->addSeries(m_chartModel->series()[i], m_chartModel->seriesField(i));
+        m_view->setSeriesVisible(at, visible.value(m_chartModel->seriesField(i).toCaseFolded(), true));
+    }
     m_view->endUpdate();
 }
 

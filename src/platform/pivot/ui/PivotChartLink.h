@@ -1,7 +1,9 @@
 #pragma once
 // Feeds a chart view from a pivot: one category per column leaf, one series per row leaf, the
 // values the first visible data field's totals. It follows the pivot's results as they are
-// rebuilt; the chart's diagram and layout stay the chart view's own.
+// rebuilt; the chart's diagram and layout stay the chart view's own. A series is named by its row
+// leaf's values ("#serie:" + the values joined by " | "), and keeps the order and visibility the
+// view gave it (a restored layout's) across the pivot's rebuilds.
 
 #include "PivotModel.h"
 #include "chart/GridDBChartView.h"
