@@ -18,6 +18,7 @@
 #include "UFMMainMenu.h"
 #include "UFMMotivoParada.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMUsuario.h"
 #include "UpperCaseLineEdit.h"
 #include "URegistroCadastros.h"
 #include "Zarvik.Melvane.Anexo.h"
@@ -149,6 +150,43 @@ private Q_SLOTS:
         QVERIFY2(presenter.count() == 0, qPrintable(presenter.count() ? presenter.last().text : QString()));
         QVERIFY(!DMClient);
         QCOMPARE(stand.logins(QStringLiteral("ADMIN")), 1);
+    }
+
+    void theUsersCardOpensTheUsersWindow()
+    {
+        shelltest::ShellStandIn stand(linhasDemo());
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
+        ScriptedPresenter presenter;
+        shelltest::whenModal([](QWidget* w) {
+            auto* login = qobject_cast<TFMLogin*>(w);
+            QVERIFY(login);
+            QTest::keyClicks(login->edtSenha, kSenhaAdmin);
+            QTest::keyClick(login->edtSenha, Qt::Key_Return);
+        });
+        int codigo = -1;
+        int linhas = -1;
+        QString nome;
+        bool somenteLeitura = false;
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
+            QTest::qWait(700); // the one-shot check after the start runs meanwhile
+            // the pointer over the card shows its callout; a click on it opens the window
+            QTest::mouseMove(principal->grpUsuario, principal->grpUsuario->rect().center());
+            QEvent entrada(QEvent::Enter);
+            QCoreApplication::sendEvent(principal->grpUsuario, &entrada);
+            QTest::mouseClick(principal->lblUsuarioEmailCallout, Qt::LeftButton);
+            if (auto* usuarios = janelaAtiva<TFMUsuario>(*principal)) {
+                codigo = usuarios->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+                linhas = usuarios->cdsCadastro->recordCount();
+                nome = usuarios->edtNome->text();
+                somenteLeitura = usuarios->chkAdministrador->dataReadOnly(); // his own box
+            }
+            principal->close();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QCOMPARE(codigo, 1);
+        QCOMPARE(linhas, 1);
+        QCOMPARE(nome, QStringLiteral("ADMIN"));
+        QVERIFY(somenteLeitura);
     }
 };
 
