@@ -3,8 +3,12 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMPesquisaProjeto.h"
+#include "UPesquisa.h"
 #include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Consts.h"
+
+#include <QScopeGuard>
 
 using mv::data::FieldType;
 
@@ -37,9 +41,20 @@ TFMProduto::TFMProduto(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                                QStringLiteral("(COD_FAMILIA = 1)"));
     cdsEstrutura = pesquisa("cdsEstrutura", QStringLiteral("select * from TOS"), QStringLiteral("TOS"), QString());
 
+    cdsPesquisaServico = DeclararPesquisa(*this, QStringLiteral("cdsPesquisaServico"), QStringLiteral("dspPesquisaServico"),
+                                          QStringLiteral("SELECT * FROM TOS"), QStringLiteral("TOS"),
+                                          QStringLiteral("QTDE = 1 and COD_STATUS in (1, 4) and (coalesce (COD_CONTROLE_ESTRUTURA, 0) = 0)"));
+    cdsPesquisaEtapas = DeclararPesquisa(*this, QStringLiteral("cdsPesquisaEtapas"), QStringLiteral("dspPesquisaEtapa"),
+                                         QStringLiteral("select * from tos_aux"), QStringLiteral("TOS_AUX"));
+    cdsPesquisaProcesso = DeclararPesquisa(*this, QStringLiteral("cdsPesquisaProcesso"), QStringLiteral("dspPesquisaProcesso"),
+                                           QStringLiteral("select * from tpro_pro"), QStringLiteral("TPRO_PRO"));
+    cdsPesquisaProcesso->setNomeCampoInc(QStringLiteral("AUT_"));
+
     actPesquisarGrupo = CriarAcao(QStringLiteral("actPesquisarGrupo"), QStringLiteral("..."), -1, {}, QString(), [this] { PesquisarGrupo(); });
     actPesquisarEstrutura = CriarAcao(QStringLiteral("actPesquisarEstrutura"), QStringLiteral("..."), -1, {}, QString(),
                                       [this] { PesquisarEstrutura(); });
+    actPesquisarServico = CriarAcao(QStringLiteral("actPesquisarServico"), QStringLiteral("..."), -1, {}, QString(),
+                                    [this] { PesquisarServico(); });
 
     mv::LayoutGroup* dados = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Vertical, QString(), QStringLiteral("grpDados"));
     edtNome = AdicionarEditor<mv::DBEdit>(dados, dscCadastro, QStringLiteral("NOME"), QStringLiteral("Produto*"), QStringLiteral("edtNome"));
@@ -53,6 +68,7 @@ TFMProduto::TFMProduto(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     mv::LayoutGroup* estrutura = dados->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpEstrutura"));
     edtEstrutura = AdicionarEditor<mv::DBButtonEdit>(estrutura, dscCadastro, QStringLiteral("N_OS_ESTRUTURA"), QStringLiteral("Estrutura"),
                                                      QStringLiteral("edtEstrutura"));
+    edtEstrutura->setButtonAction(actPesquisarServico);
     edtOsEstrutura = AdicionarEditor<mv::DBButtonEdit>(estrutura, dscCadastro, QStringLiteral("OS_ESTRUTURA"), QStringLiteral("Descrição"),
                                                        QStringLiteral("edtOsEstrutura"));
     edtOsEstrutura->setButtonAction(actPesquisarEstrutura);
@@ -85,6 +101,63 @@ bool TFMProduto::PesquisarEstrutura(const QString& pPredicado)
     // the server reads the text as a service's number, else as its code
     CopiarEscolha(*this, *cdsEstrutura, {{u"N_OS_ESTRUTURA", u"CODIGO"}, {u"OS_ESTRUTURA", u"TITULO"}});
     return true;
+}
+
+QString TFMProduto::CamposPesquisaServico() const
+{
+    QString campos = QStringLiteral("N_OS,TITULO,DT_ENTRADA,DT_PREVISTA,PRIORIDADE,COD_CLIENTE,CLIENTE,STATUS_SERVICO,QTDE");
+    QString extra = xCamposAdd.trimmed();
+    while (extra.endsWith(QLatin1Char(',')))
+        extra.chop(1);
+    if (!extra.isEmpty())
+        campos += QLatin1Char(',') + extra;
+    return campos;
+}
+
+namespace {
+
+// The lists open empty to learn their columns, which then take the captions the search shows.
+void AbrirComRotulos(TMvClientDataSet* pDados, std::initializer_list<std::pair<const char16_t*, const char*>> pRotulos)
+{
+    if (!pDados->active())
+        pDados->OpenEmpty();
+    for (const auto& [campo, rotulo] : pRotulos)
+        if (mv::data::Field* f = pDados->findField(QStringView(campo)))
+            f->setDisplayLabel(QString::fromUtf8(rotulo));
+}
+
+} // namespace
+
+bool TFMProduto::PesquisarServicoCfg(const TCfgPesquisa& pCfg)
+{
+    HabilitarControles(false);
+    auto reabilitar = qScopeGuard([this] { HabilitarControles(true); });
+    AbrirComRotulos(cdsPesquisaServico, {{u"N_OS", "Serviço Nº"}, {u"TITULO", "Título"}, {u"DT_ENTRADA", "Dt. Entrada"},
+                                         {u"DT_PREVISTA", "Dt. Entrega"}, {u"PRIORIDADE", "Prioridade"},
+                                         {u"COD_CLIENTE", "Cliente (Código)"}, {u"CLIENTE", "Cliente"},
+                                         {u"STATUS_SERVICO", "Status"}, {u"QTDE", "Quantidade"}, {u"CODIGO", "Código"}});
+    AbrirComRotulos(cdsPesquisaEtapas, {{u"COD_OS", "Cód. do Serviço"}, {u"SUBTITULO", "Descrição"}, {u"N_DESENHO", "Nº do desenho"},
+                                        {u"POSICAO_DESENHO", "Pos. do desenho"}, {u"REVISAO_DESENHO", "Rev. do desenho"},
+                                        {u"QTDE_PECAS", "Quantidade"}, {u"CODIGO", "Código"}});
+    AbrirComRotulos(cdsPesquisaProcesso, {{u"COD_OS", "Cód. do projeto"}, {u"COD_TP_SERVICO", "Grupo de recurso"},
+                                          {u"COD_MAQUINA", "Recurso"}, {u"CODIGO", "Código"}});
+    auto servicos = std::make_shared<TPesquisa>(cdsPesquisaServico, CamposPesquisaServico(), true, true, dspSistema);
+    auto etapas = std::make_shared<TPesquisa>(cdsPesquisaEtapas, QStringLiteral("COD_OS,SUBTITULO,N_DESENHO,POSICAO_DESENHO,REVISAO_DESENHO,QTDE_PECAS"),
+                                              true, true, dspSistema);
+    auto processos = std::make_shared<TPesquisa>(cdsPesquisaProcesso, QStringLiteral("COD_OS,COD_TP_SERVICO,COD_MAQUINA"), true, true, dspSistema);
+    QString titulo;
+    TituloPesquisa(titulo);
+    std::unique_ptr<TFMPesquisaProjeto> dialogo(mv::createForm<TFMPesquisaProjeto>(this, servicos, etapas, processos, titulo));
+    dialogo->ConfiguraPesquisa(pCfg);
+    if (dialogo->exec() != mrOk)
+        return false;
+    CopiarEscolha(*this, *cdsPesquisaServico, {{u"N_OS_ESTRUTURA", u"N_OS"}, {u"OS_ESTRUTURA", u"TITULO"}});
+    return true;
+}
+
+bool TFMProduto::PesquisarServico()
+{
+    return PesquisarServicoCfg(TCfgPesquisa());
 }
 
 void TFMProduto::Gravar()

@@ -8,6 +8,8 @@
 #include "DBMemo.h"
 #include "UFMDBMdiChild.h"
 
+struct TCfgPesquisa;
+
 class TFMProduto : public TFMDBMdiChild {
     Q_OBJECT
 public:
@@ -18,6 +20,13 @@ public:
     /// The "Descrição" picker's services (TSMSistema.dspPesquisa).
     TMvClientDataSet* cdsEstrutura;
     mv::net::ProviderConnection* dspSistema;
+    /// The three lists of the "Estrutura" search (TSMProduto): services that may become a
+    /// structure, their orders and the orders' processes.
+    TMvClientDataSet* cdsPesquisaServico;
+    TMvClientDataSet* cdsPesquisaEtapas;
+    TMvClientDataSet* cdsPesquisaProcesso;
+    /// Extra fields of the services tab, comma separated; none by default.
+    QString xCamposAdd;
 
     mv::DBEdit* edtNome;
     mv::DBEdit* edtCodigoInterno;
@@ -29,10 +38,17 @@ public:
 
     QAction* actPesquisarGrupo;
     QAction* actPesquisarEstrutura;
+    QAction* actPesquisarServico;
 
     bool PesquisarGrupo();
     /// The "Descrição" picker; `pPredicado`, when given, goes before the fixed one.
     bool PesquisarEstrutura(const QString& pPredicado = QString());
+    /// The services tab's field list, with `xCamposAdd` after it.
+    QString CamposPesquisaServico() const;
+    /// The three-tab search of "Estrutura" with `pCfg`; a chosen service's N_OS and TITULO land
+    /// in the row.
+    bool PesquisarServicoCfg(const TCfgPesquisa& pCfg);
+    bool PesquisarServico();
 
     void Gravar() override;
     void CamposPesquisa(QString& pCampos) override { pCampos = QStringLiteral("CODIGO_INTERNO,NOME,GRUPO,N_OS_ESTRUTURA,OS_ESTRUTURA,REFERENCIA"); }

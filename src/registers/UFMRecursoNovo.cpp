@@ -12,8 +12,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QItemSelection>
+#include <QScopeGuard>
 #include <QTableView>
-#include <algorithm>
 
 using mv::data::FieldType;
 
@@ -40,6 +41,7 @@ TFMRecursoNovo::TFMRecursoNovo(QWidget* AOwner) : TFMDialogOkCancel(AOwner)
     TMvGridDBTableView* view = grdRecurso->activeTableView();
     view->SetReadOnly(true);
     view->setNavigatorVisible(false);
+    view->setMultiSelect(true);
     connect(view->tableView(), &QTableView::doubleClicked, this, [this] { done(mrOk); });
     dxLayoutGroup1->addItem(QString(), grdRecurso, QStringLiteral("lyiRecurso"))->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     resize(460, 420);
@@ -66,17 +68,29 @@ QList<int> TFMRecursoNovo::RecursosSelecionados() const
 {
     QList<int> codigos;
     TMvGridDBTableView* view = grdRecurso->activeTableView();
+    if (!cdsRecurso->active())
+        return codigos;
     QTableView* tabela = view->tableView();
     QList<int> linhas;
     for (const QModelIndex& i : tabela->selectionModel()->selectedRows())
         linhas << i.row();
-    if (linhas.isEmpty() && tabela->currentIndex().isValid())
-        linhas << tabela->currentIndex().row();
-    std::sort(linhas.begin(), linhas.end());
-    const mv::data::Field& codigo = cdsRecurso->fieldByName(u"CODIGO");
+    const QList<QByteArray> marcas = view->selectedBookmarks();
+    // read with the controls off, the list's cursor back where it stood, the user's selection kept
+    const QByteArray atual = cdsRecurso->bookmark();
+    cdsRecurso->disableControls();
+    {
+        auto reabilitar = qScopeGuard([this] { cdsRecurso->enableControls(); });
+        for (const QByteArray& marca : marcas) {
+            cdsRecurso->gotoBookmark(marca);
+            codigos << cdsRecurso->fieldByName(u"CODIGO").asInteger();
+        }
+        if (!atual.isEmpty())
+            cdsRecurso->gotoBookmark(atual);
+    }
+    QItemSelection selecao;
     for (int linha : linhas)
-        if (const int r = view->dataRowOfViewRow(linha); r >= 0)
-            codigos << cdsRecurso->valueAt(r, codigo).toInt();
+        selecao.select(tabela->model()->index(linha, 0), tabela->model()->index(linha, tabela->model()->columnCount() - 1));
+    tabela->selectionModel()->select(selecao, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return codigos;
 }
 

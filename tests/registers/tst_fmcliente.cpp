@@ -11,10 +11,13 @@
 #include "ScriptedPresenter.h"
 #include "UFMCliente.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMPesquisaProjeto.h"
 #include "UFMProduto.h"
 #include "UPesquisa.h"
+#include "Zarvik.Melvane.Grid.h"
 
 #include <QAbstractItemView>
+#include <QTableView>
 #include <QApplication>
 #include <QtTest>
 
@@ -201,6 +204,50 @@ private Q_SLOTS:
         QCOMPARE(f->cdsCadastro->fieldByName(u"N_OS_ESTRUTURA").asString(), u"11"_qs);
         f->acnGravar->trigger();
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(db(u"SELECT coalesce(COD_CONTROLE_ESTRUTURA, 0) FROM TOS WHERE CODIGO = 11"_qs).toInt(), 1);
+    }
+
+    void estruturaPelaPesquisaDeServicos()
+    {
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMProduto>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(f->cdsCadastro->SelectByInc(1));
+        // cancelled, the structure stays as it was
+        testing::answerModal<TFMPesquisaProjeto>([](TFMPesquisaProjeto&) { return false; });
+        f->edtEstrutura->button()->click();
+        QCOMPARE(f->cdsCadastro->state(), DataSetState::Browse);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"N_OS_ESTRUTURA").asString(), u"1234"_qs);
+
+        QStringList oferecidos;
+        testing::answerModal<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
+            d.acnPesquisar->trigger();
+            QTableView* lista = d.grdPesquisaServicoView->tableView();
+            int coluna = -1;
+            for (int c = 0; c < lista->model()->columnCount(); ++c)
+                if (lista->model()->headerData(c, Qt::Horizontal).toString() == u"Serviço Nº"_qs)
+                    coluna = c;
+            int escolhida = -1;
+            for (int r = 0; r < lista->model()->rowCount(); ++r) {
+                oferecidos << lista->model()->index(r, coluna).data().toString();
+                if (oferecidos.last() == u"1235"_qs)
+                    escolhida = r;
+            }
+            if (escolhida < 0)
+                return false;
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(escolhida, coluna)).center());
+            d.acnOk->trigger();
+            return true;
+        });
+        f->edtEstrutura->button()->click();
+        oferecidos.sort();
+        QCOMPARE(oferecidos, (QStringList{u"1234"_qs, u"1235"_qs})); // not the lot of 5
+        QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
+        QCOMPARE(f->edtEstrutura->text(), u"1235"_qs);
+        QCOMPARE(f->edtOsEstrutura->text(), u"ESTRUTURA Y"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(db(u"SELECT N_OS_ESTRUTURA || ' ' || OS_ESTRUTURA FROM TPRODUTO WHERE CODIGO = 1"_qs).toString(), u"1235 ESTRUTURA Y"_qs);
         QCOMPARE(db(u"SELECT coalesce(COD_CONTROLE_ESTRUTURA, 0) FROM TOS WHERE CODIGO = 11"_qs).toInt(), 1);
     }
 };

@@ -60,6 +60,7 @@ void digitar(QTableView* tabela, int linha, const QString& campo, const QString&
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, texto);
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // Enter's commit is queued
 }
 
 QString celula(QTableView* tabela, int linha, const QString& campo)
@@ -124,12 +125,14 @@ private Q_SLOTS:
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
         const int codigo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
         f->acnEditar->trigger();
+        // two lines typed one after the other in one edit
         novaLinha(u"25/12/2026 00:00"_qs, u"25/12/2026 23:59"_qs, u"natal"_qs);
+        novaLinha(u"26/12/2026 00:00"_qs, u"26/12/2026 12:00"_qs, u"recesso"_qs);
         f->acnGravar->trigger();
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
         QCOMPARE(m_stand->scalar(u"SELECT group_concat(CODIGO || ' ' || DESCRICAO, ',') FROM (SELECT * FROM TDIAS_EXCECAODET "
                                  "WHERE COD_DIAS_EXCECAO = %1 ORDER BY CODIGO)"_qs.arg(codigo)).toString(),
-                 u"1 VESPERA,2 NATAL"_qs);
+                 u"1 VESPERA,2 NATAL,3 RECESSO"_qs);
     }
 
     void linhaInvertidaFicaParaCorrecao()
@@ -155,20 +158,38 @@ private Q_SLOTS:
         QVERIFY(f->cdsCadastro->SelectByInc(1));
         f->acnEditar->trigger();
         novaLinha(u"01/01/2026 00:00"_qs, u"01/01/2026 23:59"_qs, u"ano novo"_qs);
-        f->cdsDiaExcecaoDet->post();
-        QCOMPARE(f->cdsDiaExcecaoDet->recordCount(), 3);
+        QCOMPARE(f->cdsDiaExcecaoDet->recordCount() + (f->cdsDiaExcecaoDet->state() == DataSetState::Insert ? 1 : 0), 3);
+        // the used line: its edit is refused, the new line stays as typed
         presenter.clear();
+        digitar(tabela(), 0, QStringLiteral("DT_INICIO"), u"20/12/2025 00:00"_qs);
+        QCOMPARE(presenter.last().text, kUsadaNoOEE);
+        QCOMPARE(celula(tabela(), 0, QStringLiteral("DT_INICIO")).left(10), u"25/12/2025"_qs);
+        QCOMPARE(celula(tabela(), 2, QStringLiteral("DESCRICAO")), u"ANO NOVO"_qs);
+        // nor is it deleted
+        presenter.clear();
+        presenter.setDefaultAnswer(mrYes);
+        QTest::mouseClick(tabela()->viewport(), Qt::LeftButton, {},
+                          tabela()->visualRect(tabela()->model()->index(0, colunaDe(tabela(), QStringLiteral("DESCRICAO")))).center());
+        QCOMPARE(f->cdsDiaExcecaoDet->fieldByName(u"CODIGO").asInteger(), 1);
+        clicar(f->grdDiaExcecaoDet->activeTableView()->BotaoExcluir());
+        QVERIFY2(presenter.texts().contains(u"Não foi possivel excluir o registro \"FERIADO\", pois ja foi utilizado na formação do OEE."_qs),
+                 qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(f->cdsDiaExcecaoDet->recordCount(), 3);
+        presenter.setDefaultAnswer(std::nullopt);
         // nor may the set change its kind
         presenter.clear();
         QRadioButton* disponivel = f->rgpTipoExcecao->button(1);
         QTest::mouseClick(disponivel, Qt::LeftButton, {}, QPoint(8, disponivel->height() / 2));
-        QVERIFY2(presenter.last().text.startsWith(u"Não foi possivel alterar o registro \""_qs), qPrintable(presenter.last().text));
+        QCOMPARE(presenter.last().text, kUsadaNoOEE);
         QCOMPARE(f->cdsCadastro->fieldByName(u"TIPO_EXCECAO").asInteger(), 0);
         QVERIFY(!disponivel->isChecked());
         f->acnGravar->trigger();
-        QVERIFY(!f->GravacaoFalhou());
-        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 1"_qs).toInt(), 3);
-        QCOMPARE(m_stand->scalar(u"SELECT DESCRICAO FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 1 AND CODIGO = 1"_qs).toString(), u"FERIADO"_qs);
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(m_stand->scalar(u"SELECT group_concat(CODIGO || ' ' || DESCRICAO, ',') FROM (SELECT * FROM TDIAS_EXCECAODET "
+                                 "WHERE COD_DIAS_EXCECAO = 1 ORDER BY CODIGO)"_qs).toString(),
+                 u"1 FERIADO,2 VÉSPERA,3 ANO NOVO"_qs);
+        QCOMPARE(m_stand->scalar(u"SELECT DT_INICIO FROM TDIAS_EXCECAODET WHERE COD_DIAS_EXCECAO = 1 AND CODIGO = 1"_qs).toString().left(10),
+                 u"2025-12-25"_qs);
     }
 
     void conjuntoUsadoNoOEENaoEExcluido()

@@ -13,6 +13,8 @@
 #include "UFMGrupoRecurso.h"
 #include "UFMPesquisaBasica.h"
 #include "UFMRecurso.h"
+#include "UFMRecursoNovo.h"
+#include <QPushButton>
 #include "UPesquisa.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridNavigator.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -38,7 +41,9 @@ const char* const kLinhas = R"(
                           COD_TURNO_MAQ, DESC_TURNO_MAQ, LUMBRA_LIMITE_OP_DISPONI) VALUES
       (1, 1, 'TORNO 01', 5, 'TORNOS', 0, NULL, NULL, NULL, NULL, 10),
       (1, 2, 'FRESA 01', 9, 'FRESAS', 0, NULL, NULL, NULL, NULL, 10),
-      (1, 3, 'TORNO 03', 5, 'TORNOS', 1, 'XYZ', 78, 1, 'TURNO A', 10);
+      (1, 3, 'TORNO 03', 5, 'TORNOS', 1, 'XYZ', 78, 1, 'TURNO A', 10),
+      (1, 4, 'SERRA 01', 9, 'FRESAS', 0, NULL, NULL, NULL, NULL, 10),
+      (1, 5, 'PRENSA 01', 9, 'FRESAS', 0, NULL, NULL, NULL, NULL, 10);
     INSERT INTO TMAQUINA_TS_ALTERNATIVO (COD_EMPRESA, COD_MAQUINA, COD_TP_SERVICO) VALUES (1, 2, 5), (1, 2, 12);
     INSERT INTO TSENSOR (CODIGO, COD_EMPRESA, IDZARVIK) VALUES (77, 1, 'ABC123'), (78, 1, 'XYZ');
     INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, CODIGO, COD_TP_SERVICO, COD_MAQUINA) VALUES (1, 1, 1, 1, 9, 1);
@@ -68,6 +73,25 @@ void digitar(QWidget* editor, const QString& texto)
     QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, editor->height() / 2));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, texto);
+}
+
+// Runs `step` on the next modal dialog of type T once it shows, and leaves closing it to the step.
+template <class T>
+void quandoModal(std::function<void(T&)> step)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, poll] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+            step(*d);
+        else
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+QPoint centroDaLinha(QTableView* tabela, int linha)
+{
+    return tabela->visualRect(tabela->model()->index(linha, 0)).center();
 }
 
 } // namespace
@@ -174,6 +198,26 @@ private Q_SLOTS:
         }
     }
 
+    void limiteDeOperacoesZeradoVoltaA10()
+    {
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(f->cdsCadastro->SelectByInc(1));
+        f->acnEditar->trigger();
+        f->grpGrupo->tabWidget()->setCurrentIndex(2);
+        QTRY_VERIFY(f->speLimiteOperacoes->isVisible());
+        digitar(f->speLimiteOperacoes, u"0"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(f->speLimiteOperacoes->value(), 10);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"LUMBRA_LIMITE_OP_DISPONI").asInteger(), 10);
+        // another value stays
+        digitar(f->speLimiteOperacoes, u"7"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"LUMBRA_LIMITE_OP_DISPONI").asInteger(), 7);
+        f->Cancelar();
+    }
+
     void grupoDigitadoEProcurado()
     {
         ScriptedPresenter presenter;
@@ -232,6 +276,55 @@ private Q_SLOTS:
                  qPrintable(presenter.last().text));
         QCOMPARE(mostrado(tabela, u"NOME"_qs), (QStringList{u"TORNO 01"_qs, u"TORNO 03"_qs}));
         f->Cancelar();
+    }
+
+    // Offered to group 12: PRENSA 01, SERRA 01, TORNO 01, TORNO 03 (FRESA 01 is in it already).
+    void recursosEscolhidosEntramNoGrupo_data()
+    {
+        QTest::addColumn<bool>("duploClique");
+        QTest::addColumn<QStringList>("entram");
+        QTest::newRow("três marcados e Ok") << false << QStringList{u"PRENSA 01"_qs, u"TORNO 01"_qs, u"TORNO 03"_qs};
+        QTest::newRow("duplo clique leva só o seu") << true << QStringList{u"SERRA 01"_qs};
+    }
+    void recursosEscolhidosEntramNoGrupo()
+    {
+        QFETCH(bool, duploClique);
+        QFETCH(QStringList, entram);
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMGrupoRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(f->cdsCadastro->SelectByInc(12));
+        f->acnEditar->trigger();
+        QStringList oferecidos;
+        quandoModal<TFMRecursoNovo>([&](TFMRecursoNovo& d) {
+            QTableView* lista = d.grdRecurso->activeTableView()->tableView();
+            oferecidos = mostrado(lista, u"NOME"_qs);
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, centroDaLinha(lista, 0));
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::ControlModifier, centroDaLinha(lista, 2));
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::ControlModifier, centroDaLinha(lista, 3));
+            if (duploClique) {
+                QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, centroDaLinha(lista, 1));
+                QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, centroDaLinha(lista, 1));
+            } else {
+                QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            }
+            if (d.isVisible())
+                d.reject(); // the test fails on what joined the group, it does not hang
+        });
+        mv::GridNavigator* nav = f->grdRecurso->activeTableView()->navigator();
+        mv::NavigatorButton* novo = nullptr;
+        for (int i = 0; i < nav->customButtonCount(); ++i)
+            if (nav->customButton(i)->hint() == QLatin1String("Novo"))
+                novo = nav->customButton(i);
+        QVERIFY(novo && novo->toolButton()->isEnabled());
+        QTest::mouseClick(novo->toolButton(), Qt::LeftButton);
+        QCOMPARE(oferecidos, (QStringList{u"PRENSA 01"_qs, u"SERRA 01"_qs, u"TORNO 01"_qs, u"TORNO 03"_qs}));
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(db(u"SELECT group_concat(NOME, ',') FROM (SELECT M.NOME FROM TMAQUINA_TS_ALTERNATIVO A JOIN TMAQUINA M "
+                    "ON M.CODIGO = A.COD_MAQUINA WHERE A.COD_TP_SERVICO = 12 AND M.CODIGO <> 2 ORDER BY M.NOME)"_qs)
+                     .toString(),
+                 entram.join(u','));
+        QCOMPARE(mostrado(f->grdRecurso->activeTableView()->tableView(), u"NOME"_qs).size(), entram.size() + 1);
     }
 
     void grupoTerceirosNaoMuda()

@@ -64,6 +64,7 @@ void digitar(QTableView* tabela, int linha, const QString& campo, const QString&
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, texto);
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // Enter's commit is queued
 }
 
 QStringList mostrado(QTableView* tabela)
@@ -163,20 +164,30 @@ private Q_SLOTS:
     void segundaCopiadaParaDiasUteisNumaGravacao()
     {
         ScriptedPresenter presenter;
-        QVERIFY(f->cdsCadastro->SelectByInc(3));
-        f->acnEditar->trigger();
+        f->acnNovo->trigger();
+        QTest::mouseClick(f->edtDescricao, Qt::LeftButton, {}, QPoint(5, f->edtDescricao->height() / 2));
+        QTest::keyClicks(f->edtDescricao, u"turno c"_qs);
+        // two new rows typed one after the other, each cell through its editor
         novoIntervalo(2, u"08:00"_qs, u"12:00"_qs);
+        novoIntervalo(2, u"12:00"_qs, u"17:00"_qs);
+        QCOMPARE(mostrado(tabela(2)), (QStringList{u"08:00:00-12:00:00"_qs, u"12:00:00-17:00:00"_qs}));
         QVERIFY(f->acnCopiarTurnoDiasUteis->isEnabled());
         presenter.enqueue(mrYes);
         f->acnCopiarTurnoDiasUteis->trigger();
         QVERIFY(presenter.last().text.endsWith(u"para todos os outros dias úteis?"_qs));
         for (int dia : {3, 4, 5, 6})
-            QCOMPARE(tabela(dia)->model()->rowCount(), 1);
-        QCOMPARE(tabela(7)->model()->rowCount(), 1); // Saturday keeps its own
+            QCOMPARE(mostrado(tabela(dia)), (QStringList{u"08:00:00-12:00:00"_qs, u"12:00:00-17:00:00"_qs}));
+        QCOMPARE(mostrado(tabela(7)), QStringList());
         capturar(*f, u"registers-shifts"_qs);
-        // nothing reaches the server before Gravar
-        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQDET WHERE COD_TURNOMQ = 3"_qs).toInt(), 2);
-        f->Cancelar();
+        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQDET"_qs).toInt(), 2); // nothing sent yet
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        const int codigo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        QCOMPARE(m_stand->scalar(u"SELECT group_concat(DIA_SEMANA || ' ' || time(INICIO) || '-' || time(FIM), ',') FROM "
+                                 "(SELECT * FROM TTURNOMQDET WHERE COD_TURNOMQ = %1 ORDER BY DIA_SEMANA, INICIO)"_qs.arg(codigo))
+                     .toString(),
+                 u"2 08:00:00-12:00:00,2 12:00:00-17:00:00,3 08:00:00-12:00:00,3 12:00:00-17:00:00,4 08:00:00-12:00:00,"
+                 "4 12:00:00-17:00:00,5 08:00:00-12:00:00,5 12:00:00-17:00:00,6 08:00:00-12:00:00,6 12:00:00-17:00:00"_qs);
     }
 
     void todosOsDiasSubstituiEEsvaziaComSegundaVazia()
@@ -199,14 +210,15 @@ private Q_SLOTS:
         ScriptedPresenter presenter;
         f->acnNovo->trigger();
         QTest::keyClicks(f->edtDescricao, u"turno d"_qs);
-        novoIntervalo(3, u"18:00"_qs, u"17:00"_qs);
+        novoIntervalo(3, u"08:00"_qs, u"12:00"_qs);
+        novoIntervalo(3, u"11:00"_qs, u"13:00"_qs);
         novoIntervalo(1, u"22:00"_qs, u"06:00"_qs);
         f->acnGravar->trigger();
         QVERIFY(f->GravacaoFalhou());
         // Sunday is checked first
         QCOMPARE(presenter.last().text, u"O turno de Domingo se encontra cadastrado com horas sobrepostas."_qs);
         QCOMPARE(f->cdsCadastro->state(), DataSetState::Insert);
-        QCOMPARE(tabela(3)->model()->rowCount(), 1);
+        QCOMPARE(mostrado(tabela(3)), (QStringList{u"08:00:00-12:00:00"_qs, u"11:00:00-13:00:00"_qs}));
         QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQ WHERE DESCRICAO = 'TURNO D'"_qs).toInt(), 0);
     }
 

@@ -1323,11 +1323,23 @@ void DataSet::checkBrowseMode()
     checkActive();
     if (!isEditing(m_state))
         return;
+    // What the controls still hold (a cell editor left open) is part of the row: without it an
+    // untouched-looking new row would be dropped, or a row posted without its last value.
+    updateRecord();
     // Posting a row nobody changed would run the post checks on old data and log the row.
     if (pendingChange())
         post();
     else
         cancel();
+}
+
+void DataSet::updateRecord()
+{
+    notify(Notice::UpdateData);
+    const std::vector<DataSet*> nested = m_nested;
+    for (DataSet* n : nested)
+        if (n->active() && isEditing(n->m_state))
+            n->updateRecord();
 }
 
 bool DataSet::pendingChange() const

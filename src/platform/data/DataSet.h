@@ -302,6 +302,8 @@ private:
     void checkRequired() const;
     void checkSize(const Field& field, const QVariant& value) const;
     bool pendingChange() const;
+    /// Asks the controls of this set and of its nested sets in edit to write what they hold.
+    void updateRecord();
     void markMastersModified();
     std::vector<SortKey> parseIndex(const QString& names) const;
     std::vector<const Field*> resolveKeys(const QString& keyFields, const QVariantList& keyValues,

@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
@@ -42,10 +43,36 @@
 
 namespace mv {
 
+namespace {
+// The open cell editor of a view: the focused widget's ancestor that sits on the viewport.
+QWidget* openEditorOf(const QAbstractItemView* view)
+{
+    QWidget* w = QApplication::focusWidget();
+    while (w && w->parentWidget() != view->viewport())
+        w = w->parentWidget();
+    return w;
+}
+} // namespace
+
 // The table widget: keys of the data rows, cut-text hints and incremental search as switched.
 class GridTableView::Table : public QTableView {
 public:
     explicit Table(GridTableView* owner) : QTableView(owner), m_owner(owner) {}
+
+    // What the open editor holds goes into the row now, and the editor closes: the row is about
+    // to be posted or left, and the editor's own commit (queued after Enter, or never with a
+    // click on a button that takes no focus) would come too late or land on another row.
+    void commitOpenEditor()
+    {
+        // a commit already queued by Enter runs first, where it would have run
+        QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
+        if (state() != EditingState)
+            return;
+        if (QWidget* editor = openEditorOf(this)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
 
     void keyboardSearch(const QString& search) override
     {
@@ -119,6 +146,19 @@ private:
 class GridTableView::Tree : public QTreeView {
 public:
     explicit Tree(GridTableView* owner) : QTreeView(owner), m_owner(owner) {}
+
+    // as the table's
+    void commitOpenEditor()
+    {
+        // a commit already queued by Enter runs first, where it would have run
+        QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
+        if (state() != EditingState)
+            return;
+        if (QWidget* editor = openEditorOf(this)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -485,6 +525,17 @@ void GridTableView::setDataSource(data::DataSource* source)
     m_navigator->setDataSource(source);
     m_controller->setDataSource(source);
     if (source) {
+        // the dataset asks its controls for what they hold before it posts or leaves a row
+        m_sourceConnections << connect(source, &data::DataSource::updateData, this, [this] {
+            if (m_committingEditor)
+                return;
+            m_committingEditor = true;
+            auto done = qScopeGuard([this] { m_committingEditor = false; });
+            if (isGrouped())
+                m_tree->commitOpenEditor();
+            else
+                m_table->commitOpenEditor();
+        });
         m_sourceConnections << connect(source, &data::DataSource::stateChanged, this, [this] {
             updatePermissions();
             // A new row starts in its first visible column.

@@ -286,6 +286,7 @@ private:
     QPointer<QMenu> m_cellMenu;
     bool m_headerMenuEnabled = true;
     bool m_syncing = false;
+    bool m_committingEditor = false; // an editor's commit that asks the dataset for its row again
     Qt::KeyboardModifiers m_headerClickModifiers; // of the last mouse release on the header
     QList<QMetaObject::Connection> m_sourceConnections;
 };
