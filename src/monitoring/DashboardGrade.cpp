@@ -27,7 +27,10 @@ public:
         initStyleOption(&opt, index);
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
-        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        // with neither picture nor box the text has the whole cell; the style would lay the text
+        // out only to find that
+        const bool soTexto = !(opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator));
+        const QRect area = soTexto ? opt.rect : style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
         const QString texto = opt.text;
         opt.text.clear();
         opt.features &= ~QStyleOptionViewItem::HasDisplay;

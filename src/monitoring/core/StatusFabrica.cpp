@@ -20,17 +20,32 @@ int IndiceImagemStatus(bool pSensorizada, EStatusSensor pSensor, EStatusProcesso
 
 namespace {
 
-// A board step writes these for every task of a queue: by hand, not through the calendar's formats.
+// A board step writes these for every task of a queue: by hand, two digits a field, neither
+// through the calendar's formats nor through a printf (both cost more than the rest of the text).
+QString digitos(std::initializer_list<int> campos, const char* separadores)
+{
+    QString s(qsizetype(campos.size() * 3 - 1), Qt::Uninitialized);
+    QChar* p = s.data();
+    for (const int v : campos) {
+        if (p != s.data())
+            *p++ = QLatin1Char(*separadores++);
+        const int c = qBound(0, v, 99);
+        *p++ = QLatin1Char(char('0' + c / 10));
+        *p++ = QLatin1Char(char('0' + c % 10));
+    }
+    return s;
+}
+
 QString dataHora(const QDateTime& v)
 {
     const QDate d = v.date();
     const QTime h = v.time();
-    return QString::asprintf("%02d/%02d/%02d %02d:%02d", d.day(), d.month(), d.year() % 100, h.hour(), h.minute());
+    return digitos({d.day(), d.month(), d.year() % 100, h.hour(), h.minute()}, "// :");
 }
 
 QString hora(const QTime& h)
 {
-    return QString::asprintf("%02d:%02d:%02d", h.hour(), h.minute(), h.second());
+    return digitos({h.hour(), h.minute(), h.second()}, "::");
 }
 
 } // namespace

@@ -42,10 +42,15 @@ void DataSetModel::ShownCells::clear()
 
 void DataSetModel::ShownCells::resize(int columnCount)
 {
-    columns = std::max(1, columnCount);
-    rows = std::max(kShownMinRows, kShownCells / columns);
-    for (std::vector<Slot>& plane : planes)
-        std::vector<Slot>().swap(plane);
+    const int wanted = std::max(1, columnCount);
+    // A reset of the same columns (a list read again) keeps its planes: making one anew is
+    // megabytes to allocate and fill, far more than the screen it serves.
+    if (wanted != columns) {
+        columns = wanted;
+        rows = std::max(kShownMinRows, kShownCells / columns);
+        for (std::vector<Slot>& plane : planes)
+            std::vector<Slot>().swap(plane);
+    }
     clear();
 }
 

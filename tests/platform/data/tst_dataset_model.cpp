@@ -153,6 +153,37 @@ private Q_SLOTS:
         QVERIFY(!model.data(model.index(0, 1)).isValid());
         ds.enableControls();
     }
+
+    void snapshotForgetsTheListBeforeAReload()
+    {
+        // A list read again, with the same columns or others, shows nothing of the one before.
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(3));
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("N1"));
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("N2"));
+
+        DataPacket outra = flatPacket(3);
+        outra.rows[0].values[1] = QStringLiteral("NOVO");
+        ds.loadFromPacket(outra);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("NOVO"));
+        ds.disableControls();
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("NOVO"));
+        QVERIFY(!model.data(model.index(1, 1)).isValid()); // shown before the reload only
+        ds.enableControls();
+
+        DataPacket estreita = flatPacket(3);
+        estreita.def.fields.remove(2, 2);
+        for (PacketRow& r : estreita.rows)
+            r.values.resize(2);
+        ds.loadFromPacket(estreita);
+        QCOMPARE(model.columnCount(), 2);
+        ds.disableControls();
+        QVERIFY(!model.data(model.index(0, 1)).isValid());
+        ds.enableControls();
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("N3"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSetModel)
