@@ -363,7 +363,7 @@ struct Level {
     std::vector<std::vector<int>> detailLinks; // per detail: master field index per link column (-1 absent)
     int dataColumns = 0;
     /// A detail level read for many masters at once: its table, link columns, condition and
-    /// order, and the statement last prepared for `batchRows` masters.
+    /// order, and the statement last prepared for `rows` masters.
     struct Batch {
         QString table;
         QStringList links;
@@ -728,16 +728,23 @@ public:
                 return buckets; // the master's query left the link field out: no way to find its details
         }
         Level& child = *level.details[d];
+        std::vector<Fetched*> rows;
         const int links = int(child.batch.links.size());
         const int bindable = sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
         constexpr int MaxMasters = 4096; // the statement's text grows with them
         const size_t chunk = size_t(links == 0 ? MaxMasters : qBound(1, bindable / links, MaxMasters));
-        std::vector<Fetched*> rows;
         for (size_t first = 0; first < keys.size(); first += chunk) {
             const size_t count = qMin(chunk, keys.size() - first);
-            if (!child.batch.stmt || child.batch.rows != int(count)) {
-                child.batch.stmt = db::Statement(m_guard.prepare(m_db, batchSql(child.batch, int(count))));
-                child.batch.rows = int(count);
+            // Statements for a power of two of masters, the rest bound null (a null links
+            // nothing), so that a few kept statements serve every size of tree.
+            size_t slots = 1;
+            while (slots < count)
+                slots *= 2;
+            if (links == 0 || slots > chunk)
+                slots = count;
+            if (!child.batch.stmt || child.batch.rows != int(slots)) {
+                child.batch.stmt = db::Statement(m_guard.prepare(m_db, batchSql(child.batch, int(slots))));
+                child.batch.rows = int(slots);
             }
             db::Statement& stmt = child.batch.stmt;
             stmt.reset();
@@ -747,7 +754,7 @@ public:
                     stmt.bind(p++, v);
             }
             while (stmt.step()) {
-                const qint64 master = sqlite3_column_int64(stmt.get(), child.dataColumns);
+                const size_t master = size_t(sqlite3_column_int64(stmt.get(), child.dataColumns));
                 Fetched& f = m_fetched.emplace_back();
                 f.cells.reserve(size_t(child.dataColumns));
                 for (int c = 0; c < child.dataColumns; ++c) {
@@ -757,7 +764,7 @@ public:
                     f.cells.push_back(v);
                 }
                 f.children.resize(child.details.size());
-                buckets[first + size_t(master)].push_back(&f);
+                buckets[first + master].push_back(&f);
                 rows.push_back(&f);
             }
             stmt.reset();

@@ -26,10 +26,11 @@ private:
     ProviderRegistry m_registry;
     const ProviderDef* m_cadastro = nullptr;
     const Session m_joao = test::sessionFor(test::Joao);
+    ReadCache m_reads; // the batched reads' statements, kept as a connection keeps them
 
     QByteArray packet(sqlite3* db, QueryGuard& guard, const QString& sql, bool perMaster, bool streamed)
     {
-        PacketReader reader(db, guard, m_schema, *m_cadastro, m_joao);
+        PacketReader reader(db, guard, m_schema, *m_cadastro, m_joao, perMaster ? nullptr : &m_reads);
         reader.setDetailsPerMaster(perMaster);
         return streamed ? reader.readEncoded(sql, {}, -1) : mv::data::encodePacket(reader.read(sql, {}, -1));
     }
@@ -93,30 +94,27 @@ private Q_SLOTS:
     void samePacketAsPerMaster_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<int>("variableLimit"); // 0: SQLite's own
-        QTest::newRow("demo service 109") << QStringLiteral("SELECT * FROM TOS WHERE (TOS.CODIGO = 109)") << 0;
-        QTest::newRow("seeded service") << QStringLiteral("SELECT * FROM TOS WHERE (TOS.CODIGO = 900)") << 0;
-        QTest::newRow("seeded service, masters in many statements")
-            << QStringLiteral("SELECT * FROM TOS WHERE (TOS.CODIGO = 900)") << 10;
-        QTest::newRow("every service") << QStringLiteral("SELECT * FROM TOS ORDER BY CODIGO DESC") << 0;
-        QTest::newRow("link field left out") << QStringLiteral("SELECT CODIGO, TITULO FROM TOS") << 0;
-        QTest::newRow("no service") << QStringLiteral("SELECT * FROM TOS WHERE CODIGO = -1") << 0;
+        QTest::newRow("demo service 109") << QStringLiteral("SELECT * FROM TOS WHERE (TOS.CODIGO = 109)");
+        QTest::newRow("seeded service") << QStringLiteral("SELECT * FROM TOS WHERE (TOS.CODIGO = 900)");
+        QTest::newRow("every service") << QStringLiteral("SELECT * FROM TOS ORDER BY CODIGO DESC");
+        QTest::newRow("link field left out") << QStringLiteral("SELECT CODIGO, TITULO FROM TOS");
+        // A real link value is bound, not carried in the batch's text.
+        QTest::newRow("link value a real") << QStringLiteral("SELECT 1.0 AS COD_EMPRESA, CODIGO FROM TOS WHERE CODIGO IN (109, 900)");
+        QTest::newRow("no service") << QStringLiteral("SELECT * FROM TOS WHERE CODIGO = -1");
     }
     void samePacketAsPerMaster()
     {
         QFETCH(QString, sql);
-        QFETCH(int, variableLimit);
         auto lease = m_pool->acquire();
-        const int saved = sqlite3_limit(lease.db(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-        if (variableLimit > 0)
-            sqlite3_limit(lease.db(), SQLITE_LIMIT_VARIABLE_NUMBER, variableLimit);
         for (const bool streamed : {true, false}) {
             const QByteArray plain = packet(lease.db(), lease.guard(), sql, true, streamed);
-            const QByteArray batched = packet(lease.db(), lease.guard(), sql, false, streamed);
-            QVERIFY(!plain.isEmpty());
-            QVERIFY2(batched == plain, streamed ? "streamed packets differ" : "built packets differ");
+            // Twice: the second read runs the kept statements again.
+            for (int run = 0; run < 2; ++run) {
+                const QByteArray batched = packet(lease.db(), lease.guard(), sql, false, streamed);
+                QVERIFY(!plain.isEmpty());
+                QVERIFY2(batched == plain, streamed ? "streamed packets differ" : "built packets differ");
+            }
         }
-        sqlite3_limit(lease.db(), SQLITE_LIMIT_VARIABLE_NUMBER, saved);
     }
 
     void seededServiceCarriesItsTree()
