@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcPackets, "zm.server.packets")
@@ -89,13 +90,39 @@ QDateTime fromDayNumber(double days)
     return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
 }
 
-QVariant readTemporal(sqlite3_stmt* stmt, int col, FieldType type)
+/// A result row's cells as the statement holds them while it stands on the row.
+struct StmtCells {
+    sqlite3_stmt* stmt;
+    int type(int c) const { return sqlite3_column_type(stmt, c); }
+    sqlite3_int64 int64(int c) const { return sqlite3_column_int64(stmt, c); }
+    double real(int c) const { return sqlite3_column_double(stmt, c); }
+    const unsigned char* text(int c) const { return sqlite3_column_text(stmt, c); }
+    const void* blob(int c) const { return sqlite3_column_blob(stmt, c); }
+    int bytes(int c) const { return sqlite3_column_bytes(stmt, c); }
+    const char* name(int c) const { return sqlite3_column_name(stmt, c); }
+};
+
+/// A row's cells copied off the statement (sqlite3_value_dup), read as the statement's would be.
+struct ValueCells {
+    sqlite3_value* const* values;
+    sqlite3_stmt* described; // the statement whose columns they are, for their names
+    int type(int c) const { return sqlite3_value_type(values[c]); }
+    sqlite3_int64 int64(int c) const { return sqlite3_value_int64(values[c]); }
+    double real(int c) const { return sqlite3_value_double(values[c]); }
+    const unsigned char* text(int c) const { return sqlite3_value_text(values[c]); }
+    const void* blob(int c) const { return sqlite3_value_blob(values[c]); }
+    int bytes(int c) const { return sqlite3_value_bytes(values[c]); }
+    const char* name(int c) const { return sqlite3_column_name(described, c); }
+};
+
+template <class Cells>
+QVariant readTemporal(const Cells& stmt, int col, FieldType type)
 {
-    const int storage = sqlite3_column_type(stmt, col);
+    const int storage = stmt.type(col);
     if (storage == SQLITE_NULL)
         return {};
     if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        const QDateTime dt = fromDayNumber(sqlite3_column_double(stmt, col));
+        const QDateTime dt = fromDayNumber(stmt.real(col));
         if (!dt.isValid())
             return {};
         if (type == FieldType::Date)
@@ -104,8 +131,8 @@ QVariant readTemporal(sqlite3_stmt* stmt, int col, FieldType type)
             return dt.time();
         return dt;
     }
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    const int len = sqlite3_column_bytes(stmt, col);
+    const char* p = reinterpret_cast<const char*>(stmt.text(col));
+    const int len = stmt.bytes(col);
     QDate date;
     QTime time(0, 0);
     bool ok = false;
@@ -120,23 +147,24 @@ QVariant readTemporal(sqlite3_stmt* stmt, int col, FieldType type)
     }
     if (len == 0)
         return {};
-    qCWarning(lcPackets) << "unreadable date/time value in column" << sqlite3_column_name(stmt, col);
+    qCWarning(lcPackets) << "unreadable date/time value in column" << stmt.name(col);
     return {};
 }
 
-QVariant readInteger(sqlite3_stmt* stmt, int col, bool large)
+template <class Cells>
+QVariant readInteger(const Cells& stmt, int col, bool large)
 {
     qint64 v = 0;
-    switch (sqlite3_column_type(stmt, col)) {
+    switch (stmt.type(col)) {
     case SQLITE_INTEGER:
-        v = sqlite3_column_int64(stmt, col);
+        v = stmt.int64(col);
         break;
     case SQLITE_FLOAT:
-        v = std::llround(sqlite3_column_double(stmt, col));
+        v = std::llround(stmt.real(col));
         break;
     case SQLITE_TEXT: {
         bool ok = false;
-        v = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col))
+        v = QByteArray(reinterpret_cast<const char*>(stmt.text(col)), stmt.bytes(col))
                 .trimmed()
                 .toLongLong(&ok);
         if (!ok)
@@ -151,9 +179,10 @@ QVariant readInteger(sqlite3_stmt* stmt, int col, bool large)
     return QVariant(qlonglong(v));
 }
 
-QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type)
+template <class Cells>
+QVariant readValue(const Cells& stmt, int col, FieldType type)
 {
-    const int storage = sqlite3_column_type(stmt, col);
+    const int storage = stmt.type(col);
     if (storage == SQLITE_NULL)
         return {};
     switch (type) {
@@ -166,35 +195,40 @@ QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type)
     case FieldType::Bcd:
         if (storage == SQLITE_TEXT) {
             bool ok = false;
-            const double d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))).toDouble(&ok);
+            const double d = QString::fromUtf8(reinterpret_cast<const char*>(stmt.text(col))).toDouble(&ok);
             return ok ? QVariant(d) : QVariant();
         }
-        return QVariant(sqlite3_column_double(stmt, col));
+        return QVariant(stmt.real(col));
     case FieldType::Boolean:
-        return QVariant(sqlite3_column_int64(stmt, col) != 0);
+        return QVariant(stmt.int64(col) != 0);
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
         return readTemporal(stmt, col, type);
     case FieldType::Blob:
     case FieldType::Graphic:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)), sqlite3_column_bytes(stmt, col)));
+        return QVariant(QByteArray(static_cast<const char*>(stmt.blob(col)), stmt.bytes(col)));
     case FieldType::Unknown:
         switch (storage) {
         case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+            return QVariant(qlonglong(stmt.int64(col)));
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt, col));
+            return QVariant(stmt.real(col));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)), sqlite3_column_bytes(stmt, col)));
+            return QVariant(QByteArray(static_cast<const char*>(stmt.blob(col)), stmt.bytes(col)));
         default:
             break;
         }
         [[fallthrough]];
     default: // the string and memo types
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                          sqlite3_column_bytes(stmt, col)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(stmt.text(col)),
+                                          stmt.bytes(col)));
     }
+}
+
+QVariant readValue(sqlite3_stmt* stmt, int col, FieldType type)
+{
+    return readValue(StmtCells{stmt}, col, type);
 }
 
 /// Fields whose type the declaration does not give (expressions) take it from their values.
@@ -328,6 +362,16 @@ struct Level {
     std::vector<std::unique_ptr<Level>> details;
     std::vector<std::vector<int>> detailLinks; // per detail: master field index per link column (-1 absent)
     int dataColumns = 0;
+    /// A detail level read for many masters at once: its table, link columns, condition and
+    /// order, and the statement last prepared for `rows` masters.
+    struct Batch {
+        QString table;
+        QStringList links;
+        QString where;
+        QString order;
+        db::Statement stmt;
+        int rows = 0;
+    } batch;
     QByteArray encodedFields;                  // the definitions as a streamed packet carries them
     QByteArray headDigest;                     // and the digest of the head they make
     qsizetype blockBytes = 0;                  // the largest block of rows of the last answer
@@ -450,6 +494,17 @@ void describeColumns(Level& level, const Schema& schema, const QString& updateTa
     }
 }
 
+/// A detail's ORDER BY list: its own, else its update key, else the table's primary key.
+QString detailOrder(const DetailDef& d, const TableInfo& table)
+{
+    const QStringList order = !d.orderBy.isEmpty() ? QStringList{d.orderBy}
+                                                   : (!d.key.isEmpty() ? d.key : table.primaryKey);
+    QStringList parts;
+    for (const QString& o : order)
+        parts << (d.orderBy.isEmpty() ? db::quoted(o) : o);
+    return parts.join(QStringLiteral(", "));
+}
+
 QString detailSql(const DetailDef& d, const TableInfo& table)
 {
     QString sql = QStringLiteral("SELECT * FROM ") + db::quoted(table.name) + QStringLiteral(" WHERE ");
@@ -462,16 +517,59 @@ QString detailSql(const DetailDef& d, const TableInfo& table)
         sql += QStringLiteral("1");
     if (!d.where.isEmpty())
         sql += QStringLiteral(" AND (") + d.where + QLatin1Char(')');
-    const QStringList order = !d.orderBy.isEmpty() ? QStringList{d.orderBy}
-                                                   : (!d.key.isEmpty() ? d.key : table.primaryKey);
-    if (!order.isEmpty()) {
-        QStringList parts;
-        for (const QString& o : order)
-            parts << (d.orderBy.isEmpty() ? db::quoted(o) : o);
-        sql += QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
-    }
+    if (const QString order = detailOrder(d, table); !order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
     return sql;
 }
+
+/// The detail rows of `masters` masters in one statement: the masters' link values as a table
+/// of parameters (?1.. per master, in turn), each row with its master's place as a last column,
+/// in master order and then the detail's own. The comparison is the one a bound parameter gets.
+QString batchSql(const Level::Batch& b, int masters)
+{
+    const QString keys = QStringLiteral("ZM_MESTRES");
+    QString sql = QStringLiteral("WITH ") + keys + QLatin1Char('(');
+    for (int i = 0; i < b.links.size(); ++i)
+        sql += QStringLiteral("ZM_K") + QString::number(i + 1) + QStringLiteral(", ");
+    sql += QStringLiteral("ZM_MESTRE) AS (VALUES ");
+    int p = 1;
+    for (int m = 0; m < masters; ++m) {
+        sql += m ? QStringLiteral(", (") : QStringLiteral("(");
+        for (int i = 0; i < b.links.size(); ++i)
+            sql += QLatin1Char('?') + QString::number(p++) + QStringLiteral(", ");
+        sql += QString::number(m) + QLatin1Char(')');
+    }
+    const QString table = db::quoted(b.table);
+    sql += QStringLiteral(") SELECT ") + table + QStringLiteral(".*, ") + keys + QStringLiteral(".ZM_MESTRE FROM ") + keys
+           + QStringLiteral(" JOIN ") + table + QStringLiteral(" ON ");
+    for (int i = 0; i < b.links.size(); ++i)
+        sql += (i ? QStringLiteral(" AND ") : QString()) + table + QLatin1Char('.') + db::quoted(b.links[i])
+               + QStringLiteral(" = ") + keys + QStringLiteral(".ZM_K") + QString::number(i + 1);
+    if (b.links.isEmpty())
+        sql += QStringLiteral("1");
+    if (!b.where.isEmpty())
+        sql += QStringLiteral(" WHERE (") + b.where + QLatin1Char(')');
+    sql += QStringLiteral(" ORDER BY ") + keys + QStringLiteral(".ZM_MESTRE");
+    if (!b.order.isEmpty())
+        sql += QStringLiteral(", ") + b.order;
+    return sql;
+}
+
+/// A detail row read ahead of writing: its cells as SQLite copied them and, per detail of its
+/// level, its own detail rows.
+struct Fetched {
+    std::vector<sqlite3_value*> cells;
+    std::vector<std::vector<const Fetched*>> children;
+
+    Fetched() = default;
+    Fetched(const Fetched&) = delete;
+    Fetched& operator=(const Fetched&) = delete;
+    ~Fetched()
+    {
+        for (sqlite3_value* v : cells)
+            sqlite3_value_free(v);
+    }
+};
 
 class Builder {
 public:
@@ -486,13 +584,14 @@ public:
     /// Counts a row's values against the answer's limit before they are taken: each value as
     /// its largest fixed-size encoding (a date as text), and texts and blobs by their length too.
     static qint64 rowCost(int columns) { return 9 + 32 * qint64(columns); }
-    void charge(sqlite3_stmt* stmt, int columns)
+    template <class Cells>
+    void charge(const Cells& stmt, int columns)
     {
         qint64 bytes = rowCost(columns);
         for (int i = 0; i < columns; ++i) {
-            const int storage = sqlite3_column_type(stmt, i);
+            const int storage = stmt.type(i);
             if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
-                bytes += sqlite3_column_bytes(stmt, i);
+                bytes += stmt.bytes(i);
         }
         charge(bytes);
     }
@@ -519,6 +618,11 @@ public:
             auto child = std::make_unique<Level>();
             child->stmt = db::Statement(m_guard.prepare(m_db, detailSql(d, *table)));
             describeColumns(*child, m_schema, table->name, d.key);
+            child->batch.table = table->name;
+            for (const auto& l : d.link)
+                child->batch.links << l.first;
+            child->batch.where = d.where;
+            child->batch.order = detailOrder(d, *table);
             addDetails(*child, d.details);
 
             std::vector<int> links;
@@ -537,12 +641,15 @@ public:
         }
     }
 
+    /// Each master row's details read with a statement of their own, as the plain form does.
+    bool detailsPerMaster = false;
+
     /// Reads the current row of `level`'s statement, with its details.
     PacketRow readRow(Level& level)
     {
         PacketRow row;
         sqlite3_stmt* stmt = level.stmt.get();
-        charge(stmt, level.dataColumns);
+        charge(StmtCells{stmt}, level.dataColumns);
         row.values.reserve(level.def.fields.size());
         for (int i = 0; i < level.dataColumns; ++i)
             row.values.push_back(readValue(stmt, i, level.def.fields[i].type));
@@ -559,8 +666,19 @@ public:
         }
         if (!level.details.empty()) {
             row.nested.resize(level.details.size());
-            for (size_t d = 0; d < level.details.size(); ++d)
-                row.nested[d] = readDetail(*level.details[d], level.detailLinks[d], row);
+            for (size_t d = 0; d < level.details.size(); ++d) {
+                if (detailsPerMaster) {
+                    row.nested[d] = readDetail(*level.details[d], level.detailLinks[d], row);
+                    continue;
+                }
+                std::vector<QVariant> key;
+                for (int l : level.detailLinks[d])
+                    key.push_back(l >= 0 ? row.values[size_t(l)] : QVariant());
+                const auto buckets = fetch(level, d, {std::move(key)});
+                for (const Fetched* f : buckets[0])
+                    row.nested[d].push_back(readFetched(*level.details[d], *f));
+            }
+            m_fetched.clear();
         }
         return row;
     }
@@ -580,6 +698,94 @@ public:
         return rows;
     }
 
+    /// A row read ahead, as readRow gives it (details carry no masked secrets).
+    PacketRow readFetched(const Level& level, const Fetched& f)
+    {
+        PacketRow row;
+        const ValueCells cells{f.cells.data(), level.stmt.get()};
+        charge(cells, level.dataColumns);
+        row.values.reserve(level.def.fields.size());
+        for (int i = 0; i < level.dataColumns; ++i)
+            row.values.push_back(readValue(cells, i, level.def.fields[i].type));
+        row.values.resize(level.def.fields.size());
+        row.nested.resize(level.details.size());
+        for (size_t d = 0; d < level.details.size(); ++d) {
+            for (const Fetched* c : f.children[d])
+                row.nested[d].push_back(readFetched(*level.details[d], *c));
+        }
+        return row;
+    }
+
+    /// The rows of detail `d` of `level` for every master whose link values `keys` holds (one
+    /// list per master, the unlinkable left empty), and under them their own details at any
+    /// depth: one statement per level for as many masters as SQLite binds at once, the rows
+    /// given to their masters by place. They live until m_fetched is cleared.
+    std::vector<std::vector<const Fetched*>> fetch(Level& level, size_t d, const std::vector<std::vector<QVariant>>& keys)
+    {
+        std::vector<std::vector<const Fetched*>> buckets(keys.size());
+        for (int l : level.detailLinks[d]) {
+            if (l < 0)
+                return buckets; // the master's query left the link field out: no way to find its details
+        }
+        Level& child = *level.details[d];
+        std::vector<Fetched*> rows;
+        const int links = int(child.batch.links.size());
+        const int bindable = sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+        constexpr int MaxMasters = 4096; // the statement's text grows with them
+        const size_t chunk = size_t(links == 0 ? MaxMasters : qBound(1, bindable / links, MaxMasters));
+        for (size_t first = 0; first < keys.size(); first += chunk) {
+            const size_t count = qMin(chunk, keys.size() - first);
+            // Statements for a power of two of masters, the rest bound null (a null links
+            // nothing), so that a few kept statements serve every size of tree.
+            size_t slots = 1;
+            while (slots < count)
+                slots *= 2;
+            if (links == 0 || slots > chunk)
+                slots = count;
+            if (!child.batch.stmt || child.batch.rows != int(slots)) {
+                child.batch.stmt = db::Statement(m_guard.prepare(m_db, batchSql(child.batch, int(slots))));
+                child.batch.rows = int(slots);
+            }
+            db::Statement& stmt = child.batch.stmt;
+            stmt.reset();
+            int p = 1;
+            for (size_t k = first; k < first + count; ++k) {
+                for (const QVariant& v : keys[k])
+                    stmt.bind(p++, v);
+            }
+            while (stmt.step()) {
+                const size_t master = size_t(sqlite3_column_int64(stmt.get(), child.dataColumns));
+                Fetched& f = m_fetched.emplace_back();
+                f.cells.reserve(size_t(child.dataColumns));
+                for (int c = 0; c < child.dataColumns; ++c) {
+                    sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(stmt.get(), c));
+                    if (!v)
+                        throw mv::EDatabaseError(QStringLiteral("Memória insuficiente para ler os detalhes."));
+                    f.cells.push_back(v);
+                }
+                f.children.resize(child.details.size());
+                buckets[first + master].push_back(&f);
+                rows.push_back(&f);
+            }
+            stmt.reset();
+        }
+        for (size_t dd = 0; dd < child.details.size() && !rows.empty(); ++dd) {
+            std::vector<std::vector<QVariant>> childKeys;
+            childKeys.reserve(rows.size());
+            for (const Fetched* f : rows) {
+                const ValueCells cells{f->cells.data(), child.stmt.get()};
+                std::vector<QVariant> key;
+                for (int l : child.detailLinks[dd])
+                    key.push_back(l >= 0 && l < child.dataColumns ? readValue(cells, l, child.def.fields[l].type) : QVariant());
+                childKeys.push_back(std::move(key));
+            }
+            auto under = fetch(child, dd, childKeys);
+            for (size_t k = 0; k < rows.size(); ++k)
+                rows[k]->children[dd] = std::move(under[k]);
+        }
+        return buckets;
+    }
+
     /// Writes the current row of `level`'s statement, with its details, straight into the
     /// packet: the same values readRow gives, without holding them.
     void writeRow(Level& level, mv::data::PacketStreamWriter& out)
@@ -591,12 +797,22 @@ public:
             if (Level::Mask* m = maskOf(level, i))
                 writeMask(level, *m, out);
             else
-                writeValue(stmt, i, level.def.fields[i], out);
+                writeValue(StmtCells{stmt}, i, level.def.fields[i], out);
         }
         for (size_t d = 0; d < level.details.size(); ++d) {
             Level& child = *level.details[d];
             const std::vector<int>& links = level.detailLinks[d];
             out.beginNested();
+            if (!detailsPerMaster) {
+                std::vector<QVariant> key;
+                for (int l : links)
+                    key.push_back(l >= 0 && l < level.dataColumns ? readValue(stmt, l, level.def.fields[l].type) : QVariant());
+                const auto buckets = fetch(level, d, {std::move(key)});
+                for (const Fetched* f : buckets[0])
+                    writeFetched(child, *f, out);
+                out.endNested();
+                continue;
+            }
             child.stmt.reset();
             bool linked = true;
             for (size_t i = 0; i < links.size() && linked; ++i) {
@@ -609,6 +825,24 @@ public:
             while (linked && child.stmt.step())
                 writeRow(child, out);
             child.stmt.reset();
+            out.endNested();
+        }
+        m_fetched.clear();
+        out.endRow();
+    }
+
+    /// A row read ahead, written as writeRow writes it (details carry no masked secrets).
+    void writeFetched(const Level& level, const Fetched& f, mv::data::PacketStreamWriter& out)
+    {
+        const ValueCells cells{f.cells.data(), level.stmt.get()};
+        charge(rowCost(level.dataColumns));
+        out.beginRow(level.def);
+        for (int i = 0; i < level.dataColumns; ++i)
+            writeValue(cells, i, level.def.fields[i], out);
+        for (size_t d = 0; d < level.details.size(); ++d) {
+            out.beginNested();
+            for (const Fetched* c : f.children[d])
+                writeFetched(*level.details[d], *c, out);
             out.endNested();
         }
         out.endRow();
@@ -640,21 +874,22 @@ public:
         }
     }
 
-    void writeValue(sqlite3_stmt* stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
+    template <class Cells>
+    void writeValue(const Cells& stmt, int col, const FieldDef& field, mv::data::PacketStreamWriter& out)
     {
-        const int storage = sqlite3_column_type(stmt, col);
+        const int storage = stmt.type(col);
         if (storage == SQLITE_NULL) {
             out.null();
             return;
         }
         if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
-            charge(sqlite3_column_bytes(stmt, col));
+            charge(stmt.bytes(col));
         switch (field.type) {
         case FieldType::SmallInt:
         case FieldType::Integer:
         case FieldType::LargeInt:
             if (storage == SQLITE_INTEGER) {
-                out.integer(field, sqlite3_column_int64(stmt, col));
+                out.integer(field, stmt.int64(col));
                 return;
             }
             if (const QVariant v = readInteger(stmt, col, field.type == FieldType::LargeInt); v.isValid())
@@ -665,7 +900,7 @@ public:
         case FieldType::Float:
         case FieldType::Bcd:
             if (storage != SQLITE_TEXT) {
-                out.floating(sqlite3_column_double(stmt, col));
+                out.floating(stmt.real(col));
                 return;
             }
             if (const QVariant v = readValue(stmt, col, field.type); v.isValid())
@@ -674,14 +909,14 @@ public:
                 out.null();
             return;
         case FieldType::Boolean:
-            out.boolean(sqlite3_column_int64(stmt, col) != 0);
+            out.boolean(stmt.int64(col) != 0);
             return;
         case FieldType::String:
         case FieldType::WideString:
         case FieldType::FixedChar:
         case FieldType::Memo:
         case FieldType::WideMemo:
-            out.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
+            out.text(reinterpret_cast<const char*>(stmt.text(col)), stmt.bytes(col));
             return;
         case FieldType::Date:
         case FieldType::Time:
@@ -697,10 +932,11 @@ public:
 
     /// A date or time stored as ISO text, written without building a value; false for anything
     /// else (day numbers, other texts), which the general path handles.
-    static bool writeIsoText(sqlite3_stmt* stmt, int col, FieldType type, mv::data::PacketStreamWriter& out)
+    template <class Cells>
+    static bool writeIsoText(const Cells& stmt, int col, FieldType type, mv::data::PacketStreamWriter& out)
     {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        const int len = sqlite3_column_bytes(stmt, col);
+        const char* p = reinterpret_cast<const char*>(stmt.text(col));
+        const int len = stmt.bytes(col);
         // The layouts the server itself stores, checked by their digits alone: the packet's text
         // is then the stored one (a T between date and time, milliseconds always).
         char text[23];
@@ -806,12 +1042,15 @@ private:
     const Schema& m_schema;
     qint64 m_answerLimit;
     qint64 m_answerLeft;
+    std::deque<Fetched> m_fetched; // the detail rows of the master row being read
 };
 
 /// Every statement of the tree back to its start, so none holds a read open.
 void resetTree(Level& level)
 {
     level.stmt.reset();
+    if (level.batch.stmt)
+        level.batch.stmt.reset();
     for (const auto& child : level.details)
         resetTree(*child);
 }
@@ -968,6 +1207,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
     const QString key = m_provider.serverClass + QLatin1Char('.') + m_provider.name + QLatin1Char('\n') + sql;
     Builder builder(m_db, m_guard, m_schema, m_answerLimit);
     builder.dialectTypes = m_provider.dialectTypes;
+    builder.detailsPerMaster = m_detailsPerMaster;
     ReadCache::Entry* cached = m_cache ? m_cache->find(key) : nullptr;
     std::unique_ptr<ReadCache::Entry> fresh;
     if (!cached) {

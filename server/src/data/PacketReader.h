@@ -65,6 +65,9 @@ public:
                            const std::function<void(QByteArray&&)>& sendBlock = {});
     /// A read whose answer would pass `bytes` stops with mv::EDatabaseError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
+    /// On: each master row's details are read with a statement of their own, the plain form
+    /// the usual read (one statement per detail level and master row of the packet) must equal.
+    void setDetailsPerMaster(bool on) { m_detailsPerMaster = on; }
 
 private:
     mv::data::DataPacket run(const QString& clientSql, const mv::data::Params& params, int packetRecords,
@@ -78,6 +81,7 @@ private:
     const Session& m_session;
     ReadCache* m_cache;
     qint64 m_answerLimit = MaxAnswerBytes;
+    bool m_detailsPerMaster = false;
 };
 
 /// Binds the statement's named and positional parameters: the session's user for
