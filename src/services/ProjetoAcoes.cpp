@@ -70,8 +70,10 @@ TProjetoAcoes::TProjetoAcoes(TFMProjeto& pJanela) : QObject(&pJanela), m_janela(
     acnImportarOrdensArquivo = criar("acnImportarOrdensArquivo", "Importar ordens de arquivos...", 49, edicao);
     acnImportarOrdensArquivo->setIconText(QStringLiteral("Importar OS de arquivos..."));
     acnImportarProdutoArquivo = criar("acnImportarProdutoArquivo", "Importar produtos de arquivos...", 49, edicao);
+    acnImportarProdutoArquivo->setIconText(acnImportarProdutoArquivo->text());
     acnImportarProdutoArquivo->setVisible(false);
     acnImportarServicoArquivo = criar("acnImportarServicoArquivo", "Importar serviços de arquivos...", 49, edicao);
+    acnImportarServicoArquivo->setIconText(acnImportarServicoArquivo->text());
     mnuImportar = new QMenu(&j);
     mnuImportar->setObjectName(QStringLiteral("mnuImportar"));
     for (QAction* a : {acnImportarProjeto, acnImportarOrdensArquivo, acnImportarProdutoArquivo, acnImportarServicoArquivo}) {

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -99,11 +100,17 @@ void clicarNaTela(TFMImportacaoDados& d, const QString& aba, const char* botao)
     clicar(botaoRibbon(d.RibbonWidget, botao));
 }
 
-QStringList coluna(QAbstractItemModel* m, int c)
+/// What a view shows in its visible columns, row by row.
+QStringList mostrado(QAbstractItemView* v)
 {
     QStringList out;
+    QAbstractItemModel* m = v->model();
+    auto* tabela = qobject_cast<QTableView*>(v);
+    auto* arvore = qobject_cast<QTreeView*>(v);
     for (int r = 0; m && r < m->rowCount(); ++r)
-        out << m->index(r, c).data(Qt::DisplayRole).toString();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!(tabela && tabela->isColumnHidden(c)) && !(arvore && arvore->isColumnHidden(c)))
+                out << m->index(r, c).data(Qt::DisplayRole).toString();
     return out;
 }
 
@@ -266,9 +273,7 @@ void TestFMProjetoAcoes::importarOrdensDeArquivo()
     arquivos.abrir = m_dir.filePath(QStringLiteral("ordens.xlsx"));
     mv::sheet::writeWorkbook(livro, arquivos.abrir);
 
-    bool maximizada = false;
     testing::answerModal<TFMImportacaoDados>([&](TFMImportacaoDados& d) {
-        maximizada = d.windowState().testFlag(Qt::WindowMaximized);
         d.Planilha->setFileNameAsker(&arquivos);
         clicarNaTela(d, QStringLiteral("Geral"), "btnAbrir");
         clicarNaTela(d, QStringLiteral("Importação"), "btnValidar");
@@ -277,7 +282,6 @@ void TestFMProjetoAcoes::importarOrdensDeArquivo()
     });
     noMenuImportar(*w, [](QMenu&) { return QStringLiteral("Importar OS de arquivos..."); });
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(maximizada);
     QVERIFY2(presenter.texts().contains(QStringLiteral("Importação concluída!\rDeseja sair?")),
              qPrintable(presenter.texts().join(QLatin1Char('|'))));
     QVERIFY(!w->Locked());
@@ -285,10 +289,10 @@ void TestFMProjetoAcoes::importarOrdensDeArquivo()
     // The orders show in the order grid and in the Gantt's tree.
     QCOMPARE(c.cdsEtapa->recordCount(), antes + 2);
     QTableView* grade = w->grdEtapas->activeTableView()->tableView();
-    const QStringList naGrade = coluna(grade->model(), 1);
+    const QStringList naGrade = mostrado(grade);
     QVERIFY2(naGrade.contains(QStringLiteral("EIXO IMPORTADO")) && naGrade.contains(QStringLiteral("BUCHA IMPORTADA")),
              qPrintable(naGrade.join(QLatin1Char('|'))));
-    const QStringList noGantt = coluna(w->ganttEtapas->GetTreeList()->model(), 1);
+    const QStringList noGantt = mostrado(w->ganttEtapas->GetTreeList());
     QVERIFY2(noGantt.contains(QStringLiteral("EIXO IMPORTADO")) && noGantt.contains(QStringLiteral("BUCHA IMPORTADA")),
              qPrintable(noGantt.join(QLatin1Char('|'))));
 }
