@@ -7,6 +7,7 @@
 #include "LayoutControl.h"
 #include "NumericInput.h"
 #include "GanttTreeView.h"
+#include "ProjetoAcoes.h"
 #include "ProjetoAndamento.h"
 #include "Ribbon.h"
 #include "Skin.h"
@@ -298,6 +299,8 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
 
 TFMProjeto::~TFMProjeto()
 {
+    delete m_acoes;
+    m_acoes = nullptr;
     m_gantt.reset();
     // The views go before the datasets they show.
     for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
@@ -306,66 +309,7 @@ TFMProjeto::~TFMProjeto()
 
 void TFMProjeto::CriarAcoesGantt()
 {
-    ProjetoGantt& g = *m_gantt;
-    const QString dados = QStringLiteral("Dados");
-    mv::RibbonBar* barDados = tabPrincipal->addBar(QStringLiteral("barDados"), dados);
-    // The four scales share one handler that reads the action's tag; the one of tag 3 is the
-    // week scale, so its button says "Semana" in caption and hint.
-    const struct {
-        const char* nome;
-        const char* caption;
-        const char* botao;
-        int tag;
-    } escalas[] = {{"acnHora", "Hora", "Hora", ProjetoGantt::EscalaHora},
-                   {"acnDia", "Dia", "Dia", ProjetoGantt::EscalaDia},
-                   {"acnAno", "Ano", "Semana", ProjetoGantt::EscalaSemana},
-                   {"acnMes", "Mês", "Mês", ProjetoGantt::EscalaMes}};
-    for (const auto& e : escalas) {
-        QAction* a = CriarAcao(QString::fromLatin1(e.nome), QString::fromUtf8(e.caption), -1, {}, dados, {});
-        a->setData(e.tag);
-        a->setIconText(QString::fromUtf8(e.botao));
-        a->setToolTip(QString::fromUtf8(e.botao));
-        connect(a, &QAction::triggered, this, [this, a] { mv::runGuarded([&] { m_gantt->AlterarEscala(a->data().toInt()); }); });
-        AdicionarBotao(barDados, a, QStringLiteral("btn") + QString::fromLatin1(e.nome).mid(3), false);
-    }
-    const struct {
-        const char* nome;
-        const char* caption;
-        std::function<void()> executar;
-    } outras[] = {{"acnReduzir", "Reduzir", [&g] { g.Reduzir(); }},
-                  {"acnAmpliar", "Ampliar", [&g] { g.Ampliar(); }},
-                  {"acnVisaoInicial", "Visão inicial", [&g] { g.VisaoInicial(); }},
-                  {"acnDataAtual", "Data atual", [&g] { g.DataAtual(); }}};
-    for (const auto& o : outras)
-        AdicionarBotao(barDados, CriarAcao(QString::fromLatin1(o.nome), QString::fromUtf8(o.caption), -1, {}, dados, o.executar),
-                       QStringLiteral("btn") + QString::fromLatin1(o.nome).mid(3), false);
-    QAction* range = CriarAcao(QStringLiteral("acnDesabilitarRangeControl"), QStringLiteral("Desabilitar RangeControl"), 51, {},
-                               dados, {});
-    range->setIconText(QStringLiteral("Ocultar"));
-    connect(range, &QAction::triggered, this, [this, range] {
-        mv::runGuarded([&] {
-            const ProjetoGantt::EstadoBotaoRange estado = m_gantt->AlternarRangeControl();
-            range->setIconText(estado.caption);
-            range->setProperty("imageIndex", estado.imageIndex);
-        });
-    });
-    AdicionarBotao(barDados, range, QStringLiteral("btnDesabilitarRangeControl"), false);
-
-    // The Gantt tree's popup.
-    ganttEtapas->GetTreeList()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const auto item = [this](const char* caption, std::function<void()> executar) {
-        auto* a = new QAction(QString::fromUtf8(caption), ganttEtapas->GetTreeList());
-        connect(a, &QAction::triggered, this, [executar] { mv::runGuarded(executar); });
-        ganttEtapas->GetTreeList()->addAction(a);
-    };
-    item("Filtro Avancado", [] {});
-    item("Nova Etapa", [&g] { g.gantt().InsertNewEvent(); });
-    item("Remover Etapa", [&g] { g.gantt().DeleteSelectedEvent(); });
-    auto* separador = new QAction(ganttEtapas->GetTreeList());
-    separador->setSeparator(true);
-    ganttEtapas->GetTreeList()->addAction(separador);
-    item("Dividir Etapa", [&g] { g.NavegadorGanttClick(ProjetoGantt::BotaoDividirEtapa); });
-    item("Importar Composicao Desenho", [&g] { g.NavegadorGanttClick(ProjetoGantt::BotaoImportarComposicao); });
+    m_acoes = new TProjetoAcoes(*this);
 
     // The order grid's delete goes through the Gantt page's rules.
     if (TMvGridDBTableView* view = grdEtapas->activeTableView())
@@ -390,6 +334,14 @@ void TFMProjeto::FormCreate()
         connect(skins, &mv::SkinController::skinChanged, frmBurndown, [this] { frmBurndown->aplicarSkin(mv::Skin::current()); });
     m_controller->FormCreate();
     AdicionarItensPopupProcessos(*this);
+    m_acoes->FormCreate();
+}
+
+void TFMProjeto::AtualizarEstadoAcoes()
+{
+    TFMDBMdiChild::AtualizarEstadoAcoes();
+    if (m_acoes)
+        m_acoes->AtualizarEstadoAcoes();
 }
 
 void TFMProjeto::showEvent(QShowEvent* event)

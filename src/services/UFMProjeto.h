@@ -18,6 +18,7 @@ class TMvGrid;
 class TPainelAndamento;
 class TPainelProcesso;
 class TPainelServTerceiro;
+class TProjetoAcoes;
 
 namespace mv {
 class DBEdit;
@@ -51,6 +52,8 @@ public:
     TMvGantt* ganttEtapas;
     /// The Gantt page's rules over the controller's orders and mirror.
     ProjetoGantt* Gantt() const { return m_gantt.get(); }
+    /// The editor's own actions ("Importar", "Dados", the order actions).
+    TProjetoAcoes* Acoes() const { return m_acoes; }
     TFrameBurndown* frmBurndown;
     mv::LayoutGroup* grpComposicao;
     mv::LayoutGroup* grpAndamento;
@@ -80,6 +83,8 @@ public:
     void Pesquisar() override;
     void CamposPesquisa(QString& pCampos) override;
     void TituloPesquisa(QString& pTitulo) override;
+    /// After the base's rules: the editor's own actions.
+    void AtualizarEstadoAcoes() override;
 
 protected:
     void FormCreate() override;
@@ -95,5 +100,6 @@ private:
     std::unique_ptr<Tela> m_tela;
     std::unique_ptr<TProjetoController> m_controller;
     std::unique_ptr<ProjetoGantt> m_gantt;
+    TProjetoAcoes* m_acoes = nullptr;
     bool m_mostrado = false;
 };

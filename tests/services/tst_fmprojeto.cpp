@@ -165,7 +165,7 @@ void TestFMProjeto::abertaPeloNomeComParametro()
         w->PageControl1->setItemIndex(0);
         QTest::qWait(300);
         QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-gantt.png")));
-        for (const auto& [acao, arquivo] : {std::pair{"acnHora", "projeto-gantt-hora.png"}, std::pair{"acnMes", "projeto-gantt-mes.png"}}) {
+        for (const auto& [acao, arquivo] : {std::pair{"Action1", "projeto-gantt-hora.png"}, std::pair{"Action3", "projeto-gantt-mes.png"}}) {
             auto* a = w->findChild<QAction*>(QString::fromLatin1(acao));
             QVERIFY(a);
             a->trigger();
@@ -277,7 +277,7 @@ void TestFMProjeto::rangeControlSegueOBotao()
     ScriptedPresenter presenter;
     QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
     QVERIFY(w);
-    auto* acao = w->findChild<QAction*>(QStringLiteral("acnDesabilitarRangeControl"));
+    auto* acao = w->findChild<QAction*>(QStringLiteral("actDisableRangeCtrl"));
     QVERIFY(acao);
     QWidget* range = w->ganttEtapas->rangeControl();
     w->show();

@@ -367,6 +367,10 @@ void TestFMProjetoComposicao::alterarAndamentoCorrigeUmApontamentoDaDemo()
         if (nav->customButton(b)->hint() == u"Alterar Andamento"_qs)
             botao = nav->customButton(b);
     QVERIFY(botao);
+    // The correction is offered only while the service is being edited.
+    QTRY_VERIFY(!botao->enabled());
+    w->acnEditar->trigger();
+    QTRY_VERIFY(botao->enabled());
     QTest::mouseClick(botao->toolButton(), Qt::LeftButton);
     QTRY_VERIFY(mostrado);
     QCOMPARE(presenter.texts(), QStringList());
