@@ -490,6 +490,13 @@ bool TFMGeradorRelatorioDB::VarreParametrosQuery()
 
 void TFMGeradorRelatorioDB::ReconstruirColunas(TMvGridDBTableView* pView)
 {
+    // the columns are laid out once, not at every column and setting over a large result
+    mv::GridDataController* controlador = pView->DataController();
+    controlador->beginUpdate();
+    struct Fim {
+        mv::GridDataController* c;
+        ~Fim() { c->endUpdate(); }
+    } fim{controlador};
     pView->clearColumns();
     if (!CdsSql->active())
         return;
@@ -498,7 +505,6 @@ void TFMGeradorRelatorioDB::ReconstruirColunas(TMvGridDBTableView* pView)
         c->setCaption(f->fieldName());
         c->setReadOnly(true);
     }
-    pView->applyColumns();
 }
 
 void TFMGeradorRelatorioDB::Gerar()

@@ -177,6 +177,7 @@ private Q_SLOTS:
             moverPeloMenu(*f->cxDBPivotGrid1, QStringLiteral("CLIENTE"), QStringLiteral("Mover para linhas"));
             moverPeloMenu(*f->cxDBPivotGrid1, QStringLiteral("QTDE"), QStringLiteral("Mover para dados"));
             visto.depois = ondeEsta(*pivot, QStringLiteral("CLIENTE"));
+            QTest::qWait(100); // the chart is read and laid out from the event loop
             foto(principal, "report-pivot.png");
 
             // the edit page

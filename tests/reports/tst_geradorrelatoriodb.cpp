@@ -43,6 +43,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest>
 
 namespace {
@@ -429,6 +430,51 @@ private Q_SLOTS:
         QVERIFY(!numeros.isEmpty());
         QVERIFY2(numeros.filter(decimal == u',' ? QStringLiteral(".") : QStringLiteral(",")).isEmpty(), qPrintable(numeros.join(u' ')));
         QCOMPARE(QSet<QString>(numeros.begin(), numeros.end()).size(), numeros.size());
+        QCOMPARE(presenter.count(), 0);
+    }
+
+    void aRedrawnPivotChartShowsItsNewAxisAlone()
+    {
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMGeradorRelatorioDB>();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        mv::data::FormatSettings fs = mv::data::FormatSettings::current();
+        fs.decimalSeparator = QLatin1Char(',');
+        fs.thousandSeparator = QLatin1Char('.');
+        mv::data::FormatSettings::setCurrent(fs);
+        executar(*f, QStringLiteral("PIVOT DE P"));
+        QCOMPARE(f->tcxgr->currentWidget(), f->Pivot);
+        mv::GridDBChartView* g = f->cxGrid3ChartView1;
+        QTest::qWait(50);
+        moverPeloMenu(*f->cxDBPivotGrid1, QStringLiteral("HORAS"), QStringLiteral("Mover para dados"));
+        QTest::qWait(50);
+        g->grab();
+        // "Colunas" to "Linhas" through "Barras" by keys; the chart is laid out and painted
+        // before the event loop gets to deleting anything
+        auto* seletor = g->findChild<QComboBox*>(QStringLiteral("diagramSelector"));
+        QVERIFY(seletor);
+        seletor->setFocus();
+        QTest::keyClick(seletor, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        g->grab();
+        QTest::keyClick(seletor, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QCOMPARE(g->diagramType(), mv::GridDBChartView::DiagramType::Line);
+        auto* eixo = qobject_cast<QValueAxis*>(g->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(eixo);
+        QCOMPARE(eixo->max(), 40.0);
+        g->grab();
+        QStringList numeros;
+        const QRegularExpression numero(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+        for (QGraphicsItem* item : g->chart()->scene()->items()) {
+            if (!item->isVisible())
+                continue;
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && numero.match(t->toPlainText()).hasMatch())
+                numeros << t->toPlainText();
+        }
+        // each label of the one value axis, and nothing else
+        QCOMPARE(numeros.size(), eixo->tickCount());
+        QVERIFY2(numeros.filter(QStringLiteral(".")).isEmpty(), qPrintable(numeros.join(u' ')));
         QCOMPARE(presenter.count(), 0);
     }
 

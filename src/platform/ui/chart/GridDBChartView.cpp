@@ -413,8 +413,14 @@ void GridDBChartView::rebuildChart()
         return;
     }
     m_chart->removeAllSeries();
-    for (QAbstractAxis* a : m_chart->axes())
-        m_chart->removeAxis(a), a->deleteLater();
+    for (QAbstractAxis* a : m_chart->axes()) {
+        // A removed axis's labels, ticks and grid stay drawn in the scene until its item is
+        // deleted at the next pass of the event loop; hidden first, a paint before that shows
+        // only the new axes.
+        a->setVisible(false);
+        m_chart->removeAxis(a);
+        a->deleteLater();
+    }
     m_axisX = nullptr;
     m_axisY = nullptr;
     if (m_type == DiagramType::Pie) {

@@ -1158,7 +1158,8 @@ void GridTableView::applyColumns()
             m_kindColumns[size_t(sec)] = c;
     }
     // Rows are as tall as their pictures need.
-    if (!m_optionsView.cellAutoHeight)
+    // setting it walks every row's section, even to the same size
+    if (!m_optionsView.cellAutoHeight && m_table->verticalHeader()->defaultSectionSize() != rowHeight())
         m_table->verticalHeader()->setDefaultSectionSize(rowHeight());
     updateSearchedColumns();
     showGroupBox();
