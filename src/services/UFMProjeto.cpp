@@ -284,6 +284,8 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
 
 TFMProjeto::~TFMProjeto()
 {
+    // The focus leaving the partner box while the window goes must start no search.
+    Cabecalho->edtCliente->blockSignals(true);
     m_gantt.reset();
     // The views go before the datasets they show.
     for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
