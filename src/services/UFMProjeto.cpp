@@ -13,6 +13,8 @@
 #include "Skin.h"
 #include "SkinController.h"
 #include "ProjetoBurndown.h"
+#include "ProjetoCabecalho.h"
+#include "ProjetoDetalhes.h"
 #include "ProjetoEtapas.h"
 #include "ProjetoEtapasTela.h"
 #include "ProjetoGantt.h"
@@ -106,10 +108,12 @@ public:
     QString TextoQuantidade() const override { return m_janela.edtQuantidade->text(); }
     void DefinirTextoQuantidade(const QString& pTexto) override { m_janela.edtQuantidade->setText(pTexto); }
     bool QuantidadeComFoco() const override { return m_janela.edtQuantidade->hasFocus(); }
-    void FocarTitulo() override { m_janela.edtTitulo->setFocus(); }
+    void FocarTitulo() override { m_janela.Cabecalho->edtTitulo->setFocus(); }
     void SelecionarPagina(TPaginaProjeto pPagina) override
     {
-        m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss ? 0 : pPagina == TPaginaProjeto::Composicao ? 1 : 2);
+        m_janela.PageControl1->setItemIndex(pPagina == TPaginaProjeto::Oss            ? 0
+                                            : pPagina == TPaginaProjeto::Composicao ? 1
+                                                                                    : m_janela.PaginaBurndown());
     }
     bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
     void RecolherGrupos(bool) override
@@ -175,25 +179,6 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     m_controller = std::make_unique<TProjetoController>(*cdsCadastro, *dspPrincipal, *m_tela);
     TProjetoController& c = *m_controller;
 
-    auto editor = [this](const char* nome, const char* campo) {
-        auto* e = new mv::DBEdit;
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setDataSource(dscCadastro);
-        e->setDataField(QString::fromLatin1(campo));
-        return e;
-    };
-    edtNOS = editor("edtNOS", "N_OS");
-    edtNOS->setReadOnly(true);
-    edtTitulo = editor("edtTitulo", "TITULO");
-    edtCodCliente = editor("edtCodCliente", "COD_CLIENTE");
-    edtCliente = editor("edtCliente", "CLIENTE");
-    edtDtPrevista = editor("edtDtPrevista", "DT_PREVISTA");
-    edtStatus = editor("edtStatus", "STATUS_SERVICO");
-    edtStatus->setReadOnly(true);
-    edtTitulo->setMinimumWidth(260);
-    edtDtPrevista->setMinimumWidth(90);
-    edtStatus->setMinimumWidth(110);
-    edtCliente->setMinimumWidth(200);
     edtQuantidade = new QLineEdit;
     edtQuantidade->setObjectName(QStringLiteral("edtQuantidade"));
     mv::installNumericInput(edtQuantidade, false, [] { return QStringLiteral("Quantidade"); });
@@ -201,19 +186,20 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
 
     mv::LayoutGroup* cabecalho = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Horizontal,
                                                                    QStringLiteral("Serviço"), QStringLiteral("grpServico"));
-    cabecalho->addItem(QStringLiteral("Serviço Nº"), edtNOS, QStringLiteral("lyiNOS"));
-    cabecalho->addItem(QStringLiteral("Título"), edtTitulo, QStringLiteral("lyiTitulo"));
-    cabecalho->addItem(QStringLiteral("Cliente"), edtCliente, QStringLiteral("lyiCliente"));
-    cabecalho->addItem(QStringLiteral("Cód."), edtCodCliente, QStringLiteral("lyiCodCliente"));
-    cabecalho->addItem(QStringLiteral("Quantidade"), edtQuantidade, QStringLiteral("lyiQuantidade"));
-    cabecalho->addItem(QStringLiteral("Dt. Entrega"), edtDtPrevista, QStringLiteral("lyiDtPrevista"));
-    cabecalho->addItem(QStringLiteral("Status"), edtStatus, QStringLiteral("lyiStatus"));
+    Cabecalho = new TProjetoCabecalho(c, *dscCadastro, *edtQuantidade, *cabecalho, *this);
 
     PageControl1 = LayoutControlGroup_Root->addGroup(mv::LayoutGroup::Direction::Tabbed, QString(), QStringLiteral("PageControl1"));
     PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     tabOss = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Os's"), QStringLiteral("tabOss"));
     tabComposicao = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
                                            QStringLiteral("tabComposicao"));
+    tabDetalhes = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Detalhes"),
+                                         QStringLiteral("tabDetalhes"));
+    Detalhes = new TProjetoDetalhes(*dscCadastro, *c.cdsProduto, *tabDetalhes);
+    tabResumoServico = new mv::LayoutGroup(mv::LayoutGroup::Direction::Vertical, this);
+    tabResumoServico->setObjectName(QStringLiteral("tabResumoServico"));
+    tabResumoServico->setCaption(QStringLiteral("Resumo Serviço"));
+    tabResumoServico->hide();
     tabBurndown = PageControl1->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("BurnDown"),
                                          QStringLiteral("tabBurndown"));
 
@@ -239,12 +225,12 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     connect(PageControl1, &mv::LayoutGroup::tabChanged, this, [this](int index) {
         mv::runGuarded([&] {
             m_gantt->PageControl1Change(index, index == 1);
-            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, index == 2);
+            CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, index == PaginaBurndown());
         });
     });
     // The burndown follows the service while its page is shown.
     AdicionarEvento(cdsCadastro->events.afterScroll, [this](mv::data::DataSet&) {
-        if (PageControl1->itemIndex() == 2)
+        if (PageControl1->itemIndex() == PaginaBurndown())
             CarregarBurndown(*m_controller->mtbBurndownSerieIdeal, *cdsCadastro, true);
     });
 
@@ -301,6 +287,8 @@ TFMProjeto::~TFMProjeto()
 {
     delete m_acoes;
     m_acoes = nullptr;
+    // The focus leaving the partner box while the window goes must start no search.
+    Cabecalho->edtCliente->blockSignals(true);
     m_gantt.reset();
     // The views go before the datasets they show.
     for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
@@ -352,6 +340,7 @@ void TFMProjeto::showEvent(QShowEvent* event)
     m_mostrado = true;
     const TParametroAbertura& p = ParametroAbertura();
     m_controller->FormShow(p.Pendente ? std::optional<QString>(p.Texto) : std::nullopt);
+    ConfigurarCamposAdicionais();
 }
 
 void TFMProjeto::closeEvent(QCloseEvent* event)
@@ -429,7 +418,21 @@ void TFMProjeto::Pesquisar()
 
 void TFMProjeto::CamposPesquisa(QString& pCampos)
 {
-    pCampos = QStringLiteral("N_OS, TITULO, CLIENTE, STATUS_SERVICO, ") + m_controller->XCamposAdd;
+    pCampos = CamposPesquisaProjeto(m_controller->XCamposAdd);
+}
+
+void TFMProjeto::ConfigurarCamposAdicionais()
+{
+    TProjetoController& c = *m_controller;
+    if (!c.cdsCamposAdicionais->active())
+        c.cdsCamposAdicionais->open();
+    Detalhes->AplicarCamposAdicionais(
+        ::ConfigurarCamposAdicionais(*c.cdsCamposAdicionais, c.cdsReferencia, cdsCadastro, c.XCamposAdd));
+}
+
+int TFMProjeto::PaginaBurndown() const
+{
+    return PageControl1->tabWidget()->indexOf(tabBurndown);
 }
 
 void TFMProjeto::TituloPesquisa(QString& pTitulo)

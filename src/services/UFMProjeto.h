@@ -19,6 +19,8 @@ class TPainelAndamento;
 class TPainelProcesso;
 class TPainelServTerceiro;
 class TProjetoAcoes;
+class TProjetoCabecalho;
+class TProjetoDetalhes;
 
 namespace mv {
 class DBEdit;
@@ -33,19 +35,19 @@ public:
 
     TProjetoController* Controller() const { return m_controller.get(); }
 
-    // Header editors of the service.
-    mv::DBEdit* edtNOS;
-    mv::DBEdit* edtTitulo;
-    mv::DBEdit* edtCodCliente;
-    mv::DBEdit* edtCliente;
-    mv::DBEdit* edtDtPrevista;
-    mv::DBEdit* edtStatus;
+    /// The header: number, title, delivery date, partner, status, completion.
+    TProjetoCabecalho* Cabecalho;
+    /// The page "Detalhes" with the additional fields.
+    TProjetoDetalhes* Detalhes;
     /// The quantity editor: its text goes into QTDE before every post of the service.
     QLineEdit* edtQuantidade;
 
     mv::LayoutGroup* PageControl1;
     mv::LayoutGroup* tabOss;
     mv::LayoutGroup* tabComposicao;
+    mv::LayoutGroup* tabDetalhes;
+    /// "Resumo Serviço": built, never shown.
+    mv::LayoutGroup* tabResumoServico;
     mv::LayoutGroup* tabBurndown;
     /// Holds the Gantt of the orders.
     QVBoxLayout* lytGantt;
@@ -82,6 +84,9 @@ public:
     void Atualizar() override;
     void Pesquisar() override;
     void CamposPesquisa(QString& pCampos) override;
+    /// Shows the additional fields the settings configure and collects their search fields.
+    void ConfigurarCamposAdicionais();
+    int PaginaBurndown() const;
     void TituloPesquisa(QString& pTitulo) override;
     /// After the base's rules: the editor's own actions.
     void AtualizarEstadoAcoes() override;

@@ -16,6 +16,7 @@
 #include "GanttTreeView.h"
 #include "MethodRegistry.h"
 #include "ProjetoBurndown.h"
+#include "ProjetoCabecalho.h"
 #include "ProjetoGantt.h"
 #include "Skin.h"
 #include "SkinController.h"
@@ -142,11 +143,12 @@ void TestFMProjeto::abertaPeloNomeComParametro()
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Serviços"));
     QTabWidget* abas = w->PageControl1->tabWidget();
-    QCOMPARE(abas->count(), 3);
-    QCOMPARE(QStringList({abas->tabText(0), abas->tabText(1), abas->tabText(2)}),
-             QStringList({QStringLiteral("Os's"), QStringLiteral("Composição"), QStringLiteral("BurnDown")}));
+    QCOMPARE(abas->count(), 4);
+    QCOMPARE(QStringList({abas->tabText(0), abas->tabText(1), abas->tabText(2), abas->tabText(3)}),
+             QStringList({QStringLiteral("Os's"), QStringLiteral("Composição"), QStringLiteral("Detalhes"),
+                          QStringLiteral("BurnDown")}));
     QCOMPARE(w->PageControl1->itemIndex(), 1);
-    QCOMPARE(w->edtTitulo->text(), QStringLiteral("MOLDE DE INJEÇÃO DA TAMPA"));
+    QCOMPARE(w->Cabecalho->edtTitulo->text(), QStringLiteral("MOLDE DE INJEÇÃO DA TAMPA"));
     QCOMPARE(w->edtQuantidade->text(), QStringLiteral("1"));
     TProjetoController& c = *w->Controller();
     QCOMPARE(c.cdsEtapa->recordCount(), 6);
@@ -173,7 +175,7 @@ void TestFMProjeto::abertaPeloNomeComParametro()
             QTest::qWait(300);
             QVERIFY(w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(arquivo)));
         }
-        w->PageControl1->setItemIndex(2);
+        w->PageControl1->setItemIndex(w->PaginaBurndown());
         QTRY_VERIFY(w->frmBurndown->chartView()->categoryCount() > 0);
         QTest::qWait(300);
         QVERIFY(w->grab().save(dir + QStringLiteral("/projeto-burndown.png")));
@@ -323,7 +325,7 @@ void TestFMProjeto::burndownLegivelENaSkin()
     ScriptedPresenter presenter;
     QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
     QVERIFY(w);
-    w->PageControl1->setItemIndex(2);
+    w->PageControl1->setItemIndex(w->PaginaBurndown());
     TcxGridDBChartView* vista = w->frmBurndown->chartView();
     QTRY_VERIFY(vista->categoryCount() > 20);
     const int n = vista->categoryCount();

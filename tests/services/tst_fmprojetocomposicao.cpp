@@ -13,6 +13,7 @@
 #include "LayoutControl.h"
 #include "ModalAnswer.h"
 #include "ProjetoAndamento.h"
+#include "ProjetoCabecalho.h"
 #include "ProgramLook.h"
 #include "ProjetoJanelas.h"
 #include "ProjetoPainelProcesso.h"
@@ -417,7 +418,7 @@ void TestFMProjetoComposicao::detalhesDaComposicao()
     // An empty quantity becomes 1 on leaving it.
     w->edtQuantidade->setFocus();
     w->edtQuantidade->clear();
-    w->edtTitulo->setFocus();
+    w->Cabecalho->edtTitulo->setFocus();
     QTRY_COMPARE(w->edtQuantidade->text(), u"1"_qs);
 
     // "Tempo por lote" and "Finalizado" are boxes a click toggles; the lot flag recomputes the times.
