@@ -196,20 +196,29 @@ TDetalheNomes DeclararDetalheNomes(TFMDBMdiChild& pJanela, const QString& pNomeD
     return d;
 }
 
-QVariant ChamarMetodo(TFMDBMdiChild& pJanela, const QString& pMetodo,
-                      std::initializer_list<std::pair<const char*, QVariant>> pParametros)
+namespace {
+// Runs the method on the window's connection (opened when it was closed) with the given inputs.
+void ExecutarMetodo(TFMDBMdiChild& pJanela, TMvServerMethod& metodo, const QString& pMetodo,
+                    std::initializer_list<std::pair<const char*, QVariant>> pParametros)
 {
     mv::net::SqlConnection* conexao = pJanela.dspPrincipal->connection();
     if (!conexao)
         throw mv::EDatabaseError(QStringLiteral("Sem conexão com o servidor."));
     if (!conexao->connected())
         conexao->open();
-    TMvServerMethod metodo;
     metodo.setConnection(conexao);
     metodo.setMethodName(pMetodo);
     for (const auto& [nome, valor] : pParametros)
         metodo.paramByName(QString::fromLatin1(nome)).setValue(valor);
     metodo.execute();
+}
+} // namespace
+
+QVariant ChamarMetodo(TFMDBMdiChild& pJanela, const QString& pMetodo,
+                      std::initializer_list<std::pair<const char*, QVariant>> pParametros)
+{
+    TMvServerMethod metodo;
+    ExecutarMetodo(pJanela, metodo, pMetodo, pParametros);
     const mv::net::Param* r = metodo.GetReturnParam();
     return r ? r->value() : QVariant();
 }
@@ -219,17 +228,8 @@ std::optional<qint64> ContarUso(TFMDBMdiChild& pJanela, const QString& pMetodo,
 {
     std::optional<qint64> contagem;
     try {
-        mv::net::SqlConnection* conexao = pJanela.dspPrincipal->connection();
-        if (!conexao)
-            throw mv::EDatabaseError(QStringLiteral("Sem conexão com o servidor."));
-        if (!conexao->connected())
-            conexao->open();
         TMvServerMethod metodo;
-        metodo.setConnection(conexao);
-        metodo.setMethodName(pMetodo);
-        for (const auto& [nome, valor] : pParametros)
-            metodo.paramByName(QString::fromLatin1(nome)).setValue(valor);
-        metodo.execute();
+        ExecutarMetodo(pJanela, metodo, pMetodo, pParametros);
         const mv::net::Param* saida = metodo.findParam(pSaida);
         if (metodo.GetReturnParamAsBoolean() && saida && !saida->value().isNull())
             contagem = saida->value().toLongLong();

@@ -44,20 +44,11 @@
 namespace mv {
 
 namespace {
-// The open cell editor of a view: the focused widget's ancestor that sits on the viewport.
-QWidget* openEditorOf(const QAbstractItemView* view)
-{
-    QWidget* w = QApplication::focusWidget();
-    while (w && w->parentWidget() != view->viewport())
-        w = w->parentWidget();
-    return w;
-}
-} // namespace
-
-// The table widget: keys of the data rows, cut-text hints and incremental search as switched.
-class GridTableView::Table : public QTableView {
+// A view whose open cell editor can be committed from outside (the members it needs are protected).
+template <class View>
+class CommittingView : public View {
 public:
-    explicit Table(GridTableView* owner) : QTableView(owner), m_owner(owner) {}
+    using View::View;
 
     // What the open editor holds goes into the row now, and the editor closes: the row is about
     // to be posted or left, and the editor's own commit (queued after Enter, or never with a
@@ -65,14 +56,25 @@ public:
     void commitOpenEditor()
     {
         // a commit already queued by Enter runs first, where it would have run
-        QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
-        if (state() != EditingState)
+        QCoreApplication::sendPostedEvents(this->itemDelegate(), QEvent::MetaCall);
+        if (this->state() != QAbstractItemView::EditingState)
             return;
-        if (QWidget* editor = openEditorOf(this)) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // the open editor: the focused widget's ancestor that sits on the viewport
+        QWidget* editor = QApplication::focusWidget();
+        while (editor && editor->parentWidget() != this->viewport())
+            editor = editor->parentWidget();
+        if (editor) {
+            this->commitData(editor);
+            this->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
+};
+} // namespace
+
+// The table widget: keys of the data rows, cut-text hints and incremental search as switched.
+class GridTableView::Table : public CommittingView<QTableView> {
+public:
+    explicit Table(GridTableView* owner) : CommittingView<QTableView>(owner), m_owner(owner) {}
 
     void keyboardSearch(const QString& search) override
     {
@@ -143,22 +145,9 @@ private:
 
 // The grouped view: group rows painted across the whole width with their expand mark; a press
 // on one opens or closes it. Data rows behave as the table's.
-class GridTableView::Tree : public QTreeView {
+class GridTableView::Tree : public CommittingView<QTreeView> {
 public:
-    explicit Tree(GridTableView* owner) : QTreeView(owner), m_owner(owner) {}
-
-    // as the table's
-    void commitOpenEditor()
-    {
-        // a commit already queued by Enter runs first, where it would have run
-        QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
-        if (state() != EditingState)
-            return;
-        if (QWidget* editor = openEditorOf(this)) {
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-    }
+    explicit Tree(GridTableView* owner) : CommittingView<QTreeView>(owner), m_owner(owner) {}
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
