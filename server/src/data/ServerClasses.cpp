@@ -15,6 +15,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerParceirosProviders(registry);
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
+    classes::registerGerenciamentoSTProviders(registry);
     classes::registerImportacaoProviders(registry);
 }
 

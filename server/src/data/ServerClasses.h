@@ -67,6 +67,10 @@ void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerDashboardProviders(ProviderRegistry& registry);
 void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerGerenciamentoSTProviders(ProviderRegistry& registry);
+/// The outsourced list of the dashboard and the requests' list of the send and receipt window.
+QString sqlJoinTerceiros();
+QString sqlPendentesTerceiros();
 void registerImportacaoProviders(ProviderRegistry& registry);
 void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
 
