@@ -5,7 +5,9 @@
 #include "Guard.h"
 #include "GuardedApplication.h"
 #include "Skin.h"
+#include "FormClassRegistry.h"
 #include "UDMApplication.h"
+#include "UFMConfiguracao.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
 
@@ -39,6 +41,7 @@ void RegistrarUnidades()
         return;
     mv::SkinRegistry::instance().registerStandardSkins();
     RegistrarSkinFoggyZarvik();
+    mv::registerFormClass<TFMConfiguracao>();
     g_unidadesRegistradas = true;
 }
 
@@ -47,6 +50,7 @@ void RemoverUnidades()
     if (!g_unidadesRegistradas)
         return;
     RemoverSkinFoggyZarvik();
+    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracao::staticMetaObject.className()));
     g_unidadesRegistradas = false;
 }
 

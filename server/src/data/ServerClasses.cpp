@@ -9,6 +9,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
 {
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
+    classes::registerConfiguracaoProviders(registry);
     classes::registerGeradorRelatorioProviders(registry);
     classes::registerTurnoMaquinaProviders(registry);
     classes::registerRecursoProviders(registry);
@@ -27,6 +28,7 @@ void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, 
     classes::registerParceirosMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
     classes::registerDashboardMethods(registry, pool);
+    classes::registerConfiguracaoMethods(registry, pool);
     classes::registerImportacaoMethods(registry, pool, schema);
 }
 

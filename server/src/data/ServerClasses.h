@@ -60,6 +60,8 @@ void registerRecursoProviders(ProviderRegistry& registry);
 void registerParceirosProviders(ProviderRegistry& registry);
 void registerParceirosMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerCadastroProviders(ProviderRegistry& registry);
+void registerConfiguracaoProviders(ProviderRegistry& registry);
+void registerConfiguracaoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerGeradorRelatorioProviders(ProviderRegistry& registry);
 void registerTurnoMaquinaProviders(ProviderRegistry& registry);
 void registerTurnoMaquinaMethods(MethodRegistry& registry, ConnectionPool& pool);
