@@ -84,14 +84,7 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
     if (!source)
         return;
     connect(source, &DataSource::dataSetChanged, this, &DataSetModel::reset);
-    // A dataset that opens tells "data changed" right after: resetting on both would make every
-    // view rebuild its mapping of all rows twice. A close resets at once.
-    connect(source, &DataSource::activeChanged, this, [this](bool active) {
-        if (active && readable())
-            m_openPending = true;
-        else
-            reset();
-    });
+    connect(source, &DataSource::activeChanged, this, &DataSetModel::reset);
     connect(source, &DataSource::rowsInserted, this, &DataSetModel::rowsInsertedAt);
     connect(source, &DataSource::rowsRemoved, this, &DataSetModel::rowsRemovedAt);
     connect(source, &DataSource::rowChanged, this, &DataSetModel::rowChangedAt);
@@ -116,7 +109,6 @@ bool DataSetModel::readable() const
 
 void DataSetModel::reset()
 {
-    m_openPending = false;
     beginResetModel();
     m_shown.clear();
     m_columns.clear();
@@ -145,7 +137,7 @@ void DataSetModel::reset()
 
 void DataSetModel::rowsInsertedAt(int first, int count)
 {
-    if (m_openPending || !readable() || first < 0 || first > m_rows || count <= 0) {
+    if (!readable() || first < 0 || first > m_rows || count <= 0) {
         reset();
         return;
     }
@@ -161,7 +153,7 @@ void DataSetModel::rowsInsertedAt(int first, int count)
 
 void DataSetModel::rowsRemovedAt(int first, int count)
 {
-    if (m_openPending || !readable() || first < 0 || first + count > m_rows || count <= 0) {
+    if (!readable() || first < 0 || first + count > m_rows || count <= 0) {
         reset();
         return;
     }
@@ -176,8 +168,6 @@ void DataSetModel::rowsRemovedAt(int first, int count)
 
 void DataSetModel::rowChangedAt(int row)
 {
-    if (m_openPending)
-        return;
     if (!readable() || m_source->dataSet()->displayRowCount() != m_rows) {
         reset();
         return;
