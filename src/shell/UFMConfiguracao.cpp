@@ -467,6 +467,11 @@ void TFMConfiguracao::dscCadastroDataChange()
 void TFMConfiguracao::FormShow()
 {
     TFMDBMdiChildConfig::FormShow();
+    // the event settings' times of day and their note, edited as text
+    QTableView* fatos = grdFatosRelevantes->activeTableView()->tableView();
+    for (const char* tempo : {"INTERVALO_VERIFICACAO", "INTERVALO_REENVIO", "TEMPO"})
+        mv::setColumnDelegate(*fatos, QString::fromLatin1(tempo), new mv::GridTimeDelegate(fatos));
+    mv::setColumnDelegate(*fatos, QStringLiteral("OBS"), new mv::GridRtfTextDelegate(fatos));
     if (QTabWidget* t = grpAbas->tabWidget())
         t->setCurrentIndex(0);
     CarregarCamposOS();
