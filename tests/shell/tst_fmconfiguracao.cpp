@@ -96,6 +96,7 @@ private Q_SLOTS:
     void serverButtons();
     void typedStopReasonIsSearched();
     void outsourcedRowsAndTheCloseQuestion();
+    void outsourcedRowsWaitForTheSettingsRow();
 
 private:
     void abrir();
@@ -421,6 +422,31 @@ void TestFMConfiguracao::outsourcedRowsAndTheCloseQuestion()
     clicar(m_f->acnGravar);
     QCOMPARE(m_stand->scalar(QStringLiteral("SELECT TEMPO_TAKT FROM TSUB_GRUPO_SERV_TER WHERE CODIGO = 1")).toDouble(), 7.0);
     QVERIFY(m_f->acnEditar->isEnabled());
+}
+
+void TestFMConfiguracao::outsourcedRowsWaitForTheSettingsRow()
+{
+    abrir();
+    m_f->grpAbas->tabWidget()->setCurrentIndex(1);
+    m_f->findChild<mv::LayoutGroup*>(QStringLiteral("grpFilasAbas"))->tabWidget()->setCurrentIndex(1);
+    clicar(m_f->acnEditar);
+    m_f->cdsCadastro->fieldByName(u"COD_LUMBRA_CARD").setAsString(QStringLiteral("CARTAO-2"));
+    QTableView* terceiros = tabelaDe(m_f->grdServicoTerceiros);
+    digitar(terceiros, 1, QStringLiteral("TEMPO_TAKT"), QStringLiteral("9"));
+    QTest::keyClick(terceiros, Qt::Key_Up);
+    // the settings row is refused: the outsourced change is not sent, and stays to be saved
+    m_stand->exec(QStringLiteral("CREATE TRIGGER cfg_recusa BEFORE UPDATE ON TCFG_SER BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+    clicar(m_f->acnGravar);
+    QVERIFY(m_f->GravacaoFalhou());
+    QVERIFY(m_presenter->count() > 0);
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT TEMPO_TAKT FROM TSUB_GRUPO_SERV_TER WHERE CODIGO = 2")).toDouble(), 3.0);
+    QVERIFY(m_f->cdsServicoTerceiros->changeCount() > 0);
+
+    m_stand->exec(QStringLiteral("DROP TRIGGER cfg_recusa"));
+    clicar(m_f->acnGravar);
+    QVERIFY(!m_f->GravacaoFalhou());
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT TEMPO_TAKT FROM TSUB_GRUPO_SERV_TER WHERE CODIGO = 2")).toDouble(), 9.0);
+    QCOMPARE(banco(QStringLiteral("SELECT COD_LUMBRA_CARD FROM TCFG_SER WHERE COD_EMPRESA = 1")), QStringLiteral("CARTAO-2"));
 }
 
 QTEST_MAIN(TestFMConfiguracao)
