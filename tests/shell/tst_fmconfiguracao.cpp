@@ -302,6 +302,13 @@ void TestFMConfiguracao::queueOrderWhileEditing()
     QCOMPARE(m_f->cdsFilasDDO->fieldByName(u"SEQUENCIA").asInteger(), 2);
     QVERIFY(!m_f->acnFilasDDO_Desce->isEnabled());
     clicar(m_f->acnEditar);
+    // the queues come from the resource groups: no row is inserted or deleted here
+    filas->setFocus();
+    QTest::keyClick(filas, Qt::Key_Insert);
+    QTest::keyClick(filas, Qt::Key_Delete);
+    QTest::keyClick(filas, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_f->cdsFilasDDO->recordCount(), 3);
+    QCOMPARE(filas->model()->rowCount(), 3);
     clicar(m_f->acnFilasDDO_Desce);
     QCOMPARE(m_f->cdsFilasDDO->fieldByName(u"NOME_TP_MAQU").asString(), QStringLiteral("FRESAMENTO"));
     QCOMPARE(m_f->cdsFilasDDO->fieldByName(u"SEQUENCIA").asInteger(), 3);
