@@ -12,12 +12,14 @@
 #include "Field.h"
 #include "ScriptedPresenter.h"
 #include "UDMApplication.h"
+#include "UFMPesquisaBasica.h"
 #include "UFMConfiguracao.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "ZarvikMelvane.h"
 
 #include <QAction>
 #include <QDir>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void typedStopReasonIsSearched();
     void outsourcedRowsAndTheCloseQuestion();
     void outsourcedRowsWaitForTheSettingsRow();
+    void referenceGroupChosenFromItsSearch();
 
 private:
     void abrir();
@@ -454,6 +457,39 @@ void TestFMConfiguracao::outsourcedRowsWaitForTheSettingsRow()
     QVERIFY(!m_f->GravacaoFalhou());
     QCOMPARE(m_stand->scalar(QStringLiteral("SELECT TEMPO_TAKT FROM TSUB_GRUPO_SERV_TER WHERE CODIGO = 2")).toDouble(), 9.0);
     QCOMPARE(banco(QStringLiteral("SELECT COD_LUMBRA_CARD FROM TCFG_SER WHERE COD_EMPRESA = 1")), QStringLiteral("CARTAO-2"));
+}
+
+void TestFMConfiguracao::referenceGroupChosenFromItsSearch()
+{
+    m_stand->exec(QStringLiteral("INSERT INTO TGRUPO_REFERENCIA (COD_EMPRESA, CODIGO, NOME) VALUES (1, 5, 'GRUPO B')"));
+    abrir();
+    m_f->grpAbas->tabWidget()->setCurrentIndex(5);
+    auto* grupo = m_f->findChild<mv::DBButtonEdit*>(QStringLiteral("edtGrupo12"));
+    QVERIFY(grupo->isVisible());
+    int linhas = -1;
+    shelltest::whenModal([&linhas](QWidget* w) {
+        auto* d = qobject_cast<TFMPesquisaBasica*>(w);
+        if (!d) {
+            if (auto* outro = qobject_cast<QDialog*>(w))
+                outro->reject();
+            return;
+        }
+        for (int i = 0; i < d->lbxCamposPesquisa->count(); ++i)
+            if (d->lbxCamposPesquisa->item(i)->text().startsWith(QLatin1String("Nome")))
+                d->lbxCamposPesquisa->setCurrentRow(i);
+        d->edtPesquisa->setText(QStringLiteral("GRUPO B"));
+        d->acnPesquisar->trigger();
+        linhas = d->Pesquisa().GetTotalRegistros();
+        d->acnOk->trigger();
+        if (d->isVisible())
+            d->reject();
+    });
+    // the ellipsis puts the row into edit and stores the chosen group's name
+    QTest::mouseClick(grupo->button(), Qt::LeftButton);
+    QCOMPARE(linhas, 1);
+    QVERIFY(EmEdicao(m_f->cdsCadastro->state()));
+    QCOMPARE(m_f->cdsCadastro->fieldByName(u"CAMPO_ADC_REF2_LISTA").asString(), QStringLiteral("GRUPO B"));
+    QCOMPARE(grupo->text(), QStringLiteral("GRUPO B"));
 }
 
 QTEST_MAIN(TestFMConfiguracao)
