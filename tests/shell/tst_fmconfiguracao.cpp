@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QTimer>
 
 namespace {
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void outsourcedRowsAndTheCloseQuestion();
     void outsourcedRowsWaitForTheSettingsRow();
     void referenceGroupChosenFromItsSearch();
+    void eventSettingsEditedInTheirGrid();
 
 private:
     void abrir();
@@ -490,6 +492,31 @@ void TestFMConfiguracao::referenceGroupChosenFromItsSearch()
     QVERIFY(EmEdicao(m_f->cdsCadastro->state()));
     QCOMPARE(m_f->cdsCadastro->fieldByName(u"CAMPO_ADC_REF2_LISTA").asString(), QStringLiteral("GRUPO B"));
     QCOMPARE(grupo->text(), QStringLiteral("GRUPO B"));
+}
+
+void TestFMConfiguracao::eventSettingsEditedInTheirGrid()
+{
+    abrir();
+    m_f->grpAbas->tabWidget()->setCurrentIndex(2);
+    clicar(m_f->acnEditar);
+    QTableView* fatos = tabelaDe(m_f->grdFatosRelevantes);
+    // the 1/0 box turns with a click
+    const QModelIndex ativo = fatos->model()->index(0, colunaDe(fatos, QStringLiteral("ATIVO")));
+    QTest::mouseClick(fatos->viewport(), Qt::LeftButton, {}, fatos->visualRect(ativo).center());
+    QTRY_COMPARE(m_f->cdsFatosRelevantes->fieldByName(u"ATIVO").asInteger(), 0);
+    // the time of day is typed as hours, minutes and seconds
+    auto* tempo = qobject_cast<QTimeEdit*>(abrirCelula(fatos, 0, QStringLiteral("TEMPO")));
+    QVERIFY(tempo);
+    tempo->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(tempo, QStringLiteral("02"));
+    QTest::keyClick(tempo, Qt::Key_Return);
+    QTRY_COMPARE(m_f->cdsFatosRelevantes->fieldByName(u"TEMPO").asDateTime().time(), QTime(2, 0));
+    clicar(m_f->acnGravar);
+    QVERIFY(!m_f->GravacaoFalhou());
+    QCOMPARE(banco(QStringLiteral("SELECT ATIVO || '|' || TEMPO FROM TCFG_FATOS_RELEVANTES WHERE CODIGO = 1")),
+             QStringLiteral("0|1899-12-30 02:00:00"));
+    // the note, untouched, keeps its document
+    QVERIFY(banco(QStringLiteral("SELECT OBS FROM TCFG_FATOS_RELEVANTES WHERE CODIGO = 1")).startsWith(QStringLiteral("{\\rtf1")));
 }
 
 QTEST_MAIN(TestFMConfiguracao)
