@@ -130,8 +130,12 @@ TFMConfiguracao::TFMConfiguracao(QWidget* AOwner) : TFMDBMdiChildConfig(AOwner)
     cdsGrupoRecurso = DeclararPesquisa(*this, QStringLiteral("cdsGrupoRecurso"), QStringLiteral("dspTTP_MAQU"),
                                        QStringLiteral("select * from TTP_MAQU"), QStringLiteral("TTP_MAQU"),
                                        QStringLiteral("(coalesce(MOTIVO_PARADA,0)=1)"));
+    DeclararCampo(*cdsGrupoRecurso, QStringLiteral("CODIGO"), FieldType::Integer, QStringLiteral("Código"));
+    DeclararCampo(*cdsGrupoRecurso, QStringLiteral("TIPO"), FieldType::String, QStringLiteral("Grupo de recurso"), 50);
     cdsReferencia = DeclararPesquisa(*this, QStringLiteral("cdsReferencia"), QStringLiteral("dspGrupoReferencia"),
                                      QStringLiteral("SELECT * FROM TGRUPO_REFERENCIA"), QStringLiteral("TGRUPO_REFERENCIA"));
+    DeclararCampo(*cdsReferencia, QStringLiteral("CODIGO"), FieldType::Integer, QStringLiteral("Código"));
+    DeclararCampo(*cdsReferencia, QStringLiteral("NOME"), FieldType::String, QStringLiteral("Nome"), 150);
 
     MemTbCamposAdicOS = new mv::data::DataSet(this);
     MemTbCamposAdicOS->setObjectName(QStringLiteral("MemTbCamposAdicOS"));
@@ -182,7 +186,6 @@ TFMConfiguracao::TFMConfiguracao(QWidget* AOwner) : TFMDBMdiChildConfig(AOwner)
             ExecutarMetodoConfiguracao(QStringLiteral("TSMConfiguracao.FatosRelevantes_InserirPadroes"));
             Cancelar();
             acnAtualizarExecute();
-            CarregarGridLinhaTarefa();
             Editar();
         });
     acnRecursoSetupPesquisa = CriarAcao(QStringLiteral("acnRecursoSetupPesquisa"), QStringLiteral("..."), -1, {}, QString(),
@@ -426,8 +429,6 @@ void TFMConfiguracao::CriarCamposAdicionais(mv::LayoutGroup* pAba, int pPrimeiro
                                  QStringLiteral("chkObrigatorio%1").arg(N)),
                            QStringLiteral("dxObrigatorio%1").arg(N));
         auto* grupo = ligar(new mv::DBButtonEdit, dscCadastro, colunaLista(N), QStringLiteral("edtGrupo%1").arg(N));
-        // the group is chosen from its list, never typed
-        grupo->setDataReadOnly(true);
         QAction* pesquisa = CriarAcao(QStringLiteral("acnGrupo%1").arg(N), QStringLiteral("..."), -1, {}, QString(),
                                       [this, N] { PesquisarGrupoReferencia(N); });
         grupo->setButtonAction(pesquisa);
@@ -467,6 +468,11 @@ void TFMConfiguracao::dscCadastroDataChange()
 void TFMConfiguracao::FormShow()
 {
     TFMDBMdiChildConfig::FormShow();
+    // the event settings' times of day and their note, edited as text
+    QTableView* fatos = grdFatosRelevantes->activeTableView()->tableView();
+    for (const char* tempo : {"INTERVALO_VERIFICACAO", "INTERVALO_REENVIO", "TEMPO"})
+        mv::setColumnDelegate(*fatos, QString::fromLatin1(tempo), new mv::GridTimeDelegate(fatos));
+    mv::setColumnDelegate(*fatos, QStringLiteral("OBS"), new mv::GridRtfTextDelegate(fatos));
     if (QTabWidget* t = grpAbas->tabWidget())
         t->setCurrentIndex(0);
     CarregarCamposOS();
@@ -630,7 +636,13 @@ void TFMConfiguracao::ServidorApagarOuImportar(const QString& pPergunta, const Q
     ExecutarMetodoConfiguracao(pMetodo);
     Cancelar();
     acnAtualizarExecute();
+}
+
+void TFMConfiguracao::Atualizar()
+{
+    TFMDBMdiChildConfig::Atualizar();
     CarregarGridLinhaTarefa();
+    AtualizarVisibilidadeCampos();
 }
 
 bool TFMConfiguracao::ServicoTerceirosPendente() const

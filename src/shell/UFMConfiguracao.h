@@ -62,6 +62,8 @@ public:
 
     void Gravar() override;
     void Cancelar() override;
+    /// The base refresh, then the task-line grid and the fields' visibility again.
+    void Atualizar() override;
     void AtualizarEstadoAcoes() override;
 
     void CarregarCamposOS();

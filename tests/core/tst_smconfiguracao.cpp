@@ -45,6 +45,7 @@ private Q_SLOTS:
     void servicesSectionOnly();
     void settingsMethods();
     void serviceCommands();
+    void outsourcedLeadTimesOnly();
     void refusalsToUsers_data();
     void refusalsToUsers();
 
@@ -203,6 +204,32 @@ void TestSMConfiguracao::serviceCommands()
     testsupport::call(m_stand->connection(), QStringLiteral("TSMConfiguracao.ExecutarServico"),
                       {{"pTipo", QStringLiteral("supervisor.servicos")}, {"pAcao", QStringLiteral("ddo.recalcular")}});
     QCOMPARE(m_stand->scalar(QStringLiteral("SELECT count(*) FROM TZM_SERVICO_EXECUTADO")).toInt(), 17);
+}
+
+void TestSMConfiguracao::outsourcedLeadTimesOnly()
+{
+    m_stand->exec(QStringLiteral("INSERT INTO TSUB_GRUPO_SERV_TER (COD_EMPRESA, CODIGO, DESCRICAO, COD_GRUPO_SERV_TER, TEMPO_TAKT) "
+                                 "VALUES (1, 1, 'ZINCAGEM', 1, 2)"));
+    TMvClientDataSet cds;
+    bind(cds, *m_config, QStringLiteral("dspServTer"), QStringLiteral("TSUB_GRUPO_SERV_TER"),
+         QStringLiteral("SELECT * FROM TSUB_GRUPO_SERV_TER"), QStringLiteral("CODIGO"));
+    cds.open();
+    cds.edit();
+    cds.fieldByName(u"TEMPO_TAKT").setAsFloat(4.5);
+    cds.fieldByName(u"DESVIO_PADRAO").setAsFloat(0.5);
+    cds.post();
+    QCOMPARE(recusa([&] { QCOMPARE(cds.applyUpdates(0), 0); }), QString());
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT TEMPO_TAKT || '|' || DESVIO_PADRAO FROM TSUB_GRUPO_SERV_TER")).toString(),
+             QStringLiteral("4.5|0.5"));
+    // the sub-group itself is its register's, even for an administrator
+    cds.edit();
+    cds.fieldByName(u"DESCRICAO").setAsString(QStringLiteral("OUTRA"));
+    cds.post();
+    QVERIFY(recusa([&] { cds.applyUpdates(0); }).contains(QStringLiteral("Somente os tempos")));
+    cds.cancelUpdates();
+    cds.remove();
+    QVERIFY(recusa([&] { cds.applyUpdates(0); }).contains(QStringLiteral("Somente os tempos")));
+    QCOMPARE(m_stand->scalar(QStringLiteral("SELECT DESCRICAO FROM TSUB_GRUPO_SERV_TER")).toString(), QStringLiteral("ZINCAGEM"));
 }
 
 void TestSMConfiguracao::refusalsToUsers_data()

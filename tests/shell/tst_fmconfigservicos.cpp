@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -106,6 +107,12 @@ void TestFMConfigServicos::emptySectionShowsDefaultsAndOkWritesAll()
     abrir();
     QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Configurações de serviços"));
     QCOMPARE(m_dlg->grpAbas->tabWidget()->currentIndex(), 0);
+    if (const QString pasta = qEnvironmentVariable("ZM_CAPTURAS"); !pasta.isEmpty()) {
+        m_dlg->grpAbas->tabWidget()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        m_dlg->grab().save(QDir(pasta).filePath(QStringLiteral("configuracao-servicos.png")));
+        m_dlg->grpAbas->tabWidget()->setCurrentIndex(0);
+    }
     const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     QStringList vistos;
     for (const QString& chave : kChaves) {

@@ -95,6 +95,26 @@ void conferirAdministrador(sqlite3*, const Session& session, const mv::data::Del
     exigirAdministrador(session);
 }
 
+// The settings window edits the sub-groups' lead times only; the sub-groups are their register's.
+void conferirTemposServicoTerceiro(sqlite3*, const Session& session, const mv::data::Delta& delta)
+{
+    exigirAdministrador(session);
+    const QString recusa = QStringLiteral("Somente os tempos dos serviços de terceiros podem ser alterados aqui.");
+    for (const mv::data::DeltaRow& row : delta.rows) {
+        if (row.op == mv::data::DeltaOp::None)
+            continue;
+        if (row.op != mv::data::DeltaOp::Update)
+            throw mv::EDatabaseError(recusa);
+        for (size_t i = 0; i < row.changed.size(); ++i) {
+            if (!row.changed[i])
+                continue;
+            const QString campo = int(i) < delta.def.fields.size() ? delta.def.fields[int(i)].name : QString();
+            if (campo.compare(u"TEMPO_TAKT", Qt::CaseInsensitive) != 0 && campo.compare(u"DESVIO_PADRAO", Qt::CaseInsensitive) != 0)
+                throw mv::EDatabaseError(recusa);
+        }
+    }
+}
+
 } // namespace
 
 void registerConfiguracaoProviders(ProviderRegistry& registry)
@@ -111,7 +131,7 @@ void registerConfiguracaoProviders(ProviderRegistry& registry)
     registry.add(cadastro);
 
     ProviderDef servTer = registerOf("TSMConfiguracao", "dspServTer", "TSUB_GRUPO_SERV_TER");
-    servTer.checkDelta = conferirAdministrador;
+    servTer.checkDelta = conferirTemposServicoTerceiro;
     registry.add(servTer);
     registry.add(readOnly("TSMConfiguracao", "dspTTP_MAQU", QStringLiteral("select * from TTP_MAQU")));
     registry.add(readOnly("TSMConfiguracao", "dspGrupoReferencia", QStringLiteral("SELECT * FROM TGRUPO_REFERENCIA")));
