@@ -1,5 +1,6 @@
 #include "UFMGerenciamentoST.h"
 
+#include "AplicacaoSemErros.h"
 #include "DataSet.h"
 #include "DataSetRefresh.h"
 #include "DateTimeValue.h"
@@ -44,34 +45,6 @@ void SemControles(DataSet& ds, F fn)
     ds.disableControls();
     const auto volta = qScopeGuard([&ds] { ds.enableControls(); });
     fn();
-}
-
-/// Applies with no refusal allowed. A refusal or a failure cancels what the dataset had pending,
-/// so nothing is sent again later, and gives the server's text.
-bool AplicarSemErros(DataSet& ds, QString& pErro)
-{
-    const auto anterior = ds.events.onReconcileError;
-    QString primeiro;
-    ds.events.onReconcileError = [&primeiro](DataSet&, const mv::data::ApplyError& e, mv::data::ReconcileAction& acao) {
-        if (primeiro.isEmpty())
-            primeiro = e.message;
-        acao = mv::data::ReconcileAction::Skip;
-    };
-    const auto restaura = qScopeGuard([&] { ds.events.onReconcileError = anterior; });
-    int erros = 0;
-    try {
-        erros = ds.applyUpdates(0);
-    } catch (const mv::Exception& e) {
-        primeiro = e.message();
-        erros = 1;
-    }
-    if (erros == 0 && ds.changeCount() == 0)
-        return true;
-    if (isEditing(ds.state()))
-        ds.cancel();
-    ds.cancelUpdates();
-    pErro = primeiro.isEmpty() ? QStringLiteral("o servidor recusou a gravação.") : primeiro;
-    return false;
 }
 
 void PreencherCombo(QComboBox* pCombo, DataSet& ds, const char* pCampo)
