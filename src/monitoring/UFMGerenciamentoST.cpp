@@ -178,6 +178,7 @@ TMvGrid* TFMGerenciamentoST::CriarGrade(mv::LayoutGroup* pGrupo, const QString& 
     botoes.Gravar = botoes.Cancelar = botoes.Imprimir = botoes.ExibirEmTelaCheia = false;
     vista->SetHabilitarBotoes(botoes);
     vista->setDataSource(pFonte);
+    vista->clearColumns(); // an open dataset gave it a column per field
     for (const auto& [campo, titulo] : pColunas)
         vista->createColumn(campo)->setCaption(titulo);
     for (const char* chave : {"COD_OS", "COD_OS_AUX", "AUT_"})
@@ -421,6 +422,7 @@ void TFMGerenciamentoST::MoverParaSelecionados(TMvGrid* pGrade)
         }
     });
     cdsPendentes->setFiltered(true);
+    cdsPendentes->first();
     cdsSelecionados->first();
     marcas->clear();
 }

@@ -2,6 +2,7 @@
 // buttons, the tab change, the searches, the send and receipt dialogs with their checks in order,
 // the supplier's code resolved from its name, and applies refused by the database that leave
 // nothing pending for the next operation.
+// ZM_SCREENSHOT_DIR names a folder for a picture of the window with rows selected.
 
 #include "ApplicationEvents.h"
 #include "DBButtonEdit.h"
@@ -123,6 +124,12 @@ void digitar(QWidget* editor, const QString& texto)
         QTest::keyClick(editor, Qt::Key_Delete);
     else
         QTest::keyClicks(editor, texto);
+}
+
+void fotografar(QWidget& w, const char* nome)
+{
+    if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(w.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(nome)));
 }
 
 /// The errors the global handler would show, while it lives.
@@ -257,6 +264,9 @@ void TestFMGerenciamentoST::movesAndTabChange()
     QCOMPARE(coluna(m_w->gridSelEnvio, QStringLiteral("DESCRICAO")), QStringList({"GABARITO", "MOLDE", "MOLDE"}));
     QCOMPARE(coluna(m_w->gridSelEnvio, QStringLiteral("DESCRICAO_OS")), QStringList({"CORPO", "TAMPA", "TAMPA"}));
     QCOMPARE(m_w->Marcas(m_w->gridPendEnvio)->checkedCount(), 0);
+    marcar(m_w->gridPendEnvio, QStringLiteral("57/2/2"));
+    fotografar(*m_frame, "gerenciamento-st.png");
+    marcar(m_w->gridPendEnvio, QStringLiteral("57/2/2"));
 
     marcar(m_w->gridSelEnvio, QStringLiteral("57/2/1"));
     clicar(*m_w, "btnVoltarEnv");
