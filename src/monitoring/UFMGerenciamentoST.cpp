@@ -20,6 +20,7 @@
 #include "grid/GridRowChecks.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -358,103 +359,140 @@ void TFMGerenciamentoST::CancelarSelecao()
     LimparSelecionados();
 }
 
-void TFMGerenciamentoST::MarcarPendente(const QVariantList& pChave, int pValor)
+namespace {
+QString TextoChave(const QVariantList& pChave)
 {
-    if (!cdsPendentes->locate(kChave, pChave))
-        return;
+    return pChave.value(0).toString() + QLatin1Char('/') + pChave.value(1).toString() + QLatin1Char('/') + pChave.value(2).toString();
+}
+
+QVariantList ChaveNaLinha(const DataSet& ds, int pLinha)
+{
+    return {ds.valueAt(pLinha, ds.fieldByName(u"COD_OS")), ds.valueAt(pLinha, ds.fieldByName(u"COD_OS_AUX")),
+            ds.valueAt(pLinha, ds.fieldByName(u"AUT_"))};
+}
+
+// The display row of each row, by bookmark or by key, read once: a move of thousands of rows
+// then goes straight to each of them instead of searching the list for every one.
+QHash<QByteArray, int> LinhasPorMarca(const DataSet& ds)
+{
+    QHash<QByteArray, int> linhas;
+    const int n = ds.displayRowCount();
+    linhas.reserve(n);
+    for (int i = 0; i < n; ++i)
+        linhas.insert(ds.bookmarkAt(i), i);
+    return linhas;
+}
+
+QHash<QString, int> LinhasPorChave(const DataSet& ds)
+{
+    QHash<QString, int> linhas;
+    const int n = ds.displayRowCount();
+    linhas.reserve(n);
+    for (int i = 0; i < n; ++i)
+        linhas.insert(TextoChave(ChaveNaLinha(ds, i)), i);
+    return linhas;
+}
+} // namespace
+
+void TFMGerenciamentoST::MarcarPendente(int pLinha, int pValor)
+{
+    cdsPendentes->setRecNo(pLinha + 1);
     cdsPendentes->edit();
     cdsPendentes->fieldByName(fTab == terceiros::abRecebimento ? u"RECEBIDO" : u"ENVIADO").setAsInteger(pValor);
     cdsPendentes->post();
 }
 
-namespace {
-/// The keys of the rows checked in `pMarcas`, last marked first.
-QList<QVariantList> ChavesMarcadas(DataSet& ds, mv::GridRowChecks* pMarcas)
-{
-    QList<QVariantList> chaves;
-    const QList<QByteArray> marcas = pMarcas->checkedBookmarks();
-    SemControles(ds, [&] {
-        const QByteArray atual = ds.bookmark();
-        for (auto i = marcas.crbegin(); i != marcas.crend(); ++i)
-            if (ds.bookmarkValid(*i)) {
-                ds.gotoBookmark(*i);
-                chaves << ChaveDe(ds);
-            }
-        if (ds.bookmarkValid(atual))
-            ds.gotoBookmark(atual);
-    });
-    return chaves;
-}
-} // namespace
-
 void TFMGerenciamentoST::MoverParaSelecionados(TMvGrid* pGrade)
 {
     mv::GridRowChecks* marcas = Marcas(pGrade);
-    const QList<QVariantList> chaves = ChavesMarcadas(*cdsPendentes, marcas);
-    cdsPendentes->setFiltered(true);
-    SemControles(*cdsSelecionados, [&] {
-        for (const QVariantList& chave : chaves) {
-            // only a row still pending is taken, so nothing is listed twice
-            if (!cdsPendentes->locate(kChave, chave, {true, false}))
-                continue;
-            const DataSet& p = *cdsPendentes;
-            cdsSelecionados->append();
-            auto copia = [&](const char16_t* destino, const char16_t* origem) {
-                cdsSelecionados->fieldByName(destino).setValue(p.fieldByName(origem).value());
-            };
-            copia(u"N_SERVICO", u"N_SERVICO");
-            copia(u"DESCRICAO", u"TITULO_OS");
-            copia(u"COD_OS_COMPLETO", u"COD_OS_COMPLETO");
-            copia(u"CODIGO_PRODUTO", u"CODIGO_PRODUTO");
-            copia(u"DESCRICAO_OS", u"TITULO_OS_AUX");
-            copia(u"GRUPO_SERV_TER", u"GRUPO_SERV_TER");
-            copia(u"DT_INICIO_PREVISTO", u"DT_INCIO_PREVISTO");
-            copia(u"DT_TERMINO_PREVISTO", u"DT_TERMINO_PREVISTO");
-            copia(u"FORNECEDOR", u"FORNECEDOR");
-            copia(u"OBSERVACAO", u"OBSERVACAO");
-            copia(u"AUT_", u"AUT_");
-            copia(u"COD_OS", u"COD_OS");
-            copia(u"COD_OS_AUX", u"COD_OS_AUX");
-            copia(u"ENVIADO", u"ENVIADO");
-            copia(u"RECEBIDO", u"RECEBIDO");
-            cdsSelecionados->post();
-            MarcarPendente(chave, 1);
-        }
+    const QList<QByteArray> marcadas = marcas->checkedBookmarks();
+    marcas->clear();
+    SemControles(*cdsPendentes, [&] {
+        SemControles(*cdsSelecionados, [&] {
+            // unfiltered, a marked row keeps its place while the others are marked
+            cdsPendentes->setFiltered(false);
+            const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+            const QHash<QByteArray, int> linhas = LinhasPorMarca(*cdsPendentes);
+            for (auto i = marcadas.crbegin(); i != marcadas.crend(); ++i) {
+                // only a row still pending is taken, so nothing is listed twice
+                const auto linha = linhas.constFind(*i);
+                if (linha == linhas.cend())
+                    continue;
+                cdsPendentes->setRecNo(*linha + 1);
+                const DataSet& p = *cdsPendentes;
+                if (p.fieldByName(fTab == terceiros::abRecebimento ? u"RECEBIDO" : u"ENVIADO").asInteger() == 1)
+                    continue;
+                cdsSelecionados->append();
+                auto copia = [&](const char16_t* destino, const char16_t* origem) {
+                    cdsSelecionados->fieldByName(destino).setValue(p.fieldByName(origem).value());
+                };
+                copia(u"N_SERVICO", u"N_SERVICO");
+                copia(u"DESCRICAO", u"TITULO_OS");
+                copia(u"COD_OS_COMPLETO", u"COD_OS_COMPLETO");
+                copia(u"CODIGO_PRODUTO", u"CODIGO_PRODUTO");
+                copia(u"DESCRICAO_OS", u"TITULO_OS_AUX");
+                copia(u"GRUPO_SERV_TER", u"GRUPO_SERV_TER");
+                copia(u"DT_INICIO_PREVISTO", u"DT_INCIO_PREVISTO");
+                copia(u"DT_TERMINO_PREVISTO", u"DT_TERMINO_PREVISTO");
+                copia(u"FORNECEDOR", u"FORNECEDOR");
+                copia(u"OBSERVACAO", u"OBSERVACAO");
+                copia(u"AUT_", u"AUT_");
+                copia(u"COD_OS", u"COD_OS");
+                copia(u"COD_OS_AUX", u"COD_OS_AUX");
+                copia(u"ENVIADO", u"ENVIADO");
+                copia(u"RECEBIDO", u"RECEBIDO");
+                cdsSelecionados->post();
+                MarcarPendente(*linha, 1);
+            }
+        });
     });
-    cdsPendentes->setFiltered(true);
     cdsPendentes->first();
     cdsSelecionados->first();
-    marcas->clear();
 }
 
 void TFMGerenciamentoST::DevolverAosPendentes(TMvGrid* pGrade)
 {
     mv::GridRowChecks* marcas = Marcas(pGrade);
-    const QList<QVariantList> chaves = ChavesMarcadas(*cdsSelecionados, marcas);
-    cdsPendentes->setFiltered(false);
-    const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
-    SemControles(*cdsSelecionados, [&] {
-        for (const QVariantList& chave : chaves) {
-            if (!cdsSelecionados->locate(kChave, chave))
-                continue;
-            cdsSelecionados->remove();
-            MarcarPendente(chave, 0);
-        }
-    });
-    cdsSelecionados->first();
+    const QList<QByteArray> marcadas = marcas->checkedBookmarks();
     marcas->clear();
+    SemControles(*cdsPendentes, [&] {
+        SemControles(*cdsSelecionados, [&] {
+            QList<QVariantList> chaves;
+            const QHash<QByteArray, int> selecionadas = LinhasPorMarca(*cdsSelecionados);
+            for (auto i = marcadas.crbegin(); i != marcadas.crend(); ++i)
+                if (const auto linha = selecionadas.constFind(*i); linha != selecionadas.cend())
+                    chaves << ChaveNaLinha(*cdsSelecionados, *linha);
+            for (const QByteArray& b : marcadas)
+                if (cdsSelecionados->bookmarkValid(b)) {
+                    cdsSelecionados->gotoBookmark(b);
+                    cdsSelecionados->remove();
+                }
+            // unfiltered, so that the marked rows are found
+            cdsPendentes->setFiltered(false);
+            const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+            const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
+            for (const QVariantList& chave : chaves)
+                if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
+                    MarcarPendente(*linha, 0);
+        });
+    });
+    cdsPendentes->first();
+    cdsSelecionados->first();
 }
 
 void TFMGerenciamentoST::RemarcarSelecionados()
 {
     QList<QVariantList> chaves;
-    SemControles(*cdsSelecionados, [&] {
-        for (cdsSelecionados->first(); !cdsSelecionados->eof(); cdsSelecionados->next())
-            chaves << ChaveDe(*cdsSelecionados);
-        cdsSelecionados->first();
+    for (int i = 0; i < cdsSelecionados->displayRowCount(); ++i)
+        chaves << ChaveNaLinha(*cdsSelecionados, i);
+    SemControles(*cdsPendentes, [&] {
+        cdsPendentes->setFiltered(false);
+        const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+        const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
+        for (const QVariantList& chave : chaves)
+            if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
+                MarcarPendente(*linha, 1);
     });
-    for (const QVariantList& chave : chaves)
-        MarcarPendente(chave, 1);
 }
 
 void TFMGerenciamentoST::acnPesquisaExecute()

@@ -90,7 +90,8 @@ private:
     void dxLayoutGroup2TabChanged(int pIndex);
     void AplicarFiltroPendentes(const QString& pFiltro);
     void LimparSelecionados();
-    void MarcarPendente(const QVariantList& pChave, int pValor);
+    /// The local mark of the pending list's display row (its filter off).
+    void MarcarPendente(int pLinha, int pValor);
     void RemarcarSelecionados();
     QList<terceiros::TChaveServico> ChavesSelecionadas() const;
     void LerPorChave(const QList<terceiros::TChaveServico>& pChaves);
