@@ -12,6 +12,8 @@
 #include "UFMConfirmaEnvio.h"
 #include "UFMConfirmaRecebimento.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMPesquisaProjeto.h"
+#include "UPesquisa.h"
 #include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Dialogs.h"
@@ -97,6 +99,16 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
         return ds;
     };
     cdsProPro = clienteDataSet("cdsProPro", "dspPro_Pro", "TPRO_PRO", "CODIGO");
+    cdsOs = clienteDataSet("cdsOs", "dspOS", "TOS", "CODIGO");
+    cdsOs->setCommandText(QStringLiteral("SELECT * FROM TOS"));
+    cdsOs->setPacketRecords(0);
+    cdsOsAux = clienteDataSet("cdsOsAux", "dspOSAUX", "TOS_AUX", "CODIGO");
+    cdsOsAux->setCommandText(QStringLiteral("SELECT * FROM TOS_AUX"));
+    cdsOsAux->setPacketRecords(0);
+    dspSistema = new mv::net::ProviderConnection(this);
+    dspSistema->setObjectName(QStringLiteral("dspSistema"));
+    dspSistema->setConnection(dspPrincipal->connection());
+    dspSistema->setServerClassName(QStringLiteral("TSMSistema"));
     cdsProPro->setCommandText(QStringLiteral("SELECT * FROM TPRO_PRO"));
     cdsPendentes = consulta("cdsPendentes", "dspPendentes");
     // the flags come computed (null as 0); the local marks write them all the same
@@ -156,6 +168,8 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                             [this] { acnPesquisaExecute(); });
     acnClientePesquisa = CriarAcao(QStringLiteral("acnClientePesquisa"), QStringLiteral("..."), -1, {}, principal,
                                    [this] { PesquisarParceiro(QStringLiteral("INATIVO = 0")); });
+    acnPesquisarServico = CriarAcao(QStringLiteral("acnPesquisarServico"), QStringLiteral("..."), -1, {}, principal,
+                                    [this] { PesquisarServico(); });
     AdicionarBotao(barPrincipal, acnEnviar, QStringLiteral("btnEnviar"));
     AdicionarBotao(barPrincipal, acnReceber, QStringLiteral("btnReceber"));
     AdicionarBotao(barPrincipal, acnCancela, QStringLiteral("btnCancela"));
@@ -213,6 +227,7 @@ void TFMGerenciamentoST::CriarAba(int pAba)
     pesquisa->addItem(envio ? QStringLiteral("Grupo de serviço de terceiros") : QStringLiteral("Grupo serviço de terceiros"), grupos);
     auto* servico = new QLineEdit(pesquisa);
     servico->setObjectName(envio ? QStringLiteral("edtBtnPesquisarEnv") : QStringLiteral("edtBtnPesquisarRec"));
+    servico->addAction(acnPesquisarServico, QLineEdit::TrailingPosition);
     pesquisa->addItem(QStringLiteral("Pesquisa por serviço"), servico);
     auto* pesquisar = new QPushButton(QStringLiteral("Pesquisar"), pesquisa);
     pesquisar->setObjectName(envio ? QStringLiteral("btnPesquisarEnv") : QStringLiteral("btnPesquisarRec"));
@@ -509,6 +524,25 @@ void TFMGerenciamentoST::acnPesquisaExecute()
     // the rows already selected stay out of the pending list
     RemarcarSelecionados();
     cdsPendentes->first();
+}
+
+void TFMGerenciamentoST::PesquisarServico()
+{
+    for (TMvClientDataSet* ds : {cdsOs, cdsOsAux, cdsProPro})
+        if (!ds->active())
+            ds->OpenEmpty();
+    QString campos;
+    CamposPesquisa(campos);
+    auto servicos = std::make_shared<TPesquisa>(
+        cdsOs, QStringLiteral("N_OS,TITULO,DT_ENTRADA,DT_PREVISTA,PRIORIDADE,COD_CLIENTE,CLIENTE,STATUS_SERVICO,QTDE"), true, true, dspSistema);
+    auto ordens = std::make_shared<TPesquisa>(
+        cdsOsAux, QStringLiteral("COD_OS,SUBTITULO,N_DESENHO,POSICAO_DESENHO,REVISAO_DESENHO,QTDE_PECAS"), true, true, dspSistema);
+    auto processos = std::make_shared<TPesquisa>(cdsProPro, campos, true, true, dspSistema);
+    std::unique_ptr<TFMPesquisaProjeto> dialogo(mv::createForm<TFMPesquisaProjeto>(this, servicos, ordens, processos));
+    dialogo->ConfiguraPesquisa(TCfgPesquisa());
+    dialogo->exec();
+    const QString codigo = cdsOs->active() && !cdsOs->isEmpty() ? cdsOs->fieldByName(u"CODIGO").asString() : QString();
+    (fTab == terceiros::abEnvio ? edtBtnPesquisarEnv : edtBtnPesquisarRec)->setText(codigo);
 }
 
 bool TFMGerenciamentoST::PesquisarParceiro(const QString& APredicado)

@@ -24,6 +24,7 @@
 #include "UFMConfirmaEnvio.h"
 #include "UFMConfirmaRecebimento.h"
 #include "UFMGerenciamentoST.h"
+#include "UFMPesquisaProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridRowChecks.h"
 
@@ -195,6 +196,7 @@ private Q_SLOTS:
     void receiptRefusesLettersThenFinishesTheProcess();
     void refusedProcessApplyLeavesNothingPending();
     void noSelection();
+    void serviceSearchFillsTheVisibleTab();
 
 private:
     TMvGrid* pendentes() { return m_w->fTab == 0 ? m_w->gridPendEnvio : m_w->gridRecPendentes; }
@@ -454,6 +456,37 @@ void TestFMGerenciamentoST::noSelection()
     acionar("btnReceber");
     QCOMPARE(mensagens.texts(), QStringList({QStringLiteral("Não existe registro selecionado para envio!"),
                                              QStringLiteral("Não existe registro selecionado para recebimento!")}));
+}
+
+void TestFMGerenciamentoST::serviceSearchFillsTheVisibleTab()
+{
+    auto escolher = [](const QString& servico) {
+        testing::answerModal<TFMPesquisaProjeto>([servico](TFMPesquisaProjeto& d) {
+            if (servico.isEmpty())
+                return false;
+            d.acnPesquisar->trigger();
+            QTableView* lista = d.grdPesquisaServicoView->tableView();
+            const int coluna = colunaDoCampo(lista->model(), QStringLiteral("N_OS"));
+            for (int r = 0; r < lista->model()->rowCount(); ++r)
+                if (lista->model()->index(r, coluna).data().toString() == servico) {
+                    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(r, coluna)).center());
+                    d.acnOk->trigger();
+                    return true;
+                }
+            return false;
+        });
+    };
+    // nothing chosen: the field stays empty
+    escolher(QString());
+    m_w->acnPesquisarServico->trigger();
+    QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
+    irParaRecebimento();
+    escolher(QStringLiteral("57"));
+    const QList<QAction*> botoes = m_w->edtBtnPesquisarRec->actions();
+    QVERIFY(botoes.contains(m_w->acnPesquisarServico));
+    m_w->acnPesquisarServico->trigger();
+    QCOMPARE(m_w->edtBtnPesquisarRec->text(), QStringLiteral("57"));
+    QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
 }
 
 QTEST_MAIN(TestFMGerenciamentoST)
