@@ -1021,6 +1021,7 @@ BEGIN SELECT RAISE(ABORT, 'O percentual de conclusão do serviço é calculado p
 -- The dashboard's lists look a process's neighbours up within its order, and its logs by the
 -- process code; without these every row of a large shop would scan the whole tables.
 CREATE INDEX IX_TPRO_PRO_ORDEM ON TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, SEQ);
+CREATE INDEX IX_TPRO_PRO_SERV_TER ON TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_SERV_TERCEIRO);
 CREATE INDEX IX_TCTRL_PH_PROCESSO ON TCTRL_PH (COD_EMPRESA, COD_BARR);
 CREATE INDEX IX_TAPONTA_ABERTO_PROCESSO ON TAPONTA_ABERTO (COD_BARR);
 CREATE INDEX IX_TLISTA_TAREFA_MAQUINA ON TLISTA_TAREFA (COD_EMPRESA, COD_MAQUINA, SEQUENCIA);

@@ -46,7 +46,7 @@ QString FiltroPendentes(int pAba, const QString& pServico, const QString& pForne
 
 QString FiltroTerceiros(int pOpcao, const QString& pServico, const QDateTime& pAgora)
 {
-    const auto data = [](const QDateTime& d) {
+    const auto data = [](const QDateTime& d) -> QString {
         return QLatin1Char('\'') + mv::data::FormatSettings::current().dateTimeToText(d) + QLatin1Char('\'');
     };
     QString f;

@@ -1,6 +1,7 @@
 #include "UFMDashboardProducao.h"
 
 #include "DashboardGrade.h"
+#include "DashboardTerceiros.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -173,6 +174,7 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
+    new TDashboardTerceiros(this);
     // a window narrower than the dashboard scrolls it rather than cutting its right side off
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("sclDashboard"));

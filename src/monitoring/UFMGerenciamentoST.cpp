@@ -1,5 +1,6 @@
 #include "UFMGerenciamentoST.h"
 
+#include "AplicacaoSemErros.h"
 #include "DataSet.h"
 #include "DataSetRefresh.h"
 #include "DateTimeValue.h"
@@ -11,6 +12,8 @@
 #include "UFMConfirmaEnvio.h"
 #include "UFMConfirmaRecebimento.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMPesquisaProjeto.h"
+#include "UPesquisa.h"
 #include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Consts.h"
 #include "Zarvik.Melvane.Dialogs.h"
@@ -19,6 +22,7 @@
 #include "grid/GridRowChecks.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -44,34 +48,6 @@ void SemControles(DataSet& ds, F fn)
     ds.disableControls();
     const auto volta = qScopeGuard([&ds] { ds.enableControls(); });
     fn();
-}
-
-/// Applies with no refusal allowed. A refusal or a failure cancels what the dataset had pending,
-/// so nothing is sent again later, and gives the server's text.
-bool AplicarSemErros(DataSet& ds, QString& pErro)
-{
-    const auto anterior = ds.events.onReconcileError;
-    QString primeiro;
-    ds.events.onReconcileError = [&primeiro](DataSet&, const mv::data::ApplyError& e, mv::data::ReconcileAction& acao) {
-        if (primeiro.isEmpty())
-            primeiro = e.message;
-        acao = mv::data::ReconcileAction::Skip;
-    };
-    const auto restaura = qScopeGuard([&] { ds.events.onReconcileError = anterior; });
-    int erros = 0;
-    try {
-        erros = ds.applyUpdates(0);
-    } catch (const mv::Exception& e) {
-        primeiro = e.message();
-        erros = 1;
-    }
-    if (erros == 0 && ds.changeCount() == 0)
-        return true;
-    if (isEditing(ds.state()))
-        ds.cancel();
-    ds.cancelUpdates();
-    pErro = primeiro.isEmpty() ? QStringLiteral("o servidor recusou a gravação.") : primeiro;
-    return false;
 }
 
 void PreencherCombo(QComboBox* pCombo, DataSet& ds, const char* pCampo)
@@ -123,6 +99,16 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
         return ds;
     };
     cdsProPro = clienteDataSet("cdsProPro", "dspPro_Pro", "TPRO_PRO", "CODIGO");
+    cdsOs = clienteDataSet("cdsOs", "dspOS", "TOS", "CODIGO");
+    cdsOs->setCommandText(QStringLiteral("SELECT * FROM TOS"));
+    cdsOs->setPacketRecords(0);
+    cdsOsAux = clienteDataSet("cdsOsAux", "dspOSAUX", "TOS_AUX", "CODIGO");
+    cdsOsAux->setCommandText(QStringLiteral("SELECT * FROM TOS_AUX"));
+    cdsOsAux->setPacketRecords(0);
+    dspSistema = new mv::net::ProviderConnection(this);
+    dspSistema->setObjectName(QStringLiteral("dspSistema"));
+    dspSistema->setConnection(dspPrincipal->connection());
+    dspSistema->setServerClassName(QStringLiteral("TSMSistema"));
     cdsProPro->setCommandText(QStringLiteral("SELECT * FROM TPRO_PRO"));
     cdsPendentes = consulta("cdsPendentes", "dspPendentes");
     // the flags come computed (null as 0); the local marks write them all the same
@@ -182,6 +168,8 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                             [this] { acnPesquisaExecute(); });
     acnClientePesquisa = CriarAcao(QStringLiteral("acnClientePesquisa"), QStringLiteral("..."), -1, {}, principal,
                                    [this] { PesquisarParceiro(QStringLiteral("INATIVO = 0")); });
+    acnPesquisarServico = CriarAcao(QStringLiteral("acnPesquisarServico"), QStringLiteral("..."), -1, {}, principal,
+                                    [this] { PesquisarServico(); });
     AdicionarBotao(barPrincipal, acnEnviar, QStringLiteral("btnEnviar"));
     AdicionarBotao(barPrincipal, acnReceber, QStringLiteral("btnReceber"));
     AdicionarBotao(barPrincipal, acnCancela, QStringLiteral("btnCancela"));
@@ -205,6 +193,7 @@ TMvGrid* TFMGerenciamentoST::CriarGrade(mv::LayoutGroup* pGrupo, const QString& 
     botoes.Gravar = botoes.Cancelar = botoes.Imprimir = botoes.ExibirEmTelaCheia = false;
     vista->SetHabilitarBotoes(botoes);
     vista->setDataSource(pFonte);
+    vista->clearColumns(); // an open dataset gave it a column per field
     for (const auto& [campo, titulo] : pColunas)
         vista->createColumn(campo)->setCaption(titulo);
     for (const char* chave : {"COD_OS", "COD_OS_AUX", "AUT_"})
@@ -238,6 +227,7 @@ void TFMGerenciamentoST::CriarAba(int pAba)
     pesquisa->addItem(envio ? QStringLiteral("Grupo de serviço de terceiros") : QStringLiteral("Grupo serviço de terceiros"), grupos);
     auto* servico = new QLineEdit(pesquisa);
     servico->setObjectName(envio ? QStringLiteral("edtBtnPesquisarEnv") : QStringLiteral("edtBtnPesquisarRec"));
+    servico->addAction(acnPesquisarServico, QLineEdit::TrailingPosition);
     pesquisa->addItem(QStringLiteral("Pesquisa por serviço"), servico);
     auto* pesquisar = new QPushButton(QStringLiteral("Pesquisar"), pesquisa);
     pesquisar->setObjectName(envio ? QStringLiteral("btnPesquisarEnv") : QStringLiteral("btnPesquisarRec"));
@@ -384,102 +374,140 @@ void TFMGerenciamentoST::CancelarSelecao()
     LimparSelecionados();
 }
 
-void TFMGerenciamentoST::MarcarPendente(const QVariantList& pChave, int pValor)
+namespace {
+QString TextoChave(const QVariantList& pChave)
 {
-    if (!cdsPendentes->locate(kChave, pChave))
-        return;
+    return pChave.value(0).toString() + QLatin1Char('/') + pChave.value(1).toString() + QLatin1Char('/') + pChave.value(2).toString();
+}
+
+QVariantList ChaveNaLinha(const DataSet& ds, int pLinha)
+{
+    return {ds.valueAt(pLinha, ds.fieldByName(u"COD_OS")), ds.valueAt(pLinha, ds.fieldByName(u"COD_OS_AUX")),
+            ds.valueAt(pLinha, ds.fieldByName(u"AUT_"))};
+}
+
+// The display row of each row, by bookmark or by key, read once: a move of thousands of rows
+// then goes straight to each of them instead of searching the list for every one.
+QHash<QByteArray, int> LinhasPorMarca(const DataSet& ds)
+{
+    QHash<QByteArray, int> linhas;
+    const int n = ds.displayRowCount();
+    linhas.reserve(n);
+    for (int i = 0; i < n; ++i)
+        linhas.insert(ds.bookmarkAt(i), i);
+    return linhas;
+}
+
+QHash<QString, int> LinhasPorChave(const DataSet& ds)
+{
+    QHash<QString, int> linhas;
+    const int n = ds.displayRowCount();
+    linhas.reserve(n);
+    for (int i = 0; i < n; ++i)
+        linhas.insert(TextoChave(ChaveNaLinha(ds, i)), i);
+    return linhas;
+}
+} // namespace
+
+void TFMGerenciamentoST::MarcarPendente(int pLinha, int pValor)
+{
+    cdsPendentes->setRecNo(pLinha + 1);
     cdsPendentes->edit();
     cdsPendentes->fieldByName(fTab == terceiros::abRecebimento ? u"RECEBIDO" : u"ENVIADO").setAsInteger(pValor);
     cdsPendentes->post();
 }
 
-namespace {
-/// The keys of the rows checked in `pMarcas`, last marked first.
-QList<QVariantList> ChavesMarcadas(DataSet& ds, mv::GridRowChecks* pMarcas)
-{
-    QList<QVariantList> chaves;
-    const QList<QByteArray> marcas = pMarcas->checkedBookmarks();
-    SemControles(ds, [&] {
-        const QByteArray atual = ds.bookmark();
-        for (auto i = marcas.crbegin(); i != marcas.crend(); ++i)
-            if (ds.bookmarkValid(*i)) {
-                ds.gotoBookmark(*i);
-                chaves << ChaveDe(ds);
-            }
-        if (ds.bookmarkValid(atual))
-            ds.gotoBookmark(atual);
-    });
-    return chaves;
-}
-} // namespace
-
 void TFMGerenciamentoST::MoverParaSelecionados(TMvGrid* pGrade)
 {
     mv::GridRowChecks* marcas = Marcas(pGrade);
-    const QList<QVariantList> chaves = ChavesMarcadas(*cdsPendentes, marcas);
-    cdsPendentes->setFiltered(true);
-    SemControles(*cdsSelecionados, [&] {
-        for (const QVariantList& chave : chaves) {
-            // only a row still pending is taken, so nothing is listed twice
-            if (!cdsPendentes->locate(kChave, chave, {true, false}))
-                continue;
-            const DataSet& p = *cdsPendentes;
-            cdsSelecionados->append();
-            auto copia = [&](const char16_t* destino, const char16_t* origem) {
-                cdsSelecionados->fieldByName(destino).setValue(p.fieldByName(origem).value());
-            };
-            copia(u"N_SERVICO", u"N_SERVICO");
-            copia(u"DESCRICAO", u"TITULO_OS");
-            copia(u"COD_OS_COMPLETO", u"COD_OS_COMPLETO");
-            copia(u"CODIGO_PRODUTO", u"CODIGO_PRODUTO");
-            copia(u"DESCRICAO_OS", u"TITULO_OS_AUX");
-            copia(u"GRUPO_SERV_TER", u"GRUPO_SERV_TER");
-            copia(u"DT_INICIO_PREVISTO", u"DT_INCIO_PREVISTO");
-            copia(u"DT_TERMINO_PREVISTO", u"DT_TERMINO_PREVISTO");
-            copia(u"FORNECEDOR", u"FORNECEDOR");
-            copia(u"OBSERVACAO", u"OBSERVACAO");
-            copia(u"AUT_", u"AUT_");
-            copia(u"COD_OS", u"COD_OS");
-            copia(u"COD_OS_AUX", u"COD_OS_AUX");
-            copia(u"ENVIADO", u"ENVIADO");
-            copia(u"RECEBIDO", u"RECEBIDO");
-            cdsSelecionados->post();
-            MarcarPendente(chave, 1);
-        }
-    });
-    cdsPendentes->setFiltered(true);
-    cdsSelecionados->first();
+    const QList<QByteArray> marcadas = marcas->checkedBookmarks();
     marcas->clear();
+    SemControles(*cdsPendentes, [&] {
+        SemControles(*cdsSelecionados, [&] {
+            // unfiltered, a marked row keeps its place while the others are marked
+            cdsPendentes->setFiltered(false);
+            const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+            const QHash<QByteArray, int> linhas = LinhasPorMarca(*cdsPendentes);
+            for (auto i = marcadas.crbegin(); i != marcadas.crend(); ++i) {
+                // only a row still pending is taken, so nothing is listed twice
+                const auto linha = linhas.constFind(*i);
+                if (linha == linhas.cend())
+                    continue;
+                cdsPendentes->setRecNo(*linha + 1);
+                const DataSet& p = *cdsPendentes;
+                if (p.fieldByName(fTab == terceiros::abRecebimento ? u"RECEBIDO" : u"ENVIADO").asInteger() == 1)
+                    continue;
+                cdsSelecionados->append();
+                auto copia = [&](const char16_t* destino, const char16_t* origem) {
+                    cdsSelecionados->fieldByName(destino).setValue(p.fieldByName(origem).value());
+                };
+                copia(u"N_SERVICO", u"N_SERVICO");
+                copia(u"DESCRICAO", u"TITULO_OS");
+                copia(u"COD_OS_COMPLETO", u"COD_OS_COMPLETO");
+                copia(u"CODIGO_PRODUTO", u"CODIGO_PRODUTO");
+                copia(u"DESCRICAO_OS", u"TITULO_OS_AUX");
+                copia(u"GRUPO_SERV_TER", u"GRUPO_SERV_TER");
+                copia(u"DT_INICIO_PREVISTO", u"DT_INCIO_PREVISTO");
+                copia(u"DT_TERMINO_PREVISTO", u"DT_TERMINO_PREVISTO");
+                copia(u"FORNECEDOR", u"FORNECEDOR");
+                copia(u"OBSERVACAO", u"OBSERVACAO");
+                copia(u"AUT_", u"AUT_");
+                copia(u"COD_OS", u"COD_OS");
+                copia(u"COD_OS_AUX", u"COD_OS_AUX");
+                copia(u"ENVIADO", u"ENVIADO");
+                copia(u"RECEBIDO", u"RECEBIDO");
+                cdsSelecionados->post();
+                MarcarPendente(*linha, 1);
+            }
+        });
+    });
+    cdsPendentes->first();
+    cdsSelecionados->first();
 }
 
 void TFMGerenciamentoST::DevolverAosPendentes(TMvGrid* pGrade)
 {
     mv::GridRowChecks* marcas = Marcas(pGrade);
-    const QList<QVariantList> chaves = ChavesMarcadas(*cdsSelecionados, marcas);
-    cdsPendentes->setFiltered(false);
-    const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
-    SemControles(*cdsSelecionados, [&] {
-        for (const QVariantList& chave : chaves) {
-            if (!cdsSelecionados->locate(kChave, chave))
-                continue;
-            cdsSelecionados->remove();
-            MarcarPendente(chave, 0);
-        }
-    });
-    cdsSelecionados->first();
+    const QList<QByteArray> marcadas = marcas->checkedBookmarks();
     marcas->clear();
+    SemControles(*cdsPendentes, [&] {
+        SemControles(*cdsSelecionados, [&] {
+            QList<QVariantList> chaves;
+            const QHash<QByteArray, int> selecionadas = LinhasPorMarca(*cdsSelecionados);
+            for (auto i = marcadas.crbegin(); i != marcadas.crend(); ++i)
+                if (const auto linha = selecionadas.constFind(*i); linha != selecionadas.cend())
+                    chaves << ChaveNaLinha(*cdsSelecionados, *linha);
+            for (const QByteArray& b : marcadas)
+                if (cdsSelecionados->bookmarkValid(b)) {
+                    cdsSelecionados->gotoBookmark(b);
+                    cdsSelecionados->remove();
+                }
+            // unfiltered, so that the marked rows are found
+            cdsPendentes->setFiltered(false);
+            const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+            const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
+            for (const QVariantList& chave : chaves)
+                if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
+                    MarcarPendente(*linha, 0);
+        });
+    });
+    cdsPendentes->first();
+    cdsSelecionados->first();
 }
 
 void TFMGerenciamentoST::RemarcarSelecionados()
 {
     QList<QVariantList> chaves;
-    SemControles(*cdsSelecionados, [&] {
-        for (cdsSelecionados->first(); !cdsSelecionados->eof(); cdsSelecionados->next())
-            chaves << ChaveDe(*cdsSelecionados);
-        cdsSelecionados->first();
+    for (int i = 0; i < cdsSelecionados->displayRowCount(); ++i)
+        chaves << ChaveNaLinha(*cdsSelecionados, i);
+    SemControles(*cdsPendentes, [&] {
+        cdsPendentes->setFiltered(false);
+        const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+        const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
+        for (const QVariantList& chave : chaves)
+            if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
+                MarcarPendente(*linha, 1);
     });
-    for (const QVariantList& chave : chaves)
-        MarcarPendente(chave, 1);
 }
 
 void TFMGerenciamentoST::acnPesquisaExecute()
@@ -496,6 +524,25 @@ void TFMGerenciamentoST::acnPesquisaExecute()
     // the rows already selected stay out of the pending list
     RemarcarSelecionados();
     cdsPendentes->first();
+}
+
+void TFMGerenciamentoST::PesquisarServico()
+{
+    for (TMvClientDataSet* ds : {cdsOs, cdsOsAux, cdsProPro})
+        if (!ds->active())
+            ds->OpenEmpty();
+    QString campos;
+    CamposPesquisa(campos);
+    auto servicos = std::make_shared<TPesquisa>(
+        cdsOs, QStringLiteral("N_OS,TITULO,DT_ENTRADA,DT_PREVISTA,PRIORIDADE,COD_CLIENTE,CLIENTE,STATUS_SERVICO,QTDE"), true, true, dspSistema);
+    auto ordens = std::make_shared<TPesquisa>(
+        cdsOsAux, QStringLiteral("COD_OS,SUBTITULO,N_DESENHO,POSICAO_DESENHO,REVISAO_DESENHO,QTDE_PECAS"), true, true, dspSistema);
+    auto processos = std::make_shared<TPesquisa>(cdsProPro, campos, true, true, dspSistema);
+    std::unique_ptr<TFMPesquisaProjeto> dialogo(mv::createForm<TFMPesquisaProjeto>(this, servicos, ordens, processos));
+    dialogo->ConfiguraPesquisa(TCfgPesquisa());
+    dialogo->exec();
+    const QString codigo = cdsOs->active() && !cdsOs->isEmpty() ? cdsOs->fieldByName(u"CODIGO").asString() : QString();
+    (fTab == terceiros::abEnvio ? edtBtnPesquisarEnv : edtBtnPesquisarRec)->setText(codigo);
 }
 
 bool TFMGerenciamentoST::PesquisarParceiro(const QString& APredicado)

@@ -42,6 +42,9 @@ public:
     mv::data::DataSet* cdsParceiros; ///< the supplier combos' own list
     mv::data::DataSet* cdsGrupoTerceiro;
     mv::data::DataSet* cdsTServe_TeEnviar;
+    TMvClientDataSet* cdsOs;
+    TMvClientDataSet* cdsOsAux;
+    mv::net::ProviderConnection* dspSistema;
     mv::data::DataSource* dscPendentes;
     mv::data::DataSource* dscSelecionados;
     mv::data::DataSource* dscTServe_TeEnviar;
@@ -53,6 +56,7 @@ public:
     QAction* acnVoltar;
     QAction* acnPesquisa;
     QAction* acnClientePesquisa;
+    QAction* acnPesquisarServico; ///< the ellipsis of both "Pesquisa por serviço" fields
 
     mv::LayoutGroup* dxLayoutGroup2;
     TMvGrid* gridPendEnvio;
@@ -75,6 +79,8 @@ public:
     void acnPesquisaExecute();
     void acnEnviarExecute();
     void acnReceberExecute();
+    /// The service search; the visible tab's service field gets the service last chosen (empty: none).
+    void PesquisarServico();
     /// The supplier search; true when a partner was chosen.
     bool PesquisarParceiro(const QString& APredicado);
     void CamposPesquisa(QString& pCampos) override;
@@ -90,7 +96,8 @@ private:
     void dxLayoutGroup2TabChanged(int pIndex);
     void AplicarFiltroPendentes(const QString& pFiltro);
     void LimparSelecionados();
-    void MarcarPendente(const QVariantList& pChave, int pValor);
+    /// The local mark of the pending list's display row (its filter off).
+    void MarcarPendente(int pLinha, int pValor);
     void RemarcarSelecionados();
     QList<terceiros::TChaveServico> ChavesSelecionadas() const;
     void LerPorChave(const QList<terceiros::TChaveServico>& pChaves);

@@ -2,6 +2,7 @@
 // buttons, the tab change, the searches, the send and receipt dialogs with their checks in order,
 // the supplier's code resolved from its name, and applies refused by the database that leave
 // nothing pending for the next operation.
+// ZM_SCREENSHOT_DIR names a folder for a picture of the window with rows selected.
 
 #include "ApplicationEvents.h"
 #include "DBButtonEdit.h"
@@ -23,6 +24,7 @@
 #include "UFMConfirmaEnvio.h"
 #include "UFMConfirmaRecebimento.h"
 #include "UFMGerenciamentoST.h"
+#include "UFMPesquisaProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridRowChecks.h"
 
@@ -125,6 +127,12 @@ void digitar(QWidget* editor, const QString& texto)
         QTest::keyClicks(editor, texto);
 }
 
+void fotografar(QWidget& w, const char* nome)
+{
+    if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(w.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(nome)));
+}
+
 /// The errors the global handler would show, while it lives.
 class Erros {
 public:
@@ -188,6 +196,7 @@ private Q_SLOTS:
     void receiptRefusesLettersThenFinishesTheProcess();
     void refusedProcessApplyLeavesNothingPending();
     void noSelection();
+    void serviceSearchFillsTheVisibleTab();
 
 private:
     TMvGrid* pendentes() { return m_w->fTab == 0 ? m_w->gridPendEnvio : m_w->gridRecPendentes; }
@@ -257,6 +266,9 @@ void TestFMGerenciamentoST::movesAndTabChange()
     QCOMPARE(coluna(m_w->gridSelEnvio, QStringLiteral("DESCRICAO")), QStringList({"GABARITO", "MOLDE", "MOLDE"}));
     QCOMPARE(coluna(m_w->gridSelEnvio, QStringLiteral("DESCRICAO_OS")), QStringList({"CORPO", "TAMPA", "TAMPA"}));
     QCOMPARE(m_w->Marcas(m_w->gridPendEnvio)->checkedCount(), 0);
+    marcar(m_w->gridPendEnvio, QStringLiteral("57/2/2"));
+    fotografar(*m_frame, "gerenciamento-st.png");
+    marcar(m_w->gridPendEnvio, QStringLiteral("57/2/2"));
 
     marcar(m_w->gridSelEnvio, QStringLiteral("57/2/1"));
     clicar(*m_w, "btnVoltarEnv");
@@ -444,6 +456,37 @@ void TestFMGerenciamentoST::noSelection()
     acionar("btnReceber");
     QCOMPARE(mensagens.texts(), QStringList({QStringLiteral("Não existe registro selecionado para envio!"),
                                              QStringLiteral("Não existe registro selecionado para recebimento!")}));
+}
+
+void TestFMGerenciamentoST::serviceSearchFillsTheVisibleTab()
+{
+    auto escolher = [](const QString& servico) {
+        testing::answerModal<TFMPesquisaProjeto>([servico](TFMPesquisaProjeto& d) {
+            if (servico.isEmpty())
+                return false;
+            d.acnPesquisar->trigger();
+            QTableView* lista = d.grdPesquisaServicoView->tableView();
+            const int coluna = colunaDoCampo(lista->model(), QStringLiteral("N_OS"));
+            for (int r = 0; r < lista->model()->rowCount(); ++r)
+                if (lista->model()->index(r, coluna).data().toString() == servico) {
+                    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(r, coluna)).center());
+                    d.acnOk->trigger();
+                    return true;
+                }
+            return false;
+        });
+    };
+    // nothing chosen: the field stays empty
+    escolher(QString());
+    m_w->acnPesquisarServico->trigger();
+    QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
+    irParaRecebimento();
+    escolher(QStringLiteral("57"));
+    const QList<QAction*> botoes = m_w->edtBtnPesquisarRec->actions();
+    QVERIFY(botoes.contains(m_w->acnPesquisarServico));
+    m_w->acnPesquisarServico->trigger();
+    QCOMPARE(m_w->edtBtnPesquisarRec->text(), QStringLiteral("57"));
+    QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
 }
 
 QTEST_MAIN(TestFMGerenciamentoST)

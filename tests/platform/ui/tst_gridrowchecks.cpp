@@ -72,7 +72,11 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.view.tableView()->verticalHeader()->isVisible());
         QCOMPARE(f.checks->headerBox()->checkState(), Qt::Unchecked);
+        QHeaderView* h = f.view.tableView()->verticalHeader();
+        const QRect caixa(0, h->sectionViewportPosition(3), h->width(), h->sectionSize(3));
+        const QImage antes = h->viewport()->grab(caixa).toImage();
         f.clickRowBox(3);
+        QVERIFY(h->viewport()->grab(caixa).toImage() != antes); // the row's box shows the mark
         f.clickRowBox(0);
         f.clickRowBox(4);
         QCOMPARE(f.checkedCodes(), (QList<int>{4, 1, 5}));

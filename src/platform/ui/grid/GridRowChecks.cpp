@@ -17,11 +17,16 @@
 namespace mv {
 
 namespace {
+QSize boxSize(const QWidget* w)
+{
+    return QSize(w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w),
+                 w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w));
+}
+
 QRect boxRect(const QWidget* w, const QRect& section)
 {
-    QStyleOptionButton opt;
-    const QRect ind = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w);
-    return QRect(section.left() + 3, section.center().y() - ind.height() / 2, ind.width(), ind.height());
+    const QSize s = boxSize(w);
+    return QRect(section.left() + 3, section.center().y() - s.height() / 2, s.width(), s.height());
 }
 
 // The corner box: a click asks the owner, which then shows the state the rows give.
@@ -52,18 +57,24 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
+        // the base leaves the painter clipped to nothing
+        painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        painter->save();
+        painter->setClipRect(rect);
         QStyleOptionButton opt;
         opt.initFrom(this);
         opt.rect = boxRect(this, rect);
         opt.state |= m_owner->isViewRowChecked(logicalIndex) ? QStyle::State_On : QStyle::State_Off;
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, painter, this);
+        painter->restore();
     }
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
         QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
-        QStyleOptionButton opt;
-        s.rwidth() += style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this).width() + 6;
+        // the indicator's mark stays centred, clear of the box on the left
+        s.rwidth() += 2 * (boxSize(this).width() + 3);
         return s;
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -96,6 +107,10 @@ GridRowChecks::GridRowChecks(GridTableView* view) : QObject(view), m_view(view)
     GridTableView::OptionsView options = view->optionsView();
     options.indicator = true;
     view->setOptionsView(options);
+    // the corner is the box's; the header's menu still offers the column chooser
+    GridTableView::OptionsCustomize customize = view->optionsCustomize();
+    customize.columnsQuickCustomization = false;
+    view->setOptionsCustomize(customize);
 
     m_headerBox = new HeaderBox(table, this);
     m_headerBox->setObjectName(QStringLiteral("rowChecksHeaderBox"));

@@ -3,7 +3,8 @@
 // them. A click on a row's box marks or unmarks that row; the corner box marks every row shown
 // (then unmarks them all when all were marked). The marks are the dataset's bookmarks, kept in
 // the order they were made, so a window can process the rows in the order the user chose them.
-// Rows hidden by a filter or removed leave the marks; closing the dataset drops them all.
+// Rows hidden by a filter or removed leave the marks; closing the dataset drops them all. The
+// boxes live in the row indicator, which they switch on; the corner's column chooser gives way.
 
 #include <QByteArray>
 #include <QList>
