@@ -1,6 +1,8 @@
 #include "UFMDashboardProducao.h"
 
 #include "DashboardGrade.h"
+#include "DashboardHorasFatos.h"
+#include "DashboardIndicadores.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -173,6 +175,8 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
+    Indicadores = new TDashboardIndicadores(*this);
+    HorasFatos = new TDashboardHorasFatos(*this);
     // a window narrower than the dashboard scrolls it rather than cutting its right side off
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("sclDashboard"));
@@ -679,7 +683,6 @@ void TFMDashboardProducao::CriarStatusFabrica()
 void TFMDashboardProducao::FormCreate()
 {
     controle = 1;
-    // step 2 (the date editors) belongs to the indicator and hours pages
     mv::runGuarded([this] {
         cdsParetoParadasNew->close();
         cdsParetoParadasNew->setCommandText(dashboard::SqlGruposRecursoPareto());
@@ -715,7 +718,7 @@ bool TFMDashboardProducao::FormCloseQuery()
 void TFMDashboardProducao::actAtualizarExecute()
 {
     if (grpDashboard->itemIndex() == 1 && grpIndicadores->itemIndex() == tabParadas) {
-        CarregarParetoParadas();
+        Indicadores->btAtualizarClick();
         return;
     }
     switch (grpListagens->itemIndex()) {
@@ -1177,6 +1180,56 @@ void TFMDashboardProducao::IrParaServico_HorasTrabalhadas()
     xRecordId = QString::number(ds->fieldByName(u"COD_OS").asInteger()) + QLatin1Char('|') + ParteOS(*ds) + QLatin1Char('|');
     xSource = grpListagens->itemIndex();
     AbrirServicos();
+}
+
+// ------------------------------------------------------------------ indicators, events and hours
+
+void TFMDashboardProducao::CarregarCombo_GruposRecurso()
+{
+    Indicadores->PrepararDatas();
+    HorasFatos->PrepararDatas();
+    Indicadores->CarregarCombo_GruposRecurso();
+}
+
+void TFMDashboardProducao::CarregarFatosRelevantes()
+{
+    HorasFatos->CarregarLista_FatosRelevantes();
+}
+
+void TFMDashboardProducao::CarregarIndicadores()
+{
+    Indicadores->CarregarIndicadores();
+}
+
+void TFMDashboardProducao::SelecionarPrimeirosItens()
+{
+    Indicadores->SelecionarPrimeirosItens();
+}
+
+void TFMDashboardProducao::PrepararEventosEPareto()
+{
+    HorasFatos->PrepararEventos();
+    Indicadores->PrepararPareto();
+}
+
+void TFMDashboardProducao::CarregarHorasTrabalhadas()
+{
+    HorasFatos->CarregaHorasTrabalhadas();
+}
+
+void TFMDashboardProducao::ConfigurarMenuGraficoPareto()
+{
+    Indicadores->ConfigurarMenuGraficoPareto();
+}
+
+void TFMDashboardProducao::CarregarParetoParadas()
+{
+    Indicadores->CarregarParetoParadas();
+}
+
+void TFMDashboardProducao::CarregarComboMaquinasFatos()
+{
+    HorasFatos->CarregarComboMaquinasFatos();
 }
 
 void TFMDashboardProducao::AbrirServicos()
