@@ -65,14 +65,14 @@ INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, COD_STATUS, DT_
 INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, COD_TP_SERVICO) VALUES
   (1, 57, 2, '57/002', 701, 701, 10, 4), (1, 57, 2, '57/002', 801, 801, 20, 4), (1, 57, 2, '57/002', 901, 901, 30, 5);
 INSERT INTO TFUNCION (CODIGO, NOME, INDENTIFICACAO) VALUES (1, 'OPERADOR ALFA', 'F1'), (2, 'D''ÁVILA', 'F2');
--- stop logs: 6 h of MANUTENÇÃO, 3 of FALTA DE MATERIAL (a machine whose INATIVO is null), 1 of
+-- stop logs: 4.5 h of MANUTENÇÃO, 2.25 of FALTA DE MATERIAL (a machine whose INATIVO is null), 0.75 of
 -- AJUSTE; left out: a setup, a work log, one before the period, one of an inactive machine
 INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_BARR, DATA, TOTAL_HS, COD_MAQUINA, MAQUINA, TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA) VALUES
-  (1, 1, NULL, '701', '2024-01-10 00:00:00', 4, 7, 'TORNO 2', 'MANUTENÇÃO', 9, 1),
-  (2, 1, NULL, '701', '2024-01-11 00:00:00', 2, 7, 'TORNO 2', 'MANUTENÇÃO', 9, 1),
-  (3, 1, NULL, '801', '2024-01-12 00:00:00', 3, 8, 'TORNO 1', 'FALTA DE MATERIAL', 10, 1),
-  (4, 1, NULL, '901', '2024-01-15 00:00:00', 1, 9, 'FRESA', 'AJUSTE', 11, 1),
-  (5, 1, NULL, '701', '2024-01-10 00:00:00', 5, 7, 'TORNO 2', 'SETUP', 2, 1),
+  (1, 1, NULL, '701', '2024-01-10 00:00:00', 3, 7, 'TORNO 2', 'MANUTENÇÃO', 9, 1),
+  (2, 1, NULL, '701', '2024-01-11 00:00:00', 1.5, 7, 'TORNO 2', 'MANUTENÇÃO', 9, 1),
+  (3, 1, NULL, '801', '2024-01-12 00:00:00', 2.25, 8, 'TORNO 1', 'FALTA DE MATERIAL', 10, 1),
+  (4, 1, NULL, '901', '2024-01-15 00:00:00', 0.75, 9, 'FRESA', 'AJUSTE', 11, 1),
+  (5, 1, NULL, '701', '2024-01-10 00:00:00', 4, 7, 'TORNO 2', 'SETUP', 2, 1),
   (6, 1, NULL, '701', '2024-01-10 00:00:00', 8, 7, 'TORNO 2', 'TORNEAMENTO', 3, 0),
   (7, 1, NULL, '901', '2023-11-01 00:00:00', 20, 9, 'FRESA', 'AJUSTE', 11, 1),
   (8, 1, NULL, '701', '2024-01-12 00:00:00', 7, 13, 'TORNO VELHO', 'MANUTENÇÃO', 9, 1);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(p.entry(0).label, QStringLiteral("MANUTENÇÃO"));
         QCOMPARE(p.entry(1).label, QStringLiteral("FALTA DE MATERIAL"));
         QCOMPARE(p.entry(2).label, QStringLiteral("AJUSTE"));
-        QCOMPARE((QList<double>{p.entry(0).value, p.entry(1).value, p.entry(2).value}), (QList<double>{6, 3, 1}));
+        QCOMPARE((QList<double>{p.entry(0).value, p.entry(1).value, p.entry(2).value}), (QList<double>{4.5, 2.25, 0.75}));
         QCOMPARE((QList<double>{p.entry(0).cumulativePercent, p.entry(1).cumulativePercent, p.entry(2).cumulativePercent}),
                  (QList<double>{60, 90, 100}));
         QVERIFY(!ind().cbRecursos->isEnabled());
@@ -301,7 +301,7 @@ private Q_SLOTS:
         m_w->setFocus();
         QTest::keyClick(m_w, Qt::Key_F5);
         QTRY_COMPARE(p.count(), 1);
-        QCOMPARE(p.entry(0).value, 6.0);
+        QCOMPARE(p.entry(0).value, 4.5);
         QVERIFY(m_mensagens->texts().isEmpty());
 
         // no setup reason set: nothing vanishes, the setup log counts
