@@ -126,6 +126,8 @@ TMvGrid* TDashboardIndicadores::CriarGrafico(mv::LayoutGroup* pPagina, const cha
         grafico->chart()->setTitle(pTitulo);
         grafico->chart()->legend()->setAlignment(Qt::AlignTop);
     }
+    // three charts share the OEE page: each keeps a readable height, the page scrolls
+    grade->setMinimumHeight(300);
     grade->addView(grafico, pLegendaCategoria);
     grade->setActiveView(grafico);
     grafico->chartView()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -301,15 +303,7 @@ void TDashboardIndicadores::CriarParadas(mv::LayoutGroup* pPagina)
     chartParadas->chart()->legend()->setAlignment(Qt::AlignBottom);
     chartParadas->chart()->setAnimationOptions(QChart::NoAnimation);
     chartParadas->chartView()->setRubberBand(QChartView::NoRubberBand);
-    // the axes' texts in the palette's text colour, as the rest of the window
-    const QBrush texto = chartParadas->palette().brush(QPalette::Text);
-    for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(chartParadas->valueAxis()),
-                             static_cast<QAbstractAxis*>(chartParadas->percentAxis())}) {
-        if (!a)
-            continue;
-        a->setLabelsBrush(texto);
-        a->setTitleBrush(texto);
-    }
+    chartParadas->setMinimumHeight(300);
     linha->addWidget(chartParadas, 1);
 }
 
@@ -385,6 +379,21 @@ void TDashboardIndicadores::SelecionarPrimeirosItens()
 void TDashboardIndicadores::PrepararPareto()
 {
     chartParadas->setTitle(QString());
+    // the chart on the skin's colours, its axes' texts in the palette's text colour
+    const QPalette paleta = chartParadas->palette();
+    QChart* c = chartParadas->chart();
+    if (paleta.color(QPalette::Base).lightness() < 128)
+        c->setTheme(QChart::ChartThemeDark);
+    c->setBackgroundBrush(paleta.base());
+    c->legend()->setLabelColor(paleta.color(QPalette::Text));
+    const QBrush texto = paleta.brush(QPalette::Text);
+    for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(chartParadas->valueAxis()),
+                             static_cast<QAbstractAxis*>(chartParadas->percentAxis())}) {
+        if (!a)
+            continue;
+        a->setLabelsBrush(texto);
+        a->setTitleBrush(texto);
+    }
 }
 
 void TDashboardIndicadores::ConfigurarMenuGraficoPareto()

@@ -77,6 +77,9 @@ private Q_SLOTS:
         v.setValueLabelsVisible(true);
         QVERIFY(barras()->isLabelsVisible());
         QCOMPARE(barras()->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+        // drawn on the plot's background, in the axes' colour (a bar's own would vanish there)
+        QCOMPARE(barras()->barSets().value(0)->labelColor(),
+                 v.chart()->axes(Qt::Vertical).value(0)->labelsBrush().color());
         // the highest bar's label needs room inside the plot
         auto* valores = qobject_cast<QValueAxis*>(v.chart()->axes(Qt::Vertical).value(0));
         QVERIFY(valores->max() > 30.0);

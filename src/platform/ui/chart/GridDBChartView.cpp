@@ -497,6 +497,9 @@ void GridDBChartView::rebuildChart()
             bars->append(set);
         }
         if (m_valueLabels) {
+            // outside the bars the labels sit on the plot's background: the axes' colour reads there
+            for (QBarSet* set : bars->barSets())
+                set->setLabelColor(m_axisY->labelsBrush().color());
             bars->setLabelsVisible(true);
             bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
             bars->setLabelsFormat(QStringLiteral("@value"));
