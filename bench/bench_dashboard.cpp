@@ -101,6 +101,16 @@ void fillShop(sqlite3* db)
              "SELECT 1, P.CODIGO, row_number() OVER (PARTITION BY P.COD_MAQUINA ORDER BY P.CODIGO) - 1, "
              "P.CODIGO, P.SEQ, 4, P.COD_MAQUINA, P.COD_OS, P.COD_OS_AUX, P.COD_OS_COMPLETO, 'ORDEM', 2, 'DES', 'A', '1', "
              "'MAQUINA 1', '2024-03-14 09:05:00' FROM TPRO_PRO P");
+    exec(db, "COMMIT");
+}
+
+// the hours tab's logs, added after the window opened: the other lists do not read them
+void fillLogs(const QString& dbFile)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(dbFile.toUtf8().constData(), &db);
+    srv::sql::registerFunctions(db);
+    exec(db, "BEGIN");
     exec(db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 50000) "
              "INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, SUBTITULO, FUNCIONARIO, "
              "DATA, INICIO, DATA_FIM, FIM, TOTAL_HS, MAQUINA, COD_MAQUINA, TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA) "
@@ -109,6 +119,7 @@ void fillShop(sqlite3* db)
              "date('now', 'localtime', '-' || (x % 29) || ' days') || ' 00:00:00', '09:30:00', 1.5, 'MAQUINA 1', 1, "
              "'TORNEAMENTO', 4, 0 FROM n");
     exec(db, "COMMIT");
+    sqlite3_close(db);
 }
 
 bool g_over = false;
@@ -219,6 +230,7 @@ int main(int argc, char** argv)
         listas("grouped", true, 3.0);
 
     if (only.isEmpty() || only == "hours") {
+        fillLogs(dbFile);
         w->grpListagens->setItemIndex(TFMDashboardProducao::tabHorasTrabalhadas);
         QApplication::processEvents();
         TDashboardHorasFatos& horas = *w->HorasFatos;
