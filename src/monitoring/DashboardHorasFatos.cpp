@@ -12,6 +12,8 @@
 #include "ProviderConnection.h"
 #include "UFMDashboardProducao.h"
 #include "UFMPesquisaBasica.h"
+#include "UFMPesquisaProjeto.h"
+#include "UPesquisa.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Funcoes.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -98,6 +100,12 @@ TDashboardHorasFatos::TDashboardHorasFatos(TFMDashboardProducao& pJanela) : QObj
     w.cdsHorasTrabalhadas = cdsHorasTrabalhadas;
     cdsFuncionarioPesquisa = cliente("cdsFuncionarioPesquisa", "dspFuncionarioPesquisa", "TFUNCION", "CODIGO");
     cdsFuncionarioPesquisa->setCommandText(QStringLiteral("SELECT * FROM TFUNCION"));
+    cdsPesquisaServico = cliente("cdsPesquisaServico", "dspPesquisaServico", "TOS", "CODIGO");
+    cdsPesquisaServico->setCommandText(QStringLiteral("select * from TOS"));
+    cdsPesquisaServicoEtapa = cliente("cdsPesquisaServicoEtapa", "dspPesquisaServicoEtapa", "TOS_AUX", "CODIGO");
+    cdsPesquisaServicoEtapa->setCommandText(QStringLiteral("SELECT * FROM TOS_AUX"));
+    cdsPesquisaServicoProcesso = cliente("cdsPesquisaServicoProcesso", "dspPesquisaServicoProcesso", "TPRO_PRO", "AUT_");
+    cdsPesquisaServicoProcesso->setCommandText(QStringLiteral("SELECT * FROM TPRO_PRO"));
 
     CriarFatos(w.findChild<mv::LayoutGroup*>(QStringLiteral("grpFatosRelevantes")));
     CriarHoras(w.findChild<mv::LayoutGroup*>(QStringLiteral("grpHorasTrabalhadas")));
@@ -159,9 +167,14 @@ void TDashboardHorasFatos::CriarHoras(mv::LayoutGroup* pPagina)
     edtFuncionario->setObjectName(QStringLiteral("edtFuncionario"));
     edtFuncionario->setDataSource(new mv::data::DataSource(cdsFuncionarioPesquisa, edtFuncionario));
     edtFuncionario->setDataField(QStringLiteral("NOME"));
-    edtFuncionario->setReadOnly(true);
     mv::connectGuarded(edtFuncionario, &mv::DBButtonEdit::buttonClicked, this, [this] { PesquisarFuncionario(); });
     pesquisa->addItem(QStringLiteral("Funcionarios"), edtFuncionario, QStringLiteral("edtFuncionarioItem"));
+    edtServico = new mv::DBButtonEdit(pesquisa);
+    edtServico->setObjectName(QStringLiteral("edtServico"));
+    edtServico->setDataSource(new mv::data::DataSource(cdsPesquisaServico, edtServico));
+    edtServico->setDataField(QStringLiteral("TITULO"));
+    mv::connectGuarded(edtServico, &mv::DBButtonEdit::buttonClicked, this, [this] { PesquisarServico(); });
+    pesquisa->addItem(QStringLiteral("Serviços"), edtServico, QStringLiteral("edtServicoItem"));
     pesquisa->addStretch();
 
     gridHorasTrabalhadas = gradeSomenteLeitura(pPagina, "gridHorasTrabalhadas", cdsHorasTrabalhadas, gridHorasTrabalhadasDBTableView);
@@ -211,6 +224,10 @@ bool TDashboardHorasFatos::DataVazia(const QDateEdit& pEditor)
 
 void TDashboardHorasFatos::PrepararDatas()
 {
+    // the search boxes work on open datasets: opened without rows until a search fills them
+    for (TMvClientDataSet* ds : {cdsFuncionarioPesquisa, cdsPesquisaServico})
+        if (!ds->active())
+            ds->OpenEmpty();
     const QDate hoje = dashboard::Agora().date();
     edtDataInicialHorasTrabalhadas->setDate(hoje.addDays(-30));
     edtDataFinalHorasTrabalhadas->setDate(hoje);
@@ -279,8 +296,15 @@ void TDashboardHorasFatos::CarregaHorasTrabalhadas()
         p.type = FieldType::String;
         p.value = funcionario;
     }
+    const bool porServico = cdsPesquisaServico->active() && !cdsPesquisaServico->isEmpty()
+        && !cdsPesquisaServico->fieldByName(u"TITULO").asString().isEmpty();
+    if (porServico) {
+        mv::data::Param& p = ds.paramByName(QStringLiteral("COD_OS"));
+        p.type = FieldType::Integer;
+        p.value = cdsPesquisaServico->fieldByName(u"CODIGO").asInteger();
+    }
     ds.setCommandText(dashboard::SqlHorasTrabalhadas(edtDataInicialHorasTrabalhadas->date(), edtDataFinalHorasTrabalhadas->date(),
-                                                     porFuncionario, false));
+                                                     porFuncionario, porServico));
     ds.open();
 }
 
@@ -293,4 +317,28 @@ void TDashboardHorasFatos::PesquisarFuncionario()
     if (!mv::data::isEditing(cdsFuncionarioPesquisa->state()))
         cdsFuncionarioPesquisa->edit();
     cdsFuncionarioPesquisa->fieldByName(u"NOME").setValue(cdsFuncionarioPesquisa->fieldByName(u"NOME").value());
+}
+
+void TDashboardHorasFatos::PesquisarServicoCfg(const TCfgPesquisa& pCfg)
+{
+    // the searches read the fields of their datasets, open without rows until they search
+    for (TMvClientDataSet* ds : {cdsPesquisaServico, cdsPesquisaServicoEtapa, cdsPesquisaServicoProcesso})
+        if (!ds->active())
+            ds->OpenEmpty();
+    // the code column hidden and used as the code, on every tab
+    auto servicos = std::make_shared<TPesquisa>(cdsPesquisaServico, CamposPesquisaServico, false, true, w.dspPesquisa);
+    auto etapas = std::make_shared<TPesquisa>(
+        cdsPesquisaServicoEtapa, QStringLiteral("COD_OS, SUBTITULO,N_DESENHO,POSICAO_DESENHO,REVISAO_DESENHO,QTDE_PECAS"), false, true,
+        w.dspPesquisa);
+    auto processos = std::make_shared<TPesquisa>(cdsPesquisaServicoProcesso, QStringLiteral("COD_OS,COD_TP_SERVICO,COD_MAQUINA"),
+                                                 false, true, w.dspPesquisa);
+    std::unique_ptr<TFMPesquisaProjeto> dialogo(
+        mv::createForm<TFMPesquisaProjeto>(&w, servicos, etapas, processos, QStringLiteral("Dashboard")));
+    dialogo->ConfiguraPesquisa(pCfg);
+    dialogo->exec();
+}
+
+void TDashboardHorasFatos::PesquisarServico()
+{
+    PesquisarServicoCfg(TCfgPesquisa{});
 }

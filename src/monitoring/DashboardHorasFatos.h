@@ -14,6 +14,7 @@ class TFMDashboardProducao;
 class TMvClientDataSet;
 class TMvGrid;
 class TMvGridDBTableView;
+struct TCfgPesquisa;
 
 namespace mv {
 class DBButtonEdit;
@@ -38,11 +39,13 @@ public:
 
     // "Horas trabalhadas"
     TMvClientDataSet *cdsHorasTrabalhadas, *cdsFuncionarioPesquisa;
+    /// The service search's datasets: the service chosen is the current row of cdsPesquisaServico.
+    TMvClientDataSet *cdsPesquisaServico, *cdsPesquisaServicoEtapa, *cdsPesquisaServicoProcesso;
     TMvGrid* gridHorasTrabalhadas;
     TMvGridDBTableView* gridHorasTrabalhadasDBTableView;
     mv::GridFooter* gridHorasTrabalhadasFooter;
     QDateEdit *edtDataInicialHorasTrabalhadas, *edtDataFinalHorasTrabalhadas;
-    mv::DBButtonEdit* edtFuncionario;
+    mv::DBButtonEdit *edtFuncionario, *edtServico;
 
     /// The editor's empty state: its lowest date, shown blank.
     static bool DataVazia(const QDateEdit& pEditor);
@@ -54,6 +57,11 @@ public:
     void CarregarLista_FatosRelevantes();
     void CarregaHorasTrabalhadas();
     void PesquisarFuncionario();
+    /// The service search ("Dashboard") with its three tabs, under a configuration.
+    void PesquisarServicoCfg(const TCfgPesquisa& pCfg);
+    void PesquisarServico();
+    inline static const QString CamposPesquisaServico =
+        QStringLiteral("N_OS,TITULO,DT_ENTRADA,DT_PREVISTA,PRIORIDADE,COD_CLIENTE,CLIENTE,STATUS_SERVICO,QTDE");
 
 private:
     void CriarFatos(mv::LayoutGroup* pPagina);

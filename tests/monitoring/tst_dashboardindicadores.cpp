@@ -5,6 +5,7 @@
 // table with its footer and an employee with an apostrophe, and the events filters.
 // ZM_SCREENSHOT_DIR names a folder for pictures of the Pareto and of the OEE tab.
 
+#include "ApplicationEvents.h"
 #include "DBButtonEdit.h"
 #include "DashboardHorasFatos.h"
 #include "DashboardIndicadores.h"
@@ -23,12 +24,15 @@
 #include "TestMainFrame.h"
 #include "UDMClient.h"
 #include "UFMDashboardProducao.h"
+#include "UFMPesquisaBasica.h"
+#include "UFMPesquisaProjeto.h"
 #include "Zarvik.Melvane.Chart.Helper.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Grid.Exportacao.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "chart/GridDBChartView.h"
 #include "chart/ParetoChart.h"
+#include "grid/GridNavigator.h"
 #include "grid/GridFooter.h"
 
 #include <QChartView>
@@ -61,7 +65,8 @@ INSERT INTO TTP_MAQU (COD_EMPRESA, CODIGO, TIPO, INATIVO, MOTIVO_PARADA, SERVICO
   (1, 9, 'MANUTENÇÃO', 0, 1, 0), (1, 10, 'FALTA DE MATERIAL', 0, 1, 0), (1, 11, 'AJUSTE', 0, 1, 0);
 INSERT INTO TMAQUINA (COD_EMPRESA, CODIGO, NOME, COD_TP_MAQUINA, INATIVO, SENSORIZADA) VALUES
   (1, 7, 'TORNO 2', 4, 0, 1), (1, 8, 'TORNO 1', 4, NULL, 1), (1, 9, 'FRESA', 5, 0, 0), (1, 13, 'TORNO VELHO', 4, 1, 1);
-INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, COD_STATUS, DT_PREVISTA) VALUES (1, 57, '57', 'MOLDE', 1, 3, '2024-02-01 00:00:00');
+INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, COD_STATUS, DT_PREVISTA) VALUES
+  (1, 57, '57', 'MOLDE', 1, 3, '2024-02-01 00:00:00'), (1, 58, '58', 'GABARITO', 1, 3, '2024-02-01 00:00:00');
 INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CODIGO, SEQ, COD_TP_SERVICO) VALUES
   (1, 57, 2, '57/002', 701, 701, 10, 4), (1, 57, 2, '57/002', 801, 801, 20, 4), (1, 57, 2, '57/002', 901, 901, 30, 5);
 INSERT INTO TFUNCION (CODIGO, NOME, INDENTIFICACAO) VALUES (1, 'OPERADOR ALFA', 'F1'), (2, 'D''ÁVILA', 'F2');
@@ -76,13 +81,14 @@ INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_BARR, DATA, TOTAL_HS, COD
   (6, 1, NULL, '701', '2024-01-10 00:00:00', 8, 7, 'TORNO 2', 'TORNEAMENTO', 3, 0),
   (7, 1, NULL, '901', '2023-11-01 00:00:00', 20, 9, 'FRESA', 'AJUSTE', 11, 1),
   (8, 1, NULL, '701', '2024-01-12 00:00:00', 7, 13, 'TORNO VELHO', 'MANUTENÇÃO', 9, 1);
--- time logs of service 57: the period (30 days back to today) takes both ends, not the day before
+-- time logs of services 57 and 58: the period (30 days back to today) takes both ends, not the day before
 INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, FUNCIONARIO, DATA, INICIO, DATA_FIM, FIM, TOTAL_HS, MAQUINA, TP_MAQUINA, MOTIVO_PARADA) VALUES
   (21, 1, 57, 2, '701', '57/002', 'OPERADOR ALFA', '2023-12-17 00:00:00', '08:00:00', '2023-12-17 00:00:00', '09:30:00', 1.5, 'TORNO 2', 'TORNEAMENTO', 0),
   (22, 1, 57, 2, '701', '57/002', 'D''ÁVILA', '2024-01-16 00:00:00', '08:00:00', '2024-01-16 00:00:00', '08:59:59', 0.9999, 'TORNO 2', 'TORNEAMENTO', 0),
   (23, 1, 57, 2, '701', '57/002', 'D''ÁVILA', '2024-01-05 00:00:00', '00:00:00', '2024-01-10 00:00:00', '05:30:00', 125.5, 'TORNO 2', 'TORNEAMENTO', 0),
   (24, 1, 57, 2, '801', '57/002', 'OPERADOR ALFA', '2024-01-02 00:00:00', '10:00:00', '2024-01-02 00:00:00', '12:03:00', 2.05, 'TORNO 1', 'TORNEAMENTO', 0),
-  (25, 1, 57, 2, '801', '57/002', 'OPERADOR ALFA', '2023-12-16 00:00:00', '10:00:00', '2023-12-16 00:00:00', '14:00:00', 4, 'TORNO 1', 'TORNEAMENTO', 0);
+  (25, 1, 57, 2, '801', '57/002', 'OPERADOR ALFA', '2023-12-16 00:00:00', '10:00:00', '2023-12-16 00:00:00', '14:00:00', 4, 'TORNO 1', 'TORNEAMENTO', 0),
+  (26, 1, 58, 1, '901', '58/001', 'OPERADOR ALFA', '2024-01-03 00:00:00', '07:00:00', '2024-01-03 00:00:00', '10:00:00', 3, 'FRESA', 'FRESAMENTO', 0);
 INSERT INTO TFATOS_RELEVANTES (CODIGO, COD_EMPRESA, AREA, COD_MAQUINA, NOME_MAQUINA, DESCRICAO, GRAVIDADE, DATA_HORA) VALUES
   (1, 1, 'PRODUÇÃO', 7, 'TORNO 2', 'Parada longa.', 2, '2024-01-12 09:00:00'),
   (2, 1, 'PRODUÇÃO', 8, 'TORNO 1', 'Falta de material.', 1, '2024-01-09 14:00:00'),
@@ -109,6 +115,20 @@ INSERT INTO TFATOS_RELEVANTES (CODIGO, COD_EMPRESA, AREA, COD_MAQUINA, NOME_MAQU
     }
     return sql;
 }
+
+/// The window that stands in for the service editor: it keeps what the opener handed it.
+class EditorGravador : public QWidget {
+public:
+    EditorGravador()
+    {
+        texto = ParametroAbertura().Texto;
+        inteiro = ParametroAbertura().Inteiro;
+        ultimo = this;
+    }
+    QString texto;
+    int inteiro = -1;
+    inline static QPointer<EditorGravador> ultimo;
+};
 
 QStringList categorias(const mv::GridDBChartView* v)
 {
@@ -195,11 +215,13 @@ private Q_SLOTS:
         m_look = std::make_unique<ProgramLook>();
         InstalarExportacaoDaGrade();
         mv::registerFormClass<TFMDashboardProducao>();
+        mv::registerFormClass(QStringLiteral("TFMProjeto"), [] { return static_cast<QWidget*>(new EditorGravador); });
         dashboard::DefinirRelogio([] { return kAgora; });
     }
     void cleanupTestCase()
     {
         dashboard::DefinirRelogio({});
+        mv::unregisterFormClass(QStringLiteral("TFMProjeto"));
         m_look.reset();
     }
     void init()
@@ -218,6 +240,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete m_w.data();
+        delete EditorGravador::ultimo.data();
         m_frame.reset();
         StandInServer::logOutClient();
         m_stand.reset();
@@ -366,22 +389,58 @@ private Q_SLOTS:
     {
         m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabHorasTrabalhadas);
         TMvGridDBTableView* v = hf().gridHorasTrabalhadasDBTableView;
-        QTRY_COMPARE(v->tableView()->model()->rowCount(), 4);
-        QCOMPARE(coluna(v, QStringLiteral("CODIGO")), (QStringList{"21", "22", "23", "24"}));
-        QCOMPARE(coluna(v, QStringLiteral("TOTAL_HS")), (QStringList{"01:30:00", "00:59:59", "125:30:00", "02:03:00"}));
-        QCOMPARE(coluna(v, QStringLiteral("MOTIVO_PARADA")), QStringList(4, QStringLiteral("Não")));
-        QCOMPARE(hf().gridHorasTrabalhadasFooter->sum(QStringLiteral("TOTAL_HS_DECIMAL")), 1.5 + 0.9999 + 125.5 + 2.05);
-        QCOMPARE(hf().gridHorasTrabalhadasFooter->text(QStringLiteral("TOTAL_HS_DECIMAL")), QStringLiteral("130,05"));
+        QTRY_COMPARE(v->tableView()->model()->rowCount(), 5);
+        QCOMPARE(coluna(v, QStringLiteral("CODIGO")), (QStringList{"21", "22", "23", "24", "26"}));
+        QCOMPARE(coluna(v, QStringLiteral("TOTAL_HS")), (QStringList{"01:30:00", "00:59:59", "125:30:00", "02:03:00", "03:00:00"}));
+        QCOMPARE(coluna(v, QStringLiteral("MOTIVO_PARADA")), QStringList(5, QStringLiteral("Não")));
+        QCOMPARE(hf().gridHorasTrabalhadasFooter->sum(QStringLiteral("TOTAL_HS_DECIMAL")), 1.5 + 0.9999 + 125.5 + 2.05 + 3);
+        QCOMPARE(hf().gridHorasTrabalhadasFooter->text(QStringLiteral("TOTAL_HS_DECIMAL")), QStringLiteral("133,05"));
 
         // an employee chosen: only theirs, the apostrophe matched literally
-        TMvClientDataSet& f = *hf().cdsFuncionarioPesquisa;
-        f.open();
-        QVERIFY(f.locate(QStringLiteral("CODIGO"), 2));
+        testing::answerModal<TFMPesquisaBasica>([](TFMPesquisaBasica& d) {
+            d.edtPesquisa->setText(QStringLiteral("D'ÁV"));
+            d.acnPesquisar->trigger();
+            d.acnOk->trigger();
+            return true;
+        });
+        QTest::mouseClick(hf().edtFuncionario->button(), Qt::LeftButton);
         QCOMPARE(hf().edtFuncionario->text(), QStringLiteral("D'ÁVILA"));
-        m_w->setFocus();
-        QTest::keyClick(m_w, Qt::Key_F5);
+        QTest::mouseClick(m_w->findChild<QPushButton*>(QStringLiteral("btAtualizarHoras")), Qt::LeftButton);
         QTRY_COMPARE(coluna(v, QStringLiteral("CODIGO")), (QStringList{"22", "23"}));
         QCOMPARE(hf().gridHorasTrabalhadasFooter->text(QStringLiteral("TOTAL_HS_DECIMAL")), QStringLiteral("126,5"));
+    }
+
+    void hoursOfTheServiceChosenThenToTheEditor()
+    {
+        m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabHorasTrabalhadas);
+        TMvGridDBTableView* v = hf().gridHorasTrabalhadasDBTableView;
+        QTRY_COMPARE(v->tableView()->model()->rowCount(), 5);
+        QString nome;
+        testing::answerModal<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
+            nome = d.objectName();
+            d.edtPesquisa->setText(QStringLiteral("57"));
+            d.acnPesquisar->trigger();
+            d.acnOk->trigger();
+            return true;
+        });
+        QStringList erros;
+        QObject dono;
+        mv::ApplicationEvents::instance().subscribe(&dono, [&](const std::exception_ptr& e) { erros << mv::ApplicationEvents::describe(e); });
+        QTest::mouseClick(hf().edtServico->button(), Qt::LeftButton);
+        QCOMPARE(erros, QStringList());
+        QCOMPARE(hf().edtServico->text(), QStringLiteral("MOLDE"));
+        QTest::mouseClick(m_w->findChild<QPushButton*>(QStringLiteral("btAtualizarHoras")), Qt::LeftButton);
+        QTRY_COMPARE(coluna(v, QStringLiteral("CODIGO")), (QStringList{"21", "22", "23", "24"}));
+
+        // "Ir para Serviços" on the first row: the editor on its service and order
+        QTableView* t = v->tableView();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(0, 1)).center());
+        for (int i = 0; i < v->navigator()->customButtonCount(); ++i)
+            if (v->navigator()->customButton(i)->hint() == QStringLiteral("Ir para Serviços"))
+                QTest::mouseClick(v->navigator()->customButton(i)->toolButton(), Qt::LeftButton);
+        QTRY_VERIFY(EditorGravador::ultimo);
+        QCOMPARE(EditorGravador::ultimo->texto, QStringLiteral("57|002|"));
+        QCOMPARE(EditorGravador::ultimo->inteiro, int(TFMDashboardProducao::tabHorasTrabalhadas));
     }
 
     void eventsByDateAndMachine()
