@@ -12,7 +12,10 @@
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "DataSource.h"
+#include "Exceptions.h"
 #include "Field.h"
+#include "FullScreenHost.h"
+#include "ProviderRegistry.h"
 #include "FieldValue.h"
 #include "LayoutControl.h"
 #include "ModalAnswer.h"
@@ -41,6 +44,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -205,6 +209,8 @@ class TestDashboardIndicadores : public QObject {
     std::unique_ptr<TestMainFrame> m_frame;
     std::unique_ptr<ScriptedPresenter> m_mensagens;
     QPointer<TFMDashboardProducao> m_w;
+    QObject m_donoErros;
+    QStringList m_erros; // what the global handler would show
 
     TDashboardIndicadores& ind() { return *m_w->Indicadores; }
     TDashboardHorasFatos& hf() { return *m_w->HorasFatos; }
@@ -214,6 +220,9 @@ private Q_SLOTS:
     {
         m_look = std::make_unique<ProgramLook>();
         InstalarExportacaoDaGrade();
+        mv::ApplicationEvents::instance().subscribe(&m_donoErros, [this](const std::exception_ptr& e) {
+            m_erros << mv::ApplicationEvents::describe(e);
+        });
         mv::registerFormClass<TFMDashboardProducao>();
         mv::registerFormClass(QStringLiteral("TFMProjeto"), [] { return static_cast<QWidget*>(new EditorGravador); });
         dashboard::DefinirRelogio([] { return kAgora; });
@@ -227,8 +236,22 @@ private Q_SLOTS:
     void init()
     {
         srv::sql::setFixedNow(kAgora);
+        m_erros.clear();
         m_mensagens = std::make_unique<ScriptedPresenter>();
-        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMDashboardProducao"), fixture(), StandInServer::Setup{});
+        // the prefixes' test: the stand-in refuses the client's statements of two loaders
+        StandInServer::Setup recusar;
+        if (QByteArray(QTest::currentTestFunction()).startsWith("loaderErrors"))
+            recusar = [](srv::ProviderRegistry& providers, srv::MethodRegistry&) {
+                for (const char* nome : {"dspOEEMaquina", "dspCargaMaquina"}) {
+                    srv::ProviderDef d;
+                    d.serverClass = QStringLiteral("TSMDashboardProducao");
+                    d.name = QString::fromLatin1(nome);
+                    d.sql = QStringLiteral("SELECT 1 AS X");
+                    d.acceptsCommandText = false;
+                    providers.add(d);
+                }
+            };
+        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMDashboardProducao"), fixture(), recusar);
         m_stand->logInClient();
         m_frame = std::make_unique<TestMainFrame>();
         m_frame->resize(1400, 900);
@@ -239,6 +262,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // nothing reached the global handler unasked
+        QCOMPARE(m_erros, QStringList());
         delete m_w.data();
         delete EditorGravador::ultimo.data();
         m_frame.reset();
@@ -383,6 +408,44 @@ private Q_SLOTS:
 
         // the Pareto has the chart helper's menu
         QVERIFY(ObterMenuGrafico(ind().chartParadas));
+    }
+
+    void fullScreenTakesTheComboAlong()
+    {
+        m_w->grpDashboard->setItemIndex(1);
+        m_w->grpIndicadores->setItemIndex(2);
+        QTRY_VERIFY(ind().grdOEETipoServico->isVisible());
+        QMenu* menu = menuDoGrafico(ind().grdOEETipoServico);
+        QVERIFY(menu);
+        QAction* item = menu->actions().value(0);
+        bool comCombo = false, desabilitado = false;
+        mv::FullScreenHost::setExecHook([&](QDialog& d) {
+            comCombo = d.isAncestorOf(ind().cmbOEETipoServico) && d.isAncestorOf(ind().grdOEETipoServico);
+            desabilitado = !item->isEnabled();
+        });
+        const auto semGancho = qScopeGuard([] { mv::FullScreenHost::setExecHook({}); });
+        clicarItem(menu, QStringLiteral("Abrir em tela cheia"));
+        QTRY_VERIFY(comCombo);
+        QVERIFY(desabilitado);
+        // both back on their page, the item enabled again
+        QVERIFY(m_w->isAncestorOf(ind().cmbOEETipoServico));
+        QVERIFY(m_w->isAncestorOf(ind().grdOEETipoServico));
+        QVERIFY(item->isEnabled());
+    }
+
+    void loaderErrorsNameTheirData()
+    {
+        // the creation stops at the first loader that fails; the window opens all the same
+        QCOMPARE(m_erros.size(), 1);
+        QVERIFY2(m_erros.first().startsWith(QStringLiteral("Erro carregar dados de OEE Máquina.\r")), qPrintable(m_erros.first()));
+        m_erros.clear();
+        bool falhou = false;
+        try {
+            ind().CarregarIndicadores_CargaMaquina();
+        } catch (const mv::Exception& e) {
+            falhou = e.message().startsWith(QStringLiteral("Erro carregar dados de carga máquina.\r"));
+        }
+        QVERIFY(falhou);
     }
 
     void hoursTableWithItsFooter()
