@@ -2,6 +2,8 @@
 
 #include "DashboardGrade.h"
 #include "DashboardTerceiros.h"
+#include "DashboardHorasFatos.h"
+#include "DashboardIndicadores.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -175,6 +177,8 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarAcoes();
     CriarPaginas();
     new TDashboardTerceiros(this);
+    Indicadores = new TDashboardIndicadores(*this);
+    HorasFatos = new TDashboardHorasFatos(*this);
     // a window narrower than the dashboard scrolls it rather than cutting its right side off
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("sclDashboard"));
@@ -681,7 +685,6 @@ void TFMDashboardProducao::CriarStatusFabrica()
 void TFMDashboardProducao::FormCreate()
 {
     controle = 1;
-    // step 2 (the date editors) belongs to the indicator and hours pages
     mv::runGuarded([this] {
         cdsParetoParadasNew->close();
         cdsParetoParadasNew->setCommandText(dashboard::SqlGruposRecursoPareto());
@@ -717,7 +720,7 @@ bool TFMDashboardProducao::FormCloseQuery()
 void TFMDashboardProducao::actAtualizarExecute()
 {
     if (grpDashboard->itemIndex() == 1 && grpIndicadores->itemIndex() == tabParadas) {
-        CarregarParetoParadas();
+        Indicadores->btAtualizarClick();
         return;
     }
     switch (grpListagens->itemIndex()) {
@@ -1179,6 +1182,56 @@ void TFMDashboardProducao::IrParaServico_HorasTrabalhadas()
     xRecordId = QString::number(ds->fieldByName(u"COD_OS").asInteger()) + QLatin1Char('|') + ParteOS(*ds) + QLatin1Char('|');
     xSource = grpListagens->itemIndex();
     AbrirServicos();
+}
+
+// ------------------------------------------------------------------ indicators, events and hours
+
+void TFMDashboardProducao::CarregarCombo_GruposRecurso()
+{
+    Indicadores->PrepararDatas();
+    HorasFatos->PrepararDatas();
+    Indicadores->CarregarCombo_GruposRecurso();
+}
+
+void TFMDashboardProducao::CarregarFatosRelevantes()
+{
+    HorasFatos->CarregarLista_FatosRelevantes();
+}
+
+void TFMDashboardProducao::CarregarIndicadores()
+{
+    Indicadores->CarregarIndicadores();
+}
+
+void TFMDashboardProducao::SelecionarPrimeirosItens()
+{
+    Indicadores->SelecionarPrimeirosItens();
+}
+
+void TFMDashboardProducao::PrepararEventosEPareto()
+{
+    HorasFatos->PrepararEventos();
+    Indicadores->PrepararPareto();
+}
+
+void TFMDashboardProducao::CarregarHorasTrabalhadas()
+{
+    HorasFatos->CarregaHorasTrabalhadas();
+}
+
+void TFMDashboardProducao::ConfigurarMenuGraficoPareto()
+{
+    Indicadores->ConfigurarMenuGraficoPareto();
+}
+
+void TFMDashboardProducao::CarregarParetoParadas()
+{
+    Indicadores->CarregarParetoParadas();
+}
+
+void TFMDashboardProducao::CarregarComboMaquinasFatos()
+{
+    HorasFatos->CarregarComboMaquinasFatos();
 }
 
 void TFMDashboardProducao::AbrirServicos()

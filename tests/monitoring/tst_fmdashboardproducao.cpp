@@ -502,7 +502,8 @@ void TestFMDashboardProducao::refreshReadsOnlyTheCurrentTab_data()
     QTest::newRow("longest waits") << 0 << 4 << "TSMDashboardProducao.dspListaDDOMaioresEsperas";
     QTest::newRow("factory status") << 0 << 5 << "";
     QTest::newRow("outsourced") << 0 << 8 << "";
-    QTest::newRow("stops in front") << 1 << 5 << "";
+    // the Pareto's refresh reads it twice: its last statement, then the filters' one
+    QTest::newRow("stops in front") << 1 << 5 << "TSMDashboardProducao.dspParetoParadas";
     QTest::newRow("indicators in front, not stops") << 1 << 0 << "TSMDashboardProducao.dspListaDDOProjetos";
 }
 
@@ -526,8 +527,9 @@ void TestFMDashboardProducao::refreshReadsOnlyTheCurrentTab()
     if (provider.isEmpty()) {
         QCOMPARE(lidos, 0);
     } else {
-        QCOMPARE(lidos, 1);
-        QCOMPARE(log().count(QStringLiteral("getRecords"), provider), 1);
+        const int vezes = provider.endsWith(QLatin1String("dspParetoParadas")) ? 2 : 1;
+        QCOMPARE(lidos, vezes);
+        QCOMPARE(log().count(QStringLiteral("getRecords"), provider), vezes);
     }
     // the grouping options are applied whatever the list tab; with "Paradas" in front only the
     // Pareto is refreshed

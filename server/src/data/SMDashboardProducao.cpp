@@ -17,6 +17,17 @@ namespace {
 
 const QString kSequenciaInvalida = QStringLiteral("Sequência de destino inválida.");
 
+// The client's stop Pareto without filters (its builder's text; the client tests compare them).
+const QString kParetoParadas = QStringLiteral(
+    "select TP_MAQUINA, sum(TOTAL_HS) as Horas from ( select TCTRL_PH.COD_EMPRESA, TCTRL_PH.DATA, TCTRL_PH.TP_MAQUINA, "
+    "TCTRL_PH.COD_MAQUINA, tpro_pro.COD_TP_SERVICO, sum(TCTRL_PH.TOTAL_HS) TOTAL_HS from TCTRL_PH left join tpro_pro on "
+    "TPRO_PRO.COD_EMPRESA = TCTRL_PH.COD_EMPRESA and TPRO_PRO.CODIGO = TCTRL_PH.COD_BARR inner join TMAQUINA on "
+    "TMAQUINA.CODIGO = TCTRL_PH.COD_MAQUINA where coalesce(TCTRL_PH.MOTIVO_PARADA,0) = 1 and "
+    "coalesce(TCTRL_PH.COD_TP_MAQUINA, -1) <> coalesce((select COD_MOT_PAR_SETUP from TCFG_SER where COD_EMPRESA = 1), -1) and "
+    "coalesce(TMAQUINA.INATIVO, 0) = 0 and DATA >= :DateFrom and DATA <= :DateTo "
+    "group by TCTRL_PH.COD_EMPRESA, TCTRL_PH.DATA, TCTRL_PH.COD_MAQUINA, TCTRL_PH.TP_MAQUINA, "
+    "tpro_pro.COD_TP_SERVICO ) as dados group by\tTP_MAQUINA order by sum(TOTAL_HS) desc");
+
 qint64 company(CallContext& call)
 {
     const qint64 value = call.integer(QStringLiteral("pCodEmpresa"));
@@ -102,8 +113,27 @@ void pin(sqlite3* db, CallContext& call, bool on)
 void registerDashboardProviders(ProviderRegistry& registry)
 {
     for (const char* name : {"dspListaDDOProjetos", "dspListaDDOEtapas", "dspListaDDOProcesso", "dspListaDDOTarefas",
-                             "dspListaDDOMaioresEsperas", "dspListaMaquinas", "dspParetoParadasNew"})
+                             "dspListaDDOMaioresEsperas", "dspListaMaquinas", "dspParetoParadasNew", "dspInfoDDO_Qtdes",
+                             "dspHorasTrabalhadas"})
         registry.add(readOnly("TSMDashboardProducao", name, QString()));
+    // the weekly charts tell their week labels (categories) from the values by the columns' types
+    for (const char* name : {"dspPerformance", "dspOEEMaquina", "dspOEETipoServico", "dspOEEEmpresa", "dspCargaMaquina",
+                             "dspCargaRecurso"}) {
+        ProviderDef def = readOnly("TSMDashboardProducao", name, QString());
+        def.dialectTypes = true;
+        registry.add(def);
+    }
+    // the stop Pareto's first open: the client's statement without filters
+    ProviderDef pareto = readOnly("TSMDashboardProducao", "dspParetoParadas", kParetoParadas);
+    pareto.params = {{QStringLiteral("DateFrom"), mv::data::FieldType::Date, {}},
+                     {QStringLiteral("DateTo"), mv::data::FieldType::Date, {}}};
+    pareto.dialectTypes = true;
+    registry.add(pareto);
+    // the searches of "Horas trabalhadas" (SelectByInc sends its own texts)
+    registry.add(readOnly("TSMDashboardProducao", "dspFuncionarioPesquisa", QStringLiteral("SELECT * FROM TFUNCION")));
+    registry.add(readOnly("TSMDashboardProducao", "dspPesquisaServico", QStringLiteral("select * from TOS")));
+    registry.add(readOnly("TSMDashboardProducao", "dspPesquisaServicoEtapa", QStringLiteral("SELECT * FROM TOS_AUX")));
+    registry.add(readOnly("TSMDashboardProducao", "dspPesquisaServicoProcesso", QStringLiteral("SELECT * FROM TPRO_PRO")));
 }
 
 void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool)
