@@ -53,6 +53,9 @@ struct ProviderDef {
     /// SecretMark where one is set (null where not), never the value; a write stores what the
     /// client typed, clears it with null and leaves it alone when it sends the mark back.
     QStringList maskedSecrets;
+    /// Columns of its update table ("TABLE.COLUMN") that only the server computes: they are sent
+    /// read-only, and a delta that writes one is refused.
+    QStringList serverColumns;
     /// Usable by a restricted session (a user without access or inactive).
     bool allowRestricted = false;
     /// Only an administrator's session writes through it (applyUpdates, execute); reads stay open.
