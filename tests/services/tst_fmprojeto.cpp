@@ -54,6 +54,7 @@
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QListWidget>
 #include <QtTest>
 #include <atomic>
 
@@ -223,6 +224,9 @@ void TestFMProjeto::ganttMostraAsEtapasDaPesquisa()
         titulo = d.windowTitle();
         QTabBar* abas = d.grpTab->tabWidget()->tabBar();
         QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(TFMPesquisaProjeto::abaOS).center());
+        // the orders' description, the field a planner remembers
+        for (QListWidgetItem* item : d.lbxOS->findItems(QStringLiteral("Descrição"), Qt::MatchExactly))
+            QTest::mouseClick(d.lbxOS->viewport(), Qt::LeftButton, {}, d.lbxOS->visualItemRect(item).center());
         d.edtPesquisa->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("EXTRATORES"));
         QTest::mouseClick(d.btnPesquisar, Qt::LeftButton, {}, d.btnPesquisar->rect().center());

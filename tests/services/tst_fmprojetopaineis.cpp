@@ -43,8 +43,6 @@ void clicarAba(mv::LayoutGroup* grupo, mv::LayoutGroup* aba)
 {
     QTabBar* barra = grupo->tabWidget()->tabBar();
     QTRY_VERIFY(barra->isVisible() && grupo->isEnabled());
-    if (qEnvironmentVariableIsSet("ZM_DEBUG_GRAB"))
-        grupo->window()->grab().save(QStringLiteral("/tmp/e28_grab.png"));
     QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(grupo->tabWidget()->indexOf(aba)).center());
     QCOMPARE(grupo->tabWidget()->currentIndex(), grupo->tabWidget()->indexOf(aba));
 }
