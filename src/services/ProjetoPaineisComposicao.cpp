@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,6 +128,8 @@ TPaineisComposicao::TPaineisComposicao(TFMProjeto& pJanela, mv::LayoutGroup& pEt
     pnlAnexos->set_TBAnexo(c.cdsAnexos);
     pnlAnexos->Loaded();
     tabAnexos->addWidget(pnlAnexos, 1);
+    for (TMvAnexo* painel : {pnlDesenhos, pnlAnexos})
+        menuArquivos(*painel);
 
     memObservacao = new mv::DBMemo;
     memObservacao->setObjectName(QStringLiteral("memObservacao"));
@@ -184,6 +187,22 @@ TMvAnexo* TPaineisComposicao::anexo(const char* pNome, const QString& pFiltro, b
     };
     painel->set_GridColumns(colunas);
     return painel;
+}
+
+void TPaineisComposicao::menuArquivos(TMvAnexo& pPainel)
+{
+    auto* telaCheia = new QAction(QStringLiteral("Exibir em tela cheia"), &pPainel);
+    telaCheia->setObjectName(QStringLiteral("acnTelaCheia"));
+    mv::connectGuarded(telaCheia, &QAction::triggered, &pPainel, [telaCheia, painel = &pPainel] {
+        telaCheia->setEnabled(false);
+        auto reabilitar = qScopeGuard([telaCheia] { telaCheia->setEnabled(true); });
+        painel->ExibirEmTelaCheia();
+    });
+    auto* pdf = new QAction(QStringLiteral("Exportar para PDF"), &pPainel);
+    pdf->setObjectName(QStringLiteral("acnExportarPDF"));
+    mv::connectGuarded(pdf, &QAction::triggered, &pPainel, [painel = &pPainel] { painel->ExportarParaPDF(QString()); });
+    pPainel.setContextMenuPolicy(Qt::ActionsContextMenu);
+    pPainel.addActions({telaCheia, pdf});
 }
 
 QChartView* TPaineisComposicao::grafico(const char* pNome)

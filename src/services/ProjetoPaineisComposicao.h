@@ -64,6 +64,8 @@ public:
 
 private:
     TMvAnexo* anexo(const char* pNome, const QString& pFiltro, bool pVisivelLumbra);
+    /// The popup of the drawings and attachments: "Exibir em tela cheia", "Exportar para PDF".
+    void menuArquivos(TMvAnexo& pPainel);
     QChartView* grafico(const char* pNome);
     TFMProjeto& m_janela;
     TProjetoController& m_controller;

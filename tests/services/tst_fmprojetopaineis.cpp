@@ -11,6 +11,7 @@
 #include "ModalAnswer.h"
 #include "ProgramLook.h"
 #include "ProjetoAcoes.h"
+#include "ProjetoAndamento.h"
 #include "ProjetoGantt.h"
 #include "ProjetoJanelas.h"
 #include "ProjetoPaineisComposicao.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void paineisSeguemEtapasEProcessos();
     void predecessoraDigitadaNaGradeChegaAoGantt();
     void acoesDaGradeDeEtapasSeguemAEdicao();
+    void apontamentosRecarregadosAoTrocarDePagina();
 };
 
 void TestFMProjetoPaineis::croquiCarregadoPerguntadoELimpo()
@@ -173,6 +175,19 @@ void TestFMProjetoPaineis::visivelLumbraMarcadoEGravado()
     w->acnGravar->trigger();
     QVERIFY(!w->GravacaoFalhou());
     QCOMPARE(m_stand->scalar(QStringLiteral("SELECT VISIVEL_LUMBRA FROM TOS_AUX_ANEXOS WHERE CODIGO = 9001")).toInt(), 1);
+    // The panel's popup exports its grid to PDF.
+    QAction* pdf = nullptr;
+    for (QAction* a : p.pnlAnexos->actions())
+        if (a->text() == QStringLiteral("Exportar para PDF"))
+            pdf = a;
+    QVERIFY(pdf);
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("anexos.pdf"));
+    testing::answerFileDialog(arquivo);
+    pdf->trigger();
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(4) == "%PDF");
     QCOMPARE(presenter.texts(), QStringList());
 }
 
@@ -278,6 +293,30 @@ void TestFMProjetoPaineis::acoesDaGradeDeEtapasSeguemAEdicao()
     QVERIFY(view->findPanelDisplayMode() != antes);
     w->acnCancelar->trigger();
     QTRY_VERIFY(!a.actGridEtapaAdd->isEnabled());
+}
+
+void TestFMProjetoPaineis::apontamentosRecarregadosAoTrocarDePagina()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = AbrirJanelaProjeto(QStringLiteral("109|001"), {1600, 900}, true);
+    QVERIFY(w);
+    TProjetoController& c = *w->Controller();
+    QCOMPARE(c.cdsProcesso->fieldByName(u"CODIGO").asInteger(), 101);
+    w->PageControl1->setItemIndex(1);
+    QAbstractItemModel* logs = w->pnlAndamento->grdAndamentoView->tableView()->model();
+    QTRY_VERIFY(logs->rowCount() > 0);
+    const int antes = logs->rowCount();
+    // A log made on the shop floor meanwhile shows when the planner comes back to the page.
+    m_stand->exec(QStringLiteral(
+        "INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, FUNCIONARIO, DATA, INICIO, "
+        "DATA_FIM, FIM, TOTAL_HS, MOTIVO_PARADA) VALUES (9001, 1, 109, 1, '101', '109/001', 'OPERADOR ALFA', "
+        "'2026-12-16 00:00:00', '13:00:00', '2026-12-16 00:00:00', '14:00:00', 1, 0)"));
+    QTabBar* paginas = w->PageControl1->tabWidget()->tabBar();
+    QTest::mouseClick(paginas, Qt::LeftButton, {}, paginas->tabRect(0).center());
+    QCOMPARE(logs->rowCount(), antes);
+    QTest::mouseClick(paginas, Qt::LeftButton, {}, paginas->tabRect(1).center());
+    QTRY_COMPARE(w->pnlAndamento->grdAndamentoView->tableView()->model()->rowCount(), antes + 1);
+    QCOMPARE(presenter.texts(), QStringList());
 }
 
 QTEST_MAIN(TestFMProjetoPaineis)
