@@ -2,8 +2,8 @@
 // the menu tree, go to the last service (the demo's planning example), add an order on the Gantt
 // with the down arrow, give it a process, save, close the window, open it again from the menu and
 // find both. A second run opens the editor on a 1600x900 screen, finds the service with
-// "Pesquisar-F5" on the order tab, loads a sketch with "Carregar", saves the order summary with
-// "Salvar em JPG" and saves; with ZM_SCREENSHOT_DIR set (under Xvfb) it pictures its pages there.
+// "Pesquisar-F5" on the order tab, splits an order with "Dividir Etapa", loads a sketch with
+// "Carregar", saves the order summary with "Salvar em JPG" and saves; with ZM_SCREENSHOT_DIR set (under Xvfb) it pictures its pages there.
 
 #include "DBComboBox.h"
 #include "DBImage.h"
@@ -14,6 +14,8 @@
 #include "ProjetoCabecalho.h"
 #include "ProjetoPaineisComposicao.h"
 #include "UFMPesquisaProjeto.h"
+#include "UFMDividirEtapa.h"
+#include "ProjetoAcoes.h"
 #include "MdiArea.h"
 #include "RegistroServicos.h"
 #include "ScriptedPresenter.h"
@@ -191,6 +193,7 @@ private Q_SLOTS:
             int pesquisado = 0;
             bool croqui = false;
             bool gravou = false;
+            QString dividida;
         } visto;
         shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             QTest::qWait(300);
@@ -234,12 +237,25 @@ private Q_SLOTS:
             QTest::qWait(200);
             visto.pesquisado = c.cdsCadastro->fieldByName(u"CODIGO").asInteger();
 
+            // The third order split on the Gantt: 3 of its 8 pieces go to a new order.
+            janela->acnEditar->trigger();
+            QTest::qWait(200);
+            janela->PageControl1->setItemIndex(0);
+            mv::gantt::GanttTreeView* arvore = janela->ganttEtapas->GetTreeList();
+            QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(2, 0)).center());
+            testing::answerModal<TFMDividirEtapa>([&](TFMDividirEtapa& d) {
+                visto.dividida = d.edtCodOsCompleto->text();
+                d.spnNovaQtde->selectAll();
+                QTest::keyClicks(d.spnNovaQtde, QStringLiteral("3"));
+                return true;
+            });
+            janela->Acoes()->acnDividirEtapa->trigger();
+            QTest::qWait(200);
+
             // The sketch of the first order, loaded with "Carregar"; the summary saved as JPEG.
             TPaineisComposicao& p = *janela->Paineis;
             janela->PageControl1->setItemIndex(1);
             c.cdsEtapa->first();
-            janela->acnEditar->trigger();
-            QTest::qWait(200);
             clicarAba(p.pgcDetalhesEtapa, p.tabCroqui);
             testing::answerFileDialog(croqui);
             clicar(p.tabCroqui->findChild<QPushButton*>(QStringLiteral("btnCroquiCarregar")));
@@ -266,6 +282,11 @@ private Q_SLOTS:
         QCOMPARE(visto.pesquisado, 109);
         QVERIFY(visto.croqui);
         QVERIFY(visto.gravou);
+        QCOMPARE(visto.dividida, QStringLiteral("109/003"));
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(COD_OS_COMPLETO || ':' || CAST(QTDE_PECAS AS INTEGER), ' ') FROM "
+                                             "(SELECT * FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO IN (3, 7) ORDER BY CODIGO)"))
+                     .toString(),
+                 QStringLiteral("109/003:5 109/007:3"));
         QVERIFY(stand.scalar(QStringLiteral("SELECT length(CROQUI) FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO = 1")).toInt() > 0);
         QFile jpg(resumo);
         QVERIFY(jpg.open(QIODevice::ReadOnly));
