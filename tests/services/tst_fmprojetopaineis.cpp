@@ -12,6 +12,7 @@
 #include "ProgramLook.h"
 #include "ProjetoAcoes.h"
 #include "ProjetoAndamento.h"
+#include "UFMPesquisaProjeto.h"
 #include "ProjetoGantt.h"
 #include "ProjetoJanelas.h"
 #include "ProjetoPaineisComposicao.h"
@@ -29,7 +30,10 @@
 #include <QChartView>
 #include <QFile>
 #include <QImage>
+#include <QButtonGroup>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -91,6 +95,7 @@ private Q_SLOTS:
     void predecessoraDigitadaNaGradeChegaAoGantt();
     void acoesDaGradeDeEtapasSeguemAEdicao();
     void apontamentosRecarregadosAoTrocarDePagina();
+    void desenhoPesquisadoComAspas();
 };
 
 void TestFMProjetoPaineis::croquiCarregadoPerguntadoELimpo()
@@ -316,6 +321,44 @@ void TestFMProjetoPaineis::apontamentosRecarregadosAoTrocarDePagina()
     QCOMPARE(logs->rowCount(), antes);
     QTest::mouseClick(paginas, Qt::LeftButton, {}, paginas->tabRect(1).center());
     QTRY_COMPARE(w->pnlAndamento->grdAndamentoView->tableView()->model()->rowCount(), antes + 1);
+    QCOMPARE(presenter.texts(), QStringList());
+}
+
+void TestFMProjetoPaineis::desenhoPesquisadoComAspas()
+{
+    // Two services made the drawing D'AVILA-1: the search asks which.
+    m_stand->exec(QStringLiteral("UPDATE TOS_AUX SET N_DESENHO = 'D''AVILA-1' WHERE COD_OS IN (108, 109) AND CODIGO = 1"));
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = AbrirJanelaProjeto(QStringLiteral("109|001"), {1600, 900}, true);
+    QVERIFY(w);
+    struct {
+        int aba = -1;
+        QString termo, campo;
+        int metodo = -1;
+        QStringList servicos;
+    } visto;
+    NaProximaJanela<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
+        visto.aba = d.grpTab->itemIndex();
+        visto.termo = d.edtPesquisa->text();
+        visto.campo = d.lbxOS->currentItem() ? d.lbxOS->currentItem()->text() : QString();
+        visto.metodo = d.MetodosOS->checkedId();
+        if (mv::data::DataSet* oss = d.dscOS->dataSet())
+            for (int r = 0; r < oss->displayRowCount(); ++r)
+                visto.servicos << oss->valueAt(r, oss->fieldByName(u"COD_OS")).toString();
+        d.reject();
+    });
+    // From the order grid's popup, on the focused order.
+    w->PageControl1->setItemIndex(1);
+    TMvGridDBTableView* view = w->grdEtapas->activeTableView();
+    QMenu* popup = view->PopupMenu() ? view->PopupMenu() : view->InternalPopup();
+    QVERIFY(popup && popup->actions().contains(w->Acoes()->actGridEtapaPesqDesenho));
+    w->Acoes()->actGridEtapaPesqDesenho->trigger();
+    QTRY_COMPARE(visto.aba, int(TFMPesquisaProjeto::abaOS));
+    QCOMPARE(visto.termo, QStringLiteral("D'AVILA-1"));
+    QCOMPARE(visto.campo, QStringLiteral("Nº do desenho"));
+    QCOMPARE(visto.metodo, int(TMetodoPesquisa::Exato));
+    visto.servicos.sort();
+    QCOMPARE(visto.servicos, (QStringList{QStringLiteral("108"), QStringLiteral("109")}));
     QCOMPARE(presenter.texts(), QStringList());
 }
 
