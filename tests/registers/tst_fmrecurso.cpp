@@ -172,8 +172,6 @@ private Q_SLOTS:
         QVERIFY(f->chkDesassistida->dataReadOnly());
         QTest::mouseClick(f->chkSensorizada, Qt::LeftButton, {}, QPoint(6, f->chkSensorizada->height() / 2));
         QVERIFY(!f->chkDesassistida->dataReadOnly());
-        if (serial == u"abc123"_qs)
-            capturar(*f, u"registers-resource-sensor"_qs);
         if (!serial.isEmpty())
             digitar(f->edtSerialSensor, serial);
         if (comTurno) {
@@ -276,6 +274,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(f->cdsCadastro->fieldByName(u"COD_TP_MAQUINA").asInteger(), 9);
         QCOMPARE(f->cdsCadastro->fieldByName(u"TIPO_MAQUINA").asString(), u"FRESAS"_qs);
+        // the box shows the group taken, not what was typed
+        QCOMPARE(f->edtGrupoRecurso->text(), u"FRESAS"_qs);
         f->Cancelar();
     }
 
