@@ -378,7 +378,7 @@ private Q_SLOTS:
             int recurso = 0;
             bool recursoGravado = false;
             bool usuarioGravado = false;
-            bool parceiro = false;
+            QString parceiro;
         } visto;
         shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             QTest::qWait(700);
@@ -459,9 +459,10 @@ private Q_SLOTS:
             // a partner's address, as the register shows it
             QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Parceiros de Negócio")));
             if (auto* parceiro = janelaAtiva<TFMCliente>(*principal)) {
-                parceiro->acnPosterior->trigger();
+                for (int i = 0; i < 3 && parceiro->cdsCadastro->fieldByName(u"CODIGO").asInteger() != 2; ++i)
+                    parceiro->acnPosterior->trigger();
                 clicarAba(parceiro->grpAbas, QStringLiteral("Endereço"));
-                visto.parceiro = !parceiro->cdsCadastro->isEmpty();
+                visto.parceiro = parceiro->cdsCadastro->fieldByName(u"CIDADE").asString();
                 fotografar(*principal, "registers-partner-address");
             }
 
@@ -482,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
         QVERIFY2(visto.turnoGravado && visto.recursoGravado && visto.usuarioGravado, qPrintable(presenter.texts().join(u'|')));
         QVERIFY(visto.copiaPergunta.endsWith(QStringLiteral("para todos os outros dias úteis?")));
-        QVERIFY(visto.parceiro);
+        QCOMPARE(visto.parceiro, QStringLiteral("CAMPINAS"));
         // the shift's weekdays hold Monday's intervals; Saturday and Sunday stay empty
         QCOMPARE(stand.scalar(QStringLiteral("SELECT DESCRICAO || '/' || CONTROLETURNO FROM TTURNOMQ WHERE CODIGO = %1").arg(visto.turno))
                      .toString(),
