@@ -44,6 +44,7 @@ namespace {
 
 const QString kAtualizar = QStringLiteral("Atualizar");
 const QString kIrParaServicos = QStringLiteral("Ir para Serviços");
+const QString kAgrupar = QStringLiteral("Agrupar");
 const QString kAtualizarInformacoes = QStringLiteral("Atualizar informações");
 const QString kIrParaServico = QStringLiteral("Ir para serviço");
 const QString kSemTarefaAtual = QStringLiteral("Sem tarefa atual");
@@ -287,7 +288,7 @@ void TFMDashboardProducao::CriarAcoes()
         if (TMvGridDBTableView* v = VistaDoPopup())
             v->AcoesPadrao()->FActionExibirEmTelacheia->trigger();
     });
-    AcnAgrupar = CriarAcao(QStringLiteral("AcnAgrupar"), QStringLiteral("Agrupar"), 35, {}, cat, [this] {
+    AcnAgrupar = CriarAcao(QStringLiteral("AcnAgrupar"), kAgrupar, 35, {}, cat, [this] {
         auto o = grdListaDDOProjetosGridDBTableView->optionsView();
         o.groupByBox = !o.groupByBox;
         grdListaDDOProjetosGridDBTableView->setOptionsView(o);
@@ -551,6 +552,16 @@ void TFMDashboardProducao::CriarListas()
         };
     };
     ligar(grdListaDDOProjetosGridDBTableView, [this] { CarregarLista_Projetos(); }, [this] { IrParaServico_Projeto(); });
+    // the services list's "Agrupar", button and popup item, is the window's own action
+    grdListaDDOProjetosGridDBTableView->OnClickButtonsEvent =
+        [this, servicos = grdListaDDOProjetosGridDBTableView->OnClickButtonsEvent](QObject* s, const QString& texto, bool& feito) {
+            if (texto == kAgrupar) {
+                feito = true;
+                AcnAgrupar->trigger();
+                return;
+            }
+            servicos(s, texto, feito);
+        };
     ligar(grdListaDDOEtapasGridTableView, [this] { CarregarLista_Etapas(); }, [this] { IrParaServico_Etapa(); });
     ligar(grdListaDDOProcessoGridDBTableView, [this] { CarregarLista_Processo(); }, [this] { IrParaServico_Processo(); });
     ligar(grdListaDDOTarefasDBTableView, [this] { CarregarLista_Tarefas(); }, {});
