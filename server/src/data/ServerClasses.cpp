@@ -16,6 +16,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
     classes::registerImportacaoProviders(registry);
+    classes::registerPallixProviders(registry);
 }
 
 void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema)

@@ -68,6 +68,7 @@ void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerDashboardProviders(ProviderRegistry& registry);
 void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerImportacaoProviders(ProviderRegistry& registry);
+void registerPallixProviders(ProviderRegistry& registry);
 void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
 
 } // namespace classes
