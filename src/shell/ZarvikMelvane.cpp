@@ -2,12 +2,13 @@
 
 #include "ApplicationEvents.h"
 #include "FoggyZarvik.h"
+#include "FormClassRegistry.h"
 #include "Guard.h"
 #include "GuardedApplication.h"
 #include "Skin.h"
-#include "FormClassRegistry.h"
 #include "UDMApplication.h"
 #include "UFMConfiguracao.h"
+#include "UFMConfiguracoesPallix.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
 
@@ -42,6 +43,7 @@ void RegistrarUnidades()
     mv::SkinRegistry::instance().registerStandardSkins();
     RegistrarSkinFoggyZarvik();
     mv::registerFormClass<TFMConfiguracao>();
+    mv::registerFormClass<TFMConfiguracoesPallix>();
     g_unidadesRegistradas = true;
 }
 
@@ -51,6 +53,7 @@ void RemoverUnidades()
         return;
     RemoverSkinFoggyZarvik();
     mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracao::staticMetaObject.className()));
+    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracoesPallix::staticMetaObject.className()));
     g_unidadesRegistradas = false;
 }
 

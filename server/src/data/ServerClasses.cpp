@@ -18,6 +18,7 @@ void registerServerClassProviders(ProviderRegistry& registry)
     classes::registerDashboardProviders(registry);
     classes::registerGerenciamentoSTProviders(registry);
     classes::registerImportacaoProviders(registry);
+    classes::registerPallixProviders(registry);
 }
 
 void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema)

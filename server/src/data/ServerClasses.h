@@ -74,6 +74,7 @@ void registerGerenciamentoSTProviders(ProviderRegistry& registry);
 QString sqlJoinTerceiros();
 QString sqlPendentesTerceiros();
 void registerImportacaoProviders(ProviderRegistry& registry);
+void registerPallixProviders(ProviderRegistry& registry);
 void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
 
 } // namespace classes
