@@ -903,10 +903,12 @@ void TFMDashboardProducao::CarregarLista_Maquinas()
 
 void TFMDashboardProducao::CarregarLista_StatusTarefas()
 {
-    lblTarefaAtual->setText(kSemTarefaAtual);
+    // The label is written once however the load ends, not emptied first and written again.
+    QString atual = kSemTarefaAtual;
+    const auto mostrar = qScopeGuard([this, &atual] { lblTarefaAtual->setText(atual); });
     const int maquina = cdsStatusFabrica_ListaMaquinas->isEmpty()
         ? 0 : cdsStatusFabrica_ListaMaquinas->fieldByName(u"COD_MAQUINA").asInteger();
-    ExecutarLoader(QStringLiteral("Erro carregar dados da fila de tarefas.\r"), [this, maquina] {
+    ExecutarLoader(QStringLiteral("Erro carregar dados da fila de tarefas.\r"), [this, maquina, &atual] {
         AbrirConsulta(*cdsQuery, dashboard::SqlFila(maquina));
         DataSet& f = *cdsStatusFabrica_ListaTarefas;
         f.disableControls();
@@ -969,7 +971,7 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
             const QString descritivo = DescritivoTarefa(t);
             if (o.sequencia.asInteger() == 0) {
                 // the current task is not a queue row
-                lblTarefaAtual->setText(QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+                atual = QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n'));
                 continue;
             }
             mv::data::PacketRow& r = pacote.rows.emplace_back();
