@@ -2,9 +2,9 @@
 // group, the sensor rules, a copy that needs a new name, the delete guards, and a group's list
 // with its own and alternative members.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
 #include "ApplicationEvents.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
 #include "DataSetModel.h"
@@ -55,27 +55,6 @@ QString comando(TFMPesquisaBasica& d)
     return static_cast<TPesquisa&>(d.Pesquisa()).CdsPesquisa().commandText();
 }
 
-QStringList mostrado(QTableView* tabela, const QString& campo)
-{
-    QStringList linhas;
-    const QAbstractItemModel* m = tabela->model();
-    int coluna = -1;
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
-            coluna = c;
-    for (int r = 0; r < m->rowCount(); ++r)
-        linhas << m->index(r, coluna).data().toString();
-    return linhas;
-}
-
-// Types into a line editor as the user does, then leaves it.
-void digitar(QWidget* editor, const QString& texto)
-{
-    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, editor->height() / 2));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-}
-
 // Runs `step` on the next modal dialog of type T once it shows, and leaves closing it to the step.
 template <class T>
 void quandoModal(std::function<void(T&)> step)
@@ -100,14 +79,11 @@ QPoint centroDaLinha(QTableView* tabela, int linha)
 class TestFMRecurso : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
 
     QVariant db(const QString& sql) const { return m_stand->scalar(sql); }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_stand.reset(); }
 

@@ -2,8 +2,8 @@
 // typed into a day's grid, Monday copied to the working days and saved in one apply, a refused
 // save that keeps everything in edit, and the delete guard of a shift in use.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
 #include "DataSetModel.h"
@@ -41,32 +41,6 @@ QTime h(const char* texto)
     return QTime::fromString(QString::fromLatin1(texto), QStringLiteral("HH:mm"));
 }
 
-int colunaDe(QTableView* tabela, const QString& campo)
-{
-    const QAbstractItemModel* m = tabela->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
-            return c;
-    return -1;
-}
-
-// A cell typed as the user does: a double click at the cell opens its editor, then the keys.
-void digitar(QTableView* tabela, int linha, const QString& campo, const QString& texto)
-{
-    const QModelIndex i = tabela->model()->index(linha, colunaDe(tabela, campo));
-    QVERIFY(i.isValid());
-    tabela->scrollTo(i);
-    const QPoint ponto = tabela->visualRect(i).center();
-    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != tabela && tabela->isAncestorOf(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // Enter's commit is queued
-}
-
 QStringList mostrado(QTableView* tabela)
 {
     QStringList linhas;
@@ -82,7 +56,6 @@ QStringList mostrado(QTableView* tabela)
 class TestFMTurnoMaquina : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
     std::unique_ptr<TFMTurnoMaquina> f;
 
@@ -104,8 +77,6 @@ class TestFMTurnoMaquina : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init()
     {
         m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas));

@@ -2,8 +2,8 @@
 // may see and change (also when his client is not this window), the administrator's own box, new
 // users with and without access, the API key, and the department typed with a quote.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
 #include "Field.h"
@@ -27,24 +27,11 @@ const char* const kLinhas = R"(
 
 const QString kAviso = QStringLiteral("Aviso");
 
-void digitar(QWidget* editor, const QString& texto)
-{
-    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, editor->height() / 2));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-}
-
-void marcar(QAbstractButton* caixa)
-{
-    QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(6, caixa->height() / 2));
-}
-
 } // namespace
 
 class TestFMUsuario : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
 
     QVariant db(const QString& sql) const { return m_stand->scalar(sql); }
@@ -58,8 +45,6 @@ class TestFMUsuario : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_stand.reset(); }
 

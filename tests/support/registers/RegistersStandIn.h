@@ -1,8 +1,9 @@
 #pragma once
 // The register windows' fixture: the stand-in server with the whole schema and its own register
-// providers, the test's rows, and a logged-in connection module that the windows use (opened
-// with the helpers of RecordWindows.h).
+// providers, the test's rows, a logged-in connection module that the windows use (opened with
+// the helpers of RecordWindows.h) and the program's texts and icons while it lives.
 
+#include "ProgramLook.h"
 #include "StandInServer.h"
 
 #include <QVariant>
@@ -19,5 +20,6 @@ public:
     void exec(const QString& sql) const { m_stand->exec(sql); }
 
 private:
+    ProgramLook m_look;
     std::unique_ptr<StandInServer> m_stand;
 };
