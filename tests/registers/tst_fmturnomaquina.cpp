@@ -6,12 +6,17 @@
 #include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
+#include "CallContext.h"
 #include "DataSetModel.h"
+#include "Exceptions.h"
 #include "Field.h"
 #include "FormClassRegistry.h"
+#include "MethodRegistry.h"
+#include "ModalAnswer.h"
 #include "ScriptedPresenter.h"
 #include "UFMTurnoMaquina.h"
 #include "URegistroCadastros.h"
+#include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridNavigator.h"
 
@@ -210,6 +215,41 @@ private Q_SLOTS:
         QCOMPARE(presenter.last().text, u"O turno \"%1\" não pode ser excluído, pois esta vinculado ao cadastro de maquina e/ou "
                                         "cadastro de dias de exceção."_qs.arg(nome));
         QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQ WHERE CODIGO = %1"_qs.arg(turno)).toInt(), 1);
+    }
+
+    // A count the server could not make keeps the shift: a false answer or a failure refuses.
+    void contagemSemRespostaRecusa_data()
+    {
+        QTest::addColumn<bool>("falha");
+        QTest::newRow("responde falso") << false;
+        QTest::newRow("falha") << true;
+    }
+    void contagemSemRespostaRecusa()
+    {
+        QFETCH(bool, falha);
+        f.reset();
+        m_stand.reset();
+        m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas), [falha](srv::ProviderRegistry&, srv::MethodRegistry& metodos) {
+            metodos.add(u"TSMTurnoMaquina.CountTurnosAssociados"_qs,
+                        {srv::MethodParam{u"AIDTurno"_qs, srv::ValueType::Integer, srv::ParamDir::In},
+                         srv::MethodParam{u"ACountTurnos"_qs, srv::ValueType::Integer, srv::ParamDir::Out},
+                         srv::MethodParam{u"ReturnParameter"_qs, srv::ValueType::Boolean, srv::ParamDir::Return}},
+                        [falha](srv::CallContext& call) {
+                            if (falha)
+                                throw mv::EDatabaseError(u"sem conexão com o banco"_qs);
+                            call.setOut(u"ACountTurnos"_qs, 0);
+                            call.setReturn(false);
+                        });
+        });
+        f = abrirJanela<TFMTurnoMaquina>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        ScriptedPresenter presenter;
+        presenter.setDefaultAnswer(mrYes);
+        QVERIFY(f->cdsCadastro->SelectByInc(3));
+        f->acnExcluir->trigger();
+        QCOMPARE(presenter.texts(), QStringList{MensagemVerificacaoUso});
+        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQ WHERE CODIGO = 3"_qs).toInt(), 1);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"CODIGO").asInteger(), 3);
     }
 
     void turnoLivreExcluidoComSeusIntervalos()

@@ -11,8 +11,9 @@
 
 class RegistersStandIn {
 public:
-    /// Runs `rowsSql` on the fresh database before the server starts.
-    explicit RegistersStandIn(const QString& rowsSql = QString());
+    /// Runs `rowsSql` on the fresh database before the server starts; `setup` may replace its
+    /// providers and methods.
+    explicit RegistersStandIn(const QString& rowsSql = QString(), const StandInServer::Setup& setup = {});
     ~RegistersStandIn();
 
     StandInServer& stand() { return *m_stand; }
