@@ -6,6 +6,7 @@
 #include "ApplicationEvents.h"
 #include "RegisterTyping.h"
 #include "RegistersStandIn.h"
+#include "RequestLog.h"
 
 #include "DataSetModel.h"
 #include "Field.h"
@@ -216,6 +217,31 @@ private Q_SLOTS:
         digitar(f->edtNome, u"torno 01"_qs);
         f->acnGravar->trigger();
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+    }
+
+    // The server is asked to bind a sensor only for a serial that changed.
+    void sensorAtribuidoSoQuandoOSerialMuda()
+    {
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(f->cdsCadastro->SelectByInc(3)); // TORNO 03, sensor XYZ (78)
+        auto atribuicoes = [&] { return m_stand->stand().server().log().count(u"call"_qs, u"TSMIot.AtribuirSensor"_qs); };
+        f->acnEditar->trigger();
+        digitar(f->edtCodIntegracao, u"ci-3"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(atribuicoes(), 0);
+        QCOMPARE(db(u"SELECT COD_INTEGRACAO || '/' || COD_SENSOR FROM TMAQUINA WHERE CODIGO = 3"_qs).toString(), u"CI-3/78"_qs);
+
+        f->acnEditar->trigger();
+        f->grpGrupo->tabWidget()->setCurrentIndex(1);
+        QTRY_VERIFY(f->edtSerialSensor->isVisible());
+        digitar(f->edtSerialSensor, u"abc123"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(atribuicoes(), 1);
+        QCOMPARE(db(u"SELECT COD_SENSOR FROM TMAQUINA WHERE CODIGO = 3"_qs).toInt(), 77);
     }
 
     void limiteDeOperacoesZeradoVoltaA10()
