@@ -180,6 +180,31 @@ private Q_SLOTS:
         QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQDET WHERE COD_TURNOMQ = 3"_qs).toInt(), 0);
     }
 
+    // In a day's grid "Adicionar" and "Excluir" follow the shift's edit, "Gravar" and "Cancelar"
+    // the day's own row.
+    void botoesDoDiaSeguemTurnoEDia()
+    {
+        ScriptedPresenter presenter;
+        QVERIFY(f->cdsCadastro->SelectByInc(3)); // TURNO LIVRE: a Saturday interval
+        TMvGridDBTableView* sabado = f->grdDias[6]->activeTableView();
+        auto estado = [&] {
+            QString s;
+            for (mv::NavigatorButton* b : {sabado->BotaoAdicionar(), sabado->BotaoExcluir(), sabado->BotaoGravar(), sabado->BotaoCancelar()})
+                s += b->enabled() ? u'E' : u'd';
+            return s;
+        };
+        QCOMPARE(estado(), u"dddd"_qs);
+        f->acnEditar->trigger();
+        QCOMPARE(estado(), u"EEdd"_qs);
+        f->grpDias->tabWidget()->setCurrentIndex(5);
+        QTRY_VERIFY(tabela(7)->isVisible());
+        digitar(tabela(7), 0, u"DESCRICAO"_qs, u"manha"_qs);
+        QCOMPARE(f->Dia(7)->state(), DataSetState::Edit);
+        QCOMPARE(estado(), u"EEEE"_qs);
+        f->Cancelar();
+        QCOMPARE(estado(), u"dddd"_qs);
+    }
+
     void sobrepostosRecusamAGravacao()
     {
         ScriptedPresenter presenter;
