@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using mv::data::DataSetState;
@@ -108,6 +109,29 @@ private Q_SLOTS:
         QVERIFY(f->edtSenha->isEnabled() && f->edtConfirmacao->isEnabled());
         f->Cancelar();
         QVERIFY(!f->edtSenha->isEnabled());
+    }
+
+    // The password dialog gets the logged user's own digest, from his session's row, and nothing
+    // for another user's row; the register's rows carry no digest.
+    void alterarSenhaLevaSoOProprioDigest()
+    {
+        entrarComoChefe();
+        ScriptedPresenter presenter;
+        QStringList chamadas;
+        TFMUsuario::AbrirAlterarSenha = [&](QWidget*, const QString& nome, const QString& atual, const QString& digest) {
+            chamadas << nome + u'|' + atual + u'|' + digest;
+        };
+        const auto semDialogo = qScopeGuard([] { TFMUsuario::AbrirAlterarSenha = nullptr; });
+        auto f = abrirJanela<TFMUsuario>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->acnAlterarSenha->trigger();
+        QVERIFY(f->cdsCadastro->SelectByInc(10));
+        const mv::data::Field* senha = f->cdsCadastro->findField(u"SENHA");
+        QVERIFY(!senha || senha->isNull());
+        f->acnAlterarSenha->trigger();
+        const QString digest = db(u"SELECT SENHA FROM CSENHA WHERE CODIGO = 20"_qs).toString();
+        QCOMPARE(digest.size(), 32);
+        QCOMPARE(chamadas, (QStringList{u"CHEFE|CHEFE|"_qs + digest, u"JOAO|CHEFE|"_qs}));
     }
 
     void novoUsuarioComAcessoEntra()
