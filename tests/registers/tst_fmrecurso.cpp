@@ -375,6 +375,50 @@ private Q_SLOTS:
         QCOMPARE(mostrado(f->grdRecurso->activeTableView()->tableView(), u"NOME"_qs).size(), entram.size() + 1);
     }
 
+    // A group being inserted is saved before the list's "Novo" offers resources for it; a group
+    // the save refuses offers none.
+    void grupoNovoGravadoAntesDosRecursos_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("com nome") << u"mandris"_qs;
+        QTest::newRow("sem nome") << QString();
+    }
+    void grupoNovoGravadoAntesDosRecursos()
+    {
+        QFETCH(QString, tipo);
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMGrupoRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        int oferecidoPara = -1;
+        f->AbrirRecursoNovo = [&](int codigo, const QString&) {
+            oferecidoPara = codigo;
+            return false;
+        };
+        f->acnNovo->trigger();
+        const int codigo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        if (!tipo.isEmpty())
+            digitar(f->edtTipo, tipo);
+        mv::GridNavigator* nav = f->grdRecurso->activeTableView()->navigator();
+        mv::NavigatorButton* novo = nullptr;
+        for (int i = 0; i < nav->customButtonCount(); ++i)
+            if (nav->customButton(i)->hint() == QLatin1String("Novo"))
+                novo = nav->customButton(i);
+        QVERIFY(novo && novo->toolButton()->isEnabled());
+        QTest::mouseClick(novo->toolButton(), Qt::LeftButton);
+        const int gravados = db(u"SELECT count(*) FROM TTP_MAQU WHERE CODIGO = %1"_qs.arg(codigo)).toInt();
+        if (tipo.isEmpty()) {
+            QVERIFY(f->GravacaoFalhou());
+            QCOMPARE(oferecidoPara, -1);
+            QCOMPARE(gravados, 0);
+            QCOMPARE(f->cdsCadastro->state(), DataSetState::Insert);
+        } else {
+            QCOMPARE(oferecidoPara, codigo);
+            QCOMPARE(gravados, 1);
+            QCOMPARE(db(u"SELECT TIPO FROM TTP_MAQU WHERE CODIGO = %1"_qs.arg(codigo)).toString(), u"MANDRIS"_qs);
+        }
+        f->Cancelar();
+    }
+
     void grupoTerceirosNaoMuda()
     {
         ScriptedPresenter presenter;
