@@ -8,7 +8,6 @@
 #include "DBEdit.h"
 #include "Field.h"
 #include "FormClassRegistry.h"
-#include "ProgramLook.h"
 #include "ScriptedPresenter.h"
 #include "TestMainFrame.h"
 #include "UDMClient.h"
@@ -136,12 +135,9 @@ JanelaComDetalhe janelaComDetalhe(int i)
 class TestCadastros : public QObject {
     Q_OBJECT
     std::unique_ptr<RegistersStandIn> m_server;
-    std::unique_ptr<ProgramLook> m_look;
     RegistersStandIn& server() { return *m_server; }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_server = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_server.reset(); }
 

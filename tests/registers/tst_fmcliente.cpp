@@ -2,7 +2,6 @@
 // chosen in their lists, the partner delete guards in their order, and the product's structure
 // reported to the server only after a save that saved.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
 #include "RegistersStandIn.h"
 
@@ -69,14 +68,11 @@ QStringList itens(mv::DBLookupComboBox* caixa)
 class TestFMCliente : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
 
     QVariant db(const QString& sql) const { return m_stand->scalar(sql); }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_stand.reset(); }
 

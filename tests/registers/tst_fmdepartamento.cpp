@@ -2,8 +2,8 @@
 // rows typed in the grid and saved, a refused delete and a refused save that lose nothing, the
 // close question, and the sub-groups of group 1 with their suggested supplier.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
 #include "DataSetModel.h"
@@ -36,43 +36,11 @@ const char* const kLinhas = R"(
       (1, 12, 'FORNECEDOR X', 0, 1, 0), (1, 13, 'FORNECEDOR INATIVO', 0, 1, 1), (1, 14, 'SÓ CLIENTE', 1, 0, 0);
 )";
 
-int colunaDe(QTableView* tabela, const QString& campo)
-{
-    const QAbstractItemModel* m = tabela->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
-            return c;
-    return -1;
-}
-
-void digitar(QTableView* tabela, int linha, const QString& campo, const QString& texto)
-{
-    const QModelIndex i = tabela->model()->index(linha, colunaDe(tabela, campo));
-    QVERIFY(i.isValid());
-    const QPoint ponto = tabela->visualRect(i).center();
-    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != tabela && tabela->isAncestorOf(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-    QTest::keyClick(editor, Qt::Key_Return);
-}
-
-QStringList mostrado(QTableView* tabela, const QString& campo)
-{
-    QStringList linhas;
-    for (int r = 0; r < tabela->model()->rowCount(); ++r)
-        linhas << tabela->model()->index(r, colunaDe(tabela, campo)).data().toString();
-    return linhas;
-}
-
 } // namespace
 
 class TestFMDepartamento : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
 
     QVariant db(const QString& sql) const { return m_stand->scalar(sql); }
@@ -88,8 +56,6 @@ class TestFMDepartamento : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_stand.reset(); }
 

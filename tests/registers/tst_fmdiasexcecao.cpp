@@ -2,8 +2,8 @@
 // line kept for correction, the OEE guards that undo only the refused change, and the server's
 // copy of a set shown by its code.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
 #include "DataSetModel.h"
@@ -39,41 +39,11 @@ const char* const kLinhas = R"(
 
 const QString kUsadaNoOEE = QStringLiteral("Não foi possivel alterar o registro \"FERIADO\", pois ja foi utilizado na formação do OEE.");
 
-int colunaDe(QTableView* tabela, const QString& campo)
-{
-    const QAbstractItemModel* m = tabela->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
-            return c;
-    return -1;
-}
-
-void digitar(QTableView* tabela, int linha, const QString& campo, const QString& texto)
-{
-    const QModelIndex i = tabela->model()->index(linha, colunaDe(tabela, campo));
-    QVERIFY(i.isValid());
-    const QPoint ponto = tabela->visualRect(i).center();
-    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY2(editor && editor != tabela && tabela->isAncestorOf(editor), qPrintable(campo));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // Enter's commit is queued
-}
-
-QString celula(QTableView* tabela, int linha, const QString& campo)
-{
-    return tabela->model()->index(linha, colunaDe(tabela, campo)).data().toString();
-}
-
 } // namespace
 
 class TestFMDiasExcecao : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
     std::unique_ptr<TFMDiasExcecao> f;
 
@@ -97,8 +67,6 @@ class TestFMDiasExcecao : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init()
     {
         m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas));

@@ -2,7 +2,6 @@
 // cancel, the photo loaded and cleared, "Limpar Senha", a copy without identification and the
 // required-field message, an attachment added in the "Anexos" tab and saved with the record.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
 #include "RegistersStandIn.h"
 
@@ -96,15 +95,9 @@ class TestFMFuncionario : public QObject {
     QString field(const char16_t* name) const { return f->cdsCadastro->fieldByName(name).asString(); }
 
     // the program's Portuguese texts and icons, as the screenshot shows them
-    std::unique_ptr<ProgramLook> m_look;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        initResources();
-        m_look = std::make_unique<ProgramLook>();
-    }
-    void cleanupTestCase() { m_look.reset(); }
+    void initTestCase() { initResources(); }
 
     void init()
     {

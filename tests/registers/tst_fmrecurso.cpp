@@ -2,10 +2,11 @@
 // group, the sensor rules, a copy that needs a new name, the delete guards, and a group's list
 // with its own and alternative members.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
 #include "ApplicationEvents.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
+#include "RequestLog.h"
 
 #include "DataSetModel.h"
 #include "Field.h"
@@ -55,27 +56,6 @@ QString comando(TFMPesquisaBasica& d)
     return static_cast<TPesquisa&>(d.Pesquisa()).CdsPesquisa().commandText();
 }
 
-QStringList mostrado(QTableView* tabela, const QString& campo)
-{
-    QStringList linhas;
-    const QAbstractItemModel* m = tabela->model();
-    int coluna = -1;
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
-            coluna = c;
-    for (int r = 0; r < m->rowCount(); ++r)
-        linhas << m->index(r, coluna).data().toString();
-    return linhas;
-}
-
-// Types into a line editor as the user does, then leaves it.
-void digitar(QWidget* editor, const QString& texto)
-{
-    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, editor->height() / 2));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-}
-
 // Runs `step` on the next modal dialog of type T once it shows, and leaves closing it to the step.
 template <class T>
 void quandoModal(std::function<void(T&)> step)
@@ -100,14 +80,11 @@ QPoint centroDaLinha(QTableView* tabela, int linha)
 class TestFMRecurso : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
 
     QVariant db(const QString& sql) const { return m_stand->scalar(sql); }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_stand.reset(); }
 
@@ -242,6 +219,31 @@ private Q_SLOTS:
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
     }
 
+    // The server is asked to bind a sensor only for a serial that changed.
+    void sensorAtribuidoSoQuandoOSerialMuda()
+    {
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(f->cdsCadastro->SelectByInc(3)); // TORNO 03, sensor XYZ (78)
+        auto atribuicoes = [&] { return m_stand->stand().server().log().count(u"call"_qs, u"TSMIot.AtribuirSensor"_qs); };
+        f->acnEditar->trigger();
+        digitar(f->edtCodIntegracao, u"ci-3"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(atribuicoes(), 0);
+        QCOMPARE(db(u"SELECT COD_INTEGRACAO || '/' || COD_SENSOR FROM TMAQUINA WHERE CODIGO = 3"_qs).toString(), u"CI-3/78"_qs);
+
+        f->acnEditar->trigger();
+        f->grpGrupo->tabWidget()->setCurrentIndex(1);
+        QTRY_VERIFY(f->edtSerialSensor->isVisible());
+        digitar(f->edtSerialSensor, u"abc123"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(atribuicoes(), 1);
+        QCOMPARE(db(u"SELECT COD_SENSOR FROM TMAQUINA WHERE CODIGO = 3"_qs).toInt(), 77);
+    }
+
     void limiteDeOperacoesZeradoVoltaA10()
     {
         ScriptedPresenter presenter;
@@ -371,6 +373,50 @@ private Q_SLOTS:
                      .toString(),
                  entram.join(u','));
         QCOMPARE(mostrado(f->grdRecurso->activeTableView()->tableView(), u"NOME"_qs).size(), entram.size() + 1);
+    }
+
+    // A group being inserted is saved before the list's "Novo" offers resources for it; a group
+    // the save refuses offers none.
+    void grupoNovoGravadoAntesDosRecursos_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("com nome") << u"mandris"_qs;
+        QTest::newRow("sem nome") << QString();
+    }
+    void grupoNovoGravadoAntesDosRecursos()
+    {
+        QFETCH(QString, tipo);
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMGrupoRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        int oferecidoPara = -1;
+        f->AbrirRecursoNovo = [&](int codigo, const QString&) {
+            oferecidoPara = codigo;
+            return false;
+        };
+        f->acnNovo->trigger();
+        const int codigo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        if (!tipo.isEmpty())
+            digitar(f->edtTipo, tipo);
+        mv::GridNavigator* nav = f->grdRecurso->activeTableView()->navigator();
+        mv::NavigatorButton* novo = nullptr;
+        for (int i = 0; i < nav->customButtonCount(); ++i)
+            if (nav->customButton(i)->hint() == QLatin1String("Novo"))
+                novo = nav->customButton(i);
+        QVERIFY(novo && novo->toolButton()->isEnabled());
+        QTest::mouseClick(novo->toolButton(), Qt::LeftButton);
+        const int gravados = db(u"SELECT count(*) FROM TTP_MAQU WHERE CODIGO = %1"_qs.arg(codigo)).toInt();
+        if (tipo.isEmpty()) {
+            QVERIFY(f->GravacaoFalhou());
+            QCOMPARE(oferecidoPara, -1);
+            QCOMPARE(gravados, 0);
+            QCOMPARE(f->cdsCadastro->state(), DataSetState::Insert);
+        } else {
+            QCOMPARE(oferecidoPara, codigo);
+            QCOMPARE(gravados, 1);
+            QCOMPARE(db(u"SELECT TIPO FROM TTP_MAQU WHERE CODIGO = %1"_qs.arg(codigo)).toString(), u"MANDRIS"_qs);
+        }
+        f->Cancelar();
     }
 
     void grupoTerceirosNaoMuda()

@@ -2,16 +2,21 @@
 // typed into a day's grid, Monday copied to the working days and saved in one apply, a refused
 // save that keeps everything in edit, and the delete guard of a shift in use.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
+#include "CallContext.h"
 #include "DataSetModel.h"
+#include "Exceptions.h"
 #include "Field.h"
 #include "FormClassRegistry.h"
+#include "MethodRegistry.h"
+#include "ModalAnswer.h"
 #include "ScriptedPresenter.h"
 #include "UFMTurnoMaquina.h"
 #include "URegistroCadastros.h"
+#include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridNavigator.h"
 
@@ -41,32 +46,6 @@ QTime h(const char* texto)
     return QTime::fromString(QString::fromLatin1(texto), QStringLiteral("HH:mm"));
 }
 
-int colunaDe(QTableView* tabela, const QString& campo)
-{
-    const QAbstractItemModel* m = tabela->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
-            return c;
-    return -1;
-}
-
-// A cell typed as the user does: a double click at the cell opens its editor, then the keys.
-void digitar(QTableView* tabela, int linha, const QString& campo, const QString& texto)
-{
-    const QModelIndex i = tabela->model()->index(linha, colunaDe(tabela, campo));
-    QVERIFY(i.isValid());
-    tabela->scrollTo(i);
-    const QPoint ponto = tabela->visualRect(i).center();
-    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != tabela && tabela->isAncestorOf(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // Enter's commit is queued
-}
-
 QStringList mostrado(QTableView* tabela)
 {
     QStringList linhas;
@@ -82,7 +61,6 @@ QStringList mostrado(QTableView* tabela)
 class TestFMTurnoMaquina : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
     std::unique_ptr<TFMTurnoMaquina> f;
 
@@ -104,8 +82,6 @@ class TestFMTurnoMaquina : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init()
     {
         m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas));
@@ -204,6 +180,31 @@ private Q_SLOTS:
         QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQDET WHERE COD_TURNOMQ = 3"_qs).toInt(), 0);
     }
 
+    // In a day's grid "Adicionar" and "Excluir" follow the shift's edit, "Gravar" and "Cancelar"
+    // the day's own row.
+    void botoesDoDiaSeguemTurnoEDia()
+    {
+        ScriptedPresenter presenter;
+        QVERIFY(f->cdsCadastro->SelectByInc(3)); // TURNO LIVRE: a Saturday interval
+        TMvGridDBTableView* sabado = f->grdDias[6]->activeTableView();
+        auto estado = [&] {
+            QString s;
+            for (mv::NavigatorButton* b : {sabado->BotaoAdicionar(), sabado->BotaoExcluir(), sabado->BotaoGravar(), sabado->BotaoCancelar()})
+                s += b->enabled() ? u'E' : u'd';
+            return s;
+        };
+        QCOMPARE(estado(), u"dddd"_qs);
+        f->acnEditar->trigger();
+        QCOMPARE(estado(), u"EEdd"_qs);
+        f->grpDias->tabWidget()->setCurrentIndex(5);
+        QTRY_VERIFY(tabela(7)->isVisible());
+        digitar(tabela(7), 0, u"DESCRICAO"_qs, u"manha"_qs);
+        QCOMPARE(f->Dia(7)->state(), DataSetState::Edit);
+        QCOMPARE(estado(), u"EEEE"_qs);
+        f->Cancelar();
+        QCOMPARE(estado(), u"dddd"_qs);
+    }
+
     void sobrepostosRecusamAGravacao()
     {
         ScriptedPresenter presenter;
@@ -239,6 +240,41 @@ private Q_SLOTS:
         QCOMPARE(presenter.last().text, u"O turno \"%1\" não pode ser excluído, pois esta vinculado ao cadastro de maquina e/ou "
                                         "cadastro de dias de exceção."_qs.arg(nome));
         QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQ WHERE CODIGO = %1"_qs.arg(turno)).toInt(), 1);
+    }
+
+    // A count the server could not make keeps the shift: a false answer or a failure refuses.
+    void contagemSemRespostaRecusa_data()
+    {
+        QTest::addColumn<bool>("falha");
+        QTest::newRow("responde falso") << false;
+        QTest::newRow("falha") << true;
+    }
+    void contagemSemRespostaRecusa()
+    {
+        QFETCH(bool, falha);
+        f.reset();
+        m_stand.reset();
+        m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas), [falha](srv::ProviderRegistry&, srv::MethodRegistry& metodos) {
+            metodos.add(u"TSMTurnoMaquina.CountTurnosAssociados"_qs,
+                        {srv::MethodParam{u"AIDTurno"_qs, srv::ValueType::Integer, srv::ParamDir::In},
+                         srv::MethodParam{u"ACountTurnos"_qs, srv::ValueType::Integer, srv::ParamDir::Out},
+                         srv::MethodParam{u"ReturnParameter"_qs, srv::ValueType::Boolean, srv::ParamDir::Return}},
+                        [falha](srv::CallContext& call) {
+                            if (falha)
+                                throw mv::EDatabaseError(u"sem conexão com o banco"_qs);
+                            call.setOut(u"ACountTurnos"_qs, 0);
+                            call.setReturn(false);
+                        });
+        });
+        f = abrirJanela<TFMTurnoMaquina>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        ScriptedPresenter presenter;
+        presenter.setDefaultAnswer(mrYes);
+        QVERIFY(f->cdsCadastro->SelectByInc(3));
+        f->acnExcluir->trigger();
+        QCOMPARE(presenter.texts(), QStringList{MensagemVerificacaoUso});
+        QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQ WHERE CODIGO = 3"_qs).toInt(), 1);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"CODIGO").asInteger(), 3);
     }
 
     void turnoLivreExcluidoComSeusIntervalos()

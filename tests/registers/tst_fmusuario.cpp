@@ -2,8 +2,8 @@
 // may see and change (also when his client is not this window), the administrator's own box, new
 // users with and without access, the API key, and the department typed with a quote.
 
-#include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "RegisterTyping.h"
 #include "RegistersStandIn.h"
 
 #include "Field.h"
@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using mv::data::DataSetState;
@@ -27,24 +28,11 @@ const char* const kLinhas = R"(
 
 const QString kAviso = QStringLiteral("Aviso");
 
-void digitar(QWidget* editor, const QString& texto)
-{
-    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, editor->height() / 2));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, texto);
-}
-
-void marcar(QAbstractButton* caixa)
-{
-    QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(6, caixa->height() / 2));
-}
-
 } // namespace
 
 class TestFMUsuario : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ProgramLook> m_look;
     std::unique_ptr<RegistersStandIn> m_stand;
 
     QVariant db(const QString& sql) const { return m_stand->scalar(sql); }
@@ -58,8 +46,6 @@ class TestFMUsuario : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_stand = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_stand.reset(); }
 
@@ -123,6 +109,29 @@ private Q_SLOTS:
         QVERIFY(f->edtSenha->isEnabled() && f->edtConfirmacao->isEnabled());
         f->Cancelar();
         QVERIFY(!f->edtSenha->isEnabled());
+    }
+
+    // The password dialog gets the logged user's own digest, from his session's row, and nothing
+    // for another user's row; the register's rows carry no digest.
+    void alterarSenhaLevaSoOProprioDigest()
+    {
+        entrarComoChefe();
+        ScriptedPresenter presenter;
+        QStringList chamadas;
+        TFMUsuario::AbrirAlterarSenha = [&](QWidget*, const QString& nome, const QString& atual, const QString& digest) {
+            chamadas << nome + u'|' + atual + u'|' + digest;
+        };
+        const auto semDialogo = qScopeGuard([] { TFMUsuario::AbrirAlterarSenha = nullptr; });
+        auto f = abrirJanela<TFMUsuario>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->acnAlterarSenha->trigger();
+        QVERIFY(f->cdsCadastro->SelectByInc(10));
+        const mv::data::Field* senha = f->cdsCadastro->findField(u"SENHA");
+        QVERIFY(!senha || senha->isNull());
+        f->acnAlterarSenha->trigger();
+        const QString digest = db(u"SELECT SENHA FROM CSENHA WHERE CODIGO = 20"_qs).toString();
+        QCOMPARE(digest.size(), 32);
+        QCOMPARE(chamadas, (QStringList{u"CHEFE|CHEFE|"_qs + digest, u"JOAO|CHEFE|"_qs}));
     }
 
     void novoUsuarioComAcessoEntra()

@@ -7,7 +7,6 @@
 #include "DataSetModel.h"
 #include "Field.h"
 #include "FilterControl.h"
-#include "ProgramLook.h"
 #include "ScriptedPresenter.h"
 #include "UFMMotivoParada.h"
 #include "UFMPesquisaBasica.h"
@@ -92,11 +91,8 @@ void pesquisarPorNome(TFMPesquisaBasica& d, const QString& valor)
 class TestPesquisaMotivoParada : public QObject {
     Q_OBJECT
     std::unique_ptr<RegistersStandIn> m_server;
-    std::unique_ptr<ProgramLook> m_look;
 
 private Q_SLOTS:
-    void initTestCase() { m_look = std::make_unique<ProgramLook>(); }
-    void cleanupTestCase() { m_look.reset(); }
     void init() { m_server = std::make_unique<RegistersStandIn>(QString::fromUtf8(kLinhas)); }
     void cleanup() { m_server.reset(); }
 

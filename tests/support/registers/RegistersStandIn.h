@@ -1,8 +1,9 @@
 #pragma once
 // The register windows' fixture: the stand-in server with the whole schema and its own register
-// providers, the test's rows, and a logged-in connection module that the windows use (opened
-// with the helpers of RecordWindows.h).
+// providers, the test's rows, a logged-in connection module that the windows use (opened with
+// the helpers of RecordWindows.h) and the program's texts and icons while it lives.
 
+#include "ProgramLook.h"
 #include "StandInServer.h"
 
 #include <QVariant>
@@ -10,8 +11,9 @@
 
 class RegistersStandIn {
 public:
-    /// Runs `rowsSql` on the fresh database before the server starts.
-    explicit RegistersStandIn(const QString& rowsSql = QString());
+    /// Runs `rowsSql` on the fresh database before the server starts; `setup` may replace its
+    /// providers and methods.
+    explicit RegistersStandIn(const QString& rowsSql = QString(), const StandInServer::Setup& setup = {});
     ~RegistersStandIn();
 
     StandInServer& stand() { return *m_stand; }
@@ -19,5 +21,6 @@ public:
     void exec(const QString& sql) const { m_stand->exec(sql); }
 
 private:
+    ProgramLook m_look;
     std::unique_ptr<StandInServer> m_stand;
 };
