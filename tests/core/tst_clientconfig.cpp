@@ -151,8 +151,8 @@ void TestClientConfig::fileForm()
     const QJsonObject fields = root.value(QStringLiteral("fields")).toObject();
     QStringList names = fields.keys();
     names.sort();
-    QCOMPARE(names, (QStringList{"FArquivoCA", "FCertificadoServidor", "FChave", "FChaveTransporte", "FPassword", "FPort",
-                               "FProtocol", "FServer", "FUserName"}));
+    QCOMPARE(names, (QStringList{"FArquivoCA", "FCertificadoServidor", "FChave", "FChaveAtualizacao", "FChaveTransporte",
+                               "FPassword", "FPort", "FProtocol", "FServer", "FSiteAtualizacao", "FUserName"}));
     QVERIFY(fields.value(QStringLiteral("FPort")).isDouble());
     QCOMPARE(fields.value(QStringLiteral("FPort")).toInteger(), 211);
     QCOMPARE(fields.value(QStringLiteral("FProtocol")).toString(), QStringLiteral("tcp/ip"));
