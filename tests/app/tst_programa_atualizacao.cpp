@@ -33,11 +33,33 @@ private Q_SLOTS:
         const QString programa = QDir(bin).filePath(QStringLiteral("ZarvikMelvane"));
         QVERIFY(QFile::copy(original, programa));
 
+        // the marker program, published with the publisher's tool and a throwaway key
         const QByteArray chave = newPrivateKey();
-        UpgradeSite site;
+        const QString arquivoChave = dir.filePath(QStringLiteral("chave.pem"));
+        const QString arquivoMarcador = dir.filePath(QStringLiteral("marcador"));
         const QByteArray marcador = "#!/bin/sh\necho iniciado >> \"${0%/*}/marca\"\n";
-        site.publish(QStringLiteral("ZarvikMelvane"), QStringLiteral("Default"), 51,
-                     makeZip({{QStringLiteral("ZarvikMelvane"), marcador}}), chave);
+        for (const auto& [caminho, conteudo] : {std::pair{arquivoChave, chave}, std::pair{arquivoMarcador, marcador}}) {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString publicar = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/zm-upgrade-publish"));
+        const QString pastaSite = dir.filePath(QStringLiteral("site"));
+        QProcess ferramenta;
+        ferramenta.start(publicar, {"--program", arquivoMarcador, "--name", "ZarvikMelvane", "--build", "51", "--key",
+                                    arquivoChave, "--out", pastaSite});
+        QVERIFY(ferramenta.waitForFinished(30000));
+        QCOMPARE(ferramenta.exitCode(), 0);
+        QCOMPARE(ferramenta.readAllStandardOutput(), "FChaveAtualizacao=" + publicKeyOf(chave).toLatin1() + '\n');
+        UpgradeSite site;
+        for (const QString& nome : {QStringLiteral("ZarvikMelvane.ver"), QStringLiteral("ZarvikMelvane.zip"),
+                                    QStringLiteral("ZarvikMelvane.sig")}) {
+            QFile f(QDir(pastaSite).filePath(QStringLiteral("ZarvikMelvane/Default/") + nome));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            site.put(QStringLiteral("ZarvikMelvane/Default/") + nome, f.readAll());
+        }
         {
             const QString cfg = QDir(bin).filePath(QStringLiteral("ZarvikMelvane.cfg"));
             TClientConfig config(cfg);
