@@ -364,6 +364,24 @@ private Q_SLOTS:
         QCOMPARE(lerArquivo(m_programa), QByteArray("#!/bin/sh\necho antiga\n"));
     }
 
+    // A small archive that unpacks to more than 512 MiB stops while unpacking, nothing installed.
+    void aProgramOver512MiBIsRefused()
+    {
+        UpgradeSite site;
+        ZipEntry bomba{QStringLiteral("APP"), {}};
+        bomba.zeros = qint64(513) * 1024 * 1024;
+        const QByteArray zip = makeZip({bomba});
+        QVERIFY(zip.size() < 4 * 1024 * 1024);
+        site.publish(QStringLiteral("APP"), QStringLiteral("Default"), 51, zip, m_chavePrivada);
+        Execucao e(site, m_chave, m_programa);
+        e.rodar();
+        QCOMPARE(e.erros.size(), 1);
+        QVERIFY2(e.erros.first().startsWith(QStringLiteral("Error updating: ")), qPrintable(e.erros.first()));
+        QVERIFY(e.substituidos.isEmpty());
+        QVERIFY(e.lancado.isEmpty());
+        QCOMPARE(sobrasTemporarias(), QStringList());
+    }
+
     void anotherFileIsExtractedWithoutScript()
     {
         UpgradeSite site;
@@ -482,17 +500,20 @@ private Q_SLOTS:
         QCOMPARE(sobrasTemporarias(), QStringList());
     }
 
-    void destructionDuringAStallReturns()
+    void destructionDuringAStallReturnsAndOneWorkerRunsAtATime()
     {
         UpgradeSite site;
         Reply parado;
         parado.kind = Reply::Kind::Stall;
         site.put(QStringLiteral("APP/Default/APP.ver"), parado);
-        QList<int> acoes;
         {
             Execucao e(site, m_chave, m_programa);
             e.upgrader.CheckUpdates(false);
             QTRY_COMPARE_WITH_TIMEOUT(site.requests().size(), 1, 10000);
+            // one worker at a time: a second check while it runs does nothing
+            e.upgrader.CheckUpdates(false);
+            QTest::qWait(300);
+            QCOMPARE(site.requests().size(), 1);
             // the worker is blocked in the download: the destructor serves it and stops it
         }
         QCOMPARE(sobrasTemporarias(), QStringList());

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -198,6 +199,51 @@ QString publicKeyOf(const QByteArray& privateKeyPem)
     return mv::UpgradeSignature::publicKeyOf(privateKeyPem);
 }
 
+namespace {
+
+// A source of n zero bytes for libzip, made as they are read.
+struct Zeros {
+    qint64 size;
+    qint64 at = 0;
+};
+
+zip_int64_t zerosCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* z = static_cast<Zeros*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        z->at = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min<zip_uint64_t>(len, static_cast<zip_uint64_t>(z->size - z->at));
+        std::memset(data, 0, n);
+        z->at += static_cast<qint64>(n);
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(z->size);
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+        delete z;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 QByteArray makeZip(const QList<ZipEntry>& entries)
 {
     QTemporaryDir dir;
@@ -209,7 +255,9 @@ QByteArray makeZip(const QList<ZipEntry>& entries)
     std::vector<std::shared_ptr<QByteArray>> keep;
     for (const ZipEntry& e : entries) {
         keep.push_back(std::make_shared<QByteArray>(e.data));
-        zip_source_t* src = zip_source_buffer(zip, keep.back()->constData(), static_cast<zip_uint64_t>(keep.back()->size()), 0);
+        zip_source_t* src = e.zeros > 0 ? zip_source_function(zip, zerosCallback, new Zeros{e.zeros})
+                                        : zip_source_buffer(zip, keep.back()->constData(),
+                                                            static_cast<zip_uint64_t>(keep.back()->size()), 0);
         const zip_int64_t index = zip_file_add(zip, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(src);

@@ -60,6 +60,7 @@ struct ZipEntry {
     QByteArray data;
     bool symlink = false;
     bool stored = false; ///< no compression
+    qint64 zeros = 0;    ///< when set, the data is that many zero bytes, made while writing
 };
 QByteArray makeZip(const QList<ZipEntry>& entries);
 
