@@ -127,11 +127,29 @@ private Q_SLOTS:
         QCOMPARE(m_lancados.size(), 1);
     }
 
+    void withoutANewerBuildTheDialogOnlySearchesAndCloses()
+    {
+        UpgradeSite site;
+        site.publish(QStringLiteral("APP"), QStringLiteral("Default"), 50,
+                     makeZip({{QStringLiteral("APP"), "#!/bin/sh\n"}}), m_chavePrivada);
+        configurar(site);
+        const std::unique_ptr<TFMUpgrader> d = dialogo();
+        QStringList textos;
+        const TOnAutoUpgraderWorkEvent original = d->AutoUpgrader->OnWork;
+        d->AutoUpgrader->OnWork = [&](EAutoUpgraderWorkAction a, int p, int c) {
+            original(a, p, c);
+            textos << d->Details->text();
+        };
+        QCOMPARE(d->exec(), int(QDialog::Accepted));
+        QCOMPARE(textos, (QStringList{"Procurando por atualizações on-line...", "Procurando por atualizações on-line..."}));
+        QVERIFY(d->ProgressBar->isHidden());
+        QCOMPARE(site.requests(), QStringList{QStringLiteral("APP/Default/APP.ver")});
+        QVERIFY(m_lancados.isEmpty());
+    }
+
     void withoutSettingsTheDialogClosesAtOnce()
     {
         const std::unique_ptr<TFMUpgrader> d = dialogo();
-        QElapsedTimer relogio;
-        relogio.start();
         QCOMPARE(d->exec(), int(QDialog::Accepted));
         QVERIFY(m_lancados.isEmpty());
     }
