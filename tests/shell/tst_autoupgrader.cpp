@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -228,6 +229,47 @@ private Q_SLOTS:
         QCOMPARE(QDir(privada).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ZarvikAutoUpgrader.sh")});
         QVERIFY(!e.argumentos.at(0).contains(QStringLiteral("LEIA-ME")));
         QVERIFY(!QFileInfo::exists(QDir(privada).filePath(QStringLiteral("LEIA-ME.txt"))));
+    }
+
+    // Over https the certificate must be trusted: an unknown one is an error, never skipped.
+    void httpsNeedsATrustedCertificate_data()
+    {
+        QTest::addColumn<bool>("confiavel");
+        QTest::newRow("untrusted") << false;
+        QTest::newRow("trusted") << true;
+    }
+
+    void httpsNeedsATrustedCertificate()
+    {
+        QFETCH(bool, confiavel);
+        const QString cert = m_dir->filePath(QStringLiteral("site.pem"));
+        const QString chave = m_dir->filePath(QStringLiteral("site.key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                       chave, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        const QSslConfiguration antes = QSslConfiguration::defaultConfiguration();
+        if (confiavel) {
+            QSslConfiguration c = antes;
+            QVERIFY(c.addCaCertificates(cert));
+            QSslConfiguration::setDefaultConfiguration(c);
+        }
+        UpgradeSite site(cert, chave);
+        QVERIFY(site.root().startsWith(QStringLiteral("https://")));
+        site.publish(QStringLiteral("APP"), QStringLiteral("Default"), 51, makeZip({{QStringLiteral("APP"), m_novo}}),
+                     m_chavePrivada);
+        Execucao e(site, m_chave, m_programa);
+        e.rodar();
+        QSslConfiguration::setDefaultConfiguration(antes);
+        QCOMPARE(e.upgrader.Entregue(), confiavel);
+        QCOMPARE(e.erros.size(), confiavel ? 0 : 1);
+        if (confiavel)
+            QCOMPARE(e.preparadoConteudo, m_novo);
+        else
+            QCOMPARE(site.requests(), QStringList());
     }
 
     void noNewerBuildRequestsNoArchive_data()

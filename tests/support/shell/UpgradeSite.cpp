@@ -22,7 +22,8 @@
 namespace upgradetest {
 
 struct UpgradeSite::Impl {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> owned;
+    bool tls = false;
     std::thread thread;
     int port = 0;
     mutable std::mutex mutex;
@@ -40,7 +41,24 @@ struct UpgradeSite::Impl {
 
 UpgradeSite::UpgradeSite() : d(std::make_unique<Impl>())
 {
-    d->server.Get(R"(/up/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    d->owned = std::make_unique<httplib::Server>();
+    start();
+}
+
+UpgradeSite::UpgradeSite(const QString& certificateFile, const QString& keyFile) : d(std::make_unique<Impl>())
+{
+    d->owned = std::make_unique<httplib::SSLServer>(QFile::encodeName(certificateFile).constData(),
+                                                    QFile::encodeName(keyFile).constData());
+    d->tls = true;
+    start();
+}
+
+void UpgradeSite::start()
+{
+    httplib::Server& server = *d->owned;
+    if (!server.is_valid())
+        throw std::runtime_error("the upgrade site's certificate or key is unusable");
+    server.Get(R"(/up/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
         const QString path = QString::fromStdString(req.matches[1].str());
         Reply reply;
         bool found = false;
@@ -107,19 +125,19 @@ UpgradeSite::UpgradeSite() : d(std::make_unique<Impl>())
         }
         }
     });
-    d->port = d->server.bind_to_any_port("127.0.0.1");
+    d->port = server.bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("no port for the upgrade site");
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    d->thread = std::thread([this] { d->owned->listen_after_bind(); });
     // a stop() before the loop runs would be lost, and the join would never return
-    while (!d->server.is_running())
+    while (!server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 UpgradeSite::~UpgradeSite()
 {
     releaseStalls();
-    d->server.stop();
+    d->owned->stop();
     if (d->thread.joinable())
         d->thread.join();
 }
@@ -131,7 +149,7 @@ int UpgradeSite::port() const
 
 QString UpgradeSite::root() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/up").arg(d->port);
+    return QStringLiteral("%1://127.0.0.1:%2/up").arg(d->tls ? QStringLiteral("https") : QStringLiteral("http")).arg(d->port);
 }
 
 void UpgradeSite::put(const QString& path, const Reply& reply)

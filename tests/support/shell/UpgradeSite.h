@@ -27,10 +27,12 @@ struct Reply {
 class UpgradeSite {
 public:
     UpgradeSite();
+    /// Over TLS with that certificate and key (PEM files).
+    UpgradeSite(const QString& certificateFile, const QString& keyFile);
     ~UpgradeSite();
 
     int port() const;
-    /// "http://127.0.0.1:<port>/up"
+    /// "http://127.0.0.1:<port>/up" ("https://" over TLS)
     QString root() const;
     /// Serves `reply` at `path` (below the root, e.g. "APP/Default/APP.ver").
     void put(const QString& path, const Reply& reply);
@@ -47,6 +49,7 @@ public:
                  const QByteArray& privateKeyPem);
 
 private:
+    void start();
     struct Impl;
     std::unique_ptr<Impl> d;
 };
