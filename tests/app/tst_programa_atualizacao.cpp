@@ -19,6 +19,39 @@ class TestProgramaAtualizacao : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void thePublishingToolRefusesIncompleteOrBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("no key") << QStringList{"--program", "P", "--build", "51", "--out", "S"}
+                                << "Informe --program, --build (um inteiro positivo), --key e --out.";
+        QTest::newRow("build not a number") << QStringList{"--program", "P", "--build", "x", "--key", "K", "--out", "S"}
+                                            << "Informe --program, --build (um inteiro positivo), --key e --out.";
+        QTest::newRow("name with a folder") << QStringList{"--program", "P", "--build", "51", "--key", "K", "--out", "S",
+                                                           "--name", "../P"}
+                                            << "Nome de arquivo ou canal inválido.";
+        QTest::newRow("not a key") << QStringList{"--program", "P", "--build", "51", "--key", "P", "--out", "S"}
+                                   << "A chave privada não é uma chave Ed25519 em PEM.";
+    }
+
+    void thePublishingToolRefusesIncompleteOrBadArguments()
+    {
+        QFETCH(QStringList, argumentos);
+        QTemporaryDir dir;
+        QFile programa(dir.filePath(QStringLiteral("P")));
+        QVERIFY(programa.open(QIODevice::WriteOnly));
+        programa.write("#!/bin/sh\n");
+        programa.close();
+        QProcess ferramenta;
+        ferramenta.setWorkingDirectory(dir.path());
+        ferramenta.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/zm-upgrade-publish")),
+                         argumentos);
+        QVERIFY(ferramenta.waitForFinished(30000));
+        QCOMPARE(ferramenta.exitCode(), 1);
+        QTEST(QString::fromUtf8(ferramenta.readAllStandardError()).trimmed(), "mensagem");
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("S/P/Default/P.ver"))));
+    }
+
     void theProgramFindsBuild51HandsOverAndTheNewBuildStartsOnce()
     {
         const QString original = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/ZarvikMelvane"));
