@@ -107,6 +107,8 @@ int main(int argc, char** argv)
             || arquivoNome == QLatin1String("..") || canalNome == QLatin1String(".."))
             throw mv::Exception(QStringLiteral("Nome de arquivo ou canal inválido."));
         const QByteArray pem = ler(opcoes.value(chave));
+        // an unusable key stops before anything is written
+        const QString chavePublica = mv::UpgradeSignature::publicKeyOf(pem);
         const QString base = semExtensao(arquivoNome);
         const QString pasta = QDir(opcoes.value(saida)).filePath(base + QLatin1Char('/') + canalNome);
         if (!QDir().mkpath(pasta))
@@ -118,7 +120,7 @@ int main(int argc, char** argv)
         gravar(QDir(pasta).filePath(base + QStringLiteral(".zip")), arquivo);
         gravar(QDir(pasta).filePath(base + QStringLiteral(".sig")), assinatura + '\n');
         gravar(QDir(pasta).filePath(base + QStringLiteral(".ver")), QByteArray::number(numero) + '\n');
-        out << "FChaveAtualizacao=" << mv::UpgradeSignature::publicKeyOf(pem) << '\n';
+        out << "FChaveAtualizacao=" << chavePublica << '\n';
         return 0;
     } catch (const mv::Exception& e) {
         erro << e.message() << '\n';

@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(ferramenta.waitForFinished(30000));
         QCOMPARE(ferramenta.exitCode(), 1);
         QTEST(QString::fromUtf8(ferramenta.readAllStandardError()).trimmed(), "mensagem");
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("S/P/Default/P.ver"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("S"))));
     }
 
     void theProgramFindsBuild51HandsOverAndTheNewBuildStartsOnce()
