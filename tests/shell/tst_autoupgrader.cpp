@@ -272,6 +272,29 @@ private Q_SLOTS:
             QCOMPARE(site.requests(), QStringList());
     }
 
+    // The script cannot start: the error is reported after the terminate notice, the staged
+    // file and the private folder go, and the program stays as it was.
+    void aScriptThatCannotStartLeavesNothing()
+    {
+        UpgradeSite site;
+        site.publish(QStringLiteral("APP"), QStringLiteral("Default"), 51, makeZip({{QStringLiteral("APP"), m_novo}}),
+                     m_chavePrivada);
+        Execucao e(site, m_chave, m_programa);
+        e.upgrader.IniciarProcesso = [](const QString&, const QStringList&) { return false; };
+        e.upgrader.OnTerminateUpgrade = [&] {
+            ++e.terminados;
+            QVERIFY(e.erros.isEmpty());
+        };
+        e.rodar();
+        QCOMPARE(e.terminados, 1);
+        QCOMPARE(e.erros.size(), 1);
+        QCOMPARE(e.acoes().last(), int(waFinished));
+        QVERIFY(!e.upgrader.Entregue());
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("bin"))).entryList(QDir::Files | QDir::Hidden), QStringList{"APP"});
+        QCOMPARE(lerArquivo(m_programa), QByteArray("#!/bin/sh\necho antiga\n"));
+        QCOMPARE(sobrasTemporarias(), QStringList());
+    }
+
     void noNewerBuildRequestsNoArchive_data()
     {
         QTest::addColumn<QByteArray>("ver");
