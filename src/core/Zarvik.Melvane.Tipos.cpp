@@ -108,6 +108,8 @@ void TClientConfig::SetDefaultValues()
     SetChaveTransporte(installationTransportKey());
     SetCertificadoServidor(qEnvironmentVariable("ZM_SERVER_FINGERPRINT"));
     SetArquivoCA(qEnvironmentVariable("ZM_SERVER_CA_FILE"));
+    SetSiteAtualizacao(qEnvironmentVariable("ZM_UPGRADE_URL"));
+    SetChaveAtualizacao(qEnvironmentVariable("ZM_UPGRADE_KEY"));
 }
 
 void TClientConfig::SaveToFile(const QString& pFileName)
@@ -156,6 +158,13 @@ void TClientConfig::LoadFromFile(const QString& pFileName)
             SetCertificadoServidor(qEnvironmentVariable("ZM_SERVER_FINGERPRINT"));
             SetArquivoCA(qEnvironmentVariable("ZM_SERVER_CA_FILE"));
         }
+        // The site and its key go together: one without the other is no setting.
+        SetSiteAtualizacao(stored->SiteAtualizacao());
+        SetChaveAtualizacao(stored->ChaveAtualizacao());
+        if (SiteAtualizacao().trimmed().isEmpty() && ChaveAtualizacao().trimmed().isEmpty()) {
+            SetSiteAtualizacao(qEnvironmentVariable("ZM_UPGRADE_URL"));
+            SetChaveAtualizacao(qEnvironmentVariable("ZM_UPGRADE_KEY"));
+        }
     } catch (const mv::Exception& e) {
         // The file is only ever written by the program: whatever else is there counts as none.
         qCWarning(lcConfig) << "Arquivo de configuração ignorado:" << path << e.message();
@@ -172,6 +181,8 @@ void TClientConfig::DefineFields(TJSonFields& fields)
     fields.field(QStringLiteral("FChaveTransporte"), FChaveTransporte);
     fields.field(QStringLiteral("FCertificadoServidor"), FCertificadoServidor);
     fields.field(QStringLiteral("FArquivoCA"), FArquivoCA);
+    fields.field(QStringLiteral("FSiteAtualizacao"), FSiteAtualizacao);
+    fields.field(QStringLiteral("FChaveAtualizacao"), FChaveAtualizacao);
 }
 
 void TClientConfig::RegisterJSonClass()

@@ -63,10 +63,19 @@ public:
     /// (ZM_SERVER_CA_FILE when the file has none).
     QString ArquivoCA() const { return FArquivoCA; }
     void SetArquivoCA(const QString& value) { FArquivoCA = value; }
+    /// The upgrade site's root address, http(s) (ZM_UPGRADE_URL when the file has none); empty
+    /// means no check for updates.
+    QString SiteAtualizacao() const { return FSiteAtualizacao; }
+    void SetSiteAtualizacao(const QString& value) { FSiteAtualizacao = value; }
+    /// The trusted Ed25519 public key of the upgrades, base64 of 32 bytes (ZM_UPGRADE_KEY when
+    /// the file has none).
+    QString ChaveAtualizacao() const { return FChaveAtualizacao; }
+    void SetChaveAtualizacao(const QString& value) { FChaveAtualizacao = value; }
 
     /// "tcp/ip", the installation's server (ZM_SERVER, else "localhost"), port 211, the
-    /// installation's transport key (ZM_TRANSPORT_KEY, else none) and server certificate
-    /// (ZM_SERVER_FINGERPRINT, ZM_SERVER_CA_FILE), everything else empty.
+    /// installation's transport key (ZM_TRANSPORT_KEY, else none), server certificate
+    /// (ZM_SERVER_FINGERPRINT, ZM_SERVER_CA_FILE) and upgrade site and key (ZM_UPGRADE_URL,
+    /// ZM_UPGRADE_KEY), everything else empty.
     void SetDefaultValues() override;
     /// Replaces the file; EFCreateError when it cannot be written.
     void SaveToFile(const QString& pFileName) override;
@@ -97,5 +106,7 @@ private:
     QString FChave;
     QString FChaveTransporte;
     QString FCertificadoServidor;
+    QString FSiteAtualizacao;
+    QString FChaveAtualizacao;
     QString FArquivoCA;
 };

@@ -11,6 +11,7 @@
 #include "UFMConfiguracoesPallix.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
+#include "UFMUpgrader.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -22,6 +23,7 @@ TFabricasInicio FabricasPadrao()
 {
     TFabricasInicio f;
     // Each window of the start-up plugs in here with one line, a factory for its member.
+    f.Upgrader = [] { return std::unique_ptr<QDialog>(mv::createForm<TFMUpgrader>()); };
     f.Login = [] { return std::unique_ptr<QDialog>(mv::createForm<TFMLogin>()); };
     f.MainMenu = [] { return std::unique_ptr<QWidget>(mv::createForm<TFMMainMenu>()); };
     return f;
@@ -67,15 +69,19 @@ int ExecutarInicio(QApplication& app, const TFabricasInicio& fabricas)
     try {
         dm = std::make_unique<TDMApplication>();
 
+        bool entregue = false;
         if (fabricas.Upgrader) {
             // The update dialog keeps its errors to itself; one that escapes still reaches the login.
             mv::runGuarded([&] {
                 const std::unique_ptr<QDialog> upgrader = fabricas.Upgrader();
-                upgrader->exec();
+                entregue = upgrader->exec() == TFMUpgrader::mrEntregue;
             });
         }
 
-        if (fabricas.Login) {
+        // After a hand-over the script waits for this process to end: no login to race it.
+        if (entregue)
+            qCInfo(lcInicio) << "nova versão entregue ao script de atualização: o programa termina";
+        else if (fabricas.Login) {
             const std::unique_ptr<QDialog> login = fabricas.Login();
             if (login->exec() == QDialog::Accepted && fabricas.MainMenu) {
                 principal = fabricas.MainMenu();

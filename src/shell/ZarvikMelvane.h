@@ -13,7 +13,9 @@ class QWidget;
 /// The windows of the start-up. An empty factory skips its step; without a login the run ends
 /// as when the login is cancelled.
 struct TFabricasInicio {
-    std::function<std::unique_ptr<QDialog>()> Upgrader; ///< shown modally; its outcome is ignored
+    /// Shown modally; ending with TFMUpgrader::mrEntregue (a hand-over to the replacement script)
+    /// ends the run with 0 without the login, any other outcome goes on to the login.
+    std::function<std::unique_ptr<QDialog>()> Upgrader;
     std::function<std::unique_ptr<QDialog>()> Login;    ///< accepted → the main window is created
     std::function<std::unique_ptr<QWidget>()> MainMenu; ///< the loop runs while it is open
 };

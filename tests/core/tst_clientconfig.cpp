@@ -67,6 +67,7 @@ private Q_SLOTS:
     void unreadableFileGivesDefaults();
     void missingMembers();
     void transportKeyFallsBackToTheInstallation();
+    void upgradeSiteAndKeyComeFromTheFileElseTheInstallation();
     void fileNextToTheProgram_data();
     void fileNextToTheProgram();
     void readOnlyProgramFolderFallsBack();
@@ -92,6 +93,8 @@ void TestClientConfig::init()
 {
     qunsetenv("ZM_SERVER");
     qunsetenv("ZM_TRANSPORT_KEY");
+    qunsetenv("ZM_UPGRADE_URL");
+    qunsetenv("ZM_UPGRADE_KEY");
 }
 
 void TestClientConfig::defaultsWithoutFile()
@@ -151,8 +154,8 @@ void TestClientConfig::fileForm()
     const QJsonObject fields = root.value(QStringLiteral("fields")).toObject();
     QStringList names = fields.keys();
     names.sort();
-    QCOMPARE(names, (QStringList{"FArquivoCA", "FCertificadoServidor", "FChave", "FChaveTransporte", "FPassword", "FPort",
-                               "FProtocol", "FServer", "FUserName"}));
+    QCOMPARE(names, (QStringList{"FArquivoCA", "FCertificadoServidor", "FChave", "FChaveAtualizacao", "FChaveTransporte",
+                               "FPassword", "FPort", "FProtocol", "FServer", "FSiteAtualizacao", "FUserName"}));
     QVERIFY(fields.value(QStringLiteral("FPort")).isDouble());
     QCOMPARE(fields.value(QStringLiteral("FPort")).toInteger(), 211);
     QCOMPARE(fields.value(QStringLiteral("FProtocol")).toString(), QStringLiteral("tcp/ip"));
@@ -246,6 +249,32 @@ void TestClientConfig::transportKeyFallsBackToTheInstallation()
     const TClientConfig back(file);
     QCOMPARE(back.Server(), QStringLiteral("srv"));
     QCOMPARE(back.ChaveTransporte(), QStringLiteral("chave-nova"));
+}
+
+void TestClientConfig::upgradeSiteAndKeyComeFromTheFileElseTheInstallation()
+{
+    QCOMPARE(TClientConfig(path("nao-existe.cfg")).SiteAtualizacao(), QString());
+    QCOMPARE(TClientConfig(path("nao-existe.cfg")).ChaveAtualizacao(), QString());
+    qputenv("ZM_UPGRADE_URL", "https://atualizacao.local/zm");
+    qputenv("ZM_UPGRADE_KEY", "chave-da-instalacao=");
+    const QString semSite = path("sem-site.cfg");
+    TClientConfig c(semSite);
+    QCOMPARE(c.SiteAtualizacao(), QStringLiteral("https://atualizacao.local/zm"));
+    c.SetSiteAtualizacao(QString());
+    c.SetChaveAtualizacao(QString());
+    c.SaveToFile(semSite);
+    QCOMPARE(TClientConfig(semSite).ChaveAtualizacao(), QStringLiteral("chave-da-instalacao="));
+
+    // the file's pair wins over the installation's, and survives a save
+    const QString comSite = path("com-site.cfg");
+    TClientConfig d(comSite);
+    d.SetSiteAtualizacao(QStringLiteral("http://127.0.0.1:8/up"));
+    d.SetChaveAtualizacao(QStringLiteral("chave-do-arquivo="));
+    d.SaveToFile(comSite);
+    const TClientConfig back(comSite);
+    QCOMPARE(back.SiteAtualizacao(), QStringLiteral("http://127.0.0.1:8/up"));
+    QCOMPARE(back.ChaveAtualizacao(), QStringLiteral("chave-do-arquivo="));
+    QCOMPARE(storedFields(comSite).value(QStringLiteral("FSiteAtualizacao")).toString(), QStringLiteral("http://127.0.0.1:8/up"));
 }
 
 void TestClientConfig::fileNextToTheProgram_data()

@@ -79,6 +79,9 @@ inline void whenModal(std::function<void(QWidget*)> fn, QWidget* notThis = nullp
     auto started = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, fn, notThis, started] {
         QWidget* w = QApplication::activeModalWidget();
+        // the update dialog comes and goes before the window the test waits for
+        if (w && w->inherits("TFMUpgrader"))
+            w = nullptr;
         if ((w && w != notThis && w->isVisible()) || ++*started > 1000) {
             timer->stop();
             timer->deleteLater();

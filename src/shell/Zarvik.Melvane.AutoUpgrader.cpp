@@ -1,0 +1,3 @@
+#include "Zarvik.Melvane.AutoUpgrader.h"
+
+TMvAutoUpgrader::TMvAutoUpgrader(QObject* AOwner) : TCustomAutoUpgrader(AOwner) {}
