@@ -7,9 +7,9 @@
 #include "GuardedApplication.h"
 #include "Skin.h"
 #include "UDMApplication.h"
-#include "UFMConfiguracoesPallix.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
+#include "UFMConfiguracoesPallix.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -39,9 +39,9 @@ void RegistrarUnidades()
 {
     if (g_unidadesRegistradas)
         return;
+    mv::registerFormClass<TFMConfiguracoesPallix>();
     mv::SkinRegistry::instance().registerStandardSkins();
     RegistrarSkinFoggyZarvik();
-    mv::registerFormClass<TFMConfiguracoesPallix>();
     g_unidadesRegistradas = true;
 }
 
@@ -49,8 +49,8 @@ void RemoverUnidades()
 {
     if (!g_unidadesRegistradas)
         return;
-    RemoverSkinFoggyZarvik();
     mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracoesPallix::staticMetaObject.className()));
+    RemoverSkinFoggyZarvik();
     g_unidadesRegistradas = false;
 }
 

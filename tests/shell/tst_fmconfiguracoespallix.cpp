@@ -11,6 +11,7 @@
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UFMConfiguracoesPallix.h"
+#include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridTableView.h"
 
@@ -261,6 +262,45 @@ private Q_SLOTS:
         f->acnAnterior->trigger();
         QCOMPARE(f->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("LINHA A"));
         QCOMPARE(codigos(f->grdMaquinaSelecionadas), QStringList{QStringLiteral("99")});
+    }
+
+    void excluirLevaAsListas()
+    {
+        iniciar(true);
+        ScriptedPresenter presenter;
+        presenter.enqueue(mrYes);
+        auto f = abrir();
+        f->acnUltimo->trigger();
+        f->acnExcluir->trigger();
+        QCOMPARE(presenter.texts(), QStringList{QStringLiteral("Deseja realmente excluir o registro selecionado?")});
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_MAQUINAS")).toInt(), 0);
+    }
+
+    void duplicarDaNovasChaves()
+    {
+        iniciar(true);
+        m_stand->exec(QStringLiteral("INSERT INTO TCFG_PALLIX_PALLIXS (COD_EMPRESA, COD_CFG_PALLIX, CODIGO, COD_PALLIX, ID_PALLIX) "
+                                     "VALUES (1, 1, 200, 1, 'PALLIX-01')"));
+        ScriptedPresenter presenter;
+        presenter.enqueue(mrYes);
+        auto f = abrir();
+        f->acnUltimo->trigger();
+        f->acnDuplicar->trigger();
+        // the copy runs as a task: it is done when the window takes the copy into edit
+        QTRY_VERIFY(EmEdicao(f->cdsCadastro->state()) && f->cdsPallixPallixs->recordCount() == 1);
+        const int novo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        QVERIFY(novo != 1 && novo > 0);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("LINHA A"));
+        QCOMPARE(f->cdsPallixMaquinas->recordCount(), 1);
+        QVERIFY(f->cdsPallixMaquinas->fieldByName(u"CODIGO").asInteger() != 100);
+        QVERIFY(f->cdsPallixPallixs->fieldByName(u"CODIGO").asInteger() != 200);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX")).toInt(), 1);
+        f->acnGravar->trigger();
+        QVERIFY(!f->GravacaoFalhou());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_MAQUINAS WHERE COD_CFG_PALLIX = %1 AND COD_MAQUINA = 99")
+                            .arg(novo)).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_PALLIXS WHERE COD_PALLIX = 1")).toInt(), 2);
     }
 
     void somenteAdministradorGrava()
