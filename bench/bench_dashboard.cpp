@@ -3,6 +3,8 @@
 //   processes  F5 on "Por processos" over 20,000 open processes, to the painted grid, at most 2x
 //              the same statement opened through the provider into a plain dataset;
 //   grouped    the same grouped by process (one group per row, the worst case), at most 3x;
+//   hours      F5 on "Horas trabalhadas" over 50,000 time logs of the period, to the painted grid
+//              and its footer sum, at most 2x the same statement opened into a plain dataset;
 //   board      one step down the machine board of 100 machines x 200 tasks (the queue statement,
 //              the copy into the in-memory queue with its texts, the repaint), median at most 2x
 //              the same queue statement opened into a plain dataset.
@@ -10,6 +12,8 @@
 
 #include "ApplicationEvents.h"
 #include "DashboardConsultas.h"
+#include "DashboardHorasFatos.h"
+#include "IndicadoresConsultas.h"
 #include "DataService.h"
 #include "DataServiceBackend.h"
 #include "DataSet.h"
@@ -22,11 +26,14 @@
 #include "SqliteFunctions.h"
 #include "Tls.h"
 #include "UFMDashboardProducao.h"
+#include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "grid/GridFooter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -45,6 +52,7 @@ constexpr int Ordens = 10;
 constexpr int Processos = 10; // 200 x 10 x 10 = 20,000 open processes
 constexpr int Maquinas = 100;
 constexpr int Tarefas = 200;  // per machine: the 20,000 processes spread over the board
+constexpr int Registros = 50000; // time logs of the hours tab, all in its default period
 constexpr int Runs = 7;
 const QString kKey = QStringLiteral("Bench0Key1234567-h8Tq2Lw9Zr4Xn6Vc");
 const QString kCustomer = QStringLiteral("000.000.001");
@@ -94,6 +102,24 @@ void fillShop(sqlite3* db)
              "P.CODIGO, P.SEQ, 4, P.COD_MAQUINA, P.COD_OS, P.COD_OS_AUX, P.COD_OS_COMPLETO, 'ORDEM', 2, 'DES', 'A', '1', "
              "'MAQUINA 1', '2024-03-14 09:05:00' FROM TPRO_PRO P");
     exec(db, "COMMIT");
+}
+
+// the hours tab's logs, added after the window opened: the other lists do not read them
+void fillLogs(const QString& dbFile)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(dbFile.toUtf8().constData(), &db);
+    srv::sql::registerFunctions(db);
+    exec(db, "BEGIN");
+    exec(db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 50000) "
+             "INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, SUBTITULO, FUNCIONARIO, "
+             "DATA, INICIO, DATA_FIM, FIM, TOTAL_HS, MAQUINA, COD_MAQUINA, TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA) "
+             "SELECT x, 1, 1 + x % 200, 1, CAST(x AS TEXT), (1 + x % 200) || '/001', 'ORDEM', 'OPERADOR ' || (x % 40), "
+             "date('now', 'localtime', '-' || (x % 29) || ' days') || ' 00:00:00', '08:00:00', "
+             "date('now', 'localtime', '-' || (x % 29) || ' days') || ' 00:00:00', '09:30:00', 1.5, 'MAQUINA 1', 1, "
+             "'TORNEAMENTO', 4, 0 FROM n");
+    exec(db, "COMMIT");
+    sqlite3_close(db);
 }
 
 bool g_over = false;
@@ -172,8 +198,8 @@ int main(int argc, char** argv)
     plainProcessos.setProvider(std::shared_ptr<mv::data::Provider>(dashboard.provider(QStringLiteral("dspListaDDOProcesso"))));
     plainFila.setProvider(std::shared_ptr<mv::data::Provider>(sistema.provider(QStringLiteral("dspPesquisa"))));
 
-    std::printf("bench_dashboard: %d open processes, %d machines x %d tasks, client -> TLS loopback -> stand-in -> SQLite\n",
-                Servicos * Ordens * Processos, Maquinas, Tarefas);
+    std::printf("bench_dashboard: %d open processes, %d machines x %d tasks, %d time logs, client -> TLS loopback -> stand-in -> SQLite\n",
+                Servicos * Ordens * Processos, Maquinas, Tarefas, Registros);
     const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     w->grpListagens->setItemIndex(TFMDashboardProducao::tabProcessos);
     QApplication::processEvents();
@@ -203,6 +229,35 @@ int main(int argc, char** argv)
     if (only.isEmpty() || only == "grouped")
         listas("grouped", true, 3.0);
 
+    if (only.isEmpty() || only == "hours") {
+        fillLogs(dbFile);
+        w->grpListagens->setItemIndex(TFMDashboardProducao::tabHorasTrabalhadas);
+        QApplication::processEvents();
+        TDashboardHorasFatos& horas = *w->HorasFatos;
+        QTableView* grade = horas.gridHorasTrabalhadasDBTableView->tableView();
+        mv::data::DataSet plainHoras;
+        plainHoras.setProvider(std::shared_ptr<mv::data::Provider>(dashboard.provider(QStringLiteral("dspHorasTrabalhadas"))));
+        std::vector<double> stack, floor;
+        for (int run = 0; run < Runs; ++run) {
+            QString total;
+            stack.push_back(timeMs([&] {
+                w->actAtualizarExecute();
+                grade->viewport()->repaint();
+                total = horas.gridHorasTrabalhadasFooter->text(QStringLiteral("TOTAL_HS_DECIMAL"));
+                horas.gridHorasTrabalhadasFooter->repaint();
+            }));
+            if (horas.cdsHorasTrabalhadas->recordCount() != Registros || total.isEmpty())
+                std::exit(2);
+            floor.push_back(timeMs([&] {
+                plainHoras.close();
+                plainHoras.setCommandText(dashboard::SqlHorasTrabalhadas(horas.edtDataInicialHorasTrabalhadas->date(),
+                                                                         horas.edtDataFinalHorasTrabalhadas->date(), false, false));
+                plainHoras.open();
+            }));
+        }
+        report("hours", stack, floor, 2.0);
+    }
+
     if (only.isEmpty() || only == "board") {
         w->grpListagens->setItemIndex(TFMDashboardProducao::tabStatusFabrica);
         QApplication::processEvents();
@@ -211,10 +266,18 @@ int main(int argc, char** argv)
         mv::data::DataSet& quadro = *w->cdsStatusFabrica_ListaMaquinas;
         quadro.first();
         for (int run = 0; run < 3 * Runs; ++run) {
+            const int before = int(server.log().entries().size());
             stack.push_back(timeMs([&] {
                 quadro.next();
                 fila->viewport()->repaint();
             }));
+            if (run == 0) {
+                QStringList pedidos;
+                const QVector<srv::RequestLogEntry> entries = server.log().entries();
+                for (int i = before; i < entries.size(); ++i)
+                    pedidos << entries[i].op + QLatin1Char(' ') + entries[i].target;
+                std::printf("board     requests of a step: %s\n", qPrintable(pedidos.join(QStringLiteral(", "))));
+            }
             if (w->cdsStatusFabrica_ListaTarefas->recordCount() < Tarefas - 1)
                 std::exit(2);
             const int maquina = quadro.fieldByName(u"COD_MAQUINA").asInteger();

@@ -208,7 +208,9 @@ INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_
   (6, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-10 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-10 days') || ' 00:00:00', '14:00:00', 8, 'TORNO CNC 02', 2, 'TORNEAMENTO', 4, 0, 30, 0, 30, NULL, NULL),
   (7, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-7 days') || ' 00:00:00', '06:00:00', date(zm_getdate(), '-7 days') || ' 00:00:00', '13:48:00', 7.8, 'TORNO CNC 02', 2, 'TORNEAMENTO', 4, 0, 20, 0, 20, NULL, NULL),
   (8, 1, 108, 1, '16', '108/001', 'CARCAÇA', 'DES-108', '1', 'OPERADORA BETA', date(zm_getdate(), '-1 days') || ' 00:00:00', '14:00:00', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:00:00', 3, 'CENTRO DE USINAGEM 01', 3, 'FRESAMENTO', 5, 0, 2, 0, 2, NULL, NULL),
-  (9, 1, 108, 1, '16', '108/001', 'CARCAÇA', 'DES-108', '1', 'OPERADORA BETA', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:00:00', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:45:00', 0.75, 'CENTRO DE USINAGEM 01', 3, 'FALTA DE MATERIAL', 10, 1, 0, 0, 0, NULL, NULL);
+  (9, 1, 108, 1, '16', '108/001', 'CARCAÇA', 'DES-108', '1', 'OPERADORA BETA', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:00:00', date(zm_getdate(), '-1 days') || ' 00:00:00', '17:45:00', 0.75, 'CENTRO DE USINAGEM 01', 3, 'FALTA DE MATERIAL', 10, 1, 0, 0, 0, NULL, NULL),
+  (10, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADORA BETA', date(zm_getdate(), '-3 days') || ' 00:00:00', '13:00:00', date(zm_getdate(), '-3 days') || ' 00:00:00', '15:00:00', 2, 'TORNO CNC 02', 2, 'MANUTENÇÃO CORRETIVA', 9, 1, 0, 0, 0, NULL, NULL),
+  (11, 1, 105, 1, '13', '105/001', 'BUCHA', 'DES-105', '1', 'OPERADOR ALFA', date(zm_getdate(), '-9 days') || ' 00:00:00', '08:00:00', date(zm_getdate(), '-9 days') || ' 00:00:00', '12:00:00', 4, 'TORNO ANTIGO', 8, 'MANUTENÇÃO CORRETIVA', 9, 1, 0, 0, 0, NULL, NULL);
 
 -- running logs: machine 1 working on process 10, machine 3 in setup of process 17
 INSERT INTO TAPONTA_ABERTO (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_MAQUINA, COD_BARR, COD_TP_MAQUINA,
@@ -265,13 +267,14 @@ INSERT INTO TKPI_PRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_PROCESSO, PCP_INF
   (1, 108, 1, 16, 'Concluída a primeira etapa.', datetime(zm_getdate(), '-1 days'), datetime(zm_getdate(), '-1 days'), 0),
   (1, 108, 1, 17, '', NULL, NULL, 0);
 
--- weekly indicators of the last eight weeks (ANO = year of the week's Monday, SEMANA = ISO week)
+-- weekly indicators of the nine weeks before the current one, the current one and the eight after
+-- it (ANO = calendar year of the week's Monday, SEMANA = ISO week; docs/formats.md)
 INSERT INTO TKPI (COD_EMPRESA, TIPO_INDICADOR, ANO, SEMANA, PERC_SERV_CONC_DT_ENTREGA, QTDE_SERVICOS_CONCLU,
                   QTDE_ORDEM_SERVICO_CONCLU, QTDE_OP_CONCLU, QTDE_SERVICOS_INICIA, QTDE_ORDEM_SERVICO_INICIA,
                   QTDE_OP_INICIA, QUALIDADE, DISPONIBILIDADE, PERFORMANCE, OEE)
 WITH RECURSIVE semana(n, segunda) AS (
-  SELECT 0, date(zm_getdate(), '-6 days', 'weekday 1')
-  UNION ALL SELECT n + 1, date(segunda, '-7 days') FROM semana WHERE n < 7)
+  SELECT 0, date(zm_getdate(), '-6 days', 'weekday 1', '+56 days')
+  UNION ALL SELECT n + 1, date(segunda, '-7 days') FROM semana WHERE n < 17)
 SELECT 1, 2, CAST(strftime('%Y', segunda) AS INTEGER),
        (CAST(strftime('%j', date(segunda, '+3 days')) AS INTEGER) - 1) / 7 + 1,
        70 + n * 3, 2 + n % 3, 3 + n % 4, 8 + n, 2 + n % 2, 3 + n % 3, 9 + n % 5,
@@ -299,7 +302,9 @@ INSERT INTO TFATOS_RELEVANTES (CODIGO, COD_EMPRESA, AREA, COD_MAQUINA, NOME_MAQU
                                CONTROLE1) VALUES
   (1, 1, 'PRODUÇÃO', 1, 'TORNO CNC 01', 'Parada de manutenção corretiva acima de uma hora.', 2, datetime(zm_getdate(), '-4 days'), 'MANUTENCAO'),
   (2, 1, 'PRODUÇÃO', 3, 'CENTRO DE USINAGEM 01', 'Parada por falta de material.', 1, datetime(zm_getdate(), '-1 days'), 'MATERIAL'),
-  (3, 1, 'PLANEJAMENTO', 1, 'TORNO CNC 01', 'Serviço 104 com entrega prevista vencida.', 3, datetime(zm_getdate(), '-1 hours'), 'ATRASO');
+  (3, 1, 'PLANEJAMENTO', 1, 'TORNO CNC 01', 'Serviço 104 com entrega prevista vencida.', 3, datetime(zm_getdate(), '-1 hours'), 'ATRASO'),
+  (4, 1, 'PRODUÇÃO', 2, 'TORNO CNC 02', 'Parada de manutenção corretiva de duas horas.', 2, datetime(zm_getdate(), '-3 days'), 'MANUTENCAO'),
+  (5, 1, 'PRODUÇÃO', 8, 'TORNO ANTIGO', 'Máquina desativada após a última manutenção.', 1, datetime(zm_getdate(), '-9 days'), 'MANUTENCAO');
 
 INSERT INTO TCFG_FILA_DDO (COD_EMPRESA, CODIGO, SEQUENCIA, COD_TP_MAQU, NOME_TP_MAQU, TEMPO_TAKT, QTDE_MINIMA_OP_FILA,
                            QTDE_MAXIMA_OP_FILA, QTDE_MINIMA_HRS_FILA, QTDE_MAXIMA_HRS_FILA, QTDE_MAXIMA_OP_FILA_OBJ,
@@ -311,8 +316,10 @@ INSERT INTO TCFG_FILA_DDO (COD_EMPRESA, CODIGO, SEQUENCIA, COD_TP_MAQU, NOME_TP_
 
 INSERT INTO TCFG_FATOS_RELEVANTES (COD_EMPRESA, CODIGO, DESCRICAO, OBS, ATIVO, TEMPO_FATO, TEMPO_REENVIO,
                                    INTERVALO_VERIFICACAO, INTERVALO_REENVIO, TEMPO) VALUES
-  (1, 1, 'PARADA LONGA DE MÁQUINA', 'Avisa quando uma parada passa do tempo definido.', 1, 60, 120, 10, 60, '01:00:00'),
-  (1, 2, 'SERVIÇO ATRASADO', 'Avisa quando a entrega prevista vence.', 1, 0, 1440, 60, 1440, '00:00:00');
+  (1, 1, 'PARADA LONGA DE MÁQUINA', 'Avisa quando uma parada passa do tempo definido.', 1, '1899-12-30 01:00:00',
+   '1899-12-30 02:00:00', '1899-12-30 00:10:00', '1899-12-30 01:00:00', '1899-12-30 01:00:00'),
+  (1, 2, 'SERVIÇO ATRASADO', 'Avisa quando a entrega prevista vence.', 1, '1899-12-30 00:00:00',
+   '1899-12-30 23:59:00', '1899-12-30 01:00:00', '1899-12-30 23:59:00', '1899-12-30 00:00:00');
 
 INSERT INTO TPALLIX (COD_EMPRESA, CODIGO, IDENTIFICACAO) VALUES (1, 1, 'PAINEL-GALPAO-1'), (1, 2, 'PAINEL-GALPAO-2');
 INSERT INTO TCFG_PALLIX (COD_EMPRESA, CODIGO, NOME, DESCRICAO, TIPO, TAREFA_CAMPO_01_PREFIXO, TAREFA_CAMPO_01,

@@ -1,6 +1,9 @@
 #include "UFMDashboardProducao.h"
 
 #include "DashboardGrade.h"
+#include "DashboardTerceiros.h"
+#include "DashboardHorasFatos.h"
+#include "DashboardIndicadores.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -41,6 +44,7 @@ namespace {
 
 const QString kAtualizar = QStringLiteral("Atualizar");
 const QString kIrParaServicos = QStringLiteral("Ir para Serviços");
+const QString kAgrupar = QStringLiteral("Agrupar");
 const QString kAtualizarInformacoes = QStringLiteral("Atualizar informações");
 const QString kIrParaServico = QStringLiteral("Ir para serviço");
 const QString kSemTarefaAtual = QStringLiteral("Sem tarefa atual");
@@ -173,6 +177,9 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
+    new TDashboardTerceiros(this);
+    Indicadores = new TDashboardIndicadores(*this);
+    HorasFatos = new TDashboardHorasFatos(*this);
     // a window narrower than the dashboard scrolls it rather than cutting its right side off
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("sclDashboard"));
@@ -281,7 +288,7 @@ void TFMDashboardProducao::CriarAcoes()
         if (TMvGridDBTableView* v = VistaDoPopup())
             v->AcoesPadrao()->FActionExibirEmTelacheia->trigger();
     });
-    AcnAgrupar = CriarAcao(QStringLiteral("AcnAgrupar"), QStringLiteral("Agrupar"), 35, {}, cat, [this] {
+    AcnAgrupar = CriarAcao(QStringLiteral("AcnAgrupar"), kAgrupar, 35, {}, cat, [this] {
         auto o = grdListaDDOProjetosGridDBTableView->optionsView();
         o.groupByBox = !o.groupByBox;
         grdListaDDOProjetosGridDBTableView->setOptionsView(o);
@@ -545,6 +552,16 @@ void TFMDashboardProducao::CriarListas()
         };
     };
     ligar(grdListaDDOProjetosGridDBTableView, [this] { CarregarLista_Projetos(); }, [this] { IrParaServico_Projeto(); });
+    // the services list's "Agrupar", button and popup item, is the window's own action
+    grdListaDDOProjetosGridDBTableView->OnClickButtonsEvent =
+        [this, servicos = grdListaDDOProjetosGridDBTableView->OnClickButtonsEvent](QObject* s, const QString& texto, bool& feito) {
+            if (texto == kAgrupar) {
+                feito = true;
+                AcnAgrupar->trigger();
+                return;
+            }
+            servicos(s, texto, feito);
+        };
     ligar(grdListaDDOEtapasGridTableView, [this] { CarregarLista_Etapas(); }, [this] { IrParaServico_Etapa(); });
     ligar(grdListaDDOProcessoGridDBTableView, [this] { CarregarLista_Processo(); }, [this] { IrParaServico_Processo(); });
     ligar(grdListaDDOTarefasDBTableView, [this] { CarregarLista_Tarefas(); }, {});
@@ -679,7 +696,6 @@ void TFMDashboardProducao::CriarStatusFabrica()
 void TFMDashboardProducao::FormCreate()
 {
     controle = 1;
-    // step 2 (the date editors) belongs to the indicator and hours pages
     mv::runGuarded([this] {
         cdsParetoParadasNew->close();
         cdsParetoParadasNew->setCommandText(dashboard::SqlGruposRecursoPareto());
@@ -715,7 +731,7 @@ bool TFMDashboardProducao::FormCloseQuery()
 void TFMDashboardProducao::actAtualizarExecute()
 {
     if (grpDashboard->itemIndex() == 1 && grpIndicadores->itemIndex() == tabParadas) {
-        CarregarParetoParadas();
+        Indicadores->btAtualizarClick();
         return;
     }
     switch (grpListagens->itemIndex()) {
@@ -887,10 +903,12 @@ void TFMDashboardProducao::CarregarLista_Maquinas()
 
 void TFMDashboardProducao::CarregarLista_StatusTarefas()
 {
-    lblTarefaAtual->setText(kSemTarefaAtual);
+    // The label is written once however the load ends, not emptied first and written again.
+    QString atual = kSemTarefaAtual;
+    const auto mostrar = qScopeGuard([this, &atual] { lblTarefaAtual->setText(atual); });
     const int maquina = cdsStatusFabrica_ListaMaquinas->isEmpty()
         ? 0 : cdsStatusFabrica_ListaMaquinas->fieldByName(u"COD_MAQUINA").asInteger();
-    ExecutarLoader(QStringLiteral("Erro carregar dados da fila de tarefas.\r"), [this, maquina] {
+    ExecutarLoader(QStringLiteral("Erro carregar dados da fila de tarefas.\r"), [this, maquina, &atual] {
         AbrirConsulta(*cdsQuery, dashboard::SqlFila(maquina));
         DataSet& f = *cdsStatusFabrica_ListaTarefas;
         f.disableControls();
@@ -953,7 +971,7 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
             const QString descritivo = DescritivoTarefa(t);
             if (o.sequencia.asInteger() == 0) {
                 // the current task is not a queue row
-                lblTarefaAtual->setText(QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+                atual = QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n'));
                 continue;
             }
             mv::data::PacketRow& r = pacote.rows.emplace_back();
@@ -1177,6 +1195,56 @@ void TFMDashboardProducao::IrParaServico_HorasTrabalhadas()
     xRecordId = QString::number(ds->fieldByName(u"COD_OS").asInteger()) + QLatin1Char('|') + ParteOS(*ds) + QLatin1Char('|');
     xSource = grpListagens->itemIndex();
     AbrirServicos();
+}
+
+// ------------------------------------------------------------------ indicators, events and hours
+
+void TFMDashboardProducao::CarregarCombo_GruposRecurso()
+{
+    Indicadores->PrepararDatas();
+    HorasFatos->PrepararDatas();
+    Indicadores->CarregarCombo_GruposRecurso();
+}
+
+void TFMDashboardProducao::CarregarFatosRelevantes()
+{
+    HorasFatos->CarregarLista_FatosRelevantes();
+}
+
+void TFMDashboardProducao::CarregarIndicadores()
+{
+    Indicadores->CarregarIndicadores();
+}
+
+void TFMDashboardProducao::SelecionarPrimeirosItens()
+{
+    Indicadores->SelecionarPrimeirosItens();
+}
+
+void TFMDashboardProducao::PrepararEventosEPareto()
+{
+    HorasFatos->PrepararEventos();
+    Indicadores->PrepararPareto();
+}
+
+void TFMDashboardProducao::CarregarHorasTrabalhadas()
+{
+    HorasFatos->CarregaHorasTrabalhadas();
+}
+
+void TFMDashboardProducao::ConfigurarMenuGraficoPareto()
+{
+    Indicadores->ConfigurarMenuGraficoPareto();
+}
+
+void TFMDashboardProducao::CarregarParetoParadas()
+{
+    Indicadores->CarregarParetoParadas();
+}
+
+void TFMDashboardProducao::CarregarComboMaquinasFatos()
+{
+    HorasFatos->CarregarComboMaquinasFatos();
 }
 
 void TFMDashboardProducao::AbrirServicos()

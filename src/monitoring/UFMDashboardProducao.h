@@ -21,6 +21,8 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TDashboardHorasFatos;
+class TDashboardIndicadores;
 class TMvGrid;
 class TMvGridDBTableView;
 
@@ -81,8 +83,11 @@ public:
     mv::data::DataSet* cdsParetoParadasNew;
     mv::data::DataSet* cdsStatusFabrica_ListaMaquinas;
     mv::data::DataSet* cdsStatusFabrica_ListaTarefas;
-    /// The hours-worked list of its own issue; null until it exists.
+    /// The hours-worked list (of HorasFatos).
     mv::data::DataSet* cdsHorasTrabalhadas = nullptr;
+    /// The "Indicadores" page, and the events and hours tabs.
+    TDashboardIndicadores* Indicadores = nullptr;
+    TDashboardHorasFatos* HorasFatos = nullptr;
 
     mv::LayoutGroup* grpDashboard;
     mv::LayoutGroup* grpListagens;
@@ -138,6 +143,8 @@ public:
     void actAtualizarExecute();
     /// Closes the dataset, sets its command text and opens it, with its controls disabled meanwhile.
     void AbrirConsulta(mv::data::DataSet& pDataSet, const QString& pSql);
+    /// Runs a loader; its error reaches the caller with the prefix before the server's text.
+    void ExecutarLoader(const QString& pPrefixo, const std::function<void()>& pLoader);
     void ConfigurarCamposAdicionais();
 
     void CarregarLista_Projetos();
@@ -176,24 +183,24 @@ protected:
     bool FormCloseQuery() override;
 
     // Hooks of the indicator, events, hours and outsourced pages.
-    /// Creation step 3: fills the Pareto's resource-group combo from cdsParetoParadasNew.
-    virtual void CarregarCombo_GruposRecurso() {}
+    /// Creation steps 2 and 3: the date editors, then the Pareto's resource-group combo.
+    virtual void CarregarCombo_GruposRecurso();
     /// Creation step 5: relevant events (after the lists).
-    virtual void CarregarFatosRelevantes() {}
+    virtual void CarregarFatosRelevantes();
     /// Creation step 5: the counts and the charts, then the chart combos.
-    virtual void CarregarIndicadores() {}
+    virtual void CarregarIndicadores();
     /// Creation step 6: the first item of each chart combo.
-    virtual void SelecionarPrimeirosItens() {}
+    virtual void SelecionarPrimeirosItens();
     /// Creation step 7: the events date editor disabled, the Pareto title cleared.
-    virtual void PrepararEventosEPareto() {}
+    virtual void PrepararEventosEPareto();
     /// Creation step 9.
-    virtual void CarregarHorasTrabalhadas() {}
+    virtual void CarregarHorasTrabalhadas();
     /// Creation step 10: the Pareto chart's popup.
-    virtual void ConfigurarMenuGraficoPareto() {}
+    virtual void ConfigurarMenuGraficoPareto();
     /// The Pareto's refresh (its button, F5 on "Paradas", entering "Paradas").
-    virtual void CarregarParetoParadas() {}
+    virtual void CarregarParetoParadas();
     /// Entering tab 6: the events machine combo.
-    virtual void CarregarComboMaquinasFatos() {}
+    virtual void CarregarComboMaquinasFatos();
     /// Entering tab 8: the outsourced-service datasets and the list filter.
     virtual void AbrirTerceiros() {}
 
@@ -208,7 +215,6 @@ private:
     void AplicarAgrupamentos();
     void grpListagensTabChanged(int pIndex);
     void grpIndicadoresTabChanged(int pIndex);
-    void ExecutarLoader(const QString& pPrefixo, const std::function<void()>& pLoader);
     void ChamarFila(const QString& pMetodo, std::initializer_list<std::pair<const char*, QVariant>> pParametros);
     void ExecutarServicoRecalculo();
     void RecarregarEFocar(int pSeq);

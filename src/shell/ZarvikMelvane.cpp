@@ -7,9 +7,10 @@
 #include "GuardedApplication.h"
 #include "Skin.h"
 #include "UDMApplication.h"
+#include "UFMConfiguracao.h"
+#include "UFMConfiguracoesPallix.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
-#include "UFMConfiguracoesPallix.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -39,9 +40,10 @@ void RegistrarUnidades()
 {
     if (g_unidadesRegistradas)
         return;
-    mv::registerFormClass<TFMConfiguracoesPallix>();
     mv::SkinRegistry::instance().registerStandardSkins();
     RegistrarSkinFoggyZarvik();
+    mv::registerFormClass<TFMConfiguracao>();
+    mv::registerFormClass<TFMConfiguracoesPallix>();
     g_unidadesRegistradas = true;
 }
 
@@ -49,8 +51,9 @@ void RemoverUnidades()
 {
     if (!g_unidadesRegistradas)
         return;
-    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracoesPallix::staticMetaObject.className()));
     RemoverSkinFoggyZarvik();
+    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracao::staticMetaObject.className()));
+    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracoesPallix::staticMetaObject.className()));
     g_unidadesRegistradas = false;
 }
 

@@ -57,6 +57,9 @@ struct ProviderDef {
     /// written "ROW.COLUMN", met by every row before and after the change; a statement that
     /// would touch another row fails whole. Empty: any row.
     QString executeRows;
+    /// Columns of its update table ("TABLE.COLUMN") that only the server computes: they are sent
+    /// read-only, and a delta that writes one is refused.
+    QStringList serverColumns;
     /// Usable by a restricted session (a user without access or inactive).
     bool allowRestricted = false;
     /// Only an administrator's session writes through it (applyUpdates, execute); reads stay open.

@@ -1,7 +1,7 @@
 // TSMDashboardProducao: the production dashboard's list providers (every statement comes from
-// the client) and the six task-queue commands; also TSMConfiguracao.ExecutarServico. The planning
-// engine that keeps the queues does not run here: each command has a simple, deterministic
-// effect, in one transaction, that the client reads back in the queue.
+// the client) and the six task-queue commands. The planning engine that keeps the queues does not
+// run here: each command has a simple, deterministic effect, in one transaction, that the client
+// reads back in the queue.
 
 #include "ServerClasses.h"
 
@@ -16,6 +16,17 @@ namespace srv::classes {
 namespace {
 
 const QString kSequenciaInvalida = QStringLiteral("Sequência de destino inválida.");
+
+// The client's stop Pareto without filters (its builder's text; the client tests compare them).
+const QString kParetoParadas = QStringLiteral(
+    "select TP_MAQUINA, sum(TOTAL_HS) as Horas from ( select TCTRL_PH.COD_EMPRESA, TCTRL_PH.DATA, TCTRL_PH.TP_MAQUINA, "
+    "TCTRL_PH.COD_MAQUINA, tpro_pro.COD_TP_SERVICO, sum(TCTRL_PH.TOTAL_HS) TOTAL_HS from TCTRL_PH left join tpro_pro on "
+    "TPRO_PRO.COD_EMPRESA = TCTRL_PH.COD_EMPRESA and TPRO_PRO.CODIGO = TCTRL_PH.COD_BARR inner join TMAQUINA on "
+    "TMAQUINA.CODIGO = TCTRL_PH.COD_MAQUINA where coalesce(TCTRL_PH.MOTIVO_PARADA,0) = 1 and "
+    "coalesce(TCTRL_PH.COD_TP_MAQUINA, -1) <> coalesce((select COD_MOT_PAR_SETUP from TCFG_SER where COD_EMPRESA = 1), -1) and "
+    "coalesce(TMAQUINA.INATIVO, 0) = 0 and DATA >= :DateFrom and DATA <= :DateTo "
+    "group by TCTRL_PH.COD_EMPRESA, TCTRL_PH.DATA, TCTRL_PH.COD_MAQUINA, TCTRL_PH.TP_MAQUINA, "
+    "tpro_pro.COD_TP_SERVICO ) as dados group by\tTP_MAQUINA order by sum(TOTAL_HS) desc");
 
 qint64 company(CallContext& call)
 {
@@ -102,8 +113,27 @@ void pin(sqlite3* db, CallContext& call, bool on)
 void registerDashboardProviders(ProviderRegistry& registry)
 {
     for (const char* name : {"dspListaDDOProjetos", "dspListaDDOEtapas", "dspListaDDOProcesso", "dspListaDDOTarefas",
-                             "dspListaDDOMaioresEsperas", "dspListaMaquinas", "dspParetoParadasNew"})
+                             "dspListaDDOMaioresEsperas", "dspListaMaquinas", "dspParetoParadasNew", "dspInfoDDO_Qtdes",
+                             "dspHorasTrabalhadas"})
         registry.add(readOnly("TSMDashboardProducao", name, QString()));
+    // the weekly charts tell their week labels (categories) from the values by the columns' types
+    for (const char* name : {"dspPerformance", "dspOEEMaquina", "dspOEETipoServico", "dspOEEEmpresa", "dspCargaMaquina",
+                             "dspCargaRecurso"}) {
+        ProviderDef def = readOnly("TSMDashboardProducao", name, QString());
+        def.dialectTypes = true;
+        registry.add(def);
+    }
+    // the stop Pareto's first open: the client's statement without filters
+    ProviderDef pareto = readOnly("TSMDashboardProducao", "dspParetoParadas", kParetoParadas);
+    pareto.params = {{QStringLiteral("DateFrom"), mv::data::FieldType::Date, {}},
+                     {QStringLiteral("DateTo"), mv::data::FieldType::Date, {}}};
+    pareto.dialectTypes = true;
+    registry.add(pareto);
+    // the searches of "Horas trabalhadas" (SelectByInc sends its own texts)
+    registry.add(readOnly("TSMDashboardProducao", "dspFuncionarioPesquisa", QStringLiteral("SELECT * FROM TFUNCION")));
+    registry.add(readOnly("TSMDashboardProducao", "dspPesquisaServico", QStringLiteral("select * from TOS")));
+    registry.add(readOnly("TSMDashboardProducao", "dspPesquisaServicoEtapa", QStringLiteral("SELECT * FROM TOS_AUX")));
+    registry.add(readOnly("TSMDashboardProducao", "dspPesquisaServicoProcesso", QStringLiteral("SELECT * FROM TPRO_PRO")));
 }
 
 void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool)
@@ -218,22 +248,6 @@ void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool)
                      history.step();
                      transaction.commit();
                  });
-
-    // The planner's recompute runs on the real server; here the request is only recorded.
-    registry.add(QStringLiteral("TSMConfiguracao.ExecutarServico"), {in("pTipo"), in("pAcao")}, [&pool](CallContext& call) {
-        const QString tipo = call.text(QStringLiteral("pTipo"));
-        const QString acao = call.text(QStringLiteral("pAcao"));
-        if (tipo != QLatin1String("supervisor.servicos") || acao != QLatin1String("ddo.recalcular"))
-            throw mv::EDatabaseError(QStringLiteral("Serviço desconhecido: ") + tipo + QLatin1Char('|') + acao);
-        auto lease = pool.acquire();
-        db::Statement log(lease.db(), QStringLiteral("INSERT INTO TZM_SERVICO_EXECUTADO (DATA_HORA, COD_USUARIO, TIPO, ACAO) "
-                                                     "VALUES (?1, ?2, ?3, ?4)"));
-        log.bind(1, now());
-        log.bind(2, call.session().userCode);
-        log.bind(3, tipo);
-        log.bind(4, acao);
-        log.step();
-    });
 }
 
 } // namespace srv::classes

@@ -9,12 +9,14 @@ void registerServerClassProviders(ProviderRegistry& registry)
 {
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
+    classes::registerConfiguracaoProviders(registry);
     classes::registerGeradorRelatorioProviders(registry);
     classes::registerTurnoMaquinaProviders(registry);
     classes::registerRecursoProviders(registry);
     classes::registerParceirosProviders(registry);
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
+    classes::registerGerenciamentoSTProviders(registry);
     classes::registerImportacaoProviders(registry);
     classes::registerPallixProviders(registry);
 }
@@ -27,6 +29,7 @@ void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, 
     classes::registerParceirosMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
     classes::registerDashboardMethods(registry, pool);
+    classes::registerConfiguracaoMethods(registry, pool);
     classes::registerImportacaoMethods(registry, pool, schema);
 }
 

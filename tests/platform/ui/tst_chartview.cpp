@@ -65,6 +65,38 @@ private Q_SLOTS:
         QCOMPARE(axis(v)->count(), 7);
     }
 
+    void valueLabelsFollowTheDiagramAndTheModel()
+    {
+        fill(4);
+        GridDBChartView v;
+        v.setModel(&model);
+        v.setCategoriesField(QStringLiteral("DATA"));
+        v.addSeries(QStringLiteral("Real"), QStringLiteral("REAL"));
+        auto barras = [&v] { return qobject_cast<QBarSeries*>(v.chart()->series().value(0)); };
+        QVERIFY(!barras()->isLabelsVisible());
+        v.setValueLabelsVisible(true);
+        QVERIFY(barras()->isLabelsVisible());
+        QCOMPARE(barras()->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+        // drawn on the plot's background, in the axes' colour (a bar's own would vanish there)
+        QCOMPARE(barras()->barSets().value(0)->labelColor(),
+                 v.chart()->axes(Qt::Vertical).value(0)->labelsBrush().color());
+        // the highest bar's label needs room inside the plot
+        auto* valores = qobject_cast<QValueAxis*>(v.chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(valores->max() > 30.0);
+
+        model.item(1, 1)->setData(55.0, Qt::EditRole);
+        QTRY_COMPARE(v.seriesValue(0, 1), 55.0);
+        QVERIFY(barras()->isLabelsVisible());
+
+        v.setDiagramType(GridDBChartView::DiagramType::Line);
+        auto* linha = qobject_cast<QLineSeries*>(v.chart()->series().value(0));
+        QVERIFY(linha);
+        QVERIFY(linha->pointLabelsVisible());
+        QCOMPARE(linha->pointLabelsFormat(), QStringLiteral("@yPoint"));
+        v.setValueLabelsVisible(false);
+        QVERIFY(!qobject_cast<QLineSeries*>(v.chart()->series().value(0))->pointLabelsVisible());
+    }
+
     void blankedLabelsKeepEveryCategory()
     {
         fill(10);

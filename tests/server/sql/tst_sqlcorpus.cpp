@@ -3,6 +3,7 @@
 // added to the client adds its case here.
 
 #include "DashboardConsultas.h"
+#include "IndicadoresConsultas.h"
 #include "SqlTestDb.h"
 #include "SqlTranslator.h"
 #include "SqliteFunctions.h"
@@ -13,60 +14,12 @@ Q_DECLARE_METATYPE(QVariantHash)
 
 namespace {
 
-// the joins and conditions the dashboard lists share
-QString listBase(bool processes)
-{
-    QString sql = QStringLiteral(
-        " FROM TPRO_PRO"
-        " INNER JOIN TOS ON TOS.COD_EMPRESA = TPRO_PRO.COD_EMPRESA AND TOS.CODIGO = TPRO_PRO.COD_OS"
-        " INNER JOIN TOS_AUX ON TOS_AUX.COD_EMPRESA = TPRO_PRO.COD_EMPRESA AND TOS_AUX.COD_OS = TPRO_PRO.COD_OS AND TOS_AUX.CODIGO = TPRO_PRO.COD_OS_AUX"
-        " INNER JOIN TTP_MAQU ON TTP_MAQU.COD_EMPRESA = TPRO_PRO.COD_EMPRESA AND TTP_MAQU.CODIGO = TPRO_PRO.COD_TP_SERVICO"
-        " LEFT JOIN TMAQUINA ON TMAQUINA.COD_EMPRESA = TPRO_PRO.COD_EMPRESA AND TMAQUINA.CODIGO = TPRO_PRO.COD_MAQUINA"
-        " LEFT JOIN TKPI_OS ON TKPI_OS.COD_EMPRESA = TOS.COD_EMPRESA AND TKPI_OS.COD_OS = TOS.CODIGO"
-        " LEFT JOIN TKPI_OS_AUX ON TKPI_OS_AUX.COD_EMPRESA = TOS_AUX.COD_EMPRESA AND TKPI_OS_AUX.COD_OS = TOS_AUX.COD_OS AND TKPI_OS_AUX.COD_OS_AUX = TOS_AUX.CODIGO");
-    if (processes)
-        sql += QStringLiteral(
-            " LEFT JOIN TFUNCION ON TFUNCION.CODIGO = TPRO_PRO.COD_FUNCIONARIO"
-            " LEFT JOIN TKPI_PRO_PRO ON TKPI_PRO_PRO.COD_EMPRESA = TPRO_PRO.COD_EMPRESA AND TKPI_PRO_PRO.COD_PROCESSO = TPRO_PRO.CODIGO");
-    sql += QStringLiteral(
-        "\nWHERE TPRO_PRO.COD_EMPRESA = 1"
-        " AND NOT EXISTS (SELECT 1 FROM TAPONTA_ABERTO WHERE TAPONTA_ABERTO.COD_EMPRESA = TPRO_PRO.COD_EMPRESA AND TAPONTA_ABERTO.COD_BARR = TPRO_PRO.CODIGO)"
-        "\nAND (COALESCE(TMAQUINA.INATIVO, 0) = 0)");
-    sql += processes ? QStringLiteral("\nAND TPRO_PRO.FINALIZADO IN (0,1)")
-                     : QStringLiteral("\nAND (COALESCE(TPRO_PRO.FINALIZADO, 0) = 0)");
-    sql += QStringLiteral(
-        "\nAND TOS.COD_STATUS IN (1, 4, 5, 3)"
-        "\nAND (COALESCE(TOS.NAO_ENVIAR_PARA_PREACTOR, 0) = 0)"
-        "\nAND (COALESCE(TOS_AUX.CONCLUIDO, 0) = 0)"
-        "\nAND (COALESCE(TTP_MAQU.INATIVO, 0) = 0)");
-    return sql;
-}
-
 QStringList additionalNames()
 {
     QStringList cols;
     for (int i = 1; i <= 10; ++i)
         cols << QStringLiteral("CAMPO_ADICIONAL%1").arg(i);
     return cols;
-}
-
-QString weekFilter(const QString& y, const QString& w)
-{
-    // the last two weeks the demo holds indicators for
-    const QDate monday = QDate::currentDate().addDays(-6 - (QDate::currentDate().addDays(-6).dayOfWeek() - 1));
-    QStringList parts;
-    for (int k = 0; k < 2; ++k) {
-        const QDate d = monday.addDays(-7 * k);
-        int isoYear = 0;
-        const int week = d.weekNumber(&isoYear);
-        parts << QStringLiteral("((%1 = %2) and (%3 = %4))").arg(y).arg(d.year()).arg(w).arg(week);
-    }
-    return u'(' + parts.join(QStringLiteral(" or ")) + u')';
-}
-
-QString weekLabel(const QString& y, const QString& w)
-{
-    return QStringLiteral("cast(%1 as varchar(4)) + '/' + replicate('0', 2 - len(%2)) + cast(%2 as varchar(2))").arg(y, w);
 }
 
 } // namespace
@@ -205,54 +158,39 @@ void TestSqlCorpus::statement_data()
         {"COD_EMPRESA", "TAREFA_CODIGO", "TAREFA_SEQUENCIA", "TAREFA_TRAVADA", "CODIGO", "OPERACAO_CODIGO", "OPERACAO_NOME", "COD_MAQUINA", "COD_OS", "COD_OS_AUX", "COD_OS_COMPLETO", "SUBTITULO", "QTDE_PECAS", "TITULO", "OBS", "COD_TP_SERVICO", "TIPOSERVICO", "TP_MAQUINA_ID", "TP_MAQUINA_NOME", "MAQUINA_TRAVADA", "MAQUINA_TRAVADA_CODIGO", "MAQUINA_NOME", "COD_MAQUINA_PP_ANTERIOR", "NOME_MAQUINA_PP_ANTERIOR", "TAPONTAMENTO_INI_DATA", "TAPONTAMENTO_FIM_DATA", "N_DESENHO", "POSICAO_DESENHO", "REVISAO_DESENHO", "TEMPO_SETUP_TIME", "ESTIMATIVA_TIME_UNI", "TOTAL_HRS_TIME", "DESCRITIVO"},
         2);
     row("empty board's queue", dashboard::SqlFila(0), {}, 0);
-    row("machines of a group", "select codigo, nome from TMAQUINA where COD_TP_MAQUINA = :TCodTPMaquina and INATIVO = 0 ORDER BY NOME", {"codigo", "nome"}, 2, {{"TCodTPMaquina", 4}});
-    row("sensorized machines", "select\tTMAQUINA.CODIGO, TMAQUINA.NOME\nfrom\tTMAQUINA\nwhere\t(TMAQUINA.COD_EMPRESA = 1) and (coalesce(TMAQUINA.INATIVO, 0) = 0) and (coalesce(TMAQUINA.SENSORIZADA, 0) = 1)\norder by TMAQUINA.NOME", {"CODIGO", "NOME"}, 2);
-    row("active machines", "select\tTMAQUINA.CODIGO, TMAQUINA.NOME\nfrom\tTMAQUINA\nwhere\t(TMAQUINA.COD_EMPRESA = 1) and (coalesce(TMAQUINA.INATIVO, 0) = 0)\norder by TMAQUINA.NOME", {"CODIGO", "NOME"}, 7);
-    row("active groups", "select TTP_MAQU.CODIGO, TTP_MAQU.TIPO from TTP_MAQU where (TTP_MAQU.COD_EMPRESA = 1) and (coalesce(TTP_MAQU.INATIVO, 0) = 0) and (coalesce(TTP_MAQU.MOTIVO_PARADA, 0) = 0) and (coalesce(TTP_MAQU.SERVICO_TERCEIRO, 0) = 0) order by TTP_MAQU.TIPO", {"CODIGO", "TIPO"}, 5);
+    row("machines of a group", dashboard::SqlMaquinasDoGrupoPareto(), {"codigo", "nome"}, 2, {{"TCodTPMaquina", 4}});
+    row("sensorized machines", dashboard::SqlComboMaquinasOEE(), {"CODIGO", "NOME"}, 2);
+    row("active machines", dashboard::SqlComboMaquinas(), {"CODIGO", "NOME"}, 7);
+    row("active groups", dashboard::SqlComboTiposServico(), {"CODIGO", "TIPO"}, 5);
     row("lock look-up", "select CODIGO from TMAQUINA where (COD_EMPRESA = 1) and (COD_TP_MAQUINA = 5)", {"CODIGO"}, 2);
-    const QString weeks = weekFilter("TKPI.ANO", "TKPI.SEMANA");
-    row("weekly performance",
-        "select " + weekLabel("TKPI.ANO", "TKPI.SEMANA") + " AS SEMANA, round(TKPI.PERC_SERV_CONC_DT_ENTREGA, 2) AS PERC_SERV_CONC_DT_ENTREGA, TKPI.QTDE_SERVICOS_CONCLU, TKPI.QTDE_ORDEM_SERVICO_CONCLU, TKPI.QTDE_OP_CONCLU, TKPI.QTDE_SERVICOS_INICIA, TKPI.QTDE_ORDEM_SERVICO_INICIA, TKPI.QTDE_OP_INICIA from TKPI where TKPI.COD_EMPRESA = 1 and TKPI.TIPO_INDICADOR = 2 and " + weeks + " order by TKPI.TIPO_INDICADOR, TKPI.ANO, TKPI.SEMANA",
-        {"SEMANA", "PERC_SERV_CONC_DT_ENTREGA", "QTDE_SERVICOS_CONCLU", "QTDE_ORDEM_SERVICO_CONCLU", "QTDE_OP_CONCLU", "QTDE_SERVICOS_INICIA", "QTDE_ORDEM_SERVICO_INICIA", "QTDE_OP_INICIA"}, 2);
-    row("company OEE",
-        "select cast(TKPI.SEMANA as varchar(2)) + '/' + cast(TKPI.ANO as varchar(4)) as SEMANA, round(TKPI.QUALIDADE, 2) AS QUALIDADE, round(TKPI.DISPONIBILIDADE, 2) AS DISPONIBILIDADE, round(TKPI.PERFORMANCE, 2) AS PERFORMANCE, round(TKPI.OEE, 2) AS OEE from TKPI where TKPI.COD_EMPRESA = 1 and TKPI.TIPO_INDICADOR = 2 and " + weeks + " order by TKPI.TIPO_INDICADOR, TKPI.ANO, TKPI.SEMANA",
-        {"SEMANA", "QUALIDADE", "DISPONIBILIDADE", "PERFORMANCE", "OEE"}, 2);
-    row("OEE per machine",
-        "select TOEE.COD_MAQUINA, TMAQUINA.NOME AS NOME_MAQUINA, round(avg(TOEE.QUALIDADE), 2) AS QUALIDADE, round(avg(TOEE.DISPONIBILIDADE), 2) AS DISPONIBILIDADE, round(avg(TOEE.PERFORMANCE), 2) AS PERFORMANCE, round(avg(TOEE.OEE), 2) AS OEE from TOEE inner join TMAQUINA on TMAQUINA.COD_EMPRESA = TOEE.COD_EMPRESA and TMAQUINA.CODIGO = TOEE.COD_MAQUINA where TOEE.COD_EMPRESA = 1 and TOEE.TIPO_INDICADOR = 2 and (coalesce(TMAQUINA.SENSORIZADA, 0) = 1) and " + weekFilter("TOEE.ANO", "TOEE.SEMANA") + " group by TOEE.COD_MAQUINA, TMAQUINA.NOME",
-        {"COD_MAQUINA", "NOME_MAQUINA", "QUALIDADE", "DISPONIBILIDADE", "PERFORMANCE", "OEE"}, 2);
-    row("OEE and takt per group",
-        "select TKPI_TP_SERVICO.COD_TP_SERVICO, TKPI_TP_SERVICO.TP_SERVICO, " + weekLabel("TKPI_TP_SERVICO.ANO", "TKPI_TP_SERVICO.SEMANA") + " AS SEMANA, round(TKPI_TP_SERVICO.TEMPO_TAKT, 2) AS TEMPO_TAKT, round(TKPI_TP_SERVICO.DESVIO_PADRAO, 2) AS DESVIO_PADRAO, round(TKPI_TP_SERVICO.TEMPO_DESPERDICIO, 2) AS TEMPO_DESPERDICIO, round(TKPI_TP_SERVICO.DESVIO_PADRAO_DESPERDICIO, 2) AS DESVIO_PADRAO_DESPERDICIO, round(TKPI_TP_SERVICO.OEE, 2) AS OEE from TKPI_TP_SERVICO where TKPI_TP_SERVICO.COD_EMPRESA = 1 and TKPI_TP_SERVICO.TIPO_INDICADOR = 2 and " + weekFilter("TKPI_TP_SERVICO.ANO", "TKPI_TP_SERVICO.SEMANA") + " order by TKPI_TP_SERVICO.TIPO_INDICADOR, TKPI_TP_SERVICO.ANO, TKPI_TP_SERVICO.SEMANA",
-        {"COD_TP_SERVICO", "TP_SERVICO", "SEMANA", "TEMPO_TAKT", "DESVIO_PADRAO", "TEMPO_DESPERDICIO", "DESVIO_PADRAO_DESPERDICIO", "OEE"}, 10);
-    row("loads per group",
-        "select TKPI_TP_SERVICO.COD_TP_SERVICO, TKPI_TP_SERVICO.ANO, TKPI_TP_SERVICO.SEMANA, " + weekLabel("TKPI_TP_SERVICO.ANO", "TKPI_TP_SERVICO.SEMANA") + " AS ANO_SEMANA, round(TKPI_TP_SERVICO.HRS_PREV_MINIMO, 2) AS MINIMO, round(TKPI_TP_SERVICO.HRS_PREV_MAXIMO, 2) AS MAXIMO, round(TKPI_TP_SERVICO.HRS_PREV_TOTAL, 2) AS VALOR, round(TKPI_TP_SERVICO.HRS_PREV_SALDO, 2) AS SALDO from TKPI_TP_SERVICO where TKPI_TP_SERVICO.COD_EMPRESA = 1 and TKPI_TP_SERVICO.COD_TP_SERVICO = 4 order by TKPI_TP_SERVICO.COD_TP_SERVICO, TKPI_TP_SERVICO.TIPO_INDICADOR, TKPI_TP_SERVICO.ANO, TKPI_TP_SERVICO.SEMANA",
-        {"COD_TP_SERVICO", "ANO", "SEMANA", "ANO_SEMANA", "MINIMO", "MAXIMO", "VALOR", "SALDO"}, 8);
-    row("loads per machine",
-        "select TKPI_INFO_MAQUINA.COD_MAQUINA, TKPI_INFO_MAQUINA.ANO, TKPI_INFO_MAQUINA.SEMANA, " + weekLabel("TKPI_INFO_MAQUINA.ANO", "TKPI_INFO_MAQUINA.SEMANA") + " AS ANO_SEMANA, round(TKPI_INFO_MAQUINA.HRS_PREV_MINIMO, 2) AS MINIMO, round(TKPI_INFO_MAQUINA.HRS_PREV_MAXIMO, 2) AS MAXIMO, round(TKPI_INFO_MAQUINA.HRS_PREV_TOTAL, 2) AS VALOR, round(TKPI_INFO_MAQUINA.HRS_PREV_SALDO, 2) AS SALDO from TKPI_INFO_MAQUINA where TKPI_INFO_MAQUINA.COD_EMPRESA = 1 and TKPI_INFO_MAQUINA.COD_MAQUINA = 1 order by TKPI_INFO_MAQUINA.COD_MAQUINA, TKPI_INFO_MAQUINA.TIPO_INDICADOR, TKPI_INFO_MAQUINA.ANO, TKPI_INFO_MAQUINA.SEMANA",
-        {"COD_MAQUINA", "ANO", "SEMANA", "ANO_SEMANA", "MINIMO", "MAXIMO", "VALOR", "SALDO"}, 8);
+    // the demo holds nine weeks before the current one and nine from it on
+    const QDate hoje = QDate::currentDate();
+    const QStringList oee{"QUALIDADE", "DISPONIBILIDADE", "PERFORMANCE", "OEE"};
+    row("weekly performance", dashboard::SqlIndicadoresGeral(hoje),
+        {"SEMANA", "PERC_SERV_CONC_DT_ENTREGA", "QTDE_SERVICOS_CONCLU", "QTDE_ORDEM_SERVICO_CONCLU", "QTDE_OP_CONCLU", "QTDE_SERVICOS_INICIA", "QTDE_ORDEM_SERVICO_INICIA", "QTDE_OP_INICIA"}, 9);
+    row("company OEE", dashboard::SqlIndicadoresOEEEmpresa(hoje), QStringList{"SEMANA"} + oee, 9);
+    row("OEE per machine", dashboard::SqlIndicadoresOEEMaquina(hoje), QStringList{"COD_MAQUINA", "NOME_MAQUINA", "SEMANA"} + oee, 18);
+    row("OEE per group", dashboard::SqlIndicadoresOEETipoServico(hoje), QStringList{"COD_TP_SERVICO", "TP_SERVICO", "SEMANA"} + oee, 45);
+    row("takt per group", dashboard::SqlIndicadoresEvolucaoTempoTakt(hoje),
+        {"COD_TP_SERVICO", "TP_SERVICO", "SEMANA", "TEMPO_TAKT", "DESVIO_PADRAO", "TEMPO_DESPERDICIO", "DESVIO_PADRAO_DESPERDICIO"}, 45);
+    const QStringList cargas{"ANO", "SEMANA", "ANO_SEMANA", "MINIMO", "MAXIMO", "VALOR", "SALDO"};
+    row("loads per group", dashboard::SqlIndicadoresCargaMaquina(hoje), QStringList{"COD_TP_SERVICO"} + cargas, 45);
+    row("loads per machine", dashboard::SqlIndicadoresCargaRecurso(hoje), QStringList{"COD_MAQUINA"} + cargas, 63);
     row("takt evolution", "select TEMPO_TAKT, DESVIO_PADRAO from TSUB_GRUPO_SERV_TER where COD_GRUPO_SERV_TER = 1 order by CODIGO", {"TEMPO_TAKT", "DESVIO_PADRAO"}, 3);
-    row("shop counts",
-        "SELECT DISTINCT TPRO_PRO.COD_OS, TPRO_PRO.COD_OS_COMPLETO, TPRO_PRO.CODIGO" + listBase(false) +
-        "\nAND (TKPI_OS_AUX.PCP_DT_INICIO_MINIMO <= GETDATE())\nORDER BY TPRO_PRO.COD_OS, TPRO_PRO.COD_OS_COMPLETO, TPRO_PRO.CODIGO",
-        {"COD_OS", "COD_OS_COMPLETO", "CODIGO"}, 1);
-    row("pareto of stops",
-        "select TP_MAQUINA, sum(TOTAL_HS) as Horas from ( select TCTRL_PH.COD_EMPRESA, TCTRL_PH.DATA, TCTRL_PH.TP_MAQUINA, TCTRL_PH.COD_MAQUINA, tpro_pro.COD_TP_SERVICO, sum(TCTRL_PH.TOTAL_HS) TOTAL_HS from TCTRL_PH left join tpro_pro on TPRO_PRO.COD_EMPRESA = TCTRL_PH.COD_EMPRESA and TPRO_PRO.CODIGO = TCTRL_PH.COD_BARR inner join TMAQUINA on TMAQUINA.CODIGO = TCTRL_PH.COD_MAQUINA where coalesce(TCTRL_PH.MOTIVO_PARADA,0) = 1 and TCTRL_PH.COD_TP_MAQUINA <> (select COD_MOT_PAR_SETUP from TCFG_SER where COD_EMPRESA = 1) and TMAQUINA.INATIVO = 0 and DATA >= :DateFrom and DATA <= :DateTo  and COD_TP_SERVICO=4 and TCTRL_PH.COD_MAQUINA=1 group by TCTRL_PH.COD_EMPRESA, TCTRL_PH.DATA, TCTRL_PH.COD_MAQUINA, TCTRL_PH.TP_MAQUINA, tpro_pro.COD_TP_SERVICO ) as dados group by\tTP_MAQUINA order by sum(TOTAL_HS) desc",
-        {"TP_MAQUINA", "Horas"}, 1, {{"DateFrom", QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0))}, {"DateTo", QDateTime(QDate::currentDate(), QTime(23, 59))}});
-    row("relevant events",
-        "SELECT \nFATOS.AREA,FATOS.COD_MAQUINA,FATOS.NOME_MAQUINA,CAST(FATOS.DESCRICAO AS varchar(1000)) AS DESCRICAO,\nFATOS.DATA_HORA,FATOS.GRAVIDADE,FATOS.CONTROLE1,FATOS.CONTROLE2,FATOS.CONTROLE3,FATOS.CONTROLE4,FATOS.CONTROLE5\nFROM TFATOS_RELEVANTES AS FATOS \nINNER JOIN TMAQUINA AS MAQUINA ON FATOS.COD_MAQUINA=MAQUINA.CODIGO\nWHERE FATOS.COD_EMPRESA=1 AND MAQUINA.INATIVO=0\nAND cast(FATOS.DATA_HORA as date) > :DataIni\nAND FATOS.NOME_MAQUINA = :Maquina\n ORDER BY FATOS.CODIGO",
+    row("shop counts", dashboard::SqlInfoDDOQtdes(), {"COD_OS", "COD_OS_COMPLETO", "CODIGO"}, 1);
+    const QVariantHash periodo{{"DateFrom", QDateTime(hoje.addDays(-30), QTime(0, 0))}, {"DateTo", QDateTime(hoje, QTime(23, 59))}};
+    row("pareto of stops", dashboard::GetSQLParetoParadas(), {"TP_MAQUINA", "Horas"}, 2, periodo);
+    row("pareto of stops, group and machine", dashboard::GetSQLParetoParadas({"COD_TP_SERVICO=4", "TCTRL_PH.COD_MAQUINA=1"}),
+        {"TP_MAQUINA", "Horas"}, 1, periodo);
+    row("relevant events", dashboard::SqlFatosRelevantes(dashboard::fdMaiorQue, true),
         {"AREA", "COD_MAQUINA", "NOME_MAQUINA", "DESCRICAO", "DATA_HORA", "GRAVIDADE", "CONTROLE1", "CONTROLE2", "CONTROLE3", "CONTROLE4", "CONTROLE5"}, 2,
-        {{"DataIni", QDate::currentDate().addDays(-10)}, {"Maquina", QStringLiteral("torno cnc 01")}});
-    row("machine names", "SELECT NOME FROM TMAQUINA WHERE COD_EMPRESA=1 AND INATIVO=0 ORDER BY NOME", {"NOME"}, 7);
-    row("hours worked",
-        "SELECT TCTRL_PH.CODIGO, TCTRL_PH.COD_BARR, TCTRL_PH.COD_OS, TCTRL_PH.SUBTITULO, TCTRL_PH.COD_OS_COMPLETO, TCTRL_PH.N_DESENHO, TCTRL_PH.POSICAO_DESENHO, TCTRL_PH.TP_MAQUINA, TCTRL_PH.MAQUINA, TCTRL_PH.FUNCIONARIO,\n"
-        "CONVERT(DATETIME, CONVERT(VARCHAR, TCTRL_PH.DATA, 112) + ' ' + CONVERT(VARCHAR, TCTRL_PH.INICIO, 108)) AS DATAINICIAL,\n"
-        "CONVERT(DATETIME, CONVERT(VARCHAR, TCTRL_PH.DATA_FIM, 112) + ' ' + CONVERT(VARCHAR, TCTRL_PH.FIM, 108)) AS DATAFINAL,\n"
-        "TCTRL_PH.TOTAL_HS, TCTRL_PH.TOTAL_HS AS TOTAL_HS_DECIMAL, TCTRL_PH.MOTIVO_PARADA, TOS.TITULO\n"
-        "FROM TCTRL_PH INNER JOIN TOS ON TOS.COD_EMPRESA = TCTRL_PH.COD_EMPRESA AND TCTRL_PH.COD_OS = TOS.CODIGO\n"
-        "WHERE CONVERT(DATE, TCTRL_PH.DATA, 103) >= CONVERT(DATE, '" + QDate::currentDate().addDays(-30).toString("dd/MM/yyyy") + "', 103) AND CONVERT(DATE, TCTRL_PH.DATA, 103) <= CONVERT(DATE, '" + QDate::currentDate().toString("dd/MM/yyyy") + "', 103)\n"
-        "AND TCTRL_PH.FUNCIONARIO = :FUNCIONARIO AND TCTRL_PH.COD_OS = :COD_OS",
+        {{"DATA", hoje.addDays(-10)}, {"NOME_MAQUINA", QStringLiteral("torno cnc 01")}});
+    row("relevant events, on a day", dashboard::SqlFatosRelevantes(dashboard::fdNoDia, false), {}, 1, {{"DATA", hoje.addDays(-1)}});
+    row("machine names", dashboard::SqlMaquinasFatos(), {"NOME"}, 7);
+    row("hours worked", dashboard::SqlHorasTrabalhadas(hoje.addDays(-30), hoje, true, true),
         {"CODIGO", "COD_BARR", "COD_OS", "SUBTITULO", "COD_OS_COMPLETO", "N_DESENHO", "POSICAO_DESENHO", "TP_MAQUINA", "MAQUINA", "FUNCIONARIO", "DATAINICIAL", "DATAFINAL", "TOTAL_HS", "TOTAL_HS_DECIMAL", "MOTIVO_PARADA", "TITULO"},
         3, {{"FUNCIONARIO", QStringLiteral("Operador Alfa")}, {"COD_OS", 104}});
-
+    row("hours worked, the period", dashboard::SqlHorasTrabalhadas(hoje.addDays(-30), hoje, false, false), {}, 11);
 
     const QStringList serviceNames{"COD_EMPRESA", "COD_OS", "N_OS", "TITULO", "COD_CLIENTE", "CLIENTE"};
     const QStringList serviceListNames = serviceNames + QStringList{"DT_PREVISTA", "PRIORIDADE", "COD_STATUS"} + additionalNames() +

@@ -473,6 +473,8 @@ void GridDBChartView::rebuildChart()
             for (double v : s.values)
                 if (!std::isnan(v))
                     lo = std::min(lo, v), hi = std::max(hi, v);
+    if (m_valueLabels && hi > lo) // room above the highest value for its label
+        hi += (hi - lo) * 0.08;
     m_axisY->setRange(lo, hi > lo ? hi : lo + 1);
     m_axisY->applyNiceNumbers();
 
@@ -494,6 +496,14 @@ void GridDBChartView::rebuildChart()
             });
             bars->append(set);
         }
+        if (m_valueLabels) {
+            // outside the bars the labels sit on the plot's background: the axes' colour reads there
+            for (QBarSet* set : bars->barSets())
+                set->setLabelColor(m_axisY->labelsBrush().color());
+            bars->setLabelsVisible(true);
+            bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            bars->setLabelsFormat(QStringLiteral("@value"));
+        }
         m_chart->addSeries(bars);
         bars->attachAxis(m_axisX);
         bars->attachAxis(m_axisY);
@@ -507,6 +517,11 @@ void GridDBChartView::rebuildChart()
             for (size_t k = 0; k < v.size(); ++k)
                 if (!std::isnan(v[k]))
                     line->append(double(k), v[k]);
+            if (m_valueLabels) {
+                line->setPointLabelsVisible(true);
+                line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+                line->setPointLabelsClipping(false);
+            }
             // category slots are 0..n-1 on the category axis: the nearest one is hovered
             connect(line, &QXYSeries::hovered, this, [this, i](const QPointF& p, bool state) {
                 showHint(i, int(std::lround(p.x())), state);
@@ -523,6 +538,14 @@ void GridDBChartView::rebuildChart()
         }
     }
     placeCategoryLabels();
+}
+
+void GridDBChartView::setValueLabelsVisible(bool visible)
+{
+    if (m_valueLabels == visible)
+        return;
+    m_valueLabels = visible;
+    rebuildChart();
 }
 
 void GridDBChartView::updateAxisLabels()

@@ -91,6 +91,10 @@ public:
     /// named ones take its order (before the others) and visibility. A blob that is not ours
     /// changes nothing and returns false.
     bool restoreLayout(const QByteArray& layout);
+    /// Each value written on the chart: outside the bar ends (columns, bars), above the points
+    /// (lines, areas), in the program's decimal separator. Off by default; kept across rebuilds.
+    void setValueLabelsVisible(bool visible);
+    bool valueLabelsVisible() const { return m_valueLabels; }
     /// The colour the view draws the category labels in; their axis keeps the room, unpainted.
     void setCategoryLabelColor(const QColor& color);
     DiagramType diagramType() const { return m_type; }
@@ -162,6 +166,7 @@ private:
     QColor m_categoryLabelColor; // set by the window, else the axis's own
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_refreshQueued = false;
+    bool m_valueLabels = false;
     int m_updates = 0;
     bool m_refreshPending = false;
 };

@@ -54,7 +54,12 @@ void ParetoModel::readModel(const QAbstractItemModel& model, const QString& labe
         values.reserve(size_t(rows));
         for (int r = 0; r < rows; ++r) {
             bool ok = false;
-            const double v = model.index(r, valueColumn).data(Qt::EditRole).toDouble(&ok);
+            // a dataset's model gives the value itself; its edit text has the user's separator
+            const QModelIndex cell = model.index(r, valueColumn);
+            QVariant value = cell.data(data::DataSetModel::ValueRole);
+            if (!value.isValid())
+                value = cell.data(Qt::EditRole);
+            const double v = value.toDouble(&ok);
             values.emplace_back(model.index(r, labelColumn).data(Qt::DisplayRole).toString(), ok ? v : 0.0);
         }
     }

@@ -23,7 +23,8 @@ public:
     /// Replaces the entries (label, value) and computes the Pareto.
     void setValues(const std::vector<std::pair<QString, double>>& values);
     /// Reads a table model: labels from the column whose field name (or caption) is
-    /// `labelField`, values from `valueField` (EditRole; a cell that is no number counts 0).
+    /// `labelField`, values from `valueField` (a dataset model's value, else EditRole; a cell
+    /// that is no number counts 0).
     void readModel(const QAbstractItemModel& model, const QString& labelField, const QString& valueField);
 
     int count() const { return int(m_entries.size()); }

@@ -57,6 +57,9 @@ public:
     {
         // a commit already queued by Enter runs first, where it would have run
         QCoreApplication::sendPostedEvents(this->itemDelegate(), QEvent::MetaCall);
+        // a column with an editor of its own queues its commit on its own delegate
+        if (QAbstractItemDelegate* coluna = this->itemDelegateForIndex(this->currentIndex()); coluna && coluna != this->itemDelegate())
+            QCoreApplication::sendPostedEvents(coluna, QEvent::MetaCall);
         if (this->state() != QAbstractItemView::EditingState)
             return;
         // the open editor: the focused widget's ancestor that sits on the viewport
