@@ -13,6 +13,7 @@
 #include "UFMConfiguracoesPallix.h"
 #include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "grid/GridRowChecks.h"
 #include "grid/GridTableView.h"
 
 #include <QAbstractItemView>
@@ -87,22 +88,17 @@ QStringList codigos(TMvGrid* g)
     return c;
 }
 
-// Ctrl+click on the rows showing these codes, as the user marks several rows.
+// A click on the row check box of each row showing these codes, in that order.
 void marcar(TMvGrid* g, const QStringList& quais)
 {
     QTableView* t = tabela(g);
     const QStringList todos = codigos(g);
-    bool primeira = true;
     for (const QString& q : quais) {
         const int r = int(todos.indexOf(q));
         QVERIFY2(r >= 0, qPrintable(q));
-        const QModelIndex celula = t->model()->index(r, primeiraColuna(t));
-        t->scrollTo(celula);
-        const QRect rect = t->visualRect(celula);
-        QVERIFY(t->viewport()->rect().contains(rect.center()));
-        // the first click marks that row alone, as the list may hold the current row marked
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, primeira ? Qt::NoModifier : Qt::ControlModifier, rect.center());
-        primeira = false;
+        t->scrollTo(t->model()->index(r, primeiraColuna(t)));
+        QHeaderView* h = t->verticalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(8, h->sectionViewportPosition(r) + h->sectionSize(r) / 2));
     }
 }
 
@@ -178,9 +174,9 @@ private Q_SLOTS:
         f->acnEditar->trigger();
         aba(*f, kAbaMaquinas);
         marcar(f->grdMaquinaDisp, {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("12")});
-        QCOMPARE(f->grdMaquinaDisp->activeTableView()->selectedBookmarks().size(), 4);
+        QCOMPARE(f->MarcasMaquinas()->checkedCount(), 4);
         clicar(*f, "btnMaquinaRight");
-        QVERIFY(f->grdMaquinaDisp->activeTableView()->selectedBookmarks().isEmpty());
+        QCOMPARE(f->MarcasMaquinas()->checkedCount(), 0);
         QCOMPARE(codigos(f->grdMaquinaSelecionadas),
                  (QStringList{QStringLiteral("99"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")}));
         TMvClientDataSet& m = *f->cdsPallixMaquinas;
