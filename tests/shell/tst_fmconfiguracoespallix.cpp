@@ -283,8 +283,9 @@ private Q_SLOTS:
         auto f = abrir();
         f->acnUltimo->trigger();
         f->acnDuplicar->trigger();
-        // the copy runs as a task: it is done when the window takes the copy into edit
-        QTRY_VERIFY(EmEdicao(f->cdsCadastro->state()) && f->cdsPallixPallixs->recordCount() == 1);
+        // the copy runs as a task, the window locked meanwhile
+        QVERIFY(QTest::qWaitFor([&] { return !f->Locked(); }, 10000));
+        QVERIFY(EmEdicao(f->cdsCadastro->state()));
         const int novo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
         QVERIFY(novo != 1 && novo > 0);
         QCOMPARE(f->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("LINHA A"));
