@@ -1,20 +1,18 @@
 #include "UFMConfiguracoesPallix.h"
 
 #include "DBCheckBox.h"
+#include "DBFloatSpinEdit.h"
 #include "DBLookupComboBox.h"
 #include "DBMemo.h"
 #include "DBSpinEdit.h"
 #include "DataSet.h"
 #include "Field.h"
-#include "Guard.h"
 #include "LayoutControl.h"
 #include "Zarvik.Melvane.Cadastro.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "grid/GridRowChecks.h"
 
 #include <QAction>
-#include <QAbstractItemModel>
-#include <algorithm>
-#include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
@@ -29,20 +27,20 @@ const std::pair<const char*, const char*> kCamposTarefa[] = {
     {"TIPO_SERVICO", "Tipo Serviço"}, {"CLIENTE_NOME", "Nome Cliente"}, {"ORCAMENTO_NUMERO", "Orçamento"},
 };
 
-// A list to pick from: read-only, several rows marked at once, no add or delete of its own.
-TMvGrid* gradeDisponiveis(mv::data::DataSource* fonte, const QString& nome, const QList<TColunaDetalhe>& colunas)
+// A read-only list: no add or delete of its own. The available ones get their row check
+// boxes once loaded; the selected ones take several rows at once.
+TMvGrid* gradeLista(mv::data::DataSource* fonte, const QString& nome, const QList<TColunaDetalhe>& colunas)
 {
     TMvGrid* g = CriarGradeDetalhe(fonte, nome, colunas);
     TMvGridDBTableView* v = g->activeTableView();
     v->HabilitarBotoes().AdicionarExcluir = false;
     v->SetReadOnly(true);
-    v->setMultiSelect(true);
     return g;
 }
 
 TMvGrid* gradeSelecionados(mv::data::DataSource* fonte, const QString& nome, const QList<TColunaDetalhe>& colunas)
 {
-    TMvGrid* g = gradeDisponiveis(fonte, nome, colunas);
+    TMvGrid* g = gradeLista(fonte, nome, colunas);
     g->activeTableView()->setMultiSelect(true);
     return g;
 }
@@ -57,51 +55,6 @@ QToolButton* botao(QAction* acao, const QString& nome)
 }
 
 } // namespace
-
-// The codes of a picking grid's marked rows in the order they were marked (the selection model
-// only knows the view's order); a new set of rows forgets them.
-class TOrdemMarcas : public QObject {
-public:
-    TOrdemMarcas(TMvGridDBTableView* view, QObject* parent) : QObject(parent), m_view(view)
-    {
-        QTableView* t = view->tableView();
-        connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this] { mv::runGuarded([this] { mudou(); }); });
-        connect(t->model(), &QAbstractItemModel::modelReset, this, [this] { m_codigos.clear(); });
-    }
-
-    const QList<int>& codigos() const { return m_codigos; }
-    void limpar()
-    {
-        m_view->tableView()->selectionModel()->clearSelection();
-        m_codigos.clear();
-    }
-
-private:
-    int codigoDaLinha(int linha) const
-    {
-        return m_view->valueAt(m_view->dataRowOfViewRow(linha), QStringLiteral("CODIGO")).toInt();
-    }
-    // Compared with what is marked now: a cell or a whole row marks its row.
-    void mudou()
-    {
-        QList<int> linhas;
-        for (const QModelIndex& i : m_view->tableView()->selectionModel()->selectedIndexes())
-            if (!linhas.contains(i.row()))
-                linhas << i.row();
-        std::sort(linhas.begin(), linhas.end());
-        QList<int> agora;
-        for (int linha : linhas)
-            agora << codigoDaLinha(linha);
-        m_codigos.removeIf([&](int c) { return !agora.contains(c); });
-        for (int codigo : agora)
-            if (!m_codigos.contains(codigo))
-                m_codigos << codigo;
-    }
-
-    TMvGridDBTableView* m_view;
-    QList<int> m_codigos;
-};
 
 TFMConfiguracoesPallix::TFMConfiguracoesPallix(QWidget* AOwner) : TFMDBMdiChild(AOwner)
 {
@@ -158,7 +111,7 @@ TFMConfiguracoesPallix::TFMConfiguracoesPallix(QWidget* AOwner) : TFMDBMdiChild(
         botoes->addStretch();
         AdicionarGrade(g, tituloSel, selecionados, QStringLiteral("lyi") + selecionados->objectName());
     };
-    grdPallixDisp = gradeDisponiveis(dscPallixDisp, QStringLiteral("grdPallixDisp"),
+    grdPallixDisp = gradeLista(dscPallixDisp, QStringLiteral("grdPallixDisp"),
                                      {{QStringLiteral("CODIGO"), QStringLiteral("Código"), 80, false},
                                       {QStringLiteral("IDENTIFICACAO"), QStringLiteral("Identificação"), 260, false}});
     grdPallixSelecionados = gradeSelecionados(dscPallixPallixs, QStringLiteral("grdPallixSelecionados"),
@@ -167,7 +120,7 @@ TFMConfiguracoesPallix::TFMConfiguracoesPallix(QWidget* AOwner) : TFMDBMdiChild(
     listas(QStringLiteral("Aplicar configurações aos seguintes Pallixs"), QStringLiteral("Pallixs"), grdPallixDisp,
            QStringLiteral("Pallixs Disponíveis "), acnPallixRight, acnPallixLeft, grdPallixSelecionados,
            QStringLiteral("Pallixs Selecionados "));
-    grdMaquinaDisp = gradeDisponiveis(dscMaquinaDisp, QStringLiteral("grdMaquinaDisp"),
+    grdMaquinaDisp = gradeLista(dscMaquinaDisp, QStringLiteral("grdMaquinaDisp"),
                                       {{QStringLiteral("CODIGO"), QStringLiteral("Código"), 80, false},
                                        {QStringLiteral("NOME"), QStringLiteral("Máquina"), 260, false}});
     grdMaquinaSelecionadas = gradeSelecionados(dscPallixMaquinas, QStringLiteral("grdMaquinaSelecionadas"),
@@ -192,8 +145,11 @@ TFMConfiguracoesPallix::TFMConfiguracoesPallix(QWidget* AOwner) : TFMDBMdiChild(
                                                       QStringLiteral("Prog. de fábrica (Paginação em sec.)"), QStringLiteral("edtPaginacaoSec"));
     edtPaginacaoSec->setMinimum(10);
     edtPaginacaoSec->setMaximum(86400);
-    AdicionarEditor<mv::DBEdit>(layout, dscCadastro, QStringLiteral("FONTE_PROGRAMACAO"), QStringLiteral("Proporção de fonte"),
-                                QStringLiteral("edtFonteProgramacao"));
+    auto* fonte = AdicionarEditor<mv::DBFloatSpinEdit>(layout, dscCadastro, QStringLiteral("FONTE_PROGRAMACAO"),
+                                                       QStringLiteral("Proporção de fonte"), QStringLiteral("edtFonteProgramacao"));
+    fonte->setDecimals(2);
+    fonte->setSingleStep(0.01);
+    fonte->setMaximum(100);
     mv::LayoutGroup* linha3 = layout->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição da \"Linha 3\" da tarefa"),
                                                QStringLiteral("grpLinha3"));
     for (int i = 0; i < 3; ++i) {
@@ -223,8 +179,8 @@ void TFMConfiguracoesPallix::afterConstruction()
         mtbCampoAdc->post();
     }
     mtbCampoAdc->first();
-    FMarcasPallixs = new TOrdemMarcas(grdPallixDisp->activeTableView(), this);
-    FMarcasMaquinas = new TOrdemMarcas(grdMaquinaDisp->activeTableView(), this);
+    FMarcasPallixs = new mv::GridRowChecks(grdPallixDisp->activeTableView());
+    FMarcasMaquinas = new mv::GridRowChecks(grdMaquinaDisp->activeTableView());
     AtualizarEstadoAcoes();
 }
 
@@ -260,7 +216,7 @@ void TFMConfiguracoesPallix::AdicionarMaquinas()
         if (!atual.isEmpty() && cdsMaquinaDisp->bookmarkValid(atual))
             cdsMaquinaDisp->gotoBookmark(atual);
         cdsMaquinaDisp->enableControls();
-        FMarcasMaquinas->limpar();
+        FMarcasMaquinas->clear();
         cdsPallixMaquinas->enableControls();
     });
     int sequencia = 0;
@@ -270,10 +226,14 @@ void TFMConfiguracoesPallix::AdicionarMaquinas()
     }
     // the record's own key, not what an editor shows
     const QVariant configuracao = cdsCadastro->fieldByName(u"CODIGO").value();
-    const QList<int> marcas = FMarcasMaquinas->codigos();
-    for (const int codigo : marcas) {
-        if (codigo <= 0 || cdsPallixMaquinas->locate(QStringLiteral("COD_MAQUINA"), QVariant(codigo))
-            || !cdsMaquinaDisp->locate(QStringLiteral("CODIGO"), QVariant(codigo)))
+    // in the order the rows were marked
+    const QList<QByteArray> marcas = FMarcasMaquinas->checkedBookmarks();
+    for (const QByteArray& marca : marcas) {
+        if (!cdsMaquinaDisp->bookmarkValid(marca))
+            continue;
+        cdsMaquinaDisp->gotoBookmark(marca);
+        const int codigo = cdsMaquinaDisp->fieldByName(u"CODIGO").asInteger();
+        if (codigo <= 0 || cdsPallixMaquinas->locate(QStringLiteral("COD_MAQUINA"), QVariant(codigo)))
             continue;
         cdsPallixMaquinas->append();
         cdsPallixMaquinas->fieldByName(u"COD_MAQUINA").setValue(codigo);
@@ -297,14 +257,18 @@ void TFMConfiguracoesPallix::AdicionarDispositivos()
         if (!atual.isEmpty() && cdsPallixDisp->bookmarkValid(atual))
             cdsPallixDisp->gotoBookmark(atual);
         cdsPallixDisp->enableControls();
-        FMarcasPallixs->limpar();
+        FMarcasPallixs->clear();
         cdsPallixPallixs->enableControls();
     });
     const QVariant configuracao = cdsCadastro->fieldByName(u"CODIGO").value();
-    const QList<int> marcas = FMarcasPallixs->codigos();
-    for (const int codigo : marcas) {
-        if (codigo <= 0 || cdsPallixPallixs->locate(QStringLiteral("COD_PALLIX"), QVariant(codigo))
-            || !cdsPallixDisp->locate(QStringLiteral("CODIGO"), QVariant(codigo)))
+    // in the order the rows were marked
+    const QList<QByteArray> marcas = FMarcasPallixs->checkedBookmarks();
+    for (const QByteArray& marca : marcas) {
+        if (!cdsPallixDisp->bookmarkValid(marca))
+            continue;
+        cdsPallixDisp->gotoBookmark(marca);
+        const int codigo = cdsPallixDisp->fieldByName(u"CODIGO").asInteger();
+        if (codigo <= 0 || cdsPallixPallixs->locate(QStringLiteral("COD_PALLIX"), QVariant(codigo)))
             continue;
         cdsPallixPallixs->append();
         cdsPallixPallixs->fieldByName(u"COD_PALLIX").setValue(codigo);

@@ -8,9 +8,10 @@
 
 class QAction;
 class TMvGrid;
-class TOrdemMarcas;
+
 
 namespace mv {
+class GridRowChecks;
 class DBLookupComboBox;
 class DBSpinEdit;
 namespace data {
@@ -46,6 +47,9 @@ public:
     void TituloPesquisa(QString& pTitulo) override { pTitulo = QStringLiteral("Configuração Pallix"); }
     void Novo() override;
 
+    /// The row check boxes of the available lists.
+    mv::GridRowChecks* MarcasPallixs() const { return FMarcasPallixs; }
+    mv::GridRowChecks* MarcasMaquinas() const { return FMarcasMaquinas; }
     /// The marked available machines (or devices) appended to the configuration's list.
     void AdicionarMaquinas();
     void AdicionarDispositivos();
@@ -56,6 +60,6 @@ protected:
     void afterConstruction() override;
 
 private:
-    TOrdemMarcas* FMarcasPallixs = nullptr;
-    TOrdemMarcas* FMarcasMaquinas = nullptr;
+    mv::GridRowChecks* FMarcasPallixs = nullptr;
+    mv::GridRowChecks* FMarcasMaquinas = nullptr;
 };

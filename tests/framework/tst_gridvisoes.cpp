@@ -201,6 +201,22 @@ private Q_SLOTS:
         QCOMPARE(visoes(), 1);
     }
 
+    // A save the server refuses is not taken for done: the caller gets the server's reason.
+    void gravacaoRecusadaChegaAoChamador()
+    {
+        m_stand->exec(QStringLiteral("CREATE TRIGGER TINI_RECUSA BEFORE INSERT ON TINI BEGIN "
+                                     "SELECT RAISE(ABORT, 'visões desligadas'); END"));
+        TFMReferencia f;
+        try {
+            f.grid->VisaoViewSalvar(f.view, QStringLiteral("A"));
+            QFAIL("a gravação recusada passou por feita");
+        } catch (const mv::Exception& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("visões desligadas")), qPrintable(e.message()));
+        }
+        QCOMPARE(visoes(), 0);
+        QVERIFY(!f.grid->cdsVisoes()->active() || f.grid->cdsVisoes()->changeCount() == 0);
+    }
+
     void nomeComEComercial()
     {
         TFMReferencia f;

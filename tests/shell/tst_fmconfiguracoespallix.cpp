@@ -11,7 +11,9 @@
 #include "ScriptedPresenter.h"
 #include "StandInServer.h"
 #include "UFMConfiguracoesPallix.h"
+#include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Grid.h"
+#include "grid/GridRowChecks.h"
 #include "grid/GridTableView.h"
 
 #include <QAbstractItemView>
@@ -86,22 +88,17 @@ QStringList codigos(TMvGrid* g)
     return c;
 }
 
-// Ctrl+click on the rows showing these codes, as the user marks several rows.
+// A click on the row check box of each row showing these codes, in that order.
 void marcar(TMvGrid* g, const QStringList& quais)
 {
     QTableView* t = tabela(g);
     const QStringList todos = codigos(g);
-    bool primeira = true;
     for (const QString& q : quais) {
         const int r = int(todos.indexOf(q));
         QVERIFY2(r >= 0, qPrintable(q));
-        const QModelIndex celula = t->model()->index(r, primeiraColuna(t));
-        t->scrollTo(celula);
-        const QRect rect = t->visualRect(celula);
-        QVERIFY(t->viewport()->rect().contains(rect.center()));
-        // the first click marks that row alone, as the list may hold the current row marked
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, primeira ? Qt::NoModifier : Qt::ControlModifier, rect.center());
-        primeira = false;
+        t->scrollTo(t->model()->index(r, primeiraColuna(t)));
+        QHeaderView* h = t->verticalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(8, h->sectionViewportPosition(r) + h->sectionSize(r) / 2));
     }
 }
 
@@ -177,9 +174,9 @@ private Q_SLOTS:
         f->acnEditar->trigger();
         aba(*f, kAbaMaquinas);
         marcar(f->grdMaquinaDisp, {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("12")});
-        QCOMPARE(f->grdMaquinaDisp->activeTableView()->selectedBookmarks().size(), 4);
+        QCOMPARE(f->MarcasMaquinas()->checkedCount(), 4);
         clicar(*f, "btnMaquinaRight");
-        QVERIFY(f->grdMaquinaDisp->activeTableView()->selectedBookmarks().isEmpty());
+        QCOMPARE(f->MarcasMaquinas()->checkedCount(), 0);
         QCOMPARE(codigos(f->grdMaquinaSelecionadas),
                  (QStringList{QStringLiteral("99"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")}));
         TMvClientDataSet& m = *f->cdsPallixMaquinas;
@@ -261,6 +258,46 @@ private Q_SLOTS:
         f->acnAnterior->trigger();
         QCOMPARE(f->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("LINHA A"));
         QCOMPARE(codigos(f->grdMaquinaSelecionadas), QStringList{QStringLiteral("99")});
+    }
+
+    void excluirLevaAsListas()
+    {
+        iniciar(true);
+        ScriptedPresenter presenter;
+        presenter.enqueue(mrYes);
+        auto f = abrir();
+        f->acnUltimo->trigger();
+        f->acnExcluir->trigger();
+        QCOMPARE(presenter.texts(), QStringList{QStringLiteral("Deseja realmente excluir o registro selecionado?")});
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_MAQUINAS")).toInt(), 0);
+    }
+
+    void duplicarDaNovasChaves()
+    {
+        iniciar(true);
+        m_stand->exec(QStringLiteral("INSERT INTO TCFG_PALLIX_PALLIXS (COD_EMPRESA, COD_CFG_PALLIX, CODIGO, COD_PALLIX, ID_PALLIX) "
+                                     "VALUES (1, 1, 200, 1, 'PALLIX-01')"));
+        ScriptedPresenter presenter;
+        presenter.enqueue(mrYes);
+        auto f = abrir();
+        f->acnUltimo->trigger();
+        f->acnDuplicar->trigger();
+        // the copy runs as a task, the window locked meanwhile
+        QVERIFY(QTest::qWaitFor([&] { return !f->Locked(); }, 10000));
+        QVERIFY(EmEdicao(f->cdsCadastro->state()));
+        const int novo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        QVERIFY(novo != 1 && novo > 0);
+        QCOMPARE(f->cdsCadastro->fieldByName(u"NOME").asString(), QStringLiteral("LINHA A"));
+        QCOMPARE(f->cdsPallixMaquinas->recordCount(), 1);
+        QVERIFY(f->cdsPallixMaquinas->fieldByName(u"CODIGO").asInteger() != 100);
+        QVERIFY(f->cdsPallixPallixs->fieldByName(u"CODIGO").asInteger() != 200);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX")).toInt(), 1);
+        f->acnGravar->trigger();
+        QVERIFY(!f->GravacaoFalhou());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_MAQUINAS WHERE COD_CFG_PALLIX = %1 AND COD_MAQUINA = 99")
+                            .arg(novo)).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_PALLIXS WHERE COD_PALLIX = 1")).toInt(), 2);
     }
 
     void somenteAdministradorGrava()
