@@ -266,10 +266,18 @@ int main(int argc, char** argv)
         mv::data::DataSet& quadro = *w->cdsStatusFabrica_ListaMaquinas;
         quadro.first();
         for (int run = 0; run < 3 * Runs; ++run) {
+            const int before = int(server.log().entries().size());
             stack.push_back(timeMs([&] {
                 quadro.next();
                 fila->viewport()->repaint();
             }));
+            if (run == 0) {
+                QStringList pedidos;
+                const QVector<srv::RequestLogEntry> entries = server.log().entries();
+                for (int i = before; i < entries.size(); ++i)
+                    pedidos << entries[i].op + QLatin1Char(' ') + entries[i].target;
+                std::printf("board     requests of a step: %s\n", qPrintable(pedidos.join(QStringLiteral(", "))));
+            }
             if (w->cdsStatusFabrica_ListaTarefas->recordCount() < Tarefas - 1)
                 std::exit(2);
             const int maquina = quadro.fieldByName(u"COD_MAQUINA").asInteger();

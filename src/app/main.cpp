@@ -1,9 +1,11 @@
+#include "FormClassRegistry.h"
 #include "HeapTuning.h"
 #include "URegistroCadastros.h"
 #include "RegistroMonitoramento.h"
 #include "RegistroRelatorios.h"
 #include "RegistroServicos.h"
 #include "UFMAlterarSenha.h"
+#include "UFMGerenciamentoST.h"
 #include "UFMUsuario.h"
 #include "ZarvikMelvane.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
     };
     RegistrarJanelasServicos();
     RegistrarJanelasMonitoramento();
+    // opened only from its welcome tile, which goes through the registry
+    mv::registerFormClass<TFMGerenciamentoST>();
     RegistrarRelatorios();
     return ExecutarPrograma(argc, argv);
 }

@@ -217,6 +217,8 @@ void TMvGridDBTableView::doLoaded()
         SetReadOnly(true);
     ShowButtonsEdit(false);
     DataControllerDataChanged();
+    if (TMvGrid* g = Grid())
+        g->RegistrarVisao(this, FPopupMenuSet ? FPopupMenuSet.data() : FPopupMenu);
 }
 
 void TMvGridDBTableView::CriarAcoes()

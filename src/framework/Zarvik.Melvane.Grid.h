@@ -219,7 +219,9 @@ public:
     void ExportarChartParaImagem();
     void ExportarChartParaPDF(const QString& pTitulo, const QString& pRodape);
 
-    // Saved views (stored on the server; switched off in every window).
+    // Saved views: named layouts of each view in TINI (SESSAO the view's key, CHAVE the name,
+    // VALOR the layout text), through TSMSistema.dspVisoes. Every write is applied at once and
+    // its failure raised to the caller. No window calls them; both switches are read by none.
     bool _CarregarMenuVisoesLayout = true;
     bool _SalvarAutomaticamenteUltimoLayout = true;
     QString _NomeFormINI;
@@ -227,8 +229,63 @@ public:
     TDepoisCarregarVisao OnDepoisCarregarVisao;
     TMvClientDataSet* cdsVisoes() const { return FcdsVisoes; }
 
+    void VisaoViewSalvar(mv::GridTableView* View, const QString& pNomeVisao);
+    /// "&" is removed from the name (menu captions carry it); a name without a row changes nothing.
+    void VisaoViewCarregar(mv::GridTableView* View, const QString& pNomeVisao);
+    /// Fills pVisoes (when given) with the names in order, "LG_ULTIMA_VISAO" left out; loads the
+    /// default one when pCarregarLayoutPadrao.
+    void VisaoViewListar(mv::GridTableView* View, QStringList* pVisoes, bool pCarregarLayoutPadrao);
+    void VisaoViewDefinirPadrao(mv::GridTableView* View, const QString& pNomeVisao);
+    /// Whether a row was deleted.
+    bool VisaoViewExcluir(mv::GridTableView* View, const QString& pNomeVisao);
+    bool VisaoViewExitePadrao(mv::GridTableView* View);
+    /// (Re)builds the "Visões" submenu, "Formatação Condicional" and the navigator's items in the
+    /// view's popup menu among xPopupMenuViews.
+    void VisaoCriaMenuPopup(mv::GridTableView* pView, bool pCarregarLayoutPadrao);
+
+    // The same per main table, on the first view (SESSAO "GRID;" + FSessaoGrid, CHAVE table;name).
+    void SetTabelaPrincipal(TMvClientDataSet* Value);
+    TMvClientDataSet* TabelaPrincipal() const;
+    TMvClientDataSet* ListaVisoes();
+    void SalvaVisao(const QString& pNomeVisao);
+    bool CarregaVisao(const QString& pNomeVisao);
+    void ExcluirVisao(const QString& pNomeVisao);
+
+    /// The view's layout as built with its window, put back ("Padrão do Sistema").
+    void CarregarVisaoPadraoSistema(mv::GridTableView* View);
+    /// The view's layout to and from an INI file.
+    void ExportarVisaoIni(mv::GridTableView* View, const QString& pArquivo);
+    void ImportarVisaoIni(mv::GridTableView* View, const QString& pArquivo);
+
+    /// The popup menus that carry a views submenu, each tied to its view.
+    QList<QPointer<QMenu>> xPopupMenuViews;
+    /// The view a menu of xPopupMenuViews is tied to.
+    static mv::GridTableView* ViewDoMenu(const QMenu* menu);
+
+    /// Called by a view as it loads: keeps its layout as built and its popup menu.
+    void RegistrarVisao(mv::GridTableView* View, QMenu* pMenu);
+
 private:
+    QString NomeSessao(const mv::GridTableView* View);
+    void LimparCamposInexistentes(mv::GridTableView* View);
+    /// False (with "Erro:" shown) when the text is no layout the view can take.
+    bool AplicarLayout(mv::GridTableView* View, const QByteArray& pLayout);
+    void AbrirVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros);
+    qint64 ExecutarVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros);
+    void GravarVisoes();
+    void CarregarVisaoDoMenu(QAction* item);
+    void SalvarVisaoDoMenu(mv::GridTableView* View);
+    void ExportarVisaoIniDoMenu(mv::GridTableView* View);
+    void ImportarVisaoIniDoMenu(mv::GridTableView* View);
+    void AbrirFormatacaoCondicional(mv::GridTableView* View);
+    void BotaoDoMenu(QAction* item);
+    void AtualizarItensMenu(QMenu* menu);
+
     TMvClientDataSet* FcdsVisoes;
+    QPointer<QObject> FTabelaPrincipal; // the window's TMvClientDataSet
+    QString FSessaoGrid;
+    QString xNomeSessao;
+    QList<QByteArray> xVisoesPadroesDoSitema;
 };
 
 /// The name the table view is registered under in the grid-view registry.

@@ -39,7 +39,10 @@ public:
         const QPalette::ColorGroup grupo = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
             : (opt.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
         painter->save();
-        painter->setFont(opt.font);
+        // The queue's lines are plain texts: shaping them was most of a board step's repaint.
+        QFont fonte = opt.font;
+        fonte.setStyleStrategy(QFont::StyleStrategy(fonte.styleStrategy() | QFont::PreferNoShaping));
+        painter->setFont(fonte);
         painter->setPen(opt.palette.color(grupo, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(area.adjusted(margem, 0, -margem, 0), int(Qt::AlignLeft | Qt::AlignVCenter), texto);
         painter->restore();

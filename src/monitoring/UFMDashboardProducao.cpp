@@ -1,6 +1,7 @@
 #include "UFMDashboardProducao.h"
 
 #include "DashboardGrade.h"
+#include "DashboardTerceiros.h"
 #include "DashboardHorasFatos.h"
 #include "DashboardIndicadores.h"
 #include "DataSet.h"
@@ -43,6 +44,7 @@ namespace {
 
 const QString kAtualizar = QStringLiteral("Atualizar");
 const QString kIrParaServicos = QStringLiteral("Ir para Serviços");
+const QString kAgrupar = QStringLiteral("Agrupar");
 const QString kAtualizarInformacoes = QStringLiteral("Atualizar informações");
 const QString kIrParaServico = QStringLiteral("Ir para serviço");
 const QString kSemTarefaAtual = QStringLiteral("Sem tarefa atual");
@@ -175,6 +177,7 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
+    new TDashboardTerceiros(this);
     Indicadores = new TDashboardIndicadores(*this);
     HorasFatos = new TDashboardHorasFatos(*this);
     // a window narrower than the dashboard scrolls it rather than cutting its right side off
@@ -285,7 +288,7 @@ void TFMDashboardProducao::CriarAcoes()
         if (TMvGridDBTableView* v = VistaDoPopup())
             v->AcoesPadrao()->FActionExibirEmTelacheia->trigger();
     });
-    AcnAgrupar = CriarAcao(QStringLiteral("AcnAgrupar"), QStringLiteral("Agrupar"), 35, {}, cat, [this] {
+    AcnAgrupar = CriarAcao(QStringLiteral("AcnAgrupar"), kAgrupar, 35, {}, cat, [this] {
         auto o = grdListaDDOProjetosGridDBTableView->optionsView();
         o.groupByBox = !o.groupByBox;
         grdListaDDOProjetosGridDBTableView->setOptionsView(o);
@@ -549,6 +552,16 @@ void TFMDashboardProducao::CriarListas()
         };
     };
     ligar(grdListaDDOProjetosGridDBTableView, [this] { CarregarLista_Projetos(); }, [this] { IrParaServico_Projeto(); });
+    // the services list's "Agrupar", button and popup item, is the window's own action
+    grdListaDDOProjetosGridDBTableView->OnClickButtonsEvent =
+        [this, servicos = grdListaDDOProjetosGridDBTableView->OnClickButtonsEvent](QObject* s, const QString& texto, bool& feito) {
+            if (texto == kAgrupar) {
+                feito = true;
+                AcnAgrupar->trigger();
+                return;
+            }
+            servicos(s, texto, feito);
+        };
     ligar(grdListaDDOEtapasGridTableView, [this] { CarregarLista_Etapas(); }, [this] { IrParaServico_Etapa(); });
     ligar(grdListaDDOProcessoGridDBTableView, [this] { CarregarLista_Processo(); }, [this] { IrParaServico_Processo(); });
     ligar(grdListaDDOTarefasDBTableView, [this] { CarregarLista_Tarefas(); }, {});
@@ -890,10 +903,12 @@ void TFMDashboardProducao::CarregarLista_Maquinas()
 
 void TFMDashboardProducao::CarregarLista_StatusTarefas()
 {
-    lblTarefaAtual->setText(kSemTarefaAtual);
+    // The label is written once however the load ends, not emptied first and written again.
+    QString atual = kSemTarefaAtual;
+    const auto mostrar = qScopeGuard([this, &atual] { lblTarefaAtual->setText(atual); });
     const int maquina = cdsStatusFabrica_ListaMaquinas->isEmpty()
         ? 0 : cdsStatusFabrica_ListaMaquinas->fieldByName(u"COD_MAQUINA").asInteger();
-    ExecutarLoader(QStringLiteral("Erro carregar dados da fila de tarefas.\r"), [this, maquina] {
+    ExecutarLoader(QStringLiteral("Erro carregar dados da fila de tarefas.\r"), [this, maquina, &atual] {
         AbrirConsulta(*cdsQuery, dashboard::SqlFila(maquina));
         DataSet& f = *cdsStatusFabrica_ListaTarefas;
         f.disableControls();
@@ -956,7 +971,7 @@ void TFMDashboardProducao::CarregarLista_StatusTarefas()
             const QString descritivo = DescritivoTarefa(t);
             if (o.sequencia.asInteger() == 0) {
                 // the current task is not a queue row
-                lblTarefaAtual->setText(QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+                atual = QString(descritivo).replace(QLatin1Char('\r'), QLatin1Char('\n'));
                 continue;
             }
             mv::data::PacketRow& r = pacote.rows.emplace_back();

@@ -41,9 +41,14 @@ TFMRecurso::TFMRecurso(QWidget* AOwner) : TFMDBMdiChild(AOwner)
             ds.fieldByName(f).setAsInteger(1);
     };
     cdsCadastro->events.beforePost = [this](mv::data::DataSet& ds) {
-        const bool sensorizada = ds.fieldByName(u"SENSORIZADA").asInteger() > 0;
+        // The copy of "Duplicar" is posted off this thread and without its sensor: the rules are
+        // the copy's Gravar's, when the user has given it a serial of its own.
+        const bool copia = cdsCadastro->IsClonando();
+        const bool sensorizada = !copia && ds.fieldByName(u"SENSORIZADA").asInteger() > 0;
         ds.fieldByName(u"DESC_TURNO_MAQ").setRequired(sensorizada);
         ds.fieldByName(u"IDZARVIK_SENSOR").setRequired(sensorizada);
+        if (copia)
+            return;
         if (ds.fieldByName(u"COD_TP_MAQUINA").asInteger() == 0) {
             ExibirAviso(QStringLiteral("Necessário informar um grupo de recurso válido!"));
             throw mv::EAbort();

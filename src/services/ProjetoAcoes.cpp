@@ -9,6 +9,8 @@
 #include "Guard.h"
 #include "LayoutControl.h"
 #include "ProjetoAndamento.h"
+#include "ProjetoBurndown.h"
+#include "ProjetoPaineisComposicao.h"
 #include "ProjetoEtapas.h"
 #include "ProjetoGantt.h"
 #include "ProjetoOperacoes.h"
@@ -45,6 +47,28 @@ mv::NavigatorButton* botaoGrade(TMvGrid* grade, const QString& hint)
         if (navegador->customButton(i)->hint() == hint)
             return navegador->customButton(i);
     return nullptr;
+}
+
+// The three search objects of the service search, over the editor's own datasets.
+struct Pesquisas {
+    IPesquisaPtr servicos, oss, processos;
+    QString titulo;
+};
+
+Pesquisas criarPesquisas(TFMProjeto& j)
+{
+    TProjetoController& c = *j.Controller();
+    QString campos;
+    Pesquisas p;
+    j.CamposPesquisa(campos);
+    j.TituloPesquisa(p.titulo);
+    p.servicos = std::make_shared<TPesquisa>(c.cdsCadastro, campos, true, true, c.dspSistema);
+    p.oss = std::make_shared<TPesquisa>(
+        c.cdsEtapa, QStringLiteral("COD_OS,SUBTITULO,N_DESENHO,POSICAO_DESENHO,REVISAO_DESENHO,QTDE_PECAS"), true, true,
+        c.dspSistema);
+    p.processos =
+        std::make_shared<TPesquisa>(c.cdsProcesso, QStringLiteral("COD_OS,COD_TP_SERVICO,COD_MAQUINA"), true, true, c.dspSistema);
+    return p;
 }
 
 void habilitar(mv::NavigatorButton* botao, bool habilitado)
@@ -110,6 +134,8 @@ TProjetoAcoes::TProjetoAcoes(TFMProjeto& pJanela) : QObject(&pJanela), m_janela(
     // "Dados": the allocation first, then the scales, the zoom and the range.
     mv::RibbonBar* barDados = j.tabPrincipal->addBar(QStringLiteral("barDados"), dados);
     acnAlocarProjeto = criar("acnAlocarProjeto", "Alocar projeto", 43, dados);
+    // Two lines under its picture: the editor's ribbon fits a 1600-pixel screen.
+    acnAlocarProjeto->setIconText(QStringLiteral("Alocar\nprojeto"));
     j.ActionList->setHandler(acnAlocarProjeto, [&c] { c.Operacoes->AlocarProjeto(); });
     barDados->addButton(acnAlocarProjeto, true, QStringLiteral("btnAlocarProjeto"));
 
@@ -161,6 +187,20 @@ TProjetoAcoes::TProjetoAcoes(TFMProjeto& pJanela) : QObject(&pJanela), m_janela(
 
     actGridEtapaPesqDesenho = criar("actGridEtapaPesqDesenho", "Pesquisar desenho", 10, edicao);
     j.ActionList->setHandler(actGridEtapaPesqDesenho, [this] { PesquisarDesenho(); });
+    const struct {
+        QAction** acao;
+        const char* nome;
+        const char* caption;
+        int imagem;
+    } grade[] = {{&actGridEtapaAdd, "actGridEtapaAdd", "Adicionar", 37},
+                 {&actGridEtapaDel, "actGridEtapaDel", "Excluir", 38},
+                 {&actGridEtapaLocalizar, "actGridEtapaLocalizar", "Localizar", 10},
+                 {&actGridEtapaExportar, "actGridEtapaExportar", "Exportar", 24}};
+    for (const auto& g : grade) {
+        QAction* a = criar(g.nome, g.caption, g.imagem, edicao);
+        j.ActionList->setHandler(a, [this, a] { AcaoGradeEtapa(a->text()); });
+        *g.acao = a;
+    }
 
     // The Gantt tree's popup.
     mv::gantt::GanttTreeView* arvore = j.ganttEtapas->GetTreeList();
@@ -180,7 +220,9 @@ TProjetoAcoes::TProjetoAcoes(TFMProjeto& pJanela) : QObject(&pJanela), m_janela(
     m_ocioso->start();
     // Orders added or removed and the service's values change the states at once.
     const auto atualizar = [this] { mv::runGuarded([this] { AtualizarAcoes(); }); };
-    for (mv::data::DataSource* fonte : {j.dsEtapa, j.dscCadastro}) {
+    for (mv::data::DataSource* fonte : {j.dsEtapa, j.dscCadastro, j.dsProcesso}) {
+        connect(fonte, &mv::data::DataSource::activeChanged, this, atualizar);
+        connect(fonte, &mv::data::DataSource::scrolled, this, atualizar);
         connect(fonte, &mv::data::DataSource::stateChanged, this, atualizar);
         connect(fonte, &mv::data::DataSource::rowsInserted, this, atualizar);
         connect(fonte, &mv::data::DataSource::rowsRemoved, this, atualizar);
@@ -204,15 +246,31 @@ void TProjetoAcoes::FormCreate()
     AtualizarAcoes();
 }
 
+void TProjetoAcoes::AcaoGradeEtapa(const QString& pCaption)
+{
+    TMvGridDBTableView* view = m_janela.grdEtapas->activeTableView();
+    if (!view)
+        return;
+    for (QAction* a : view->ListaAcoes())
+        if (a->text() == pCaption) {
+            a->trigger();
+            return;
+        }
+}
+
 void TProjetoAcoes::AtualizarEstadoAcoes()
 {
     TFMProjeto& j = m_janela;
     const DataSet& os = *j.cdsCadastro;
-    const bool navegando = os.active() && os.state() == mv::data::DataSetState::Browse;
+    const bool editando = os.active() && mv::data::isEditing(os.state());
     // The sub-menu opens on an open service: its items follow the save action themselves, and
     // two of them are meant for a service being edited.
     acnImportar->setEnabled(os.active());
-    acnAlocarProjeto->setEnabled(navegando);
+    acnAlocarProjeto->setEnabled(j.acnPesquisar->isEnabled());
+    actGridEtapaAdd->setEnabled(editando);
+    actGridEtapaDel->setEnabled(editando);
+    if (j.Paineis)
+        j.Paineis->AtualizarEstadoAcoes(editando);
     AtualizarAcoes();
 }
 
@@ -270,8 +328,42 @@ void TProjetoAcoes::AtualizarAcoes()
         if (QAction* a = j.findChild<QAction*>(QString::fromLatin1(nome)))
             a->setEnabled(E);
 
-    // The idle handler's part: the processes only for a service with orders.
-    j.grdProcessos->setEnabled(N);
+    actGridEtapaAdd->setEnabled(E);
+    actGridEtapaDel->setEnabled(E);
+    if (TMvGridDBTableView* view = j.grdEtapas->activeTableView()) {
+        if (TAcoesPadrao* p = view->AcoesPadrao()) {
+            p->FActionAdicionar->setEnabled(E);
+            p->FActionExcluir->setEnabled(E);
+        }
+        habilitar(view->BotaoAdicionar(), E);
+        habilitar(view->BotaoExcluir(), E);
+    }
+
+    // The idle handler's part: the order's panels only for a service with orders, the
+    // instructions only for an order with processes.
+    j.grpProcessos->setEnabled(N);
+    if (j.grpProcesso)
+        j.grpProcesso->setEnabled(N);
+    if (j.Paineis) {
+        const DataSet& processo = *c.cdsProcesso;
+        j.Paineis->AtualizarPaineis(N, N && processo.active() && !processo.isEmpty());
+    }
+}
+
+bool TProjetoAcoes::AbrirPesquisaProjeto(const TCfgPesquisa& pCfg)
+{
+    TProjetoController& c = *m_janela.Controller();
+    const Pesquisas p = criarPesquisas(m_janela);
+    bool escolhido = false;
+    c.PesquisarServico([&] {
+        std::unique_ptr<TFMPesquisaProjeto> dialogo(
+            mv::createForm<TFMPesquisaProjeto>(&m_janela, p.servicos, p.oss, p.processos, p.titulo));
+        dialogo->ConfiguraPesquisa(pCfg);
+        escolhido = dialogo->exec() == mrOk;
+    });
+    if (m_janela.PageControl1->itemIndex() == m_janela.PaginaBurndown())
+        CarregarBurndown(*c.mtbBurndownSerieIdeal, *c.cdsCadastro, true);
+    return escolhido;
 }
 
 void TProjetoAcoes::PesquisarDesenho()
@@ -280,15 +372,7 @@ void TProjetoAcoes::PesquisarDesenho()
     if (!c.cdsEtapa->active() || c.cdsEtapa->isEmpty())
         return;
     const QString desenho = c.cdsEtapa->fieldByName(u"N_DESENHO").asString();
-    QString campos, titulo;
-    m_janela.CamposPesquisa(campos);
-    m_janela.TituloPesquisa(titulo);
-    auto servicos = std::make_shared<TPesquisa>(c.cdsCadastro, campos, true, true, c.dspSistema);
-    auto oss = std::make_shared<TPesquisa>(
-        c.cdsEtapa, QStringLiteral("COD_OS,SUBTITULO,N_DESENHO,POSICAO_DESENHO,REVISAO_DESENHO,QTDE_PECAS"), true, true,
-        c.dspSistema);
-    auto processos =
-        std::make_shared<TPesquisa>(c.cdsProcesso, QStringLiteral("COD_OS,COD_TP_SERVICO,COD_MAQUINA"), true, true, c.dspSistema);
+    const Pesquisas p = criarPesquisas(m_janela);
     TCfgPesquisa cfg;
     cfg.AbaAtiva = TFMPesquisaProjeto::abaOS;
     cfg.TermoPesquisa = desenho;
@@ -296,6 +380,6 @@ void TProjetoAcoes::PesquisarDesenho()
     cfg.CampoPesquisa = QStringLiteral("Nº do desenho");
     cfg.MetodoPesquisa = TMetodoPesquisa::Exato;
     c.PesquisarServico([&] {
-        TFMPesquisaProjeto::ExecutarPesquisa(&m_janela, servicos, oss, processos, titulo, cfg);
+        TFMPesquisaProjeto::ExecutarPesquisa(&m_janela, p.servicos, p.oss, p.processos, p.titulo, cfg);
     });
 }

@@ -10,6 +10,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class TFMProjeto;
+struct TCfgPesquisa;
 
 class TProjetoAcoes : public QObject {
     Q_OBJECT
@@ -39,6 +40,11 @@ public:
     QAction* acnDataAtual;
     QAction* actDisableRangeCtrl;
     QAction* actGridEtapaPesqDesenho;
+    /// The order grid's own "Adicionar", "Excluir", "Localizar" and "Exportar".
+    QAction* actGridEtapaAdd;
+    QAction* actGridEtapaDel;
+    QAction* actGridEtapaLocalizar;
+    QAction* actGridEtapaExportar;
 
     /// Once the grids are loaded: "Pesquisar desenho" in the order grid's popup.
     void FormCreate();
@@ -48,10 +54,15 @@ public:
     /// dataset is closed.
     void AtualizarAcoes();
 
+    /// "Pesquisar-F5": the search over services, orders and processes with `pCfg`; on Ok the
+    /// Gantt shows the service chosen. True when one was chosen.
+    bool AbrirPesquisaProjeto(const TCfgPesquisa& pCfg);
     /// The drawing search over the orders, on the focused order's drawing number.
     void PesquisarDesenho();
 
 private:
+    /// Runs the order grid's standard action of that caption, as its own button does.
+    void AcaoGradeEtapa(const QString& pCaption);
     QAction* criar(const char* nome, const char* caption, int imagem, const QString& categoria);
     TFMProjeto& m_janela;
     QTimer* m_ocioso;

@@ -44,7 +44,7 @@ TProjetoCabecalho::TProjetoCabecalho(TProjetoController& pController, mv::data::
     edtNOS->setMinimumWidth(70);
     edtTitulo = editor("edtTitulo", "TITULO");
     edtTitulo->setUpperCase(true);
-    edtTitulo->setMinimumWidth(260);
+    edtTitulo->setMinimumWidth(200);
 
     edtDtPrevista = new mv::DBDateEdit;
     edtDtPrevista->setObjectName(QStringLiteral("edtDtPrevista"));
@@ -54,7 +54,7 @@ TProjetoCabecalho::TProjetoCabecalho(TProjetoController& pController, mv::data::
 
     edtCliente = new QLineEdit;
     edtCliente->setObjectName(QStringLiteral("edtCliente"));
-    edtCliente->setMinimumWidth(220);
+    edtCliente->setMinimumWidth(170);
     acnClientePesquisa = new QAction(QStringLiteral("..."), edtCliente);
     acnClientePesquisa->setObjectName(QStringLiteral("acnClientePesquisa"));
     acnClientePesquisa->setToolTip(QStringLiteral("Parceiros de negócio"));
@@ -79,7 +79,9 @@ TProjetoCabecalho::TProjetoCabecalho(TProjetoController& pController, mv::data::
     cbxStatus->addFixedItem(QStringLiteral("CANCELADO"), 5);
     cbxStatus->setDataSource(&m_servico);
     cbxStatus->setDataField(QStringLiteral("COD_STATUS"));
-    cbxStatus->setMinimumWidth(120);
+    // The longest status shows whole; the title and the partner give way first.
+    cbxStatus->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbxStatus->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
     dsPercProjeto = new mv::data::DataSource(m_controller.cdsPercProjeto, this);
     dsPercProjeto->setObjectName(QStringLiteral("dsPercProjeto"));
@@ -87,7 +89,7 @@ TProjetoCabecalho::TProjetoCabecalho(TProjetoController& pController, mv::data::
     pbPercentual->setObjectName(QStringLiteral("pbPercentual"));
     pbPercentual->setDataSource(dsPercProjeto);
     pbPercentual->setDataField(QStringLiteral("PCP_SERV_PERCENTUAL"));
-    pbPercentual->setMinimumWidth(120);
+    pbPercentual->setMinimumWidth(90);
 
     pGrupo.addItem(QStringLiteral("Serviço"), edtNOS, QStringLiteral("lyiNOS"));
     pGrupo.addItem(QStringLiteral("Título*"), edtTitulo, QStringLiteral("lyiTitulo"));
@@ -149,6 +151,9 @@ void TProjetoCabecalho::PesquisarCliente(const QString& pPredicado)
     if (!servico || !servico->active() || servico->isEmpty())
         return;
     TMvClientDataSet& clientes = *m_controller.cdsCliente;
+    // The search takes its columns from the partners' fields, also before any search ran.
+    if (!clientes.active())
+        clientes.OpenEmpty();
     if (!OnExecutarPesquisa || !OnExecutarPesquisa(clientes, pPredicado))
         return;
     if (!clientes.active() || clientes.isEmpty())

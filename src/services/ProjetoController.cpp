@@ -310,10 +310,16 @@ void TProjetoController::DeclararCampos()
     rotulo(cdsEtapa, "QTDE_UN", FieldType::Float, QStringLiteral("Quantidade")).setDisplayFormat(QStringLiteral("0.####"));
     rotulo(cdsEtapa, "QTDE_PECAS", FieldType::Float, QStringLiteral("Quantidade")).setDisplayFormat(QStringLiteral("0.####"));
     rotulo(cdsEtapa, "TOTAL_HRS_PREVISTAS", FieldType::Float, QStringLiteral("Horas previstas"));
+    // The service search lists these by label; the drawing search picks "Nº do desenho".
+    rotulo(cdsEtapa, "COD_OS", FieldType::Integer, QStringLiteral("Cód. do Serviço"));
+    rotulo(cdsEtapa, "N_DESENHO", FieldType::String, QStringLiteral("Nº do desenho"));
+    rotulo(cdsEtapa, "POSICAO_DESENHO", FieldType::String, QStringLiteral("Pos. do desenho"));
+    rotulo(cdsEtapa, "REVISAO_DESENHO", FieldType::String, QStringLiteral("Rev. do desenho"));
     cdsEtapa->addField(QStringLiteral("TASK_CAPTION"), FieldType::String, FieldKind::Calculated, 250);
     cdsEtapa->addField(QStringLiteral("OS_PERCENTUAL"), FieldType::Float, FieldKind::Calculated);
 
     rotulo(cdsProcesso, "CODIGO", FieldType::Integer, QStringLiteral("Código"));
+    rotulo(cdsProcesso, "COD_OS", FieldType::Integer, QStringLiteral("Cód. do projeto"));
     rotulo(cdsProcesso, "SEQ", FieldType::Float, QStringLiteral("Seq."));
     rotulo(cdsProcesso, "TAREFA_TITULO", FieldType::String, QStringLiteral("Descrição"));
     rotulo(cdsProcesso, "COD_TP_SERVICO", FieldType::Integer, QStringLiteral("Grupo de recurso"));

@@ -9,6 +9,7 @@
 #include "UFMPesquisaBasica.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -51,8 +52,11 @@ TPainelServTerceiro::TPainelServTerceiro(TProjetoEtapas& regras, mv::data::DataS
     edtFornecedor = new QLineEdit(this);
     edtFornecedor->setObjectName(QStringLiteral("edtFornecedor"));
     edtFornecedor->setReadOnly(true);
+    acnPesquisaParceiroNegocio = new QAction(QStringLiteral("..."), this);
+    acnPesquisaParceiroNegocio->setObjectName(QStringLiteral("acnPesquisaParceiroNegocio"));
     btnFornecedor = new QToolButton(this);
-    btnFornecedor->setText(QStringLiteral("..."));
+    btnFornecedor->setObjectName(QStringLiteral("btnFornecedor"));
+    btnFornecedor->setDefaultAction(acnPesquisaParceiroNegocio);
     fornecedor->addWidget(edtFornecedor);
     fornecedor->addWidget(btnFornecedor);
     form->addRow(QStringLiteral("PN Sugerido"), fornecedor);
@@ -76,7 +80,7 @@ TPainelServTerceiro::TPainelServTerceiro(TProjetoEtapas& regras, mv::data::DataS
         m_regras.TipoServTerceiroEscolhido(cbTipoST->currentText());
         mostrarRequisicao();
     });
-    mv::connectGuarded(btnFornecedor, &QToolButton::clicked, this, [this] {
+    mv::connectGuarded(acnPesquisaParceiroNegocio, &QAction::triggered, this, [this] {
         m_regras.PesquisarFornecedor();
         mostrarRequisicao();
     });

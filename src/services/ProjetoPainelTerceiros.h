@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -32,6 +33,8 @@ public:
     QComboBox* cbTipoST;
     QLineEdit* edtFornecedor;
     QToolButton* btnFornecedor;
+    /// The supplier search of the request, behind the button.
+    QAction* acnPesquisaParceiroNegocio;
     QDoubleSpinBox* edtDiasTerceiro;
 
 protected:

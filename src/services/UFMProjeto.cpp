@@ -20,8 +20,10 @@
 #include "ProjetoGantt.h"
 #include "ProjetoComposicaoDesenho.h"
 #include "ProjetoOperacoes.h"
+#include "ProjetoPaineisComposicao.h"
 #include "UFMDialogoRevisaoDesenhos.h"
 #include "UFMDividirEtapa.h"
+#include "UFMPesquisaProjeto.h"
 #include "Zarvik.Melvane.Dialogs.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "UDMClient.h"
@@ -36,6 +38,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -270,10 +273,37 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
                           {"COD_MAQUINA", nullptr}, {"TEMPO_SETUP", nullptr}, {"HR_ESTIMADAS_UNI", "Tempo unitário"},
                           {"TRAVAR_HR_TOTAL", "Tempo por lote"}, {"HR_ESTIMADAS", nullptr}, {"HS_REALIZADAS", nullptr},
                           {"FINALIZADO", nullptr}});
-    auto* itemEtapas = grpComposicao->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
+    // Each grid has its row: the order's details beside the orders, the instructions beside the processes.
+    grpEtapas = grpComposicao->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpEtapas"));
+    grpEtapas->setShowBorder(false);
+    auto* itemEtapas = grpEtapas->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
     itemEtapas->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
-    auto* itemProcessos = grpComposicao->addItem(QStringLiteral("Processos"), grdProcessos, QStringLiteral("lyiProcessos"));
+    itemEtapas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    grpProcessos = grpComposicao->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpProcessos"));
+    grpProcessos->setShowBorder(false);
+    auto* itemProcessos = grpProcessos->addItem(QStringLiteral("Processos"), grdProcessos, QStringLiteral("lyiProcessos"));
     itemProcessos->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
+    itemProcessos->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Paineis = new TPaineisComposicao(*this, *grpEtapas, *grpProcessos);
+    // A predecessor text typed in the order grid reaches the Gantt's links when its order is
+    // posted (the mirror holds the text by then); the user stays on the order typed into.
+    AdicionarEvento(c.cdsEtapa->events.afterPost, [this](mv::data::DataSet& etapa) {
+        const mv::data::Field* pred = etapa.findField(u"PREDECESSORAS");
+        const QString texto = pred ? pred->asString() : QString();
+        if (!pred || texto == m_predecessorasMostradas || !m_gantt || m_aplicandoPredecessoras)
+            return;
+        m_predecessorasMostradas = texto;
+        const QVariant codigo = etapa.fieldByName(u"CODIGO").value();
+        m_aplicandoPredecessoras = true;
+        auto fim = qScopeGuard([this] { m_aplicandoPredecessoras = false; });
+        m_gantt->AplicarPredecessoras();
+        if (etapa.fieldByName(u"CODIGO").value() != codigo)
+            etapa.locate(QStringLiteral("CODIGO"), codigo);
+    });
+    AdicionarEvento(c.cdsEtapa->events.afterScroll, [this](mv::data::DataSet& etapa) {
+        const mv::data::Field* pred = etapa.active() && !etapa.isEmpty() ? etapa.findField(u"PREDECESSORAS") : nullptr;
+        m_predecessorasMostradas = pred ? pred->asString() : QString();
+    });
     // The quantity editor follows the service loaded, moved to or cancelled.
     for (auto* evento : {&cdsCadastro->events.afterOpen, &cdsCadastro->events.afterScroll, &cdsCadastro->events.afterCancel})
         AdicionarEvento(*evento, [this](mv::data::DataSet&) { dscCadastroDataChange(); });
@@ -413,7 +443,7 @@ void TFMProjeto::Atualizar()
 void TFMProjeto::Pesquisar()
 {
     // The chosen service's orders go into the mirror at once: the Gantt shows them.
-    m_controller->PesquisarServico([this] { TFMDBMdiChild::Pesquisar(); });
+    m_acoes->AbrirPesquisaProjeto(TCfgPesquisa());
 }
 
 void TFMProjeto::CamposPesquisa(QString& pCampos)

@@ -21,6 +21,7 @@ class TPainelServTerceiro;
 class TProjetoAcoes;
 class TProjetoCabecalho;
 class TProjetoDetalhes;
+class TPaineisComposicao;
 
 namespace mv {
 class DBEdit;
@@ -58,6 +59,11 @@ public:
     TProjetoAcoes* Acoes() const { return m_acoes; }
     TFrameBurndown* frmBurndown;
     mv::LayoutGroup* grpComposicao;
+    /// The rows of the order grid and of the process grid, with the panels beside them.
+    mv::LayoutGroup* grpEtapas;
+    mv::LayoutGroup* grpProcessos;
+    /// The sketch, drawings, attachments, notes, summaries and instructions.
+    TPaineisComposicao* Paineis = nullptr;
     mv::LayoutGroup* grpAndamento;
     TMvGrid* grdEtapas;
     TMvGrid* grdProcessos;
@@ -107,4 +113,7 @@ private:
     std::unique_ptr<ProjetoGantt> m_gantt;
     TProjetoAcoes* m_acoes = nullptr;
     bool m_mostrado = false;
+    /// The focused order's predecessor text as the Gantt last had it.
+    QString m_predecessorasMostradas;
+    bool m_aplicandoPredecessoras = false;
 };

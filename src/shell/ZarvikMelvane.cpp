@@ -2,10 +2,13 @@
 
 #include "ApplicationEvents.h"
 #include "FoggyZarvik.h"
+#include "FormClassRegistry.h"
 #include "Guard.h"
 #include "GuardedApplication.h"
 #include "Skin.h"
 #include "UDMApplication.h"
+#include "UFMConfiguracao.h"
+#include "UFMConfiguracoesPallix.h"
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
 
@@ -39,6 +42,8 @@ void RegistrarUnidades()
         return;
     mv::SkinRegistry::instance().registerStandardSkins();
     RegistrarSkinFoggyZarvik();
+    mv::registerFormClass<TFMConfiguracao>();
+    mv::registerFormClass<TFMConfiguracoesPallix>();
     g_unidadesRegistradas = true;
 }
 
@@ -47,6 +52,8 @@ void RemoverUnidades()
     if (!g_unidadesRegistradas)
         return;
     RemoverSkinFoggyZarvik();
+    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracao::staticMetaObject.className()));
+    mv::unregisterFormClass(QString::fromLatin1(TFMConfiguracoesPallix::staticMetaObject.className()));
     g_unidadesRegistradas = false;
 }
 

@@ -2,7 +2,11 @@
 // opens "Motivos de Parada" from the menu tree, creates and saves a stop reason and finds it
 // again by searching, then opens an employee whose attachment the attachments tab lists; the
 // user's card opens the users window on his own record, where he changes his own password and
-// goes on working.
+// goes on working. Then the registers an administrator sets up: a shift in "Turnos" with Monday
+// copied to the weekdays, a resource on that shift with a sensor in "Recursos" and a user in
+// "Usuários", who then logs in and sees only his own row. With ZM_SCREENSHOT_DIR set (under
+// Xvfb) the program's window is saved there at the shift, the resource's "Sensor" tab, the
+// partner's "Endereço" tab and the users window.
 
 #include "../shell/ShellStandIn.h"
 
@@ -22,15 +26,28 @@
 #include "UFMLogin.h"
 #include "UFMMainMenu.h"
 #include "UFMAlterarSenha.h"
+#include "UFMCliente.h"
 #include "UFMMotivoParada.h"
+#include "UFMRecurso.h"
+#include "UFMTurnoMaquina.h"
 #include "UFMPesquisaBasica.h"
 #include "UFMUsuario.h"
 #include "UpperCaseLineEdit.h"
 #include "URegistroCadastros.h"
 #include "Zarvik.Melvane.Anexo.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "DataSetModel.h"
+#include "LayoutControl.h"
+#include "ModalAnswer.h"
+#include "grid/GridNavigator.h"
 #include "ZarvikMelvane.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QListWidget>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -87,6 +104,74 @@ TFMUsuario* abrirPeloCartao(TFMMainMenu& principal)
         return nullptr;
     QTest::mouseClick(principal.lblUsuarioEmailCallout, Qt::LeftButton);
     return janelaAtiva<TFMUsuario>(principal);
+}
+
+// With ZM_SCREENSHOT_DIR set, the program's window as the user sees it, saved as `nome`.png.
+void fotografar(TFMMainMenu& principal, const char* nome)
+{
+    const QString pasta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (pasta.isEmpty() || !principal.screen())
+        return;
+    QTest::qWait(300);
+    QDir().mkpath(pasta);
+    QVERIFY(principal.grab().save(QDir(pasta).filePath(QString::fromLatin1(nome) + QStringLiteral(".png"))));
+}
+
+// Types into an editor as the user does: a click into it, its text selected, the keys.
+void digitar(QWidget* editor, const QString& texto)
+{
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(5, editor->height() / 2));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, texto);
+}
+
+int colunaDe(QTableView* tabela, const QString& campo)
+{
+    const QAbstractItemModel* m = tabela->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString() == campo)
+            return c;
+    return -1;
+}
+
+// A cell typed as the user does: a double click at the cell opens its editor, then the keys and Enter.
+void digitarCelula(QTableView* tabela, int linha, const QString& campo, const QString& texto)
+{
+    const QModelIndex i = tabela->model()->index(linha, colunaDe(tabela, campo));
+    QVERIFY(i.isValid());
+    tabela->scrollTo(i);
+    const QPoint ponto = tabela->visualRect(i).center();
+    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
+    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != tabela && tabela->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, texto);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // Enter's commit is queued
+}
+
+// A new interval on Monday: its tab clicked, the grid's "+" clicked, the two cells typed.
+void intervaloNaSegunda(TFMTurnoMaquina& t, const QString& inicio, const QString& fim)
+{
+    QTabWidget* abas = t.grpDias->tabWidget();
+    QTest::mouseClick(abas->tabBar(), Qt::LeftButton, {}, abas->tabBar()->tabRect(0).center());
+    TMvGridDBTableView* vista = t.grdDias[1]->activeTableView();
+    QToolButton* mais = vista->BotaoAdicionar()->toolButton();
+    QVERIFY(mais->isVisible() && mais->isEnabled());
+    QTest::mouseClick(mais, Qt::LeftButton, {}, mais->rect().center());
+    const int linha = t.Dia(2)->currentDisplayRow();
+    digitarCelula(vista->tableView(), linha, QStringLiteral("INICIO"), inicio);
+    digitarCelula(vista->tableView(), linha, QStringLiteral("FIM"), fim);
+}
+
+// A tab of a tabbed group, clicked where its caption is shown.
+void clicarAba(mv::LayoutGroup* grupo, const QString& titulo)
+{
+    QTabBar* barra = grupo->tabWidget()->tabBar();
+    for (int i = 0; i < barra->count(); ++i)
+        if (barra->tabText(i) == titulo)
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(i).center());
 }
 
 } // namespace
@@ -278,6 +363,174 @@ private Q_SLOTS:
         CriarDMClient(StandInServer::kCustomerKey, QStringLiteral("ADMIN"), nova);
         QVERIFY(DMClient);
         DestruirDMClient();
+    }
+
+    void anAdministratorSetsUpRegistersAndTheNewUserSeesHisOwnRow()
+    {
+        shelltest::ShellStandIn stand(linhasDemo());
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("ADMIN"));
+        ScriptedPresenter presenter;
+        entrarComo(kSenhaAdmin);
+        struct Visto {
+            int turno = 0;
+            QString copiaPergunta;
+            bool turnoGravado = false;
+            int recurso = 0;
+            bool recursoGravado = false;
+            bool usuarioGravado = false;
+            QString parceiro;
+        } visto;
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
+            QTest::qWait(700);
+            if (!qEnvironmentVariableIsEmpty("ZM_SCREENSHOT_DIR") && principal->screen()) {
+                // without a window manager nothing maximises the window: give it the screen
+                principal->setGeometry(principal->screen()->availableGeometry());
+                QTest::qWait(300);
+            }
+            auto fim = qScopeGuard([principal] { principal->close(); });
+            // the keyboard goes where the user clicks, as on the desktop
+            principal->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(principal));
+
+            // a shift: Monday's two intervals copied to the other weekdays, then saved
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Turnos")));
+            auto* turno = janelaAtiva<TFMTurnoMaquina>(*principal);
+            QVERIFY(turno);
+            turno->acnNovo->trigger();
+            digitar(turno->edtDescricao, QStringLiteral("turno e2e"));
+            intervaloNaSegunda(*turno, QStringLiteral("07:30"), QStringLiteral("11:30"));
+            intervaloNaSegunda(*turno, QStringLiteral("12:30"), QStringLiteral("17:00"));
+            presenter.enqueue(mrYes);
+            turno->acnCopiarTurnoDiasUteis->trigger();
+            visto.copiaPergunta = presenter.count() ? presenter.last().text : QString();
+            clicarAba(turno->grpDias, QStringLiteral("Quarta-feira"));
+            fotografar(*principal, "registers-shifts");
+            turno->acnGravar->trigger();
+            visto.turnoGravado = !turno->GravacaoFalhou();
+            visto.turno = turno->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+
+            // a resource of the welding group on that shift, with a free sensor
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Recursos")));
+            auto* recurso = janelaAtiva<TFMRecurso>(*principal);
+            QVERIFY(recurso);
+            shelltest::whenModal([](QWidget* w) {
+                auto* d = qobject_cast<TFMPesquisaBasica*>(w);
+                if (!d)
+                    return;
+                // by the group's name, the list's last field
+                d->lbxCamposPesquisa->setCurrentRow(d->lbxCamposPesquisa->count() - 1);
+                QTest::keyClicks(d->edtPesquisa, QStringLiteral("solda"));
+                d->acnPesquisar->trigger();
+                d->acnOk->trigger();
+                if (d->isVisible())
+                    d->reject();
+            });
+            recurso->acnNovo->trigger();
+            QTRY_COMPARE(recurso->edtGrupoRecurso->text(), QStringLiteral("SOLDA"));
+            // the dialog gone, the window system gives the main window the keyboard back
+            principal->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(principal));
+            digitar(recurso->edtNome, QStringLiteral("solda e2e"));
+            clicarAba(recurso->grpGrupo, QStringLiteral("Sensor"));
+            QTest::mouseClick(recurso->chkSensorizada, Qt::LeftButton, {}, QPoint(6, recurso->chkSensorizada->height() / 2));
+            digitar(recurso->edtSerialSensor, QStringLiteral("sn-0004"));
+            // the shift typed: the search lists the shifts it matches, the user takes it
+            int turnosAchados = -1;
+            shelltest::whenModal([&turnosAchados](QWidget* w) {
+                auto* d = qobject_cast<TFMPesquisaBasica*>(w);
+                if (!d)
+                    return;
+                turnosAchados = d->Pesquisa().GetTotalRegistros();
+                d->acnOk->trigger();
+                if (d->isVisible())
+                    d->reject();
+            });
+            digitar(recurso->edtTurno, QStringLiteral("turno e2e"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(turnosAchados, 1);
+            principal->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(principal));
+            QCOMPARE(recurso->cdsCadastro->fieldByName(u"DESC_TURNO_MAQ").asString(), QStringLiteral("TURNO E2E"));
+            fotografar(*principal, "registers-resource-sensor");
+            recurso->acnGravar->trigger();
+            visto.recursoGravado = !recurso->GravacaoFalhou();
+            visto.recurso = recurso->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+
+            // a partner's address, as the register shows it
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Parceiros de Negócio")));
+            if (auto* parceiro = janelaAtiva<TFMCliente>(*principal)) {
+                for (int i = 0; i < 3 && parceiro->cdsCadastro->fieldByName(u"CODIGO").asInteger() != 2; ++i)
+                    parceiro->acnPosterior->trigger();
+                clicarAba(parceiro->grpAbas, QStringLiteral("Endereço"));
+                visto.parceiro = parceiro->cdsCadastro->fieldByName(u"CIDADE").asString();
+                fotografar(*principal, "registers-partner-address");
+            }
+
+            // a user with access to the program and a password
+            QVERIFY(abrirPeloMenu(*principal, QStringLiteral("Usuários")));
+            auto* usuarios = janelaAtiva<TFMUsuario>(*principal);
+            QVERIFY(usuarios);
+            usuarios->acnNovo->trigger();
+            digitar(usuarios->edtNome, QStringLiteral("pedro"));
+            digitar(usuarios->edtNomeCompleto, QStringLiteral("pedro alves"));
+            QTest::mouseClick(usuarios->chkAcesso, Qt::LeftButton, {}, QPoint(6, usuarios->chkAcesso->height() / 2));
+            digitar(usuarios->edtSenha, QStringLiteral("pedro1"));
+            digitar(usuarios->edtConfirmacao, QStringLiteral("pedro1"));
+            fotografar(*principal, "registers-users");
+            usuarios->acnGravar->trigger();
+            visto.usuarioGravado = !usuarios->GravacaoFalhou();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QVERIFY2(visto.turnoGravado && visto.recursoGravado && visto.usuarioGravado, qPrintable(presenter.texts().join(u'|')));
+        QVERIFY(visto.copiaPergunta.endsWith(QStringLiteral("para todos os outros dias úteis?")));
+        QCOMPARE(visto.parceiro, QStringLiteral("CAMPINAS"));
+        // the shift's weekdays hold Monday's intervals; Saturday and Sunday stay empty
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT DESCRICAO || '/' || CONTROLETURNO FROM TTURNOMQ WHERE CODIGO = %1").arg(visto.turno))
+                     .toString(),
+                 QStringLiteral("TURNO E2E/1"));
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(d, ',') FROM (SELECT DIA_SEMANA || ' ' || time(INICIO) || '-' || "
+                                             "time(FIM) AS d FROM TTURNOMQDET WHERE COD_TURNOMQ = %1 ORDER BY DIA_SEMANA, INICIO)")
+                                  .arg(visto.turno))
+                     .toString(),
+                 QStringLiteral("2 07:30:00-11:30:00,2 12:30:00-17:00:00,3 07:30:00-11:30:00,3 12:30:00-17:00:00,"
+                                "4 07:30:00-11:30:00,4 12:30:00-17:00:00,5 07:30:00-11:30:00,5 12:30:00-17:00:00,"
+                                "6 07:30:00-11:30:00,6 12:30:00-17:00:00"));
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT NOME || '/' || TIPO_MAQUINA || '/' || COD_TURNO_MAQ || '/' || DESC_TURNO_MAQ || '/' || "
+                                             "upper(IDZARVIK_SENSOR) || '/' || COD_SENSOR FROM TMAQUINA WHERE CODIGO = %1")
+                                  .arg(visto.recurso))
+                     .toString(),
+                 QStringLiteral("SOLDA E2E/SOLDA/%1/TURNO E2E/SN-0004/4").arg(visto.turno));
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT SENHA FROM CSENHA WHERE NOME = 'PEDRO'")).toString(),
+                 StandInServer::passwordDigest(QStringLiteral("PEDRO1")));
+        QVERIFY(!DMClient);
+
+        // the new user logs in and the users window gives him his own row alone
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("PEDRO"));
+        presenter.clear();
+        entrarComo(QStringLiteral("pedro1"));
+        int codigo = -1;
+        int linhas = -1;
+        bool semNovo = false;
+        QString nome;
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
+            QTest::qWait(700);
+            if (abrirPeloMenu(*principal, QStringLiteral("Usuários"))) {
+                if (auto* usuarios = janelaAtiva<TFMUsuario>(*principal)) {
+                    codigo = usuarios->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+                    nome = usuarios->cdsCadastro->fieldByName(u"NOME_COMPLETO").asString();
+                    linhas = usuarios->cdsCadastro->recordCount();
+                    semNovo = !usuarios->acnNovo->isVisible() && !usuarios->acnPosterior->isVisible();
+                }
+            }
+            principal->close();
+        });
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QCOMPARE(stand.logins(QStringLiteral("PEDRO")), 1);
+        QCOMPARE(codigo, stand.scalar(QStringLiteral("SELECT CODIGO FROM CSENHA WHERE NOME = 'PEDRO'")).toInt());
+        QCOMPARE(nome, QStringLiteral("PEDRO ALVES"));
+        QCOMPARE(linhas, 1);
+        QVERIFY(semNovo);
+        QVERIFY2(presenter.count() == 0, qPrintable(presenter.count() ? presenter.last().text : QString()));
     }
 };
 

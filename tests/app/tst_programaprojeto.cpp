@@ -1,9 +1,21 @@
 // The program end to end with the service editor, on the demo data: log in, open "Serviços" from
 // the menu tree, go to the last service (the demo's planning example), add an order on the Gantt
 // with the down arrow, give it a process, save, close the window, open it again from the menu and
-// find both.
+// find both. A second run opens the editor on a 1600x900 screen, finds the service with
+// "Pesquisar-F5" on the order tab, splits an order with "Dividir Etapa", loads a sketch with
+// "Carregar", saves the order summary with "Salvar em JPG" and saves; with ZM_SCREENSHOT_DIR set (under Xvfb) it pictures its pages there.
 
+#include "DBComboBox.h"
+#include "DBImage.h"
+#include "DataSource.h"
 #include "Field.h"
+#include "LayoutControl.h"
+#include "ModalAnswer.h"
+#include "ProjetoCabecalho.h"
+#include "ProjetoPaineisComposicao.h"
+#include "UFMPesquisaProjeto.h"
+#include "UFMDividirEtapa.h"
+#include "ProjetoAcoes.h"
 #include "MdiArea.h"
 #include "RegistroServicos.h"
 #include "ScriptedPresenter.h"
@@ -16,6 +28,16 @@
 #include "GanttTreeView.h"
 #include "ZarvikMelvane.h"
 
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QListWidget>
 #include <QtTest>
 
 namespace {
@@ -37,6 +59,29 @@ TFMProjeto* abrirUltimoServico(TFMMainMenu& principal)
             janela->acnAnterior->trigger();
     }
     return janela;
+}
+
+void clicar(QWidget* w)
+{
+    if (w && w->isVisible() && w->isEnabled())
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+void clicarAba(mv::LayoutGroup* grupo, mv::LayoutGroup* aba)
+{
+    QTabBar* barra = grupo->tabWidget()->tabBar();
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(grupo->tabWidget()->indexOf(aba)).center());
+    QTest::qWait(50);
+}
+
+void foto(QWidget& janela, const QString& nome)
+{
+    const QString pasta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (pasta.isEmpty())
+        return;
+    QTest::qWait(300);
+    QDir().mkpath(pasta);
+    janela.grab().save(QDir(pasta).filePath(nome));
 }
 
 } // namespace
@@ -122,6 +167,130 @@ private Q_SLOTS:
         QCOMPARE(visto.subtitulo, QStringLiteral("ELETRODOS"));
         QCOMPARE(visto.processo, QStringLiteral("ERODIR CAVIDADE"));
         QCOMPARE(stand.scalar(QStringLiteral("SELECT count(*) FROM TPRO_PRO WHERE COD_OS = 109 AND COD_OS_AUX = 7")), QVariant(1));
+    }
+
+    void editorNaTelaDe1600x900()
+    {
+        const QString sql = StandInServer::demoRows();
+        QVERIFY(!sql.isEmpty());
+        shelltest::ShellStandIn stand(sql);
+        stand.writeClientConfig(StandInServer::kCustomerKey, QStringLiteral("JOAO"));
+        ScriptedPresenter presenter;
+        shelltest::logInAtTheLogin(QStringLiteral("segredo"));
+        QTemporaryDir dir;
+        const QString croqui = dir.filePath(QStringLiteral("croqui.jpg"));
+        QImage desenho(160, 120, QImage::Format_RGB32);
+        desenho.fill(Qt::white);
+        for (int x = 20; x < 140; ++x)
+            desenho.setPixel(x, 60, qRgb(0, 0, 160));
+        QVERIFY(desenho.save(croqui, "JPG"));
+        const QString resumo = dir.filePath(QStringLiteral("resumo.jpg"));
+
+        struct Visto {
+            int larguraMinima = 0;
+            int larguraStatus = 0, larguraStatusPedida = 0;
+            QString status;
+            int pesquisado = 0;
+            bool croqui = false;
+            bool gravou = false;
+            QString dividida;
+        } visto;
+        shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
+            QTest::qWait(300);
+            // without a window manager nothing maximises the window: give it the screen
+            if (principal->screen() && !qEnvironmentVariableIsEmpty("ZM_SCREENSHOT_DIR"))
+                principal->setGeometry(principal->screen()->availableGeometry());
+            else
+                principal->resize(1600, 900);
+            QTest::qWait(300);
+            TFMProjeto* janela = abrirUltimoServico(*principal);
+            if (!janela) {
+                principal->close();
+                return;
+            }
+            TProjetoController& c = *janela->Controller();
+            QTest::qWait(300);
+            visto.larguraMinima = principal->minimumSizeHint().width();
+            QComboBox* status = janela->Cabecalho->cbxStatus;
+            visto.status = status->currentText();
+            visto.larguraStatus = status->width();
+            visto.larguraStatusPedida = status->sizeHint().width();
+            foto(*principal, QStringLiteral("projeto-editor-oss.png"));
+
+            // "Pesquisar-F5" on the order tab: the order's description finds its service.
+            janela->acnAnterior->trigger();
+            testing::answerModal<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
+                QTabBar* abas = d.grpTab->tabWidget()->tabBar();
+                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(TFMPesquisaProjeto::abaOS).center());
+                // the orders' description, the field a planner remembers
+                for (QListWidgetItem* item : d.lbxOS->findItems(QStringLiteral("Descrição"), Qt::MatchExactly))
+                    QTest::mouseClick(d.lbxOS->viewport(), Qt::LeftButton, {}, d.lbxOS->visualItemRect(item).center());
+                QTest::keyClicks(d.edtPesquisa, QStringLiteral("EXTRATORES"));
+                QTest::mouseClick(d.btnPesquisar, Qt::LeftButton, {}, d.btnPesquisar->rect().center());
+                if (mv::data::DataSet* oss = d.dscOS->dataSet())
+                    oss->locate(QStringLiteral("COD_OS"), 109);
+                foto(d, QStringLiteral("projeto-pesquisa-f5.png"));
+                QTest::mouseClick(d.btnOk, Qt::LeftButton, {}, d.btnOk->rect().center());
+                return true;
+            });
+            QTest::keyClick(janela, Qt::Key_F5);
+            QTest::qWait(200);
+            visto.pesquisado = c.cdsCadastro->fieldByName(u"CODIGO").asInteger();
+
+            // The third order split on the Gantt: 3 of its 8 pieces go to a new order.
+            janela->acnEditar->trigger();
+            QTest::qWait(200);
+            janela->PageControl1->setItemIndex(0);
+            mv::gantt::GanttTreeView* arvore = janela->ganttEtapas->GetTreeList();
+            QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(2, 0)).center());
+            testing::answerModal<TFMDividirEtapa>([&](TFMDividirEtapa& d) {
+                visto.dividida = d.edtCodOsCompleto->text();
+                d.spnNovaQtde->selectAll();
+                QTest::keyClicks(d.spnNovaQtde, QStringLiteral("3"));
+                return true;
+            });
+            janela->Acoes()->acnDividirEtapa->trigger();
+            QTest::qWait(200);
+
+            // The sketch of the first order, loaded with "Carregar"; the summary saved as JPEG.
+            TPaineisComposicao& p = *janela->Paineis;
+            janela->PageControl1->setItemIndex(1);
+            c.cdsEtapa->first();
+            clicarAba(p.pgcDetalhesEtapa, p.tabCroqui);
+            testing::answerFileDialog(croqui);
+            clicar(p.tabCroqui->findChild<QPushButton*>(QStringLiteral("btnCroquiCarregar")));
+            QTest::qWait(200);
+            visto.croqui = p.imgCroqui->hasImage();
+            foto(*principal, QStringLiteral("projeto-editor-composicao.png"));
+            clicarAba(p.pgcDetalhesEtapa, p.tabResumoEtapa);
+            testing::answerFileDialog(resumo);
+            p.acnSalvarJPG->trigger();
+            janela->acnGravar->trigger();
+            visto.gravou = !janela->GravacaoFalhou();
+            janela->PageControl1->setItemIndex(janela->PageControl1->tabWidget()->indexOf(janela->tabDetalhes));
+            foto(*principal, QStringLiteral("projeto-editor-detalhes.png"));
+            principal->close();
+        });
+
+        QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
+        QVERIFY2(presenter.texts().isEmpty(), qPrintable(presenter.texts().join(QLatin1Char('|'))));
+        // The editor and the program's window fit the screen, the status shows whole.
+        QVERIFY2(visto.larguraMinima <= 1600, qPrintable(QString::number(visto.larguraMinima)));
+        QCOMPARE(visto.status, QStringLiteral("EM PRODUÇÃO"));
+        QVERIFY2(visto.larguraStatus >= visto.larguraStatusPedida,
+                 qPrintable(QStringLiteral("%1 < %2").arg(visto.larguraStatus).arg(visto.larguraStatusPedida)));
+        QCOMPARE(visto.pesquisado, 109);
+        QVERIFY(visto.croqui);
+        QVERIFY(visto.gravou);
+        QCOMPARE(visto.dividida, QStringLiteral("109/003"));
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(COD_OS_COMPLETO || ':' || CAST(QTDE_PECAS AS INTEGER), ' ') FROM "
+                                             "(SELECT * FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO IN (3, 7) ORDER BY CODIGO)"))
+                     .toString(),
+                 QStringLiteral("109/003:5 109/007:3"));
+        QVERIFY(stand.scalar(QStringLiteral("SELECT length(CROQUI) FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO = 1")).toInt() > 0);
+        QFile jpg(resumo);
+        QVERIFY(jpg.open(QIODevice::ReadOnly));
+        QVERIFY(jpg.read(2) == QByteArray("\xFF\xD8"));
     }
 };
 

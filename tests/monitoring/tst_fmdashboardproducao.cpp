@@ -539,23 +539,36 @@ void TestFMDashboardProducao::refreshReadsOnlyTheCurrentTab()
 void TestFMDashboardProducao::jumpToTheEditor_data()
 {
     QTest::addColumn<int>("aba");
+    QTest::addColumn<QString>("extra"); // run on the database before the window opens
+    QTest::addColumn<QString>("campo"); // the row clicked: its value in that column
+    QTest::addColumn<QString>("valor");
     QTest::addColumn<QString>("texto");
-    QTest::newRow("service") << 0 << "57||";
-    QTest::newRow("order") << 1 << "57|002|";
-    QTest::newRow("process") << 2 << "57|002|8811";
+    QTest::newRow("service") << 0 << QString() << "COD_OS" << "57" << "57||";
+    QTest::newRow("order") << 1 << QString() << "COD_OS" << "57" << "57|002|";
+    QTest::newRow("process") << 2 << QString() << "CODIGO" << "8811" << "57|002|8811";
+    // the service part is the row's service code; the order's suffix follows the last "/"
+    const QString duasBarras = QStringLiteral("UPDATE TOS_AUX SET COD_OS_COMPLETO = '1/2/003' WHERE COD_OS = 58;");
+    QTest::newRow("order 1/2/003") << 1 << duasBarras << "COD_OS" << "58" << "58|003|";
+    QTest::newRow("process of 1/2/003") << 2 << duasBarras << "CODIGO" << "5811" << "58|003|5811";
 }
 
 void TestFMDashboardProducao::jumpToTheEditor()
 {
     QFETCH(int, aba);
+    QFETCH(QString, extra);
+    QFETCH(QString, campo);
+    QFETCH(QString, valor);
     QFETCH(QString, texto);
+    if (!extra.isEmpty())
+        iniciar(extra);
     m_w->grpListagens->setItemIndex(aba);
     TMvGridDBTableView* v = aba == 0 ? m_w->grdListaDDOProjetosGridDBTableView
         : aba == 1 ? m_w->grdListaDDOEtapasGridTableView : m_w->grdListaDDOProcessoGridDBTableView;
     QTRY_VERIFY(v->tableView()->isVisible());
-    const int linha = aba == 2 ? linhaCom(v, QStringLiteral("CODIGO"), QStringLiteral("8811"))
-                               : linhaCom(v, QStringLiteral("COD_OS"), QStringLiteral("57"));
+    const int linha = linhaCom(v, campo, valor);
     QVERIFY(linha >= 0);
+    if (!extra.isEmpty())
+        QCOMPARE(coluna(v, QStringLiteral("COD_OS_COMPLETO")).value(linha), QStringLiteral("1/2/003"));
     clicarLinha(v, linha);
     mv::NavigatorButton* ir = botaoNavegador(v, QStringLiteral("Ir para Serviços"));
     QVERIFY(ir);
@@ -699,13 +712,22 @@ void TestFMDashboardProducao::servicesPopupShowsTheGroupByBox()
     TMvGridDBTableView* v = m_w->grdListaDDOProjetosGridDBTableView;
     QTRY_VERIFY(v->tableView()->isVisible());
     QVERIFY(!v->groupByBoxBar()->isVisible());
+    // the list's "Agrupar", in its popup and on its navigator, runs the window's action
+    QSignalSpy acao(m_w->AcnAgrupar, &QAction::triggered);
     QMenu* menu = menuDaLinha(v, 0);
     QVERIFY(menu);
     QVERIFY(textos(menu).contains(QStringLiteral("Ir para Serviços")));
     QVERIFY(escolher(menu, QStringLiteral("Agrupar")));
     QVERIFY(v->groupByBoxBar()->isVisible());
+    QCOMPARE(acao.count(), 1);
     QVERIFY(escolher(menuDaLinha(v, 0), QStringLiteral("Agrupar")));
     QVERIFY(!v->groupByBoxBar()->isVisible());
+    QCOMPARE(acao.count(), 2);
+    mv::NavigatorButton* agrupar = botaoNavegador(v, QStringLiteral("Agrupar"));
+    QVERIFY(agrupar && agrupar->toolButton()->isVisible());
+    QTest::mouseClick(agrupar->toolButton(), Qt::LeftButton);
+    QVERIFY(v->groupByBoxBar()->isVisible());
+    QCOMPARE(acao.count(), 3);
 }
 
 void TestFMDashboardProducao::listsShowCaptionsNotFieldNames()

@@ -161,6 +161,22 @@ void TestStatusObjetos::descritivo_data()
         << dois
         << QStringLiteral("1 - OS: 104/001 - CAMISA DO CILINDRO - Qtde.: 2,50\rOP:10 - [DES-104(C)(1)] - TORNEAMENTO - Nº Proc.:10\r"
                           "Ultimo Apontamento: 01/01/00 00:00 Maquina: TORNO 2\rSetup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00");
+    // each row after another quantity: none keeps the text of the one before
+    TDadosTarefa grande = dois;
+    grande.QtdePecas = 1234.5;
+    grande.CodEmpresa = QVariant();
+    grande.TipoServico = QStringLiteral("FRESA ");
+    grande.Codigo = QString();
+    QTest::newRow("thousands, no company, blanks trimmed")
+        << grande
+        << QStringLiteral("- OS: 104/001 - CAMISA DO CILINDRO - Qtde.: 1.234,50\rOP:10 - [DES-104(C)(1)] - FRESA  - Nº Proc.:\r"
+                          "Ultimo Apontamento: 01/01/00 00:00 Maquina: TORNO 2\rSetup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00");
+    TDadosTarefa negativa = t;
+    negativa.QtdePecas = -0.0;
+    QTest::newRow("negative zero after others")
+        << negativa << QStringLiteral("1 - OS: 104/001 - CAMISA DO CILINDRO - Qtde.: ") + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(-0.0, 'f', 2)
+                           + QStringLiteral("\rOP:10 - [DES-104(C)(1)] - TORNEAMENTO - Nº Proc.:10\r")
+                           + QStringLiteral("Ultimo Apontamento: 14/03/24 09:05 Maquina: TORNO 2\rSetup : 00:30:00 Unit.: 00:15:00 Total Op.: 00:45:00");
 }
 
 void TestStatusObjetos::descritivo()

@@ -98,7 +98,6 @@ private Q_SLOTS:
         QCOMPARE(itens(f->lcbCidade), (QStringList{u"CAMPINAS"_qs, u"SÃO PAULO"_qs}));
         escolher(f->lcbCidade, u"CAMPINAS"_qs);
         QCOMPARE(f->cdsCadastro->fieldByName(u"CIDADE").asString(), u"CAMPINAS"_qs);
-        capturar(*f, u"registers-partner-address"_qs);
         f->acnGravar->trigger();
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
         QCOMPARE(db(u"SELECT PAIS || '/' || UF || '/' || COD_UF || '/' || CIDADE || '/' || COD_MUNI FROM TCLIENTE WHERE NOME = 'NOVA PECA'"_qs)

@@ -133,6 +133,32 @@ private Q_SLOTS:
         QCOMPARE(estados(*f), u"EEEddd"_qs);
     }
 
+    // A name typed with a quote is saved as typed and named so by the refusal of its delete.
+    void nomeComAspaGravadoERecusadoAoExcluir()
+    {
+        ScriptedPresenter presenter;
+        presenter.setDefaultAnswer(mrYes);
+        auto f = abrirJanela<TFMDepartamento>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QTableView* tabela = f->grdDepartamento->activeTableView()->tableView();
+        QTest::keyClick(f.get(), Qt::Key_F2);
+        const int codigo = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        digitar(tabela, 2, u"NOME"_qs, u"caixa d'agua"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(presenter.count() == 0, qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(db(u"SELECT NOME FROM TDEPARTAMENTO WHERE CODIGO = %1"_qs.arg(codigo)).toString(), u"CAIXA D'AGUA"_qs);
+        QCOMPARE(mostrado(tabela, u"NOME"_qs), (QStringList{u"COMPRAS"_qs, u"VENDAS"_qs, u"CAIXA D'AGUA"_qs}));
+
+        m_stand->exec(u"UPDATE CSENHA SET COD_DEPARTAMENTO = %1, DEPARTAMENTO = 'CAIXA D''AGUA' WHERE CODIGO = 1"_qs.arg(codigo));
+        QVERIFY(f->cdsCadastro->locate(u"CODIGO"_qs, codigo));
+        f->acnExcluir->trigger();
+        QVERIFY2(presenter.texts().contains(u"O departamento \"CAIXA D'AGUA\" não pode ser excluído, pois está vinculado a usuários."_qs),
+                 qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(mostrado(tabela, u"NOME"_qs), (QStringList{u"COMPRAS"_qs, u"VENDAS"_qs, u"CAIXA D'AGUA"_qs}));
+        QCOMPARE(db(u"SELECT count(*) FROM TDEPARTAMENTO"_qs).toInt(), 3);
+        QCOMPARE(estados(*f), u"EEEddd"_qs);
+    }
+
     void gravacaoRecusadaFicaEmEdicao()
     {
         ScriptedPresenter presenter;

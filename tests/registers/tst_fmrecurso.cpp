@@ -4,6 +4,7 @@
 
 #include "ProgramLook.h"
 #include "RecordWindows.h"
+#include "ApplicationEvents.h"
 #include "RegistersStandIn.h"
 
 #include "DataSetModel.h"
@@ -171,8 +172,6 @@ private Q_SLOTS:
         QVERIFY(f->chkDesassistida->dataReadOnly());
         QTest::mouseClick(f->chkSensorizada, Qt::LeftButton, {}, QPoint(6, f->chkSensorizada->height() / 2));
         QVERIFY(!f->chkDesassistida->dataReadOnly());
-        if (serial == u"abc123"_qs)
-            capturar(*f, u"registers-resource-sensor"_qs);
         if (!serial.isEmpty())
             digitar(f->edtSerialSensor, serial);
         if (comTurno) {
@@ -196,6 +195,51 @@ private Q_SLOTS:
             QCOMPARE(f->cdsCadastro->fieldByName(u"MAQ_DESASSISTIDA").asInteger(), 0);
             QVERIFY(f->chkDesassistida->dataReadOnly());
         }
+    }
+
+    // The copy of a resource takes neither its sensor's serial nor its code, and is saved only
+    // under a name of its own.
+    void duplicadoSemSensorENomeRepetido()
+    {
+        ScriptedPresenter presenter;
+        auto f = abrirJanela<TFMRecurso>();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(f->cdsCadastro->SelectByInc(3)); // TORNO 03, sensor XYZ (78)
+        QStringList erros;
+        QObject dono;
+        mv::ApplicationEvents::instance().subscribe(&dono, [&](const std::exception_ptr& e) { erros << mv::ApplicationEvents::describe(e); });
+        presenter.enqueue(mrYes);
+        f->acnDuplicar->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !f->Locked(); }, 10000));
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join(u'|') + presenter.texts().join(u'|')));
+        QCOMPARE(f->cdsCadastro->state(), DataSetState::Edit);
+        const int copia = f->cdsCadastro->fieldByName(u"CODIGO").asInteger();
+        QVERIFY(copia > 5);
+        QCOMPARE(f->edtNome->text(), u"TORNO 03"_qs);
+        QVERIFY(f->cdsCadastro->fieldByName(u"IDZARVIK_SENSOR").isNull());
+        QVERIFY(f->cdsCadastro->fieldByName(u"COD_SENSOR").isNull());
+        f->grpGrupo->tabWidget()->setCurrentIndex(1);
+        QTRY_VERIFY(f->edtSerialSensor->isVisible());
+        QCOMPARE(f->edtSerialSensor->text(), QString());
+
+        presenter.clear();
+        f->acnGravar->trigger();
+        QVERIFY(f->GravacaoFalhou());
+        QCOMPARE(presenter.last().text, u"Já existe um recurso com o nome \"TORNO 03\""_qs);
+        QCOMPARE(db(u"SELECT count(*) FROM TMAQUINA"_qs).toInt(), 5);
+
+        digitar(f->edtNome, u"torno 04"_qs);
+        digitar(f->edtSerialSensor, u"abc123"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
+        QCOMPARE(db(u"SELECT NOME || '/' || upper(IDZARVIK_SENSOR) || '/' || COD_SENSOR FROM TMAQUINA WHERE CODIGO = %1"_qs.arg(copia)).toString(),
+                 u"TORNO 04/ABC123/77"_qs);
+        QCOMPARE(db(u"SELECT IDZARVIK_SENSOR || '/' || COD_SENSOR FROM TMAQUINA WHERE CODIGO = 3"_qs).toString(), u"XYZ/78"_qs);
+        // saved: a later change of the copy no longer checks its name against the others
+        f->acnEditar->trigger();
+        digitar(f->edtNome, u"torno 01"_qs);
+        f->acnGravar->trigger();
+        QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));
     }
 
     void limiteDeOperacoesZeradoVoltaA10()
@@ -230,6 +274,8 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(f->cdsCadastro->fieldByName(u"COD_TP_MAQUINA").asInteger(), 9);
         QCOMPARE(f->cdsCadastro->fieldByName(u"TIPO_MAQUINA").asString(), u"FRESAS"_qs);
+        // the box shows the group taken, not what was typed
+        QCOMPARE(f->edtGrupoRecurso->text(), u"FRESAS"_qs);
         f->Cancelar();
     }
 

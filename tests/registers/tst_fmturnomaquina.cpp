@@ -178,7 +178,6 @@ private Q_SLOTS:
         for (int dia : {3, 4, 5, 6})
             QCOMPARE(mostrado(tabela(dia)), (QStringList{u"08:00:00-12:00:00"_qs, u"12:00:00-17:00:00"_qs}));
         QCOMPARE(mostrado(tabela(7)), QStringList());
-        capturar(*f, u"registers-shifts"_qs);
         QCOMPARE(m_stand->scalar(u"SELECT count(*) FROM TTURNOMQDET"_qs).toInt(), 2); // nothing sent yet
         f->acnGravar->trigger();
         QVERIFY2(!f->GravacaoFalhou(), qPrintable(presenter.texts().join(u'|')));

@@ -119,7 +119,6 @@ private Q_SLOTS:
         QVERIFY(f->cdsCadastro->SelectByInc(10));
         QVERIFY(!f->chkAdministrador->dataReadOnly());
         f->acnNovo->trigger();
-        capturar(*f, u"registers-users"_qs);
         QVERIFY(!f->chkAdministrador->dataReadOnly());
         QVERIFY(f->edtSenha->isEnabled() && f->edtConfirmacao->isEnabled());
         f->Cancelar();

@@ -33,6 +33,9 @@
 #include "UDMClient.h"
 #include "UFMDialogoRevisaoDesenhos.h"
 #include "UFMDividirEtapa.h"
+#include "UFMPesquisaProjeto.h"
+#include "DataSource.h"
+#include "LayoutControl.h"
 #include "UFMProjeto.h"
 #include "Zarvik.Melvane.Gantt.h"
 #include "Zarvik.Melvane.Grid.h"
@@ -47,9 +50,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QToolButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QListWidget>
 #include <QtTest>
 #include <atomic>
 
@@ -57,25 +62,7 @@ namespace {
 
 TFMProjeto* abrir(const QString& parametro)
 {
-    auto* w = qobject_cast<TFMProjeto*>(AbrirFormularioComParametro(QStringLiteral("TFMProjeto"), parametro, 0));
-    if (w)
-        w->resize(1280, 800);
-    return w;
-}
-
-/// Runs `acao` on the search dialog that the next exec() shows.
-void noProximoModal(std::function<void(TFMPesquisaBasica&)> acao)
-{
-    auto* espera = new QTimer;
-    espera->setInterval(10);
-    QObject::connect(espera, &QTimer::timeout, [espera, acao] {
-        if (auto* d = qobject_cast<TFMPesquisaBasica*>(QApplication::activeModalWidget())) {
-            espera->stop();
-            espera->deleteLater();
-            acao(*d);
-        }
-    });
-    espera->start();
+    return AbrirJanelaProjeto(parametro, {1280, 800});
 }
 
 /// The texts the Gantt's tree shows in its first column.
@@ -228,21 +215,36 @@ void TestFMProjeto::ganttMostraAsEtapasDaPesquisa()
     QPointer<TFMProjeto> w = qobject_cast<TFMProjeto*>(AbrirFormularioPorNome(QStringLiteral("TFMProjeto")));
     QVERIFY(w);
     w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    // F5 opens the search over services, orders and processes; the order tab finds the service.
+    QString titulo;
     bool escolheu = false;
-    noProximoModal([&](TFMPesquisaBasica& d) {
-        d.acnPesquisar->trigger();
-        escolheu = static_cast<TPesquisa&>(d.Pesquisa()).CdsPesquisa().locate(QStringLiteral("CODIGO"), 109);
-        d.acnOk->trigger();
+    NaProximaJanela<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
+        titulo = d.windowTitle();
+        QTabBar* abas = d.grpTab->tabWidget()->tabBar();
+        QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(TFMPesquisaProjeto::abaOS).center());
+        // the orders' description, the field a planner remembers
+        for (QListWidgetItem* item : d.lbxOS->findItems(QStringLiteral("Descrição"), Qt::MatchExactly))
+            QTest::mouseClick(d.lbxOS->viewport(), Qt::LeftButton, {}, d.lbxOS->visualItemRect(item).center());
+        d.edtPesquisa->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("EXTRATORES"));
+        QTest::mouseClick(d.btnPesquisar, Qt::LeftButton, {}, d.btnPesquisar->rect().center());
+        mv::data::DataSet* oss = d.dscOS->dataSet();
+        escolheu = oss && oss->locate(QStringLiteral("COD_OS"), 109);
+        QTest::mouseClick(d.btnOk, Qt::LeftButton, {}, d.btnOk->rect().center());
     });
-    w->acnPesquisar->trigger();
-    QVERIFY(escolheu);
-    QCOMPARE(w->Controller()->cdsCadastro->fieldByName(u"CODIGO").asInteger(), 109);
+    QTest::keyClick(w, Qt::Key_F5);
+    QTRY_VERIFY(escolheu);
+    QCOMPARE(titulo, QStringLiteral("Serviços"));
+    QTRY_COMPARE(w->Controller()->cdsCadastro->fieldByName(u"CODIGO").asInteger(), 109);
     // The tree and the chart have the six orders as soon as the search is over.
     const QStringList linhas = linhasArvore(*w);
     QCOMPARE(linhas.size(), 6);
     QVERIFY2(linhas.first().contains(QStringLiteral("109/001")), qPrintable(linhas.join(QLatin1Char('|'))));
     QCOMPARE(w->Gantt()->dbsEtapas().eventCount(), 6);
     QCOMPARE(w->ganttEtapas->ListBrowserNavigator()->infoText().endsWith(QStringLiteral(" de 6")), true);
+    QCOMPARE(presenter.texts(), QStringList());
 }
 
 void TestFMProjeto::abertaNaEtapa_data()

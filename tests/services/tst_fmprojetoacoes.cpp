@@ -38,10 +38,7 @@ namespace {
 
 TFMProjeto* abrir(const QString& parametro)
 {
-    auto* w = qobject_cast<TFMProjeto*>(AbrirFormularioComParametro(QStringLiteral("TFMProjeto"), parametro, 0));
-    if (w)
-        w->resize(1400, 860);
-    return w;
+    return AbrirJanelaProjeto(parametro, {1400, 860});
 }
 
 QToolButton* botaoRibbon(QWidget* ribbon, const char* nome)
@@ -170,7 +167,7 @@ void TestFMProjetoAcoes::gruposDoRibbon()
     QStringList captions;
     for (QToolButton* b : dados->findChildren<QToolButton*>())
         if (b->isVisible())
-            captions << b->text();
+            captions << b->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
     QCOMPARE(captions, (QStringList{"Alocar projeto", "Hora", "Dia", "Semana", "Mês", "Reduzir", "Ampliar", "Visão inicial",
                                     "Data atual", "Ocultar"}));
     for (const char* nome : {"Action1", "Action2", "Action3", "Action4", "acnZoomIn", "acnZoomOut", "actDisableRangeCtrl",

@@ -41,15 +41,7 @@ namespace {
 
 TFMProjeto* abrir(const QString& parametro)
 {
-    auto* w = qobject_cast<TFMProjeto*>(AbrirFormularioComParametro(QStringLiteral("TFMProjeto"), parametro, 0));
-    if (w) {
-        w->resize(1400, 900);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowExposed(w))
-            return nullptr;
-    }
-    return w;
+    return AbrirJanelaProjeto(parametro, {1400, 900}, true);
 }
 
 QTableView* tabela(TMvGrid* grade)

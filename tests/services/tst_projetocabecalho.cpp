@@ -11,6 +11,8 @@
 #include "ProjetoCabecalho.h"
 #include "ProjetoCamposAdicionais.h"
 #include "ProjetoDetalhes.h"
+#include "ApplicationEvents.h"
+#include "LayoutControl.h"
 #include "ProjetoJanelas.h"
 #include "ProgramLook.h"
 #include "RegistroServicos.h"
@@ -22,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,35 +35,10 @@ namespace {
 
 TFMProjeto* abrir(const QString& parametro)
 {
-    auto* w = qobject_cast<TFMProjeto*>(AbrirFormularioComParametro(QStringLiteral("TFMProjeto"), parametro, 0));
-    if (w) {
-        w->resize(1280, 800);
+    TFMProjeto* w = AbrirJanelaProjeto(parametro, {1280, 800});
+    if (w)
         w->activateWindow();
-    }
     return w;
-}
-
-/// Runs `acao` on the partner search dialog once it shows; `vista` tells whether it did.
-void naPesquisa(std::function<void(TFMPesquisaBasica&)> acao, bool* vista = nullptr)
-{
-    auto* espera = new QTimer;
-    espera->setInterval(10);
-    QObject::connect(espera, &QTimer::timeout, [espera, acao, vista] {
-        TFMPesquisaBasica* d = qobject_cast<TFMPesquisaBasica*>(QApplication::activeModalWidget());
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (!d && t->isVisible())
-                d = qobject_cast<TFMPesquisaBasica*>(t);
-        if (d) {
-            espera->stop();
-            espera->deleteLater();
-            if (vista)
-                *vista = true;
-            acao(*d);
-        }
-    });
-    espera->start();
-    // Forgotten with the test that started it, when no search came.
-    QTimer::singleShot(3000, espera, [espera] { espera->deleteLater(); });
 }
 
 /// Focuses the box and types into whatever holds the focus.
@@ -104,6 +82,7 @@ private Q_SLOTS:
     void parceiroPeloTextoDigitado_data();
     void parceiroPeloTextoDigitado();
     void digitarSemConfirmarNaoPesquisa();
+    void cabeNaTelaDe1600x900();
     void camposAdicionaisSeguemAConfiguracao();
     void camposPesquisaSemAdicionais();
     void detalhesMostraOProdutoEAsPrevisoes();
@@ -180,6 +159,11 @@ void TestProjetoCabecalho::parceiroPeloTextoDigitado_data()
     QTest::addColumn<QString>("erro");
     QTest::newRow("aspas dobradas, Enter") << QStringLiteral("d'avila") << true
                                            << QStringLiteral("(NOME like '%D''AVILA%')") << 21 << 21 << QString();
+    // An inactive partner is refused and the service keeps its own.
+    QTest::newRow("inativo, saindo da caixa") << QStringLiteral("ana") << false << QStringLiteral("(NOME like '%ANA%')") << 22
+                                              << 3 << QStringLiteral("Parceiro de Negócio Inativo!");
+    // Blanks only: the search opens on every partner.
+    QTest::newRow("em branco, Enter") << QStringLiteral("   ") << true << QString() << 21 << 21 << QString();
 }
 
 void TestProjetoCabecalho::parceiroPeloTextoDigitado()
@@ -192,6 +176,12 @@ void TestProjetoCabecalho::parceiroPeloTextoDigitado()
     QFETCH(QString, erro);
     ScriptedPresenter presenter;
     presenter.setDefaultAnswer(mrOk);
+    // What the program's handler would show of an error raised by the window.
+    QStringList erros;
+    QObject dono;
+    mv::ApplicationEvents::instance().subscribe(&dono, [&erros](const std::exception_ptr& e) {
+        erros << mv::ApplicationEvents::describe(e);
+    });
     QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
     QVERIFY(w);
     w->show();
@@ -199,7 +189,7 @@ void TestProjetoCabecalho::parceiroPeloTextoDigitado()
     TProjetoCabecalho& h = *w->Cabecalho;
     QString fixo = QStringLiteral("<nenhuma>");
     bool achou = false;
-    naPesquisa([&](TFMPesquisaBasica& d) {
+    NaProximaJanela<TFMPesquisaBasica>([&](TFMPesquisaBasica& d) {
         fixo = d.PredicadoFixo;
         // The inactive partners show only when the user asks for every row.
         if (QAbstractButton* todos = d.TrazerRegistros->button(TFMPesquisaBasica::trTodos))
@@ -225,10 +215,41 @@ void TestProjetoCabecalho::parceiroPeloTextoDigitado()
         if (enter)
             QCOMPARE(w->focusWidget(), h.cbxStatus);
         QVERIFY(!presenter.texts().contains(QStringLiteral("Parceiro de Negócio Inativo!")));
+        QCOMPARE(erros, QStringList());
     } else {
-        QVERIFY2(presenter.texts().join(QLatin1Char('|')).contains(erro), qPrintable(presenter.texts().join(QLatin1Char('|'))));
+        QTRY_VERIFY2(erros.join(QLatin1Char('|')).contains(erro), qPrintable(erros.join(QLatin1Char('|'))));
         QVERIFY(!mv::data::isEditing(w->cdsCadastro->state()));
     }
+}
+
+void TestProjetoCabecalho::cabeNaTelaDe1600x900()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = abrir(QStringLiteral("109"));
+    QVERIFY(w);
+    w->resize(1600, 900);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->cdsCadastro->edit();
+    w->cdsCadastro->fieldByName(u"COD_STATUS").setValue(3);
+    QApplication::processEvents();
+    // The program's window on a 1600x900 screen leaves the editor's page less than its width
+    // (the ribbon joins the program's own, checked in the program's run).
+    auto* pagina = w->findChild<mv::LayoutControl*>(QStringLiteral("LayoutControl"));
+    QVERIFY(pagina);
+    QVERIFY2(pagina->minimumSizeHint().width() <= 1500, qPrintable(QString::number(pagina->minimumSizeHint().width())));
+    QVERIFY2(pagina->minimumSizeHint().height() <= 720, qPrintable(QString::number(pagina->minimumSizeHint().height())));
+    for (QWidget* campo : std::initializer_list<QWidget*>{w->Cabecalho->edtNOS, w->Cabecalho->edtTitulo, w->Cabecalho->edtCliente,
+                                                       w->Cabecalho->cbxStatus, w->edtQuantidade, w->Cabecalho->pbPercentual}) {
+        const QRect r(campo->mapTo(w, QPoint(0, 0)), campo->size());
+        QVERIFY2(w->rect().contains(r), qPrintable(campo->objectName()));
+    }
+    // The status shows whole.
+    QComboBox* status = w->Cabecalho->cbxStatus;
+    QCOMPARE(status->currentText(), QStringLiteral("EM PRODUÇÃO"));
+    QVERIFY2(status->width() >= status->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(status->width()).arg(status->sizeHint().width())));
+    w->cdsCadastro->cancel();
 }
 
 void TestProjetoCabecalho::digitarSemConfirmarNaoPesquisa()

@@ -13,6 +13,7 @@
 #include "SystemMethods.h"
 
 #include <QFile>
+#include <optional>
 #include <QHash>
 #include <QMutex>
 #include <QLoggingCategory>
@@ -46,6 +47,51 @@ void checkWriter(const Session& session, const ProviderDef& def)
     if (def.administratorWrites && !session.administrator)
         throw mv::EDatabaseError(QStringLiteral("Somente usuários administradores podem alterar os dados desta área."));
 }
+
+// Refuses, inside a savepoint, every insert, update or delete of `table` on a row that does not
+// meet `condition` ("ROW." names the row's columns); rolled back unless committed.
+class RowRule {
+public:
+    RowRule(sqlite3* db, QueryGuard& guard, const QString& table, const QString& condition) : m_db(db), m_guard(guard)
+    {
+        QueryGuard::Scope trusted(m_guard, GuardPolicy{});
+        const QString message = QStringLiteral("'Comando recusado: a linha não pertence a este provedor.'");
+        const auto trigger = [&](const char* name, const char* event, const QString& when) {
+            return QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON main.%3 WHEN NOT (%4) BEGIN SELECT RAISE(ABORT, %5); END;")
+                .arg(QLatin1String(name), QLatin1String(event), table, when, message);
+        };
+        QString on = condition;
+        const QString oldRow = on.replace(QLatin1String("ROW."), QLatin1String("OLD."), Qt::CaseInsensitive);
+        on = condition;
+        const QString newRow = on.replace(QLatin1String("ROW."), QLatin1String("NEW."), Qt::CaseInsensitive);
+        db::exec(m_db, QStringLiteral("SAVEPOINT zm_row_rule;"));
+        m_open = true;
+        db::exec(m_db, trigger("zm_row_rule_i", "INSERT", newRow) + trigger("zm_row_rule_d", "DELETE", oldRow)
+                           + trigger("zm_row_rule_u", "UPDATE", QStringLiteral("(%1) AND (%2)").arg(oldRow, newRow)));
+    }
+    ~RowRule()
+    {
+        if (!m_open)
+            return;
+        QueryGuard::Scope trusted(m_guard, GuardPolicy{});
+        sqlite3_exec(m_db, "ROLLBACK TO zm_row_rule; RELEASE zm_row_rule;", nullptr, nullptr, nullptr);
+    }
+    RowRule(const RowRule&) = delete;
+    RowRule& operator=(const RowRule&) = delete;
+
+    void commit()
+    {
+        QueryGuard::Scope trusted(m_guard, GuardPolicy{});
+        db::exec(m_db, QStringLiteral("DROP TRIGGER temp.zm_row_rule_i; DROP TRIGGER temp.zm_row_rule_d; "
+                                      "DROP TRIGGER temp.zm_row_rule_u; RELEASE zm_row_rule;"));
+        m_open = false;
+    }
+
+private:
+    sqlite3* m_db;
+    QueryGuard& m_guard;
+    bool m_open = false;
+};
 
 bool sameDigest(const QString& stored, const QString& sent)
 {
@@ -250,6 +296,10 @@ qint64 DataService::execute(const Session& session, const QString& serverClass, 
     const QString sql = d->translate(commandText);
 
     auto lease = d->pool->acquire();
+    // The row rule rides on temporary triggers of this connection, gone with the savepoint.
+    std::optional<RowRule> rule;
+    if (!def.executeRows.isEmpty())
+        rule.emplace(lease.db(), lease.guard(), def.table, def.executeRows);
     GuardPolicy policy;
     policy.mode = GuardPolicy::Mode::Execute;
     policy.commands = def.commands;
@@ -258,7 +308,11 @@ qint64 DataService::execute(const Session& session, const QString& serverClass, 
     bindParams(stmt.get(), params, def.params, session);
     while (stmt.step()) {
     }
-    return sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_changes64(lease.db());
+    const qint64 changes = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_changes64(lease.db());
+    stmt = db::Statement();
+    if (rule)
+        rule->commit();
+    return changes;
 }
 
 void DataService::registerMethods(MethodRegistry& registry)

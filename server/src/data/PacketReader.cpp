@@ -452,6 +452,18 @@ void addMasks(Level& level, const Schema& schema, const QStringList& masked, sql
     }
 }
 
+/// The columns only the server computes go out read-only.
+void markServerColumns(Level& level, const QStringList& serverColumns)
+{
+    for (int i = 0; i < level.dataColumns && !serverColumns.isEmpty(); ++i) {
+        FieldDef& f = level.def.fields[i];
+        if (!f.origin.isEmpty() && serverColumns.contains(f.origin, Qt::CaseInsensitive)) {
+            f.readOnly = true;
+            f.flags = 0;
+        }
+    }
+}
+
 void describeColumns(Level& level, const Schema& schema, const QString& updateTable, const QStringList& declaredKey)
 {
     sqlite3_stmt* stmt = level.stmt.get();
@@ -1216,6 +1228,7 @@ DataPacket PacketReader::run(const QString& clientSql, const Params& params, int
         describeColumns(fresh->master, m_schema, m_provider.table, m_provider.key);
         typeHiddenSecrets(fresh->master, m_schema, m_provider.dialectTypes);
         addMasks(fresh->master, m_schema, m_provider.maskedSecrets, m_db, m_guard);
+        markServerColumns(fresh->master, m_provider.serverColumns);
         builder.addDetails(fresh->master, m_provider.details);
         // Fields typed from their values change their level's definition: such a tree is not kept.
         if (m_cache && typedByDeclaration(fresh->master))

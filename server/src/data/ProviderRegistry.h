@@ -53,6 +53,13 @@ struct ProviderDef {
     /// SecretMark where one is set (null where not), never the value; a write stores what the
     /// client typed, clears it with null and leaves it alone when it sends the mark back.
     QStringList maskedSecrets;
+    /// The rows execute() may touch, as a condition (server text) on the update table's columns
+    /// written "ROW.COLUMN", met by every row before and after the change; a statement that
+    /// would touch another row fails whole. Empty: any row.
+    QString executeRows;
+    /// Columns of its update table ("TABLE.COLUMN") that only the server computes: they are sent
+    /// read-only, and a delta that writes one is refused.
+    QStringList serverColumns;
     /// Usable by a restricted session (a user without access or inactive).
     bool allowRestricted = false;
     /// Only an administrator's session writes through it (applyUpdates, execute); reads stay open.

@@ -37,15 +37,26 @@ struct LevelPlan {
     const TableInfo* table = nullptr;
     std::vector<int> columnOf;              // per delta field: index into table->columns, -1 skipped
     std::vector<bool> masked;               // per delta field: a write-only secret (its mark is no value)
+    std::vector<std::pair<int, QString>> serverFields; // delta fields naming a column only the server writes
     std::vector<int> keyFields;             // delta fields that locate a row
     std::vector<std::pair<int, int>> linkFields; // per link: (this level's field, master level's field), -1 absent
     std::vector<std::unique_ptr<LevelPlan>> nested; // one per DataSet field, in field order
 };
 
 /// Where a delta field's value goes: its origin when it has one (it must be this table), else its name.
+int namedColumn(const mv::data::FieldDef& f, const TableInfo& table);
+
 int columnFor(const mv::data::FieldDef& f, const TableInfo& table)
 {
-    if (f.type == FieldType::DataSet || f.readOnly)
+    if (f.readOnly)
+        return -1;
+    return namedColumn(f, table);
+}
+
+/// The table column a delta field names, whatever the field's flags say.
+int namedColumn(const mv::data::FieldDef& f, const TableInfo& table)
+{
+    if (f.type == FieldType::DataSet)
         return -1;
     QString column = f.name;
     if (!f.origin.isEmpty()) {
@@ -66,7 +77,7 @@ int columnFor(const mv::data::FieldDef& f, const TableInfo& table)
 std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def, const QString& tableName,
                                      const QStringList& declaredKey, const QVector<DetailDef>& details,
                                      const PacketDef* masterDef, const QVector<QPair<QString, QString>>& link,
-                                     const QStringList& masked)
+                                     const QStringList& masked, const QStringList& serverColumns)
 {
     auto plan = std::make_unique<LevelPlan>();
     plan->table = schema.table(tableName);
@@ -83,6 +94,14 @@ std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def,
         const int c = columnFor(def.fields[i], table);
         plan->columnOf.push_back(c);
         plan->masked.push_back(c >= 0 && masked.contains(table.name + QLatin1Char('.') + table.columns[c].name, Qt::CaseInsensitive));
+        // Judged by the column named, not by the client's read-only flag.
+        if (const int n = namedColumn(def.fields[i], table); n >= 0) {
+            const QString nome = table.name + QLatin1Char('.') + table.columns[n].name;
+            if (serverColumns.contains(nome, Qt::CaseInsensitive)) {
+                plan->columnOf.back() = -1;
+                plan->serverFields.emplace_back(i, table.columns[n].name);
+            }
+        }
         if (c >= 0 && (def.fields[i].flags & mv::data::pfInKey))
             anyKey = true;
     }
@@ -130,7 +149,8 @@ std::unique_ptr<LevelPlan> planLevel(const Schema& schema, const PacketDef& def,
         if (!f.nested)
             throw mv::EDatabaseError(QStringLiteral("O detalhe %1 veio sem a sua estrutura.").arg(f.name));
         plan->nested.push_back(
-            planLevel(schema, *f.nested, detail->table, detail->key, detail->details, &def, detail->link, masked));
+            planLevel(schema, *f.nested, detail->table, detail->key, detail->details, &def, detail->link, masked,
+                      serverColumns));
     }
     return plan;
 }
@@ -241,6 +261,14 @@ private:
     {
         if (row.op == DeltaOp::None)
             return std::nullopt;
+        for (const auto& [f, coluna] : plan.serverFields) {
+            const size_t i = size_t(f);
+            const bool escreve = i < row.values.size()
+                                 && ((row.op == DeltaOp::Insert && !isNull(row.values[i]))
+                                     || (row.op == DeltaOp::Update && i < row.changed.size() && row.changed[i]));
+            if (escreve)
+                return Refusal{QStringLiteral("A coluna %1 é calculada pelo servidor e não pode ser gravada.").arg(coluna)};
+        }
         // The fields this row writes (insert: its non-null values; update: its changed ones),
         // then, for update and delete, the key fields that locate it.
         std::vector<int>& fields = m_fields;
@@ -419,7 +447,7 @@ ApplyResult Resolver::apply(const Delta& delta, int maxErrors)
         throw mv::EDatabaseError(QStringLiteral("O provedor %1.%2 não aceita gravações.")
                                      .arg(m_provider.serverClass, m_provider.name));
     const auto plan = planLevel(m_schema, delta.def, m_provider.table, m_provider.key, m_provider.details, nullptr, {},
-                                 m_provider.maskedSecrets);
+                                 m_provider.maskedSecrets, m_provider.serverColumns);
 
     ApplyResult result;
     db::Transaction transaction(m_db);

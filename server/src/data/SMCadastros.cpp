@@ -1,6 +1,5 @@
 // The simple registers (stop reasons, references, non-conformity groups, employees, the company,
-// product groups) and the settings row the service editor reads: one "dspCadastro" per class,
-// with its nested details. A detail inserted with the master takes its link from the master.
+// product groups): one "dspCadastro" per class, with its nested details. A detail inserted with the master takes its link from the master.
 
 #include "ServerClasses.h"
 
@@ -42,9 +41,6 @@ void registerCadastroProviders(ProviderRegistry& registry)
     grupos.details = {nested("qryGrupo_Familia", "TFAMGRP", {link("COD_FAMILIA")})};
     registry.add(grupos);
 
-    // The service editor reads the general configuration (additional fields, sequence editing);
-    // the configuration window brings the writes, for administrators.
-    registry.add(readOnly("TSMConfiguracao", "dspCadastro", QStringLiteral("SELECT * FROM TCFG_SER")));
 }
 
 } // namespace srv::classes

@@ -1,7 +1,7 @@
 // TSMDashboardProducao: the production dashboard's list providers (every statement comes from
-// the client) and the six task-queue commands; also TSMConfiguracao.ExecutarServico. The planning
-// engine that keeps the queues does not run here: each command has a simple, deterministic
-// effect, in one transaction, that the client reads back in the queue.
+// the client) and the six task-queue commands. The planning engine that keeps the queues does not
+// run here: each command has a simple, deterministic effect, in one transaction, that the client
+// reads back in the queue.
 
 #include "ServerClasses.h"
 
@@ -248,22 +248,6 @@ void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool)
                      history.step();
                      transaction.commit();
                  });
-
-    // The planner's recompute runs on the real server; here the request is only recorded.
-    registry.add(QStringLiteral("TSMConfiguracao.ExecutarServico"), {in("pTipo"), in("pAcao")}, [&pool](CallContext& call) {
-        const QString tipo = call.text(QStringLiteral("pTipo"));
-        const QString acao = call.text(QStringLiteral("pAcao"));
-        if (tipo != QLatin1String("supervisor.servicos") || acao != QLatin1String("ddo.recalcular"))
-            throw mv::EDatabaseError(QStringLiteral("Serviço desconhecido: ") + tipo + QLatin1Char('|') + acao);
-        auto lease = pool.acquire();
-        db::Statement log(lease.db(), QStringLiteral("INSERT INTO TZM_SERVICO_EXECUTADO (DATA_HORA, COD_USUARIO, TIPO, ACAO) "
-                                                     "VALUES (?1, ?2, ?3, ?4)"));
-        log.bind(1, now());
-        log.bind(2, call.session().userCode);
-        log.bind(3, tipo);
-        log.bind(4, acao);
-        log.step();
-    });
 }
 
 } // namespace srv::classes

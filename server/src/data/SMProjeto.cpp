@@ -53,6 +53,8 @@ ProviderDef serviceTree()
 
     ProviderDef def = registerOf("TSMProjeto", "dspCadastro", "TOS");
     def.details = {orders};
+    // The planning's own figures: the editor shows them, the calculation writes them.
+    def.serverColumns = {QStringLiteral("TOS.DT_PREV_CON_SERVICO"), QStringLiteral("TOS.PCP_DT_PREVIS_ENTREGA_DDO")};
     return def;
 }
 

@@ -9,13 +9,16 @@ void registerServerClassProviders(ProviderRegistry& registry)
 {
     classes::registerUsuarioProviders(registry);
     classes::registerCadastroProviders(registry);
+    classes::registerConfiguracaoProviders(registry);
     classes::registerGeradorRelatorioProviders(registry);
     classes::registerTurnoMaquinaProviders(registry);
     classes::registerRecursoProviders(registry);
     classes::registerParceirosProviders(registry);
     classes::registerProjetoProviders(registry);
     classes::registerDashboardProviders(registry);
+    classes::registerGerenciamentoSTProviders(registry);
     classes::registerImportacaoProviders(registry);
+    classes::registerPallixProviders(registry);
 }
 
 void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema)
@@ -26,6 +29,7 @@ void registerServerClassMethods(MethodRegistry& registry, ConnectionPool& pool, 
     classes::registerParceirosMethods(registry, pool);
     classes::registerProjetoMethods(registry, pool);
     classes::registerDashboardMethods(registry, pool);
+    classes::registerConfiguracaoMethods(registry, pool);
     classes::registerImportacaoMethods(registry, pool, schema);
 }
 

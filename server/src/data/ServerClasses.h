@@ -60,6 +60,8 @@ void registerRecursoProviders(ProviderRegistry& registry);
 void registerParceirosProviders(ProviderRegistry& registry);
 void registerParceirosMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerCadastroProviders(ProviderRegistry& registry);
+void registerConfiguracaoProviders(ProviderRegistry& registry);
+void registerConfiguracaoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerGeradorRelatorioProviders(ProviderRegistry& registry);
 void registerTurnoMaquinaProviders(ProviderRegistry& registry);
 void registerTurnoMaquinaMethods(MethodRegistry& registry, ConnectionPool& pool);
@@ -67,7 +69,12 @@ void registerProjetoProviders(ProviderRegistry& registry);
 void registerProjetoMethods(MethodRegistry& registry, ConnectionPool& pool);
 void registerDashboardProviders(ProviderRegistry& registry);
 void registerDashboardMethods(MethodRegistry& registry, ConnectionPool& pool);
+void registerGerenciamentoSTProviders(ProviderRegistry& registry);
+/// The outsourced list of the dashboard and the requests' list of the send and receipt window.
+QString sqlJoinTerceiros();
+QString sqlPendentesTerceiros();
 void registerImportacaoProviders(ProviderRegistry& registry);
+void registerPallixProviders(ProviderRegistry& registry);
 void registerImportacaoMethods(MethodRegistry& registry, ConnectionPool& pool, const Schema& schema);
 
 } // namespace classes

@@ -1,7 +1,8 @@
 #include "StatusFabrica.h"
 
 #include <QLocale>
-#include <QStringList>
+
+#include <bit>
 
 int IndiceImagemStatus(bool pSensorizada, EStatusSensor pSensor, EStatusProcesso pProcesso)
 {
@@ -48,28 +49,49 @@ QString hora(const QTime& h)
     return digitos({h.hour(), h.minute(), h.second()}, "::");
 }
 
+// A queue's tasks share a few quantities: each is formatted once as it comes.
+QString quantidade(double v)
+{
+    static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    thread_local quint64 ultima = 0;
+    thread_local QString texto;
+    const quint64 bits = std::bit_cast<quint64>(v);
+    if (texto.isNull() || bits != ultima) {
+        texto = ptBR.toString(v, 'f', 2);
+        ultima = bits;
+    }
+    return texto;
+}
+
 } // namespace
 
 QString DescritivoTarefa(const TDadosTarefa& t)
 {
-    static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
-    QStringList linhas;
-    linhas << t.CodEmpresa.toString() + QStringLiteral(" - OS: ") + t.CodOsCompleto + QStringLiteral(" - ") + t.Subtitulo
-            + QStringLiteral(" - Qtde.: ") + ptBR.toString(t.QtdePecas, 'f', 2);
-    linhas << QStringLiteral("OP:") + QString::number(qRound64(t.OperacaoCodigo)) + QStringLiteral(" - [") + t.NDesenho.trimmed()
-            + QStringLiteral("(") + t.RevisaoDesenho.trimmed() + QStringLiteral(")(") + t.PosicaoDesenho.trimmed()
-            + QStringLiteral(")]") + QStringLiteral(" - ") + t.TipoServico + QStringLiteral(" - Nº Proc.:") + t.Codigo;
+    // One text built in place: a list of lines joined, and the locale's number formatting,
+    // were most of the copy of a queue.
+    QString texto;
+    texto.reserve(256);
+    bool primeira = true;
+    const auto linha = [&texto, &primeira](QString l) {
+        if (!primeira)
+            texto += QLatin1Char('\r');
+        primeira = false;
+        texto += std::move(l).trimmed();
+    };
+    linha(t.CodEmpresa.toString() + QStringLiteral(" - OS: ") + t.CodOsCompleto + QStringLiteral(" - ") + t.Subtitulo
+          + QStringLiteral(" - Qtde.: ") + quantidade(t.QtdePecas));
+    linha(QStringLiteral("OP:") + QString::number(qRound64(t.OperacaoCodigo)) + QStringLiteral(" - [") + t.NDesenho.trimmed()
+          + QStringLiteral("(") + t.RevisaoDesenho.trimmed() + QStringLiteral(")(") + t.PosicaoDesenho.trimmed()
+          + QStringLiteral(")]") + QStringLiteral(" - ") + t.TipoServico + QStringLiteral(" - Nº Proc.:") + t.Codigo);
     // a date of 1999 or before is the empty date of the old databases
     if (t.FimAnterior.isValid() && t.FimAnterior.date().year() > 1999)
-        linhas << QStringLiteral("Ultimo Apontamento: ") + dataHora(t.FimAnterior) + QStringLiteral(" Maquina: ") + t.NomeMaquinaAnterior;
+        linha(QStringLiteral("Ultimo Apontamento: ") + dataHora(t.FimAnterior) + QStringLiteral(" Maquina: ") + t.NomeMaquinaAnterior);
     else
-        linhas << QStringLiteral("Sem Apontamento");
+        linha(QStringLiteral("Sem Apontamento"));
     QString travada;
     if (t.MaquinaTravada == 1)
         travada = QStringLiteral("Travada na Máquina: ") + t.MaquinaNome;
-    linhas << travada + QStringLiteral(" Setup : ") + hora(t.TempoSetup.isValid() ? t.TempoSetup : QTime(0, 0))
-            + QStringLiteral(" Unit.: ") + t.EstimativaUni + QStringLiteral(" Total Op.: ") + t.TotalHrs;
-    for (QString& l : linhas)
-        l = l.trimmed();
-    return linhas.join(QLatin1Char('\r'));
+    linha(travada + QStringLiteral(" Setup : ") + hora(t.TempoSetup.isValid() ? t.TempoSetup : QTime(0, 0))
+          + QStringLiteral(" Unit.: ") + t.EstimativaUni + QStringLiteral(" Total Op.: ") + t.TotalHrs);
+    return texto;
 }

@@ -1035,11 +1035,9 @@ void DataSet::setRecNo(int recNo)
     moveTo(recNo - 1, false, false);
 }
 
-QByteArray DataSet::bookmark() const
+namespace {
+QByteArray encodeBookmark(RowId row)
 {
-    if (!active() || m_state == DataSetState::Insert)
-        return {};
-    const RowId row = currentRow();
     if (row == NoRow)
         return {};
     const quint64 id = row;
@@ -1047,6 +1045,22 @@ QByteArray DataSet::bookmark() const
     for (int i = 0; i < 8; ++i)
         bytes[i] = char((id >> (8 * i)) & 0xff);
     return bytes;
+}
+} // namespace
+
+QByteArray DataSet::bookmark() const
+{
+    if (!active() || m_state == DataSetState::Insert)
+        return {};
+    return encodeBookmark(currentRow());
+}
+
+QByteArray DataSet::bookmarkAt(int displayRow) const
+{
+    RowId row;
+    if (viewRowOf(displayRow, row) < 0 || (m_state == DataSetState::Insert && row == m_bufferRow))
+        return {};
+    return encodeBookmark(row);
 }
 
 namespace {

@@ -158,6 +158,8 @@ public:
 
     /// The current row's id as 8 bytes; empty when there is no current row.
     QByteArray bookmark() const;
+    /// The bookmark of a display row, without moving the cursor; empty for the row being inserted.
+    QByteArray bookmarkAt(int displayRow) const;
     bool bookmarkValid(const QByteArray& bookmark) const;
     /// Throws mv::EDatabaseError when the row is not visible.
     void gotoBookmark(const QByteArray& bookmark);

@@ -93,6 +93,9 @@ void DBEdit::writeToField()
     if (f->text() != text())
         f->setText(text());
     m_typed = false;
+    // a field that reads its own text (a look-up taking the row chosen) may hold another one
+    if (f->text() != text())
+        refreshFromField();
 }
 
 void DBEdit::refreshFromField()

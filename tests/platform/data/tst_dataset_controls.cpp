@@ -1,9 +1,11 @@
-// Counted disable/enable of the data-aware controls and what the data source emits.
+// Counted disable/enable of the data-aware controls, what the data source emits, and what the
+// controls still hold written into the row before the dataset leaves it.
 
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Field.h"
 #include "Samples.h"
+#include "TreeDataSets.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -100,6 +102,56 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         delete source;
         ds.last();
+    }
+
+    // A control still holding a value (a cell editor left open) is asked for it before the row
+    // is left: the row is posted with it, also a nested row under a master nobody touched,
+    // whose own controls the master asks. A control holding nothing leaves an untouched new row
+    // to be dropped.
+    void heldValuesAreWrittenBeforeTheRowIsLeft_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<QString>("held"); // empty: the control holds nothing
+        QTest::newRow("new row, value held") << false << "NOVO";
+        QTest::newRow("new row, nothing held") << false << "";
+        QTest::newRow("nested new row under an untouched master") << true << "w";
+        QTest::newRow("nested new row, nothing held") << true << "";
+    }
+
+    void heldValuesAreWrittenBeforeTheRowIsLeft()
+    {
+        QFETCH(bool, nested);
+        QFETCH(QString, held);
+        TreeDataSets t;
+        t.master.open();
+        DataSet flat;
+        flat.loadFromPacket(flatPacket(3));
+        DataSet& edited = nested ? t.items : flat;
+        const char16_t* campo = nested ? u"DESCR" : u"NOME";
+        DataSource source(&edited);
+        int asked = 0;
+        connect(&source, &DataSource::updateData, this, [&] {
+            ++asked;
+            Field& f = edited.fieldByName(campo);
+            if (!held.isEmpty() && edited.state() == DataSetState::Insert && f.value() != QVariant(held))
+                f.setValue(held);
+        });
+
+        edited.append();
+        if (nested) {
+            QCOMPARE(t.master.state(), DataSetState::Edit);
+            t.master.next(); // the master's row is left
+            QCOMPARE(t.master.state(), DataSetState::Browse);
+            QCOMPARE(t.master.changeCount(), held.isEmpty() ? 0 : 1);
+            t.master.first();
+            QCOMPARE(column(t.items, "DESCR"), held.isEmpty() ? (QVariantList{"x", "y"}) : (QVariantList{"x", "y", held}));
+        } else {
+            flat.first(); // the row is left
+            QCOMPARE(flat.state(), DataSetState::Browse);
+            QCOMPARE(flat.recordCount(), held.isEmpty() ? 3 : 4);
+            QCOMPARE(column(flat, "NOME").contains(held), !held.isEmpty());
+        }
+        QVERIFY(asked > 0);
     }
 };
 

@@ -141,6 +141,37 @@ private Q_SLOTS:
                  QStringLiteral("ITEM B2"));
     }
 
+    // The planning's figures of a service go out read-only, and a delta writing one, whatever its
+    // flags claim, is refused whole.
+    void serverColumnsAreSentReadOnlyAndNeverWritten()
+    {
+        m_db->exec(QStringLiteral("INSERT INTO TOS (COD_EMPRESA, CODIGO, N_OS, TITULO, COD_CLIENTE, DT_PREVISTA, DT_PREV_CON_SERVICO) "
+                                  "VALUES (1, 57, '57', 'EIXO', 1, '2026-04-01 00:00:00', '2026-03-01 00:00:00')"));
+        const auto packet =
+            m_service->getRecords(m_joao, QStringLiteral("TSMProjeto"), QStringLiteral("dspCadastro"), {}, {}, 0);
+        PacketDef def = packet.def;
+        for (const char* nome : {"DT_PREV_CON_SERVICO", "PCP_DT_PREVIS_ENTREGA_DDO"}) {
+            const int i = def.indexOf(QString::fromLatin1(nome));
+            QVERIFY2(i >= 0, nome);
+            QVERIFY(def.fields[i].readOnly);
+            def.fields[i].readOnly = false;
+        }
+        QVERIFY(!def.fields[def.indexOf(u"TITULO")].readOnly);
+        const Values key{{"COD_EMPRESA", 1}, {"CODIGO", 57}};
+        const auto applyOne = [&](const Values& values) {
+            Delta delta;
+            delta.def = def;
+            delta.rows = {row(def, 1, DeltaOp::Update, values, key)};
+            return m_service->applyUpdates(m_joao, QStringLiteral("TSMProjeto"), QStringLiteral("dspCadastro"), delta, 0);
+        };
+        const ApplyResult refused = applyOne({{"TITULO", "EIXO LONGO"}, {"DT_PREV_CON_SERVICO", "2030-01-01 00:00:00"}});
+        QVERIFY(!refused.committed);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT TITULO || '/' || DT_PREV_CON_SERVICO FROM TOS WHERE CODIGO = 57")).toString(),
+                 QStringLiteral("EIXO/2026-03-01 00:00:00"));
+        QVERIFY(applyOne({{"TITULO", "EIXO LONGO"}}).committed);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT TITULO FROM TOS WHERE CODIGO = 57")).toString(), QStringLiteral("EIXO LONGO"));
+    }
+
     void onlyChangedColumnsWritten()
     {
         // Someone else changed APELIDO after the client loaded the row; the client changed NOME only.

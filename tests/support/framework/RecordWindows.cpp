@@ -2,10 +2,6 @@
 
 #include "UFMDBMdiChild.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QWidget>
-
 QString estadosAcoes(TFMDBMdiChild& f)
 {
     QString s;
@@ -13,13 +9,4 @@ QString estadosAcoes(TFMDBMdiChild& f)
                        f.acnPosterior, f.acnUltimo, f.acnAtualizar, f.acnPesquisar, f.acnSair})
         s += !a->isVisible() ? QLatin1Char('h') : a->isEnabled() ? QLatin1Char('E') : QLatin1Char('d');
     return s;
-}
-
-void capturar(QWidget& janela, const QString& nome)
-{
-    const QString pasta = qEnvironmentVariable("ZM_CAPTURAS");
-    if (pasta.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    janela.grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
 }

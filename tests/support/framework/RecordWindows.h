@@ -23,7 +23,3 @@ std::unique_ptr<T> abrirJanela()
 /// Editar, Excluir, Duplicar, Gravar, Cancelar, Anterior, Posterior, Último, Atualizar,
 /// Pesquisar, Sair.
 QString estadosAcoes(TFMDBMdiChild& f);
-
-/// With ZM_CAPTURAS set to a folder, saves what `janela` shows there as `nome`.png (the
-/// screenshots of the documentation come from the tests' own windows).
-void capturar(QWidget& janela, const QString& nome);

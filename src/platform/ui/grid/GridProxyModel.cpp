@@ -198,7 +198,8 @@ QVariant GridProxyModel::data(const QModelIndex& index, int role) const
 {
     // Columns are never filtered or moved here: a proxy column is its source column.
     if (cellData && (role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole
-                     || role == Qt::DisplayRole || role == Qt::TextAlignmentRole)
+                     || role == Qt::DisplayRole || role == Qt::TextAlignmentRole
+                     || role == Qt::BackgroundRole || role == Qt::ForegroundRole)
         && (!ownsCells || ownsCells(index.column()))) {
         const QVariant own = cellData(mapToSource(index), role);
         if (own.isValid())

@@ -3,7 +3,8 @@
 // column, case-insensitive), the view's filter condition, column captions and read-only columns.
 // With no text and no condition it passes rows through without reading them. It also sorts
 // the rows it shows by one or more columns, on request only: the dataset keeps its own order.
-// Columns shown as pictures or check boxes get their decoration and check state here.
+// Columns shown as pictures or check boxes get their decoration and check state here, and
+// formatted cells their colours.
 
 #include "FilterExpression.h"
 

@@ -57,6 +57,9 @@ public:
     {
         // a commit already queued by Enter runs first, where it would have run
         QCoreApplication::sendPostedEvents(this->itemDelegate(), QEvent::MetaCall);
+        // a column with an editor of its own queues its commit on its own delegate
+        if (QAbstractItemDelegate* coluna = this->itemDelegateForIndex(this->currentIndex()); coluna && coluna != this->itemDelegate())
+            QCoreApplication::sendPostedEvents(coluna, QEvent::MetaCall);
         if (this->state() != QAbstractItemView::EditingState)
             return;
         // the open editor: the focused widget's ancestor that sits on the viewport
@@ -392,7 +395,13 @@ GridTableView::GridTableView(QWidget* parent, GridDataController* controller) : 
     m_proxy->cellData = [this](const QModelIndex& source, int role) { return cellData(source, role); };
     m_proxy->ownsCells = [this](int column) {
         const GridColumn* c = size_t(column) < m_kindColumns.size() ? m_kindColumns[size_t(column)].data() : nullptr;
-        return c && c->displayKind() != GridColumn::DisplayKind::Text;
+        if (c && c->displayKind() != GridColumn::DisplayKind::Text)
+            return true;
+        if (m_formatRules.isEmpty())
+            return false;
+        const QString field = m_model->headerData(column, Qt::Horizontal, data::DataSetModel::FieldNameRole).toString();
+        return std::any_of(m_formatRules.cbegin(), m_formatRules.cend(),
+                           [&](const GridFormatRule& r) { return r.fieldName.compare(field, Qt::CaseInsensitive) == 0; });
     };
 
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -1205,6 +1214,15 @@ int GridTableView::logicalOfField(const QString& fieldName) const
 
 QVariant GridTableView::cellData(const QModelIndex& source, int role) const
 {
+    if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && source.isValid() && !m_formatRules.isEmpty()) {
+        const QString field = m_model->headerData(source.column(), Qt::Horizontal, data::DataSetModel::FieldNameRole).toString();
+        for (const GridFormatRule& r : m_formatRules)
+            if (r.fieldName.compare(field, Qt::CaseInsensitive) == 0 && r.matches(source.data(data::DataSetModel::ValueRole))) {
+                const QColor& colour = role == Qt::BackgroundRole ? r.background : r.foreground;
+                return colour.isValid() ? QVariant(colour) : QVariant();
+            }
+        return QVariant();
+    }
     if (!source.isValid() || size_t(source.column()) >= m_kindColumns.size())
         return QVariant();
     const GridColumn* c = m_kindColumns[size_t(source.column())].data();
@@ -1378,6 +1396,12 @@ void GridTableView::followFilter()
 QString GridTableView::filterCondition() const
 {
     return m_proxy->condition();
+}
+
+void GridTableView::setFormatRules(const GridFormatRules& rules)
+{
+    m_formatRules = rules;
+    itemView()->viewport()->update();
 }
 
 // ---- parts

@@ -7,6 +7,7 @@
 // Grouped by a column, it shows a QTreeView over GridGroupModel instead: one group row per value
 // with the rows of that value below it; the table and its model stay as they are meanwhile.
 
+#include "GridFormatRule.h"
 #include "GridProxyModel.h"
 #include "GridView.h"
 
@@ -130,6 +131,10 @@ public:
     /// The view's own filter condition (the navigator's Filter), in the dataset's filter language.
     void setFilterCondition(const QString& text);
     QString filterCondition() const;
+
+    /// Conditional formatting: the cells of a rule's column that meet it show its colours.
+    void setFormatRules(const GridFormatRules& rules);
+    const GridFormatRules& formatRules() const { return m_formatRules; }
 
     // Parts
     QTableView* tableView() const;
@@ -275,6 +280,7 @@ private:
     GridNavigator* m_navigator = nullptr;
     QToolButton* m_chooser = nullptr;
     QList<GridColumn*> m_columns;
+    GridFormatRules m_formatRules;
     std::vector<QPointer<GridColumn>> m_kindColumns; // per model section: its picture or check-box column
     OptionsData m_optionsData;
     OptionsView m_optionsView;
