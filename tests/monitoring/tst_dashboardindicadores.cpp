@@ -38,7 +38,13 @@
 #include "grid/GridNavigator.h"
 #include "grid/GridFooter.h"
 
+#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QValueAxis>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImageReader>
@@ -92,7 +98,8 @@ INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_
   (23, 1, 57, 2, '701', '57/002', 'D''ÁVILA', '2024-01-05 00:00:00', '00:00:00', '2024-01-10 00:00:00', '05:30:00', 125.5, 'TORNO 2', 'TORNEAMENTO', 0),
   (24, 1, 57, 2, '801', '57/002', 'OPERADOR ALFA', '2024-01-02 00:00:00', '10:00:00', '2024-01-02 00:00:00', '12:03:00', 2.05, 'TORNO 1', 'TORNEAMENTO', 0),
   (25, 1, 57, 2, '801', '57/002', 'OPERADOR ALFA', '2023-12-16 00:00:00', '10:00:00', '2023-12-16 00:00:00', '14:00:00', 4, 'TORNO 1', 'TORNEAMENTO', 0),
-  (26, 1, 58, 1, '901', '58/001', 'OPERADOR ALFA', '2024-01-03 00:00:00', '07:00:00', '2024-01-03 00:00:00', '10:00:00', 3, 'FRESA', 'FRESAMENTO', 0);
+  (26, 1, 58, 1, '901', '58/001', 'OPERADOR ALFA', '2024-01-03 00:00:00', '07:00:00', '2024-01-03 00:00:00', '10:00:00', 3, 'FRESA', 'FRESAMENTO', 0),
+  (27, 1, 58, 1, '901', '58/001', 'OPERADOR ALFA', '2024-01-04 00:00:00', '07:00:00', NULL, NULL, NULL, 'FRESA', 'FRESAMENTO', 0);
 INSERT INTO TFATOS_RELEVANTES (CODIGO, COD_EMPRESA, AREA, COD_MAQUINA, NOME_MAQUINA, DESCRICAO, GRAVIDADE, DATA_HORA) VALUES
   (1, 1, 'PRODUÇÃO', 7, 'TORNO 2', 'Parada longa.', 2, '2024-01-12 09:00:00'),
   (2, 1, 'PRODUÇÃO', 8, 'TORNO 1', 'Falta de material.', 1, '2024-01-09 14:00:00'),
@@ -337,6 +344,19 @@ private Q_SLOTS:
                  (QList<double>{60, 90, 100}));
         QVERIFY(!ind().cbRecursos->isEnabled());
         QCOMPARE(ind().cbGrupoRecursos->itemText(0), QStringLiteral("TODOS"));
+        // as the chart is drawn: its texts, the line on the right axis and out of the legend
+        mv::ParetoChart* c = ind().chartParadas;
+        QCOMPARE(c->barTitle(), QStringLiteral("Colunas"));
+        QCOMPARE(c->lineTitle(), QStringLiteral("Frequência Cumulativa"));
+        QCOMPARE(c->valueAxis()->titleText(), QStringLiteral("Frequência (Horas)"));
+        QCOMPARE(c->percentAxis()->titleText(), QStringLiteral("Frequência cumulativa (%)"));
+        QCOMPARE(c->percentAxis()->max(), 100.0);
+        QVERIFY(!c->categoryAxis()->labelsVisible());
+        QCOMPARE(c->chart()->legend()->alignment(), Qt::AlignBottom);
+        QCOMPARE(c->chart()->legend()->markers(c->lineSeries()).value(0)->isVisible(), false);
+        QCOMPARE(c->chartView()->rubberBand(), QChartView::NoRubberBand);
+        QCOMPARE(c->chart()->title(), QString());
+        QCOMPARE(c->valueAxis()->labelsBrush().color(), c->palette().color(QPalette::Text));
         fotografar(*m_w, "dashboard-paradas.png");
 
         escolher(ind().cbGrupoRecursos, QStringLiteral("TORNEAMENTO"));
@@ -452,10 +472,11 @@ private Q_SLOTS:
     {
         m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabHorasTrabalhadas);
         TMvGridDBTableView* v = hf().gridHorasTrabalhadasDBTableView;
-        QTRY_COMPARE(v->tableView()->model()->rowCount(), 5);
-        QCOMPARE(coluna(v, QStringLiteral("CODIGO")), (QStringList{"21", "22", "23", "24", "26"}));
-        QCOMPARE(coluna(v, QStringLiteral("TOTAL_HS")), (QStringList{"01:30:00", "00:59:59", "125:30:00", "02:03:00", "03:00:00"}));
-        QCOMPARE(coluna(v, QStringLiteral("MOTIVO_PARADA")), QStringList(5, QStringLiteral("Não")));
+        QTRY_COMPARE(v->tableView()->model()->rowCount(), 6);
+        QCOMPARE(coluna(v, QStringLiteral("CODIGO")), (QStringList{"21", "22", "23", "24", "26", "27"}));
+        // cut after rounding to the millisecond (2.05 h is not 02:02:59); an open log shows nothing
+        QCOMPARE(coluna(v, QStringLiteral("TOTAL_HS")), (QStringList{"01:30:00", "00:59:59", "125:30:00", "02:03:00", "03:00:00", ""}));
+        QCOMPARE(coluna(v, QStringLiteral("MOTIVO_PARADA")), QStringList(6, QStringLiteral("Não")));
         QCOMPARE(hf().gridHorasTrabalhadasFooter->sum(QStringLiteral("TOTAL_HS_DECIMAL")), 1.5 + 0.9999 + 125.5 + 2.05 + 3);
         QCOMPARE(hf().gridHorasTrabalhadasFooter->text(QStringLiteral("TOTAL_HS_DECIMAL")), QStringLiteral("133,05"));
 
@@ -477,7 +498,7 @@ private Q_SLOTS:
     {
         m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabHorasTrabalhadas);
         TMvGridDBTableView* v = hf().gridHorasTrabalhadasDBTableView;
-        QTRY_COMPARE(v->tableView()->model()->rowCount(), 5);
+        QTRY_COMPARE(v->tableView()->model()->rowCount(), 6);
         QString nome;
         testing::answerModal<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
             nome = d.objectName();
