@@ -121,7 +121,8 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
     cdsParceiros = consulta("cdsParceiros", "dspParceiroNegocio");
     cdsParceiros->setCommandText(QStringLiteral("SELECT CODIGO, NOME, INATIVO FROM TCLIENTE WHERE PARCEIRO_FORNECEDOR = 1 ORDER BY NOME"));
     cdsParceiroNegocio = DeclararPesquisa(*this, QStringLiteral("cdsParceiroNegocio"), QStringLiteral("dspParceiroNegocio"),
-                                          QString(), QStringLiteral("TCLIENTE"), QStringLiteral("PARCEIRO_FORNECEDOR = 1"));
+                                          QStringLiteral("SELECT * FROM TCLIENTE"), QStringLiteral("TCLIENTE"),
+                                          QStringLiteral("PARCEIRO_FORNECEDOR = 1"));
 
     cdsSelecionados = new DataSet(this);
     cdsSelecionados->setObjectName(QStringLiteral("cdsSelecionados"));
@@ -547,6 +548,8 @@ void TFMGerenciamentoST::PesquisarServico()
 
 bool TFMGerenciamentoST::PesquisarParceiro(const QString& APredicado)
 {
+    if (!cdsParceiroNegocio->active())
+        cdsParceiroNegocio->OpenEmpty();
     if (!TFMPesquisaBasica::ExecutaPesquisaSemCampoCodigo(this, cdsParceiroNegocio, QStringLiteral(" NOME, RAZAO_SOCIAL, RG_CGC, IE_CPF "),
                                                          APredicado, QStringLiteral("Parceiros de negócio"), QString(), false))
         return false;

@@ -24,6 +24,7 @@
 #include "UFMConfirmaEnvio.h"
 #include "UFMConfirmaRecebimento.h"
 #include "UFMGerenciamentoST.h"
+#include "UFMPesquisaBasica.h"
 #include "UFMPesquisaProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "grid/GridRowChecks.h"
@@ -197,6 +198,7 @@ private Q_SLOTS:
     void refusedProcessApplyLeavesNothingPending();
     void noSelection();
     void serviceSearchFillsTheVisibleTab();
+    void supplierSearchGivesCodeAndName();
 
 private:
     TMvGrid* pendentes() { return m_w->fTab == 0 ? m_w->gridPendEnvio : m_w->gridRecPendentes; }
@@ -487,6 +489,42 @@ void TestFMGerenciamentoST::serviceSearchFillsTheVisibleTab()
     m_w->acnPesquisarServico->trigger();
     QCOMPARE(m_w->edtBtnPesquisarRec->text(), QStringLiteral("57"));
     QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
+}
+
+void TestFMGerenciamentoST::supplierSearchGivesCodeAndName()
+{
+    Erros erros;
+    mover({"57/2/3"});
+    QStringList oferecidos;
+    testing::answerModal<TFMConfirmarEnvio>([&](TFMConfirmarEnvio& d) {
+        testing::answerModal<TFMPesquisaBasica>([&](TFMPesquisaBasica& p) {
+            p.edtPesquisa->setText(QStringLiteral("%"));
+            p.acnPesquisar->trigger();
+            QTableView* lista = p.grdPesquisaDBTableView->tableView();
+            const int coluna = colunaDoCampo(lista->model(), QStringLiteral("NOME"));
+            int escolhida = -1;
+            for (int r = 0; r < lista->model()->rowCount(); ++r) {
+                oferecidos << lista->model()->index(r, coluna).data().toString();
+                if (oferecidos.last() == QLatin1String("GALVANO A"))
+                    escolhida = r;
+            }
+            if (escolhida < 0)
+                return false;
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(escolhida, coluna)).center());
+            p.acnOk->trigger();
+            return true;
+        });
+        QTest::mouseClick(d.edtFornecedor->button(), Qt::LeftButton);
+        d.edtPrevisaoEntrega->setEditDate(QDate(2024, 1, 25));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        return d.result() == mrOk;
+    });
+    acionar("btnEnviar");
+    QCOMPARE(erros.textos.join(QLatin1Char('|')), QString());
+    oferecidos.sort();
+    // active suppliers only: not the inactive one, not the customer
+    QCOMPARE(oferecidos, QStringList({"DUPLO", "DUPLO", "EMPRESA", "GALVANO A", "PINTURA B"}));
+    QCOMPARE(pedido(57, 3, "COD_FORNECEDOR || '|' || FORNECEDOR || '|' || ENVIADO"), QStringLiteral("6|GALVANO A|1"));
 }
 
 QTEST_MAIN(TestFMGerenciamentoST)
