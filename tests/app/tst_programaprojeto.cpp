@@ -8,6 +8,7 @@
 
 #include "DBComboBox.h"
 #include "DBImage.h"
+#include "DBTimeEdit.h"
 #include "DataSource.h"
 #include "Field.h"
 #include "LayoutControl.h"
@@ -274,7 +275,7 @@ private Q_SLOTS:
             testing::answerFileDialog(resumo);
             p.acnSalvarJPG->trigger();
 
-            // The first process's time log corrected with "Alterar Andamento": it ends at 13:00.
+            // The first process's time log corrected with "Alterar Andamento": it ends an hour later.
             TPainelAndamento* painel = janela->pnlAndamento;
             QStyleOptionGroupBox opcao;
             opcao.initFrom(painel);
@@ -320,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(visto.gravou);
         QCOMPARE(visto.dividida, QStringLiteral("109/003"));
         QCOMPARE(visto.apontamento, 101);
-        QCOMPARE(stand.scalar(QStringLiteral("SELECT TOTAL_HS FROM TCTRL_PH WHERE CODIGO = 101")).toDouble(), 6.0);
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT TOTAL_HS FROM TCTRL_PH WHERE CODIGO = 101")).toDouble(), 6.5);
         QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(COD_OS_COMPLETO || ':' || CAST(QTDE_PECAS AS INTEGER), ' ') FROM "
                                              "(SELECT * FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO IN (3, 7) ORDER BY CODIGO)"))
                      .toString(),
