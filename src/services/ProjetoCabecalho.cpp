@@ -130,6 +130,8 @@ void TProjetoCabecalho::MostrarCliente()
     mv::data::DataSet* ds = m_servico.dataSet();
     const mv::data::Field* f = ds && ds->active() && !ds->isEmpty() ? ds->findField(u"CLIENTE") : nullptr;
     edtCliente->setText(f ? f->asString() : QString());
+    // A long name shows from its start.
+    edtCliente->setCursorPosition(0);
     edtCliente->setEnabled(ds && ds->active());
     m_digitado = false;
 }

@@ -3,10 +3,12 @@
 // with the down arrow, give it a process, save, close the window, open it again from the menu and
 // find both. A second run opens the editor on a 1600x900 screen, finds the service with
 // "Pesquisar-F5" on the order tab, splits an order with "Dividir Etapa", loads a sketch with
-// "Carregar", saves the order summary with "Salvar em JPG" and saves; with ZM_SCREENSHOT_DIR set (under Xvfb) it pictures its pages there.
+// "Carregar", saves the order summary with "Salvar em JPG", corrects a time log with "Alterar
+// Andamento" and saves; with ZM_SCREENSHOT_DIR set (under Xvfb) it pictures its pages there.
 
 #include "DBComboBox.h"
 #include "DBImage.h"
+#include "DBTimeEdit.h"
 #include "DataSource.h"
 #include "Field.h"
 #include "LayoutControl.h"
@@ -15,6 +17,10 @@
 #include "ProjetoPaineisComposicao.h"
 #include "UFMPesquisaProjeto.h"
 #include "UFMDividirEtapa.h"
+#include "UFMAlterarAndamento.h"
+#include "ProjetoAndamento.h"
+#include "Zarvik.Melvane.Grid.h"
+#include "grid/GridNavigator.h"
 #include "ProjetoAcoes.h"
 #include "MdiArea.h"
 #include "RegistroServicos.h"
@@ -38,6 +44,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QListWidget>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -194,6 +202,7 @@ private Q_SLOTS:
             bool croqui = false;
             bool gravou = false;
             QString dividida;
+            int apontamento = 0;
         } visto;
         shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             QTest::qWait(300);
@@ -265,6 +274,34 @@ private Q_SLOTS:
             clicarAba(p.pgcDetalhesEtapa, p.tabResumoEtapa);
             testing::answerFileDialog(resumo);
             p.acnSalvarJPG->trigger();
+
+            // The first process's time log corrected with "Alterar Andamento": it ends an hour later.
+            TPainelAndamento* painel = janela->pnlAndamento;
+            QStyleOptionGroupBox opcao;
+            opcao.initFrom(painel);
+            opcao.text = painel->title();
+            opcao.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect caixa = painel->style()->subControlRect(QStyle::CC_GroupBox, &opcao, QStyle::SC_GroupBoxCheckBox, painel);
+            QTest::mouseClick(painel, Qt::LeftButton, {}, caixa.center());
+            QTest::qWait(200);
+            QTableView* logs = painel->grdAndamentoView->tableView();
+            if (logs->model()->rowCount() > 0) {
+                const QModelIndex primeiro = logs->model()->index(0, 1);
+                logs->scrollTo(primeiro);
+                QTest::mouseClick(logs->viewport(), Qt::LeftButton, {}, logs->visualRect(primeiro).center());
+                visto.apontamento = c.cdsAndamento->fieldByName(u"CODIGO").asInteger();
+            }
+            testing::answerModal<TFMAlterarAndamento>([](TFMAlterarAndamento& d) {
+                d.edtHoraFim->setFocus();
+                d.edtHoraFim->setSelectedSection(QDateTimeEdit::HourSection);
+                QTest::keyClicks(d.edtHoraFim, QStringLiteral("13"));
+                return true;
+            });
+            mv::GridNavigator* nav = painel->grdAndamentoView->navigator();
+            for (int b = 0; nav->customButton(b); ++b)
+                if (nav->customButton(b)->hint() == QStringLiteral("Alterar Andamento") && nav->customButton(b)->enabled())
+                    QTest::mouseClick(nav->customButton(b)->toolButton(), Qt::LeftButton);
+            QTest::qWait(200);
             janela->acnGravar->trigger();
             visto.gravou = !janela->GravacaoFalhou();
             janela->PageControl1->setItemIndex(janela->PageControl1->tabWidget()->indexOf(janela->tabDetalhes));
@@ -283,6 +320,8 @@ private Q_SLOTS:
         QVERIFY(visto.croqui);
         QVERIFY(visto.gravou);
         QCOMPARE(visto.dividida, QStringLiteral("109/003"));
+        QCOMPARE(visto.apontamento, 101);
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT TOTAL_HS FROM TCTRL_PH WHERE CODIGO = 101")).toDouble(), 6.5);
         QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(COD_OS_COMPLETO || ':' || CAST(QTDE_PECAS AS INTEGER), ' ') FROM "
                                              "(SELECT * FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO IN (3, 7) ORDER BY CODIGO)"))
                      .toString(),
