@@ -10,29 +10,21 @@
 // min/median/max of several runs; the exit code is 1 when a median ratio or a count is over.
 // ZM_BENCH_TARGET_SCALE below 1 (0.01, say) makes every target impossible, to show the gate trips.
 
-#include "DataService.h"
-#include "DataServiceBackend.h"
 #include "DataSet.h"
+#include "EditorServer.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "Figures.h"
 #include "GanttStorage.h"
 #include "ProjetoController.h"
 #include "ProjetoGantt.h"
-#include "ProviderConnection.h"
-#include "Server.h"
-#include "SqlConnection.h"
-#include "Tls.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Gantt.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
-#include <sqlite3.h>
 #include <vector>
 
 using bench::figures;
@@ -44,8 +36,6 @@ constexpr int Servico = 900;
 constexpr int Ordens = 200;
 constexpr int Processos = 10;
 constexpr int Runs = 7;
-const QString kKey = QStringLiteral("Bench0Key1234567-h8Tq2Lw9Zr4Xn6Vc");
-const QString kCustomer = QStringLiteral("000.000.001");
 
 double timeMs(const std::function<void()>& fn)
 {
@@ -55,14 +45,7 @@ double timeMs(const std::function<void()>& fn)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void exec(sqlite3* db, const QByteArray& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "sqlite: %s\n", error);
-        std::exit(2);
-    }
-}
+using bench::exec;
 
 void fillService(sqlite3* db)
 {
@@ -221,26 +204,6 @@ void reportRequests(const char* what, const std::vector<double>& counts, int tar
                 ok ? "ok" : "OVER");
 }
 
-/// The requests the server handled since `from` entries (logins and logouts left out).
-int requestsSince(srv::Server& server, int from)
-{
-    const QVector<srv::RequestLogEntry> entries = server.log().entries();
-    int n = 0;
-    for (int i = from; i < entries.size(); ++i)
-        if (entries[i].op != QLatin1String("connect") && entries[i].op != QLatin1String("disconnect"))
-            ++n;
-    return n;
-}
-
-QString requestList(srv::Server& server, int from)
-{
-    const QVector<srv::RequestLogEntry> entries = server.log().entries();
-    QStringList out;
-    for (int i = from; i < entries.size(); ++i)
-        out << entries[i].op + QLatin1Char(' ') + entries[i].target;
-    return out.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,38 +215,11 @@ int main(int argc, char** argv)
     const double scale = qEnvironmentVariable("ZM_BENCH_TARGET_SCALE").toDouble(&scaled);
     if (scaled && scale > 0)
         g_scale = scale;
-    QTemporaryDir dir;
-    const QString dbFile = dir.filePath(QStringLiteral("bench.sqlite"));
-    { srv::DataService create(dbFile); }
-    sqlite3* db = nullptr;
-    sqlite3_open(dbFile.toUtf8().constData(), &db);
+    bench::EditorServer stand;
+    sqlite3* db = stand.db;
     fillService(db);
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash("BENCH", QCryptographicHash::Md5).toHex().toUpper());
-    exec(db, "INSERT INTO CSENHA (COD_EMPRESA, CODIGO, NOME, SENHA, SUPER_USUARIO, ACESSO_ZARVIK_MELVANE, INATIVO) "
-             "VALUES (1, 50, 'BENCH', '" + digest.toLatin1() + "', 1, 1, 0)");
-    exec(db, "PRAGMA busy_timeout = 5000");
-
-    auto backend = std::make_shared<srv::DataServiceBackend>(dbFile);
-    srv::ServerSettings settings;
-    settings.tcpPort = 0;
-    settings.httpEnabled = false;
-    settings.customerKey = kCustomer;
-    settings.transportKey = kKey;
-    settings.databaseFile = dbFile;
-    settings.certificateFile = dir.filePath(QStringLiteral("server.crt"));
-    settings.privateKeyFile = dir.filePath(QStringLiteral("server.key"));
-    mv::net::makeSelfSignedCertificate(settings.certificateFile, settings.privateKeyFile, QStringLiteral("bench"));
-    srv::Server server(settings, backend);
-    server.start();
-
-    mv::net::SqlConnection conn;
-    conn.params() = mv::net::SqlConnection::buildParams(QStringLiteral("127.0.0.1"), QStringLiteral("tcp/ip"),
-                                                        server.tcpPort(), kKey, kCustomer, QStringLiteral("BENCH"), digest, 50);
-    conn.setServerTrust(mv::net::TlsTrust{server.certificateFingerprint(), {}});
-    conn.open();
-    mv::net::ProviderConnection dsp;
-    dsp.setServerClassName(QStringLiteral("TSMProjeto"));
-    dsp.setConnection(&conn);
+    stand.start();
+    mv::net::ProviderConnection& dsp = stand.dsp;
 
     // The editor as the window makes it, with its Gantt.
     Silent ui;
@@ -293,11 +229,11 @@ int main(int argc, char** argv)
     TMvGantt gantt;
     gantt.resize(1200, 600);
     ProjetoGantt page(editor, gantt);
-    const int beforeWindow = server.log().entries().size();
+    const int beforeWindow = stand.logSize();
     editor.FormCreate();
     const QString parametro = QString::number(Servico);
     editor.FormShow(parametro);
-    const int windowRequests = requestsSince(server, beforeWindow);
+    const int windowRequests = stand.requestsSince(beforeWindow);
     if (editor.cdsEtapa->recordCount() != Ordens || page.dbsEtapas().eventCount() != Ordens) {
         std::fprintf(stderr, "bench_projeto: the editor did not open the service (%d orders, %d bars)\n",
                      editor.cdsEtapa->recordCount(), page.dbsEtapas().eventCount());
@@ -309,16 +245,16 @@ int main(int argc, char** argv)
     std::printf("bench_projeto: service of %d orders, %d processes, client -> TLS loopback -> stand-in -> SQLite\n",
                 Ordens, Ordens * Processos);
     std::printf("window   requests %d to create the window and open the service (its side datasets read once): %s\n",
-                windowRequests, qPrintable(requestList(server, beforeWindow)));
+                windowRequests, qPrintable(stand.requestList(beforeWindow)));
 
     if (only.isEmpty() || only == "open") {
         std::vector<double> stack, floor, provider, requests;
         for (int run = 0; run < Runs; ++run) {
-            const int before = server.log().entries().size();
+            const int before = stand.logSize();
             stack.push_back(timeMs([&] { editor.FormShow(parametro); }));
-            requests.push_back(requestsSince(server, before));
+            requests.push_back(stand.requestsSince(before));
             if (run == 0)
-                std::printf("open     requests: %s\n", qPrintable(requestList(server, before)));
+                std::printf("open     requests: %s\n", qPrintable(stand.requestList(before)));
             if (page.dbsEtapas().eventCount() != Ordens)
                 return 2;
             floor.push_back(timeMs([&] { readTreePlainly(db); }));
@@ -336,15 +272,15 @@ int main(int argc, char** argv)
         std::vector<double> stack, floor, requests;
         for (int run = 0; run < Runs; ++run) {
             editOneProcess(*editor.cdsEtapa, *editor.cdsProcesso, run);
-            const int before = server.log().entries().size();
-            const int applies = server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro"));
+            const int before = stand.logSize();
+            const int applies = stand.server->log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro"));
             bool saved = false;
             stack.push_back(timeMs([&] { saved = editor.acnGravarExecute(); }));
-            requests.push_back(requestsSince(server, before));
+            requests.push_back(stand.requestsSince(before));
             if (run == 0)
-                std::printf("save     requests: %s\n", qPrintable(requestList(server, before)));
+                std::printf("save     requests: %s\n", qPrintable(stand.requestList(before)));
             const int applied =
-                server.log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro")) - applies;
+                stand.server->log().count(QStringLiteral("applyUpdates"), QStringLiteral("TSMProjeto.dspCadastro")) - applies;
             if (!saved || applied != 1 || page.dbsEtapas().eventCount() != Ordens) {
                 std::fprintf(stderr, "bench_projeto: save failed (%s, %d applies)\n",
                              qPrintable(ui.failures.join(QLatin1Char(' '))), applied);
@@ -355,8 +291,5 @@ int main(int argc, char** argv)
         report("save", stack, floor, 3.0);
         reportRequests("save", requests, 3);
     }
-    conn.close();
-    server.stop();
-    sqlite3_close(db);
     return g_over ? 1 : 0;
 }

@@ -102,18 +102,77 @@ struct StmtCells {
     const char* name(int c) const { return sqlite3_column_name(stmt, c); }
 };
 
-/// A row's cells copied off the statement (sqlite3_value_dup), read as the statement's would be.
+/// One cell of a row read ahead: a number or a text kept as it is (a text in its row's buffer,
+/// ended by a NUL as SQLite gives it), or SQLite's own copy of the value where the cell's field
+/// would read it through SQLite's conversions.
+struct FetchedCell {
+    int type = SQLITE_NULL;
+    int bytes = 0;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+    size_t offset = 0;
+    sqlite3_value* value = nullptr;
+};
+
+/// A detail row read ahead, with the rows of its own details.
+struct Fetched {
+    std::vector<FetchedCell> cells;
+    std::vector<char> buffer;
+    std::vector<std::vector<const Fetched*>> children;
+
+    Fetched() = default;
+    Fetched(const Fetched&) = delete;
+    Fetched& operator=(const Fetched&) = delete;
+    ~Fetched()
+    {
+        for (const FetchedCell& c : cells)
+            if (c.value)
+                sqlite3_value_free(c.value);
+    }
+};
+
+/// A row read ahead, read as the statement's would be.
 struct ValueCells {
-    sqlite3_value* const* values;
+    const Fetched* row;
     sqlite3_stmt* described; // the statement whose columns they are, for their names
-    int type(int c) const { return sqlite3_value_type(values[c]); }
-    sqlite3_int64 int64(int c) const { return sqlite3_value_int64(values[c]); }
-    double real(int c) const { return sqlite3_value_double(values[c]); }
-    const unsigned char* text(int c) const { return sqlite3_value_text(values[c]); }
-    const void* blob(int c) const { return sqlite3_value_blob(values[c]); }
-    int bytes(int c) const { return sqlite3_value_bytes(values[c]); }
+    const FetchedCell& at(int c) const { return row->cells[size_t(c)]; }
+    int type(int c) const { return at(c).value ? sqlite3_value_type(at(c).value) : at(c).type; }
+    sqlite3_int64 int64(int c) const { return at(c).value ? sqlite3_value_int64(at(c).value) : at(c).integer; }
+    double real(int c) const
+    {
+        const FetchedCell& x = at(c);
+        if (x.value)
+            return sqlite3_value_double(x.value);
+        return x.type == SQLITE_INTEGER ? double(x.integer) : x.real;
+    }
+    const unsigned char* text(int c) const
+    {
+        const FetchedCell& x = at(c);
+        return x.value ? sqlite3_value_text(x.value)
+                       : reinterpret_cast<const unsigned char*>(row->buffer.data() + x.offset);
+    }
+    const void* blob(int c) const { return at(c).value ? sqlite3_value_blob(at(c).value) : row->buffer.data() + at(c).offset; }
+    int bytes(int c) const { return at(c).value ? sqlite3_value_bytes(at(c).value) : at(c).bytes; }
     const char* name(int c) const { return sqlite3_column_name(described, c); }
 };
+
+/// Whether a cell stored as `storage` is read by a field of `type` only as it is stored (a
+/// number as a number, a text as a text), so that it needs none of SQLite's conversions.
+bool readsAsStored(int storage, FieldType type)
+{
+    const bool integer = type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::LargeInt;
+    const bool real = type == FieldType::Float || type == FieldType::Bcd;
+    const bool temporal = type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
+    const bool text = type == FieldType::String || type == FieldType::WideString || type == FieldType::FixedChar
+        || type == FieldType::Memo || type == FieldType::WideMemo;
+    switch (storage) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER: return integer || real || temporal || type == FieldType::Boolean;
+    case SQLITE_FLOAT: return integer || real || temporal;
+    case SQLITE_TEXT: return integer || real || temporal || text;
+    default: return false;
+    }
+}
 
 template <class Cells>
 QVariant readTemporal(const Cells& stmt, int col, FieldType type)
@@ -569,19 +628,6 @@ QString batchSql(const Level::Batch& b, int masters)
 
 /// A detail row read ahead of writing: its cells as SQLite copied them and, per detail of its
 /// level, its own detail rows.
-struct Fetched {
-    std::vector<sqlite3_value*> cells;
-    std::vector<std::vector<const Fetched*>> children;
-
-    Fetched() = default;
-    Fetched(const Fetched&) = delete;
-    Fetched& operator=(const Fetched&) = delete;
-    ~Fetched()
-    {
-        for (sqlite3_value* v : cells)
-            sqlite3_value_free(v);
-    }
-};
 
 class Builder {
 public:
@@ -714,7 +760,7 @@ public:
     PacketRow readFetched(const Level& level, const Fetched& f)
     {
         PacketRow row;
-        const ValueCells cells{f.cells.data(), level.stmt.get()};
+        const ValueCells cells{&f, level.stmt.get()};
         charge(cells, level.dataColumns);
         row.values.reserve(level.def.fields.size());
         for (int i = 0; i < level.dataColumns; ++i)
@@ -768,13 +814,7 @@ public:
             while (stmt.step()) {
                 const size_t master = size_t(sqlite3_column_int64(stmt.get(), child.dataColumns));
                 Fetched& f = m_fetched.emplace_back();
-                f.cells.reserve(size_t(child.dataColumns));
-                for (int c = 0; c < child.dataColumns; ++c) {
-                    sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(stmt.get(), c));
-                    if (!v)
-                        throw mv::EDatabaseError(QStringLiteral("Memória insuficiente para ler os detalhes."));
-                    f.cells.push_back(v);
-                }
+                readAhead(child, stmt.get(), f);
                 f.children.resize(child.details.size());
                 buckets[first + master].push_back(&f);
                 rows.push_back(&f);
@@ -785,7 +825,7 @@ public:
             std::vector<std::vector<QVariant>> childKeys;
             childKeys.reserve(rows.size());
             for (const Fetched* f : rows) {
-                const ValueCells cells{f->cells.data(), child.stmt.get()};
+                const ValueCells cells{f, child.stmt.get()};
                 std::vector<QVariant> key;
                 for (int l : child.detailLinks[dd])
                     key.push_back(l >= 0 && l < child.dataColumns ? readValue(cells, l, child.def.fields[l].type) : QVariant());
@@ -843,10 +883,46 @@ public:
         out.endRow();
     }
 
+    /// The current row of `stmt` kept in `f`: its numbers and texts in place, one buffer for
+    /// all its texts, and a copy of SQLite's value only where the field reads it converted.
+    static void readAhead(const Level& level, sqlite3_stmt* stmt, Fetched& f)
+    {
+        const int columns = level.dataColumns;
+        f.cells.resize(size_t(columns));
+        size_t size = 0;
+        for (int c = 0; c < columns; ++c) {
+            FetchedCell& x = f.cells[size_t(c)];
+            x.type = sqlite3_column_type(stmt, c);
+            if (!readsAsStored(x.type, level.def.fields[c].type)) {
+                x.value = sqlite3_value_dup(sqlite3_column_value(stmt, c));
+                if (!x.value)
+                    throw mv::EDatabaseError(QStringLiteral("Memória insuficiente para ler os detalhes."));
+            } else if (x.type == SQLITE_INTEGER) {
+                x.integer = sqlite3_column_int64(stmt, c);
+            } else if (x.type == SQLITE_FLOAT) {
+                x.real = sqlite3_column_double(stmt, c);
+            } else if (x.type == SQLITE_TEXT) {
+                sqlite3_column_text(stmt, c);
+                x.bytes = sqlite3_column_bytes(stmt, c);
+                x.offset = size;
+                size += size_t(x.bytes) + 1;
+            }
+        }
+        f.buffer.resize(size);
+        for (int c = 0; c < columns; ++c) {
+            const FetchedCell& x = f.cells[size_t(c)];
+            if (!x.value && x.type == SQLITE_TEXT) {
+                if (x.bytes > 0)
+                    std::memcpy(f.buffer.data() + x.offset, sqlite3_column_text(stmt, c), size_t(x.bytes));
+                f.buffer[x.offset + size_t(x.bytes)] = '\0';
+            }
+        }
+    }
+
     /// A row read ahead, written as writeRow writes it (details carry no masked secrets).
     void writeFetched(const Level& level, const Fetched& f, mv::data::PacketStreamWriter& out)
     {
-        const ValueCells cells{f.cells.data(), level.stmt.get()};
+        const ValueCells cells{&f, level.stmt.get()};
         charge(rowCost(level.dataColumns));
         out.beginRow(level.def);
         for (int i = 0; i < level.dataColumns; ++i)
