@@ -140,8 +140,7 @@ private Q_SLOTS:
                 QTest::keyClicks(ddo, QStringLiteral("30"));
             });
 
-            // The Pallix configuration of this run (a configuration with two machines, through
-            // "Configurações Pallix") is added here with its window.
+            // The Pallix configuration opened from here is run from the login in tst_programa_pallix.
 
             janela->acnGravar->trigger();
             QPointer<TFMConfiguracao> fechada(janela);
