@@ -109,12 +109,7 @@ TFMUsuario* abrirPeloCartao(TFMMainMenu& principal)
 // With ZM_SCREENSHOT_DIR set, the program's window as the user sees it, saved as `nome`.png.
 void fotografar(TFMMainMenu& principal, const char* nome)
 {
-    const QString pasta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
-    if (pasta.isEmpty() || !principal.screen())
-        return;
-    QTest::qWait(300);
-    QDir().mkpath(pasta);
-    QVERIFY(principal.grab().save(QDir(pasta).filePath(QString::fromLatin1(nome) + QStringLiteral(".png"))));
+    QVERIFY(shelltest::saveScreenshot(principal, QString::fromLatin1(nome)));
 }
 
 // Types into an editor as the user does: a click into it, its text selected, the keys.

@@ -111,6 +111,7 @@ private Q_SLOTS:
             marcarLinha(janela->grdPallixDisp, 0);
             QTest::mouseClick(janela->findChild<QToolButton*>(QStringLiteral("btnPallixRight")), Qt::LeftButton);
             janela->acnGravar->trigger();
+            shelltest::saveScreenshot(*principal, QStringLiteral("configuracoes-pallix"));
             QPointer<TFMConfiguracoesPallix> fechada(janela);
             janela->Fechar();
             QTest::qWaitFor([&] { return fechada.isNull(); }, 2000);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
@@ -118,6 +119,17 @@ inline void whenMainWindowShown(std::function<void(TFMMainMenu* principal)> fn, 
         run(principal);
     });
     timer->start(50);
+}
+
+// With ZM_SCREENSHOT_DIR set (under Xvfb), the window as the user sees it, saved as `nome`.png.
+inline bool saveScreenshot(QWidget& janela, const QString& nome)
+{
+    const QString pasta = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (pasta.isEmpty() || !janela.screen())
+        return true;
+    QTest::qWait(300);
+    QDir().mkpath(pasta);
+    return janela.grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
 }
 
 } // namespace shelltest

@@ -234,10 +234,6 @@ private Q_SLOTS:
             clicar(*f, "btnPallixRight");
             f->acnGravar->trigger();
             QVERIFY(!f->GravacaoFalhou());
-            if (!qEnvironmentVariableIsEmpty("ZM_CAPTURAS")) {
-                QCoreApplication::processEvents();
-                f->grab().save(QDir(qEnvironmentVariable("ZM_CAPTURAS")).filePath(QStringLiteral("configuracoes-pallix.png")));
-            }
         }
         const QString codigo = scalar(QStringLiteral("SELECT CODIGO FROM TCFG_PALLIX WHERE NOME = 'LINHA 1'")).toString();
         QVERIFY(!codigo.isEmpty());
