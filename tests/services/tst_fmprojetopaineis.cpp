@@ -292,12 +292,17 @@ void TestFMProjetoPaineis::acoesDaGradeDeEtapasSeguemAEdicao()
     QTRY_VERIFY(!a.actGridEtapaAdd->isEnabled());
     QVERIFY(!a.actGridEtapaDel->isEnabled());
     QVERIFY(!view->BotaoAdicionar()->enabled());
+    TMvGridDBTableView* processos = w->grdProcessos->activeTableView();
+    QVERIFY(!processos->BotaoAdicionar()->enabled());
     QVERIFY(a.actGridEtapaLocalizar->isEnabled());
     QVERIFY(a.actGridEtapaExportar->isEnabled());
     w->acnEditar->trigger();
     QTRY_VERIFY(a.actGridEtapaAdd->isEnabled());
     QVERIFY(a.actGridEtapaDel->isEnabled());
     QVERIFY(view->BotaoAdicionar()->enabled());
+    // The processes too, while the service is being edited.
+    QVERIFY(processos->BotaoAdicionar()->enabled());
+    QVERIFY(processos->BotaoExcluir()->enabled());
     // "Localizar" shows the grid's find panel, as its own button does.
     const auto antes = view->findPanelDisplayMode();
     a.actGridEtapaLocalizar->trigger();
