@@ -269,6 +269,10 @@ void TProjetoAcoes::AtualizarEstadoAcoes()
     acnAlocarProjeto->setEnabled(j.acnPesquisar->isEnabled());
     actGridEtapaAdd->setEnabled(editando);
     actGridEtapaDel->setEnabled(editando);
+    // The grids add and delete rows while the service, not the row, is being edited.
+    for (TMvGrid* grade : {j.grdEtapas, j.grdProcessos})
+        if (TMvGridDBTableView* view = grade->activeTableView())
+            view->RefreshActionsState(j.cdsCadastro);
     if (j.Paineis)
         j.Paineis->AtualizarEstadoAcoes(editando);
     AtualizarAcoes();

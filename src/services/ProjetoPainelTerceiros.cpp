@@ -21,6 +21,9 @@
 bool PesquisarFornecedorServTerceiro(QWidget* owner, TMvClientDataSet& parceiros, int& codigo, QString& nome)
 {
     const QString titulo = QStringLiteral("PN Sugerido");
+    // The search takes its columns from the partners' fields, also before any search ran.
+    if (!parceiros.active())
+        parceiros.OpenEmpty();
     if (!TFMPesquisaBasica::ExecutaPesquisaSemCampoCodigo(owner, &parceiros, QStringLiteral("CODIGO, NOME, INATIVO"),
                                                           QStringLiteral("PARCEIRO_FORNECEDOR=1"), titulo, titulo, true))
         return false;

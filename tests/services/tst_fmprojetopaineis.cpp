@@ -4,6 +4,7 @@
 // orders and processes; a predecessor typed in the order grid reaching the Gantt's links; and
 // the order grid's own actions following the editing state.
 
+#include "ApplicationEvents.h"
 #include "DBImage.h"
 #include "DataSet.h"
 #include "Field.h"
@@ -12,6 +13,9 @@
 #include "ProgramLook.h"
 #include "ProjetoAcoes.h"
 #include "ProjetoAndamento.h"
+#include "ProjetoPainelTerceiros.h"
+#include "UFMPesquisaBasica.h"
+#include "UPesquisa.h"
 #include "UFMPesquisaProjeto.h"
 #include "ProjetoGantt.h"
 #include "ProjetoJanelas.h"
@@ -34,6 +38,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -96,6 +101,7 @@ private Q_SLOTS:
     void acoesDaGradeDeEtapasSeguemAEdicao();
     void apontamentosRecarregadosAoTrocarDePagina();
     void desenhoPesquisadoComAspas();
+    void fornecedorPeloBotaoDoPainelDeTerceiros();
 };
 
 void TestFMProjetoPaineis::croquiCarregadoPerguntadoELimpo()
@@ -286,12 +292,17 @@ void TestFMProjetoPaineis::acoesDaGradeDeEtapasSeguemAEdicao()
     QTRY_VERIFY(!a.actGridEtapaAdd->isEnabled());
     QVERIFY(!a.actGridEtapaDel->isEnabled());
     QVERIFY(!view->BotaoAdicionar()->enabled());
+    TMvGridDBTableView* processos = w->grdProcessos->activeTableView();
+    QVERIFY(!processos->BotaoAdicionar()->enabled());
     QVERIFY(a.actGridEtapaLocalizar->isEnabled());
     QVERIFY(a.actGridEtapaExportar->isEnabled());
     w->acnEditar->trigger();
     QTRY_VERIFY(a.actGridEtapaAdd->isEnabled());
     QVERIFY(a.actGridEtapaDel->isEnabled());
     QVERIFY(view->BotaoAdicionar()->enabled());
+    // The processes too, while the service is being edited.
+    QVERIFY(processos->BotaoAdicionar()->enabled());
+    QVERIFY(processos->BotaoExcluir()->enabled());
     // "Localizar" shows the grid's find panel, as its own button does.
     const auto antes = view->findPanelDisplayMode();
     a.actGridEtapaLocalizar->trigger();
@@ -359,6 +370,36 @@ void TestFMProjetoPaineis::desenhoPesquisadoComAspas()
     QCOMPARE(visto.metodo, int(TMetodoPesquisa::Exato));
     visto.servicos.sort();
     QCOMPARE(visto.servicos, (QStringList{QStringLiteral("108"), QStringLiteral("109")}));
+    QCOMPARE(presenter.texts(), QStringList());
+}
+
+void TestFMProjetoPaineis::fornecedorPeloBotaoDoPainelDeTerceiros()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = AbrirJanelaProjeto(QStringLiteral("109|004|105"), {1600, 900}, true);
+    QVERIFY(w);
+    TProjetoController& c = *w->Controller();
+    w->PageControl1->setItemIndex(1);
+    TPainelServTerceiro& painel = *w->pnlServTerceiro;
+    QTRY_VERIFY(painel.isVisible());
+    QCOMPARE(painel.btnFornecedor->defaultAction(), painel.acnPesquisaParceiroNegocio);
+    w->acnEditar->trigger();
+    bool achou = false;
+    NaProximaJanela<TFMPesquisaBasica>([&](TFMPesquisaBasica& d) {
+        d.acnPesquisar->trigger();
+        achou = static_cast<TPesquisa&>(d.Pesquisa()).CdsPesquisa().locate(QStringLiteral("CODIGO"), 6);
+        d.acnOk->trigger();
+    });
+    QStringList erros;
+    QObject dono;
+    mv::ApplicationEvents::instance().subscribe(&dono, [&erros](const std::exception_ptr& e) {
+        erros << mv::ApplicationEvents::describe(e);
+    });
+    QTest::mouseClick(painel.btnFornecedor, Qt::LeftButton, {}, painel.btnFornecedor->rect().center());
+    QTRY_VERIFY2(achou, qPrintable(erros.join(u'|')));
+    QTRY_COMPARE(painel.edtFornecedor->text(), QStringLiteral("GALVANOPLASTIA ESTRELA"));
+    QCOMPARE(c.cdsServ_te->fieldByName(u"COD_FORNECEDOR").asInteger(), 6);
+    QCOMPARE(erros, QStringList());
     QCOMPARE(presenter.texts(), QStringList());
 }
 
