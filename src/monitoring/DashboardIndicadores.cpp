@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTabWidget>
 #include <QValueAxis>
 #include <cmath>
 #include <optional>
@@ -258,6 +259,19 @@ void TDashboardIndicadores::CriarPaginas()
                                           QStringLiteral("CARGA MÁQUINA POR RECURSO"), PopupMenuChart);
 
     CriarParadas(pagina("grpParadas"));
+
+    // The OEE page's three charts need more height than the others: only the page shown sizes the
+    // dashboard, so the Pareto fills the window instead of taking the OEE page's height.
+    if (auto* abas = w.grpIndicadores->findChild<QTabWidget*>(QStringLiteral("tabs"), Qt::FindDirectChildrenOnly)) {
+        auto seguir = [abas] {
+            for (int i = 0; i < abas->count(); ++i)
+                if (QWidget* p = abas->widget(i))
+                    p->setSizePolicy(p->sizePolicy().horizontalPolicy(),
+                                     i == abas->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        };
+        seguir();
+        connect(abas, &QTabWidget::currentChanged, this, seguir);
+    }
 }
 
 void TDashboardIndicadores::CriarParadas(mv::LayoutGroup* pPagina)

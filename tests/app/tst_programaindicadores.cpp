@@ -19,6 +19,7 @@
 #include "chart/ParetoChart.h"
 
 #include <QComboBox>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -33,10 +34,13 @@ void abrirPeloMenu(TFMMainMenu& principal, const QString& texto)
         }
 }
 
+// The program opens maximised; under Xvfb without a window manager the run sizes it to the screen.
 void fotografar(QWidget& w, const char* nome)
 {
-    if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
-        w.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(nome));
+    if (qEnvironmentVariableIsEmpty("ZM_SCREENSHOT_DIR") || !w.screen())
+        return;
+    w.setGeometry(w.screen()->availableGeometry());
+    shelltest::saveScreenshot(w, QString::fromLatin1(nome));
 }
 
 } // namespace
@@ -86,7 +90,7 @@ private Q_SLOTS:
             for (int i = 0; i < ind.cmbOEEMaquina->count(); ++i)
                 visto.maquinasOEE << ind.cmbOEEMaquina->itemText(i);
             visto.semanasCarga = TDashboardIndicadores::Grafico(*ind.grdCargaMaquinaGrupo)->categoryCount();
-            fotografar(*principal, "indicadores-oee.png");
+            fotografar(*principal, "dashboard-indicadores-oee");
 
             w->grpIndicadores->setItemIndex(TFMDashboardProducao::tabParadas);
             QTest::qWait(300);
@@ -94,7 +98,7 @@ private Q_SLOTS:
                 visto.paradas << e.label;
                 visto.horas << e.value;
             }
-            fotografar(*principal, "indicadores-paradas.png");
+            fotografar(*principal, "dashboard-indicadores-paradas");
             principal->close();
         });
 
