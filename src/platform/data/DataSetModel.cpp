@@ -83,14 +83,21 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
 {
     if (!source)
         return;
-    connect(source, &DataSource::dataSetChanged, this, &DataSetModel::reset);
-    // A dataset that opens tells "data changed" right after: resetting on both would make every
-    // view rebuild its mapping of all rows twice. A close resets at once.
+    connect(source, &DataSource::dataSetChanged, this, [this] {
+        const DataSet* ds = m_source->dataSet();
+        if (m_openPending && readable() && ds->displayRowCount() == m_rows && ds->fieldCount() == m_columns.size()) {
+            m_openPending = false;
+            m_shown.clear();
+            return;
+        }
+        reset();
+    });
+    // A dataset that opens tells "active", then "data changed" with nothing changed between:
+    // resetting on both would make every view map all its rows twice. The reset is made on
+    // "active", so that whoever acts on it already finds the columns.
     connect(source, &DataSource::activeChanged, this, [this](bool active) {
-        if (active && readable())
-            m_openPending = true;
-        else
-            reset();
+        reset();
+        m_openPending = active && readable();
     });
     connect(source, &DataSource::rowsInserted, this, &DataSetModel::rowsInsertedAt);
     connect(source, &DataSource::rowsRemoved, this, &DataSetModel::rowsRemovedAt);
@@ -145,7 +152,8 @@ void DataSetModel::reset()
 
 void DataSetModel::rowsInsertedAt(int first, int count)
 {
-    if (m_openPending || !readable() || first < 0 || first > m_rows || count <= 0) {
+    m_openPending = false;
+    if (!readable() || first < 0 || first > m_rows || count <= 0) {
         reset();
         return;
     }
@@ -161,7 +169,8 @@ void DataSetModel::rowsInsertedAt(int first, int count)
 
 void DataSetModel::rowsRemovedAt(int first, int count)
 {
-    if (m_openPending || !readable() || first < 0 || first + count > m_rows || count <= 0) {
+    m_openPending = false;
+    if (!readable() || first < 0 || first + count > m_rows || count <= 0) {
         reset();
         return;
     }
@@ -176,8 +185,6 @@ void DataSetModel::rowsRemovedAt(int first, int count)
 
 void DataSetModel::rowChangedAt(int row)
 {
-    if (m_openPending)
-        return;
     if (!readable() || m_source->dataSet()->displayRowCount() != m_rows) {
         reset();
         return;
