@@ -147,12 +147,22 @@ private Q_SLOTS:
         DataSetModel model(&source);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        // whoever acts on the open (a column's delegate set, say) finds the columns and rows
+        int colunasVistas = -1, linhasVistas = -1;
+        connect(&source, &DataSource::activeChanged, &model, [&](bool ativo) {
+            if (ativo) {
+                colunasVistas = model.columnCount();
+                linhasVistas = model.rowCount();
+            }
+        });
         ds.close();
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(reset.count() >= 1);
         reset.clear();
         ds.loadFromPacket(flatPacket(5));
         QCOMPARE(reset.count(), 1);
+        QCOMPARE(colunasVistas, 4);
+        QCOMPARE(linhasVistas, 5);
         QCOMPARE(model.rowCount(), 5);
         QCOMPARE(model.data(model.index(4, 1)).toString(), QStringLiteral("N5"));
         QCOMPARE(model.currentRow(), 0);
