@@ -234,6 +234,7 @@ int main(int argc, char** argv)
     const QString parametro = QString::number(Servico);
     editor.FormShow(parametro);
     const int windowRequests = stand.requestsSince(beforeWindow);
+    const QString windowList = stand.requestList(beforeWindow);
     if (editor.cdsEtapa->recordCount() != Ordens || page.dbsEtapas().eventCount() != Ordens) {
         std::fprintf(stderr, "bench_projeto: the editor did not open the service (%d orders, %d bars)\n",
                      editor.cdsEtapa->recordCount(), page.dbsEtapas().eventCount());
@@ -245,7 +246,7 @@ int main(int argc, char** argv)
     std::printf("bench_projeto: service of %d orders, %d processes, client -> TLS loopback -> stand-in -> SQLite\n",
                 Ordens, Ordens * Processos);
     std::printf("window   requests %d to create the window and open the service (its side datasets read once): %s\n",
-                windowRequests, qPrintable(stand.requestList(beforeWindow)));
+                windowRequests, qPrintable(windowList));
 
     if (only.isEmpty() || only == "open") {
         std::vector<double> stack, floor, provider, requests;

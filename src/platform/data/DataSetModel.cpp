@@ -83,8 +83,22 @@ DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTable
 {
     if (!source)
         return;
-    connect(source, &DataSource::dataSetChanged, this, &DataSetModel::reset);
-    connect(source, &DataSource::activeChanged, this, &DataSetModel::reset);
+    connect(source, &DataSource::dataSetChanged, this, [this] {
+        const DataSet* ds = m_source->dataSet();
+        if (m_openPending && readable() && ds->displayRowCount() == m_rows && ds->fieldCount() == m_columns.size()) {
+            m_openPending = false;
+            m_shown.clear();
+            return;
+        }
+        reset();
+    });
+    // A dataset that opens tells "active", then "data changed" with nothing changed between:
+    // resetting on both would make every view map all its rows twice. The reset is made on
+    // "active", so that whoever acts on it already finds the columns.
+    connect(source, &DataSource::activeChanged, this, [this](bool active) {
+        reset();
+        m_openPending = active && readable();
+    });
     connect(source, &DataSource::rowsInserted, this, &DataSetModel::rowsInsertedAt);
     connect(source, &DataSource::rowsRemoved, this, &DataSetModel::rowsRemovedAt);
     connect(source, &DataSource::rowChanged, this, &DataSetModel::rowChangedAt);
@@ -109,6 +123,7 @@ bool DataSetModel::readable() const
 
 void DataSetModel::reset()
 {
+    m_openPending = false;
     beginResetModel();
     m_shown.clear();
     m_columns.clear();
@@ -137,6 +152,7 @@ void DataSetModel::reset()
 
 void DataSetModel::rowsInsertedAt(int first, int count)
 {
+    m_openPending = false;
     if (!readable() || first < 0 || first > m_rows || count <= 0) {
         reset();
         return;
@@ -153,6 +169,7 @@ void DataSetModel::rowsInsertedAt(int first, int count)
 
 void DataSetModel::rowsRemovedAt(int first, int count)
 {
+    m_openPending = false;
     if (!readable() || first < 0 || first + count > m_rows || count <= 0) {
         reset();
         return;

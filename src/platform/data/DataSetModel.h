@@ -79,6 +79,8 @@ private:
     int m_changeDelta = 0; // +count while announcing an insert, -count for a removal
     QList<Column> m_columns;
     int m_rows = 0;
+    // Reset as its dataset opened: the open's "data changed", which follows at once, needs none.
+    bool m_openPending = false;
     int m_currentRow = -1;
     /// What the views were last given, per cell and role, for the time the dataset cannot be read:
     /// a fixed table addressed by row and column, so the last screens stay (a page is consecutive

@@ -138,6 +138,41 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("OUTRO"));
     }
 
+    void opensAndClosesWithOneResetEach()
+    {
+        // An open tells "active" and "data changed": the views rebuild their rows once.
+        DataSet ds;
+        ds.loadFromPacket(flatPacket(3));
+        DataSource source(&ds);
+        DataSetModel model(&source);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        // whoever acts on the open (a column's delegate set, say) finds the columns and rows
+        int colunasVistas = -1, linhasVistas = -1;
+        connect(&source, &DataSource::activeChanged, &model, [&](bool ativo) {
+            if (ativo) {
+                colunasVistas = model.columnCount();
+                linhasVistas = model.rowCount();
+            }
+        });
+        ds.close();
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(reset.count() >= 1);
+        reset.clear();
+        ds.loadFromPacket(flatPacket(5));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(colunasVistas, 4);
+        QCOMPARE(linhasVistas, 5);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.data(model.index(4, 1)).toString(), QStringLiteral("N5"));
+        QCOMPARE(model.currentRow(), 0);
+        ds.last();
+        ds.append();
+        QCOMPARE(model.rowCount(), 6);
+        ds.cancel();
+        QCOMPARE(model.rowCount(), 5);
+    }
+
     void snapshotKeepsTheRecentScreensOnly()
     {
         // Scrolling through a large dataset must not keep a copy of every cell ever shown.
