@@ -121,7 +121,9 @@ void GridProxyModel::setSourceModel(QAbstractItemModel* model)
         for (const SortKey& k : std::as_const(m_sortKeys))
             if (k.column < sourceModel()->columnCount())
                 kept << k;
-        if (kept.size() != m_sortKeys.size())
+        // Sorted again even with the same keys: the rows of a reset source are mapped unsorted
+        // when its sort column was lost while it was closed.
+        if (kept.size() != m_sortKeys.size() || !kept.isEmpty())
             setSortKeys(kept);
     });
 }
