@@ -98,24 +98,7 @@ private Q_SLOTS:
         mv::registerFormClass<TFMDashboardProducao>();
     }
     void cleanupTestCase() { m_look.reset(); }
-    void init()
-    {
-        const QDateTime agora(QDate(2024, 1, 16), QTime(10, 0));
-        srv::sql::setFixedNow(agora);
-        terceiros::DefinirRelogio([agora] { return agora; });
-        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMDashboardProducao"), fixture(), StandInServer::Setup{});
-        m_stand->logInClient();
-        m_frame = std::make_unique<TestMainFrame>();
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        m_w = qobject_cast<TFMDashboardProducao*>(AbrirFormularioPorNome(QStringLiteral("TFMDashboardProducao")));
-        QVERIFY(m_w);
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        m_t = m_w->findChild<TDashboardTerceiros*>();
-        QVERIFY(m_t);
-        m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabTerceiros);
-        QTRY_VERIFY(tabela()->isVisible());
-    }
+    void init() { abrir(fixture()); }
     void cleanup()
     {
         delete m_w.data();
@@ -132,8 +115,27 @@ private Q_SLOTS:
     void removeReceipt();
     void undoReadsWhatTheServerHoldsNow();
     void refusedProcessApplyIsTold();
+    void demoHasRequestsInEveryState();
 
 private:
+    void abrir(const QString& pDados)
+    {
+        const QDateTime agora(QDate(2024, 1, 16), QTime(10, 0));
+        srv::sql::setFixedNow(agora);
+        terceiros::DefinirRelogio([agora] { return agora; });
+        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMDashboardProducao"), pDados, StandInServer::Setup{});
+        m_stand->logInClient();
+        m_frame = std::make_unique<TestMainFrame>();
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        m_w = qobject_cast<TFMDashboardProducao*>(AbrirFormularioPorNome(QStringLiteral("TFMDashboardProducao")));
+        QVERIFY(m_w);
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_t = m_w->findChild<TDashboardTerceiros*>();
+        QVERIFY(m_t);
+        m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabTerceiros);
+        QTRY_VERIFY(tabela()->isVisible());
+    }
     QTableView* tabela() { return m_t->grdServicoTerceirosDBTableView->tableView(); }
     QStringList chaves()
     {
@@ -206,6 +208,24 @@ void TestDashboardTerceiros::filters()
     pesquisar(opcao, servico);
     QCOMPARE(erros.textos, QStringList());
     QCOMPARE(chaves(), esperado);
+}
+
+void TestDashboardTerceiros::demoHasRequestsInEveryState()
+{
+    if (StandInServer::demoRows().isEmpty())
+        QSKIP("the demo rows are not in the resources");
+    cleanup();
+    abrir(StandInServer::demoRows());
+    Erros erros;
+    pesquisar(0);
+    QCOMPARE(chaves(), QStringList({"109/4/1"}));
+    pesquisar(1);
+    QCOMPARE(chaves(), QStringList({"103/1/1", "108/1/1"})); // 108: sent, RECEBIDO left empty
+    pesquisar(2);
+    QCOMPARE(chaves(), QStringList({"104/1/1"}));
+    pesquisar(3);
+    QCOMPARE(chaves(), QStringList({"101/1/1", "103/1/1", "104/1/1", "105/1/1", "108/1/1", "109/4/1"}));
+    QCOMPARE(erros.textos, QStringList());
 }
 
 void TestDashboardTerceiros::removeDispatch()
