@@ -118,6 +118,9 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                 f->setReadOnly(false);
     };
     cdsGrupoTerceiro = consulta("cdsGrupoTerceiro", "dspGrupoTerceiro");
+    // the send tab shows the request's group through the group list
+    cdsPendentes->addLookupField(QStringLiteral("GRUPO_TERCEIRO"), FieldType::String, QStringLiteral("COD_SUB_GRU_SERV_TER"),
+                                 cdsGrupoTerceiro, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 100);
     cdsParceiros = consulta("cdsParceiros", "dspParceiroNegocio");
     cdsParceiros->setCommandText(QStringLiteral("SELECT CODIGO, NOME, INATIVO FROM TCLIENTE WHERE PARCEIRO_FORNECEDOR = 1 ORDER BY NOME"));
     cdsParceiroNegocio = DeclararPesquisa(*this, QStringLiteral("cdsParceiroNegocio"), QStringLiteral("dspParceiroNegocio"),
@@ -244,7 +247,7 @@ void TFMGerenciamentoST::CriarAba(int pAba)
          {QStringLiteral("COD_OS_COMPLETO"), QStringLiteral("Código OS")},
          {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código do produto")},
          {envio ? QStringLiteral("TITULO_OS_AUX") : QStringLiteral("DESCRICAO_OS"), QStringLiteral("Descrição da OS")},
-         {QStringLiteral("GRUPO_SERV_TER"), grupo},
+         {envio ? QStringLiteral("GRUPO_TERCEIRO") : QStringLiteral("GRUPO_SERV_TER"), grupo},
          {QStringLiteral("DT_INCIO_PREVISTO"), QStringLiteral("Inicio previsto")},
          {QStringLiteral("DT_TERMINO_PREVISTO"), QStringLiteral("Termino previsto")},
          {QStringLiteral("FORNECEDOR"), envio ? QStringLiteral("Parceiro de negócio sugerido") : QStringLiteral("Parceiro de negócio sugerido ")},

@@ -225,6 +225,12 @@ void TestDashboardTerceiros::demoHasRequestsInEveryState()
     QCOMPARE(chaves(), QStringList({"104/1/1"}));
     pesquisar(3);
     QCOMPARE(chaves(), QStringList({"101/1/1", "103/1/1", "104/1/1", "105/1/1", "108/1/1", "109/4/1"}));
+    // the group column looks the sub-group up in the group list
+    const QAbstractItemModel* m = tabela()->model();
+    QStringList grupos;
+    for (int r = 0; r < m->rowCount(); ++r)
+        grupos << m->index(r, colunaDoCampo(m, QStringLiteral("GRUPO_TERCEIRO"))).data().toString();
+    QCOMPARE(grupos, QStringList({"ZINCAGEM", "PINTURA", "TÊMPERA", "ZINCAGEM", "PINTURA", "TÊMPERA"}));
     QCOMPARE(erros.textos, QStringList());
 }
 

@@ -245,7 +245,8 @@ void TestFMGerenciamentoST::opensInSendMode()
     QVERIFY(m_w->acnEnviar->isEnabled());
     QVERIFY(!m_w->acnReceber->isEnabled());
     QCOMPARE(chaves(m_w->gridPendEnvio), QStringList({"57/2/1", "57/2/2", "57/2/3", "58/1/1"}));
-    QCOMPARE(coluna(m_w->gridPendEnvio, QStringLiteral("GRUPO_SERV_TER")), QStringList({"ZINCAGEM", "ZINCAGEM", "PINTURA", "ZINCAGEM"}));
+    // the send tab looks the group up in the group list by COD_SUB_GRU_SERV_TER
+    QCOMPARE(coluna(m_w->gridPendEnvio, QStringLiteral("GRUPO_TERCEIRO")), QStringList({"ZINCAGEM", "ZINCAGEM", "PINTURA", "ZINCAGEM"}));
     QCOMPARE(m_w->cbParceiros->count(), 7); // the empty item and the six suppliers, not the customer
     // the record keys do nothing here
     for (QAction* a : {m_w->acnNovo, m_w->acnEditar, m_w->acnExcluir, m_w->acnGravar, m_w->acnPesquisar, m_w->acnUltimo}) {
