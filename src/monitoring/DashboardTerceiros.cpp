@@ -93,6 +93,7 @@ TDashboardTerceiros::TDashboardTerceiros(TFMDashboardProducao* pJanela) : QObjec
     THabilitarBotoes botoes;
     botoes.AdicionarExcluir = botoes.Gravar = botoes.Cancelar = false;
     vista->SetHabilitarBotoes(botoes);
+    vista->DataController()->AutoCreateColumns = false; // only the columns below
     vista->setDataSource(new mv::data::DataSource(cdsTerceiros, this));
     const char* colunas[][2] = {{"N_SERVICO", "Nº do serviço"},
                                 {"TITULO_OS", "Título do serviço"},

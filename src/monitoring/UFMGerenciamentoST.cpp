@@ -196,6 +196,7 @@ TMvGrid* TFMGerenciamentoST::CriarGrade(mv::LayoutGroup* pGrupo, const QString& 
     botoes.AdicionarExcluir = botoes.Localizar = botoes.Exportar = botoes.Agrupar = false;
     botoes.Gravar = botoes.Cancelar = botoes.Imprimir = botoes.ExibirEmTelaCheia = false;
     vista->SetHabilitarBotoes(botoes);
+    vista->DataController()->AutoCreateColumns = false; // only the columns below, also after a reopen
     vista->setDataSource(pFonte);
     vista->clearColumns(); // an open dataset gave it a column per field
     for (const auto& [campo, titulo] : pColunas)

@@ -1,6 +1,7 @@
 // The dashboard's "Serviço de terceiros" as the planner meets it: the list's filters with the
 // clock fixed, and both undos through the grid's buttons, also after the request changed or went
 // away on the server and with a process apply that the database refuses.
+// ZM_SCREENSHOT_DIR names a folder for a picture of the tab over the demo rows.
 
 #include "ApplicationEvents.h"
 #include "DashboardTerceiros.h"
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -57,6 +59,19 @@ INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, CO
   (1, 57, 2, 5, '57/002', 1, 'EMPRESA', 1, 1, 1, '2023-10-20 00:00:00', '501', '2023-10-30 00:00:00', '2023-10-30 00:00:00', '2023-11-01 00:00:00', 5501, 1),
   (1, 58, 1, 1, '58/001', 1, 'EMPRESA', 1, NULL, 1, '2024-01-11 00:00:00', '601', '2024-01-17 00:00:00', '2024-01-17 00:00:00', NULL, NULL, 0);
 )");
+}
+
+/// The captions of the columns shown, left to right.
+QStringList titulosVisiveis(const QTableView* t)
+{
+    QStringList out;
+    const QHeaderView* h = t->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out << t->model()->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return out;
 }
 
 int colunaDoCampo(const QAbstractItemModel* m, const QString& campo)
@@ -231,6 +246,12 @@ void TestDashboardTerceiros::demoHasRequestsInEveryState()
     for (int r = 0; r < m->rowCount(); ++r)
         grupos << m->index(r, colunaDoCampo(m, QStringLiteral("GRUPO_TERCEIRO"))).data().toString();
     QCOMPARE(grupos, QStringList({"ZINCAGEM", "PINTURA", "TÊMPERA", "ZINCAGEM", "PINTURA", "TÊMPERA"}));
+    QCOMPARE(titulosVisiveis(tabela()),
+             QStringList({"Nº do serviço", "Título do serviço", "Cód. OS completo", "Descrição da OS", "Nº do processo produtivo",
+                          "Grupo de serviço de terceiros", "Cód. Produto", "Envio previsto", "Envio efetivo", "Retorno previsto",
+                          "Retorno efetivo", "Enviado", "Recebido", "Nº NF envio", "Nº NF retorno"}));
+    if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(m_frame->grab().save(dir + QStringLiteral("/servico-de-terceiros.png")));
     QCOMPARE(erros.textos, QStringList());
 }
 

@@ -90,6 +90,20 @@ QStringList coluna(TMvGrid* g, const QString& campo)
     return out;
 }
 
+/// The captions of the columns shown, left to right.
+QStringList titulosVisiveis(TMvGrid* g)
+{
+    QStringList out;
+    const QTableView* t = vista(g)->tableView();
+    const QHeaderView* h = t->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out << t->model()->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return out;
+}
+
 /// The pending rows shown, as "os/aux/aut".
 QStringList chaves(TMvGrid* g)
 {
@@ -309,6 +323,11 @@ void TestFMGerenciamentoST::searchesDoubleQuotesAndKeepTheSelection()
     m_w->cbGrupos->setCurrentText(QStringLiteral("PINTURA"));
     clicar(*m_w, "btnPesquisarEnv");
     QCOMPARE(chaves(m_w->gridPendEnvio), QStringList({"57/2/3"}));
+    // the reloaded list keeps only the window's columns
+    QCOMPARE(titulosVisiveis(m_w->gridPendEnvio),
+             QStringList({"Número do serviço", "Titulo do serviço", "Código OS", "Código do produto", "Descrição da OS",
+                          "Grupo serviço de terceiros", "Inicio previsto", "Termino previsto", "Parceiro de negócio sugerido",
+                          "Observações"}));
     // on the receipt tab its own supplier combo filters
     irParaRecebimento();
     m_w->cbPNegocio->setCurrentText(QStringLiteral("GALVANO A"));
