@@ -81,6 +81,8 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
         a->setVisible(false);
         a->setEnabled(false);
     }
+    barEdicao->setVisible(false);
+    barNavegacao->setVisible(false);
 
     auto clienteDataSet = [this](const char* nome, const char* provedor, const char* tabela, const char* chave) {
         auto* ds = new TMvClientDataSet(this);

@@ -31,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -268,6 +269,12 @@ void TestFMGerenciamentoST::opensInSendMode()
         QVERIFY(a->shortcut().isEmpty());
     }
     QVERIFY(m_w->acnSair->isEnabled());
+    // and their bars are not shown in the ribbon
+    QVERIFY(!m_w->barEdicao->visible());
+    QVERIFY(!m_w->barNavegacao->visible());
+    QVERIFY(!m_frame->findChild<QFrame*>(QStringLiteral("barEdicao")));
+    QVERIFY(!m_frame->findChild<QFrame*>(QStringLiteral("barNavegacao")));
+    QVERIFY(m_frame->findChild<QToolButton*>(QStringLiteral("btnEnviar")));
     QTest::keyClick(vista(m_w->gridPendEnvio)->tableView(), Qt::Key_F2);
     QCOMPARE(m_w->cdsCadastro->state(), mv::data::DataSetState::Browse);
 }
