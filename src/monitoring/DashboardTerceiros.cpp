@@ -65,6 +65,12 @@ TDashboardTerceiros::TDashboardTerceiros(TFMDashboardProducao* pJanela) : QObjec
                                                  QStringLiteral("grpPesquisaTerceiros"));
     edtNServico = new QLineEdit(pesquisa);
     edtNServico->setObjectName(QStringLiteral("edtNServico"));
+    acnPesquisarServicoTerceiros = new QAction(QStringLiteral("..."), edtNServico);
+    acnPesquisarServicoTerceiros->setObjectName(QStringLiteral("acnPesquisarServicoTerceiros"));
+    acnPesquisarServicoTerceiros->setIcon(IconeReticencias());
+    connect(acnPesquisarServicoTerceiros, &QAction::triggered, this,
+            [this] { mv::runGuarded([this] { edtNServicoPropertiesButtonClick(); }); });
+    edtNServico->addAction(acnPesquisarServicoTerceiros, QLineEdit::TrailingPosition);
     pesquisa->addItem(QStringLiteral("Nº do serviço"), edtNServico);
     auto* caixa = new QGroupBox(pesquisa);
     caixa->setObjectName(QStringLiteral("grpRdPendentes"));
@@ -163,6 +169,15 @@ void TDashboardTerceiros::AbrirTerceiros()
     if (!cdsTerceiros->active())
         cdsTerceiros->open();
     CarregarLista_Terceiros();
+}
+
+void TDashboardTerceiros::edtNServicoPropertiesButtonClick()
+{
+    if (!PesquisarServico)
+        return;
+    const QString codigo = PesquisarServico();
+    if (!codigo.isNull())
+        edtNServico->setText(codigo);
 }
 
 void TDashboardTerceiros::CarregarLista_Terceiros()

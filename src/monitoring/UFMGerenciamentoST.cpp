@@ -234,7 +234,11 @@ void TFMGerenciamentoST::CriarAba(int pAba)
     pesquisa->addItem(envio ? QStringLiteral("Grupo de serviço de terceiros") : QStringLiteral("Grupo serviço de terceiros"), grupos);
     auto* servico = new QLineEdit(pesquisa);
     servico->setObjectName(envio ? QStringLiteral("edtBtnPesquisarEnv") : QStringLiteral("edtBtnPesquisarRec"));
-    servico->addAction(acnPesquisarServico, QLineEdit::TrailingPosition);
+    // the box's own ellipsis (the form's actions take their pictures from its image list)
+    auto* reticencias = new QAction(IconeReticencias(), QStringLiteral("..."), servico);
+    reticencias->setObjectName(servico->objectName() + QStringLiteral("Botao"));
+    connect(reticencias, &QAction::triggered, acnPesquisarServico, &QAction::trigger);
+    servico->addAction(reticencias, QLineEdit::TrailingPosition);
     pesquisa->addItem(QStringLiteral("Pesquisa por serviço"), servico);
     auto* pesquisar = new QPushButton(QStringLiteral("Pesquisar"), pesquisa);
     pesquisar->setObjectName(envio ? QStringLiteral("btnPesquisarEnv") : QStringLiteral("btnPesquisarRec"));

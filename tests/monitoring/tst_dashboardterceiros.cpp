@@ -131,6 +131,7 @@ private Q_SLOTS:
     void undoReadsWhatTheServerHoldsNow();
     void refusedProcessApplyIsTold();
     void demoHasRequestsInEveryState();
+    void serviceSearchFillsTheNumber();
 
 private:
     void abrir(const QString& pDados)
@@ -253,6 +254,29 @@ void TestDashboardTerceiros::demoHasRequestsInEveryState()
     if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
         QVERIFY(m_frame->grab().save(dir + QStringLiteral("/servico-de-terceiros.png")));
     QCOMPARE(erros.textos, QStringList());
+}
+
+void TestDashboardTerceiros::serviceSearchFillsTheNumber()
+{
+    QVERIFY(m_t->edtNServico->actions().contains(m_t->acnPesquisarServicoTerceiros));
+    m_t->acnPesquisarServicoTerceiros->trigger(); // no search yet: nothing happens
+    QCOMPARE(m_t->edtNServico->text(), QString());
+    int vezes = 0;
+    QString resposta = QStringLiteral("58");
+    m_t->PesquisarServico = [&] {
+        ++vezes;
+        return resposta;
+    };
+    m_t->acnPesquisarServicoTerceiros->trigger();
+    QCOMPARE(vezes, 1);
+    QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
+    QTest::mouseClick(m_w->findChild<QPushButton*>(QStringLiteral("btnPesquisarTerceiros")), Qt::LeftButton);
+    QCOMPARE(chaves(), QStringList({"58/1/1"}));
+    resposta = QString(); // the search had no row: the box keeps its text
+    m_t->acnPesquisarServicoTerceiros->trigger();
+    QCOMPARE(vezes, 2);
+    QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
+    m_t->PesquisarServico = {};
 }
 
 void TestDashboardTerceiros::removeDispatch()

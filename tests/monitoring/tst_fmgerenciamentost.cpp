@@ -511,9 +511,12 @@ void TestFMGerenciamentoST::serviceSearchFillsTheVisibleTab()
     QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
     irParaRecebimento();
     escolher(QStringLiteral("57"));
-    const QList<QAction*> botoes = m_w->edtBtnPesquisarRec->actions();
-    QVERIFY(botoes.contains(m_w->acnPesquisarServico));
-    m_w->acnPesquisarServico->trigger();
+    // the box's ellipsis runs the search
+    auto* botao = m_w->edtBtnPesquisarRec->findChild<QAction*>(QStringLiteral("edtBtnPesquisarRecBotao"));
+    QVERIFY(botao);
+    QVERIFY(m_w->edtBtnPesquisarRec->actions().contains(botao));
+    QVERIFY(!botao->icon().isNull());
+    botao->trigger();
     QCOMPARE(m_w->edtBtnPesquisarRec->text(), QStringLiteral("57"));
     QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
 }
