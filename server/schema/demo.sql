@@ -188,12 +188,12 @@ INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CO
 -- outsourced requests, one per outsourced process: pending, sent, received
 INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, N_SERVICO, POSICAO_DESENHO,
                       COD_FORNECEDOR, FORNECEDOR, ELABORADO_POR, DATA, DESCRICAO, QTDE_UN, QTDE, QTDE_RECEBIDA,
-                      UNIDADE, VL_UNITARIO, TOTAL, DT_ENVIO, DT_PREVISTA_ENTREGA, DT_RECEBIMENTO, DT_NECESSIDADE,
+                      UNIDADE, VL_UNITARIO, TOTAL, DT_ENVIO, DT_PREVISTA_ENTREGA, DT_PREVISTA_RECEBIMENTO, DT_RECEBIMENTO, DT_NECESSIDADE,
                       NF_ENVIO, NF_RECEBIMENTO, ENVIADO, RECEBIDO, SOLICITADO, DESCRICAO_OS, COD_GRUPO_SERV_TER,
                       GRUPO_SERV_TER, COD_SUB_GRU_SERV_TER, SUB_GRUPO_SERV_TER) VALUES
-  (1, 101, 1, 1, '101/001', '101', '1', 6, 'GALVANOPLASTIA ESTRELA', 'ADMIN', datetime(zm_getdate(), '-2 days'), 'Zincagem branca.', 1, 10, 0, 'PC', 2.5, 25, NULL, datetime(zm_getdate(), '+12 days'), NULL, datetime(zm_getdate(), '+14 days'), NULL, NULL, 0, 0, 1, 'EIXO', 1, 'SERVIÇOS DE TERCEIROS', 1, 'ZINCAGEM'),
-  (1, 103, 1, 1, '103/001', '103', '1', 8, 'PINTURA ARCO-ÍRIS', 'ADMIN', datetime(zm_getdate(), '-5 days'), 'Pintura epóxi cinza.', 1, 4, 0, 'PC', 30, 120, datetime(zm_getdate(), '-3 days'), datetime(zm_getdate(), '+1 days'), NULL, datetime(zm_getdate(), '+2 days'), '1203', NULL, 1, 0, 1, 'BASE DO SUPORTE', 1, 'SERVIÇOS DE TERCEIROS', 3, 'PINTURA'),
-  (1, 104, 1, 1, '104/001', '104', '1', 7, 'TRATAMENTO TÉRMICO FÊNIX', 'ADMIN', datetime(zm_getdate(), '-20 days'), 'Têmpera e revenimento.', 1, 2, 1, 'PC', 80, 160, datetime(zm_getdate(), '-15 days'), datetime(zm_getdate(), '-8 days'), datetime(zm_getdate(), '-7 days'), datetime(zm_getdate(), '-8 days'), '1188', 5520, 1, 1, 1, 'CAMISA DO CILINDRO', 1, 'SERVIÇOS DE TERCEIROS', 2, 'TÊMPERA');
+  (1, 101, 1, 1, '101/001', '101', '1', 6, 'GALVANOPLASTIA ESTRELA', 'ADMIN', datetime(zm_getdate(), '-2 days'), 'Zincagem branca.', 1, 10, 0, 'PC', 2.5, 25, NULL, datetime(zm_getdate(), '+12 days'), NULL, NULL, datetime(zm_getdate(), '+14 days'), NULL, NULL, 0, 0, 1, 'EIXO', 1, 'SERVIÇOS DE TERCEIROS', 1, 'ZINCAGEM'),
+  (1, 103, 1, 1, '103/001', '103', '1', 8, 'PINTURA ARCO-ÍRIS', 'ADMIN', datetime(zm_getdate(), '-5 days'), 'Pintura epóxi cinza.', 1, 4, 0, 'PC', 30, 120, datetime(zm_getdate(), '-3 days'), datetime(zm_getdate(), '+1 days'), datetime(zm_getdate(), '+2 days'), NULL, datetime(zm_getdate(), '+2 days'), '1203', NULL, 1, 0, 1, 'BASE DO SUPORTE', 1, 'SERVIÇOS DE TERCEIROS', 3, 'PINTURA'),
+  (1, 104, 1, 1, '104/001', '104', '1', 7, 'TRATAMENTO TÉRMICO FÊNIX', 'ADMIN', datetime(zm_getdate(), '-20 days'), 'Têmpera e revenimento.', 1, 2, 1, 'PC', 80, 160, datetime(zm_getdate(), '-15 days'), datetime(zm_getdate(), '-8 days'), datetime(zm_getdate(), '-9 days'), datetime(zm_getdate(), '-7 days'), datetime(zm_getdate(), '-8 days'), '1188', 5520, 1, 1, 1, 'CAMISA DO CILINDRO', 1, 'SERVIÇOS DE TERCEIROS', 2, 'TÊMPERA');
 
 -- time logs (COD_BARR = process number as text); setup logs carry the setup stop reason 2
 INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, SUBTITULO, N_DESENHO,
@@ -411,9 +411,24 @@ INSERT INTO TPRO_PRO (COD_EMPRESA, COD_OS, COD_OS_AUX, COD_OS_COMPLETO, AUT_, CO
   (1, 109, 6, '109/006', 108, 108, 10, 'TRY-OUT NA INJETORA DO CLIENTE', 8, 'INSPEÇÃO', 7, 'MESA DE INSPEÇÃO', 0, '1899-12-30 00:00:00', '1899-12-30 00:00:00', 4, 4, 4, '04:00:00', '04:00:00', 0, 0, 0, NULL, 0, 0);
 INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, N_SERVICO, POSICAO_DESENHO, COD_FORNECEDOR,
                       FORNECEDOR, ELABORADO_POR, DATA, DESCRICAO, QTDE_UN, QTDE, QTDE_RECEBIDA, UNIDADE, ENVIADO, RECEBIDO,
-                      SOLICITADO, DESCRICAO_OS, COD_GRUPO_SERV_TER, GRUPO_SERV_TER, COD_SUB_GRU_SERV_TER, SUB_GRUPO_SERV_TER) VALUES
+                      SOLICITADO, DESCRICAO_OS, COD_GRUPO_SERV_TER, GRUPO_SERV_TER, COD_SUB_GRU_SERV_TER, SUB_GRUPO_SERV_TER,
+                      DT_PREVISTA_ENTREGA) VALUES
   (1, 109, 4, 1, '109/004', '109', '1', 7, 'TRATAMENTO TÉRMICO FÊNIX', 'ADMIN', datetime(zm_getdate(), '-1 days'),
-   'Têmpera e revenimento das placas.', 1, 2, 0, 'PC', 0, 0, 1, 'TRATAMENTO TÉRMICO', 1, 'SERVIÇOS DE TERCEIROS', 2, 'TÊMPERA');
+   'Têmpera e revenimento das placas.', 1, 2, 0, 'PC', 0, 0, 1, 'TRATAMENTO TÉRMICO', 1, 'SERVIÇOS DE TERCEIROS', 2, 'TÊMPERA',
+   datetime(zm_getdate(), '+2 days'));
+-- outsourced requests in every state: besides the ones above (to send, sent, received a week ago), one sent by an
+-- older editor that left RECEBIDO empty (it is still awaited) and one received long ago (listed only under "Todos")
+INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, N_SERVICO, POSICAO_DESENHO, COD_FORNECEDOR,
+                      FORNECEDOR, ELABORADO_POR, DATA, DESCRICAO, QTDE_UN, QTDE, QTDE_RECEBIDA, UNIDADE, ENVIADO, RECEBIDO,
+                      SOLICITADO, DESCRICAO_OS, COD_GRUPO_SERV_TER, GRUPO_SERV_TER, COD_SUB_GRU_SERV_TER, SUB_GRUPO_SERV_TER,
+                      DT_ENVIO, DT_PREVISTA_ENTREGA, DT_PREVISTA_RECEBIMENTO, DT_RECEBIMENTO, NF_ENVIO, NF_RECEBIMENTO) VALUES
+  (1, 108, 1, 1, '108/001', '108', '1', 8, 'PINTURA ARCO-ÍRIS', 'ADMIN', datetime(zm_getdate(), '-4 days'),
+   'Pintura eletrostática da carcaça.', 1, 8, 0, 'PC', 1, NULL, 1, 'CARCAÇA', 1, 'SERVIÇOS DE TERCEIROS', 3, 'PINTURA',
+   datetime(zm_getdate(), '-2 days'), datetime(zm_getdate(), '-2 days'), datetime(zm_getdate(), '+4 days'), NULL, '1215', NULL),
+  (1, 105, 1, 1, '105/001', '105', '1', 6, 'GALVANOPLASTIA ESTRELA', 'ADMIN', datetime(zm_getdate(), '-70 days'),
+   'Zincagem das buchas.', 1, 50, 1, 'PC', 1, 1, 1, 'BUCHA', 1, 'SERVIÇOS DE TERCEIROS', 1, 'ZINCAGEM',
+   datetime(zm_getdate(), '-60 days'), datetime(zm_getdate(), '-60 days'), datetime(zm_getdate(), '-48 days'),
+   datetime(zm_getdate(), '-45 days'), '1102', 4410);
 INSERT INTO TCTRL_PH (CODIGO, COD_EMPRESA, COD_OS, COD_OS_AUX, COD_BARR, COD_OS_COMPLETO, SUBTITULO, N_DESENHO,
                       POSICAO_DESENHO, FUNCIONARIO, DATA, INICIO, DATA_FIM, FIM, TOTAL_HS, MAQUINA, COD_MAQUINA,
                       TP_MAQUINA, COD_TP_MAQUINA, MOTIVO_PARADA, QTDE_PECA_CONFORME, QTDE_PECA_NAO_CONFORME, QTDETOTAL) VALUES

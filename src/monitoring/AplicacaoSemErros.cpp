@@ -1,5 +1,8 @@
 #include "AplicacaoSemErros.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include "DataSet.h"
 #include "Exceptions.h"
 
@@ -30,4 +33,18 @@ bool AplicarSemErros(mv::data::DataSet& ds, QString& pErro)
     ds.cancelUpdates();
     pErro = primeiro.isEmpty() ? QStringLiteral("o servidor recusou a gravação.") : primeiro;
     return false;
+}
+
+QIcon IconeReticencias()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter pintor(&p);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(Qt::NoPen);
+    pintor.setBrush(QColor(60, 60, 60));
+    for (int i = 0; i < 3; ++i)
+        pintor.drawEllipse(QRectF(1.5 + i * 5, 10, 3, 3));
+    pintor.end();
+    return QIcon(p);
 }

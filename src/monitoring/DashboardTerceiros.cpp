@@ -54,6 +54,9 @@ TDashboardTerceiros::TDashboardTerceiros(TFMDashboardProducao* pJanela) : QObjec
     };
     cdsTerceiros = consulta("cdsTerceiros", "dspJoinTerceiros");
     cdsGrupoTerceiro = consulta("cdsGrupoTerceiro", "dspGrupoTerceiro");
+    // the group column shows the request's sub-group through the group list
+    cdsTerceiros->addLookupField(QStringLiteral("GRUPO_TERCEIRO"), mv::data::FieldType::String, QStringLiteral("COD_SUB_GRU_SERV_TER"),
+                                 cdsGrupoTerceiro, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 100);
     cdsTSERV_TE = cliente("cdsTSERV_TE", "dspTSERV_TE", "TSERV_TE", "AUT_");
     cdsTPRO_PRO = cliente("cdsTPRO_PRO", "dspTPRO_PRO", "TPRO_PRO", "CODIGO");
 
@@ -62,6 +65,12 @@ TDashboardTerceiros::TDashboardTerceiros(TFMDashboardProducao* pJanela) : QObjec
                                                  QStringLiteral("grpPesquisaTerceiros"));
     edtNServico = new QLineEdit(pesquisa);
     edtNServico->setObjectName(QStringLiteral("edtNServico"));
+    acnPesquisarServicoTerceiros = new QAction(QStringLiteral("..."), edtNServico);
+    acnPesquisarServicoTerceiros->setObjectName(QStringLiteral("acnPesquisarServicoTerceiros"));
+    acnPesquisarServicoTerceiros->setIcon(IconeReticencias());
+    connect(acnPesquisarServicoTerceiros, &QAction::triggered, this,
+            [this] { mv::runGuarded([this] { edtNServicoPropertiesButtonClick(); }); });
+    edtNServico->addAction(acnPesquisarServicoTerceiros, QLineEdit::TrailingPosition);
     pesquisa->addItem(QStringLiteral("Nº do serviço"), edtNServico);
     auto* caixa = new QGroupBox(pesquisa);
     caixa->setObjectName(QStringLiteral("grpRdPendentes"));
@@ -90,13 +99,14 @@ TDashboardTerceiros::TDashboardTerceiros(TFMDashboardProducao* pJanela) : QObjec
     THabilitarBotoes botoes;
     botoes.AdicionarExcluir = botoes.Gravar = botoes.Cancelar = false;
     vista->SetHabilitarBotoes(botoes);
+    vista->DataController()->AutoCreateColumns = false; // only the columns below
     vista->setDataSource(new mv::data::DataSource(cdsTerceiros, this));
     const char* colunas[][2] = {{"N_SERVICO", "Nº do serviço"},
                                 {"TITULO_OS", "Título do serviço"},
                                 {"COD_OS_COMPLETO", "Cód. OS completo"},
                                 {"TITULO_OS_AUX", "Descrição da OS"},
                                 {"CODIGO", "Nº do processo produtivo"},
-                                {"GRUPO_SERV_TER", "Grupo de serviço de terceiros"},
+                                {"GRUPO_TERCEIRO", "Grupo de serviço de terceiros"},
                                 {"CODIGO_PRODUTO", "Cód. Produto"},
                                 {"DT_INCIO_PREVISTO", "Envio previsto"},
                                 {"DT_ENVIO", "Envio efetivo"},
@@ -153,11 +163,21 @@ void TDashboardTerceiros::AbrirTerceiros()
     for (TMvClientDataSet* ds : {cdsTSERV_TE, cdsTPRO_PRO})
         if (!ds->active())
             ds->OpenEmpty();
+    // the group list first: the list's group column is looked up in it
+    if (!cdsGrupoTerceiro->active())
+        cdsGrupoTerceiro->open();
     if (!cdsTerceiros->active())
         cdsTerceiros->open();
     CarregarLista_Terceiros();
-    if (!cdsGrupoTerceiro->active())
-        cdsGrupoTerceiro->open();
+}
+
+void TDashboardTerceiros::edtNServicoPropertiesButtonClick()
+{
+    if (!PesquisarServico)
+        return;
+    const QString codigo = PesquisarServico();
+    if (!codigo.isNull())
+        edtNServico->setText(codigo);
 }
 
 void TDashboardTerceiros::CarregarLista_Terceiros()

@@ -5,6 +5,8 @@
 // server by key just before editing them, so it acts on what the server holds now.
 
 #include <QObject>
+#include <QString>
+#include <functional>
 
 class QAction;
 class QButtonGroup;
@@ -39,12 +41,21 @@ public:
     QAction* acnremoverEnvio;
     QAction* acnRemoverRecebimento;
     QAction* acnPesquisarTerceiros;
+    /// The ellipsis of edtNServico.
+    QAction* acnPesquisarServicoTerceiros;
+
+    /// The dashboard's service search (its PesquisarServico): runs the search dialog and gives the
+    /// CODIGO of the service search's current row as text, a null text when it has none. Until the
+    /// dashboard sets it the ellipsis does nothing.
+    std::function<QString()> PesquisarServico;
 
     /// Entering the tab: the lists opened, the filter applied.
     void AbrirTerceiros();
     void CarregarLista_Terceiros();
     void RemoverEnvio();
     void RemoverRecebimento();
+    /// The ellipsis of edtNServico: runs PesquisarServico and shows the service chosen.
+    void edtNServicoPropertiesButtonClick();
 
 private:
     /// The request and process of the focused row, read from the server; false (after telling

@@ -81,6 +81,8 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
         a->setVisible(false);
         a->setEnabled(false);
     }
+    barEdicao->setVisible(false);
+    barNavegacao->setVisible(false);
 
     auto clienteDataSet = [this](const char* nome, const char* provedor, const char* tabela, const char* chave) {
         auto* ds = new TMvClientDataSet(this);
@@ -118,6 +120,9 @@ TFMGerenciamentoST::TFMGerenciamentoST(QWidget* AOwner) : TFMDBMdiChild(AOwner)
                 f->setReadOnly(false);
     };
     cdsGrupoTerceiro = consulta("cdsGrupoTerceiro", "dspGrupoTerceiro");
+    // the send tab shows the request's group through the group list
+    cdsPendentes->addLookupField(QStringLiteral("GRUPO_TERCEIRO"), FieldType::String, QStringLiteral("COD_SUB_GRU_SERV_TER"),
+                                 cdsGrupoTerceiro, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), 100);
     cdsParceiros = consulta("cdsParceiros", "dspParceiroNegocio");
     cdsParceiros->setCommandText(QStringLiteral("SELECT CODIGO, NOME, INATIVO FROM TCLIENTE WHERE PARCEIRO_FORNECEDOR = 1 ORDER BY NOME"));
     cdsParceiroNegocio = DeclararPesquisa(*this, QStringLiteral("cdsParceiroNegocio"), QStringLiteral("dspParceiroNegocio"),
@@ -193,6 +198,7 @@ TMvGrid* TFMGerenciamentoST::CriarGrade(mv::LayoutGroup* pGrupo, const QString& 
     botoes.AdicionarExcluir = botoes.Localizar = botoes.Exportar = botoes.Agrupar = false;
     botoes.Gravar = botoes.Cancelar = botoes.Imprimir = botoes.ExibirEmTelaCheia = false;
     vista->SetHabilitarBotoes(botoes);
+    vista->DataController()->AutoCreateColumns = false; // only the columns below, also after a reopen
     vista->setDataSource(pFonte);
     vista->clearColumns(); // an open dataset gave it a column per field
     for (const auto& [campo, titulo] : pColunas)
@@ -228,7 +234,11 @@ void TFMGerenciamentoST::CriarAba(int pAba)
     pesquisa->addItem(envio ? QStringLiteral("Grupo de serviço de terceiros") : QStringLiteral("Grupo serviço de terceiros"), grupos);
     auto* servico = new QLineEdit(pesquisa);
     servico->setObjectName(envio ? QStringLiteral("edtBtnPesquisarEnv") : QStringLiteral("edtBtnPesquisarRec"));
-    servico->addAction(acnPesquisarServico, QLineEdit::TrailingPosition);
+    // the box's own ellipsis (the form's actions take their pictures from its image list)
+    auto* reticencias = new QAction(IconeReticencias(), QStringLiteral("..."), servico);
+    reticencias->setObjectName(servico->objectName() + QStringLiteral("Botao"));
+    connect(reticencias, &QAction::triggered, acnPesquisarServico, &QAction::trigger);
+    servico->addAction(reticencias, QLineEdit::TrailingPosition);
     pesquisa->addItem(QStringLiteral("Pesquisa por serviço"), servico);
     auto* pesquisar = new QPushButton(QStringLiteral("Pesquisar"), pesquisa);
     pesquisar->setObjectName(envio ? QStringLiteral("btnPesquisarEnv") : QStringLiteral("btnPesquisarRec"));
@@ -244,7 +254,7 @@ void TFMGerenciamentoST::CriarAba(int pAba)
          {QStringLiteral("COD_OS_COMPLETO"), QStringLiteral("Código OS")},
          {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código do produto")},
          {envio ? QStringLiteral("TITULO_OS_AUX") : QStringLiteral("DESCRICAO_OS"), QStringLiteral("Descrição da OS")},
-         {QStringLiteral("GRUPO_SERV_TER"), grupo},
+         {envio ? QStringLiteral("GRUPO_TERCEIRO") : QStringLiteral("GRUPO_SERV_TER"), grupo},
          {QStringLiteral("DT_INCIO_PREVISTO"), QStringLiteral("Inicio previsto")},
          {QStringLiteral("DT_TERMINO_PREVISTO"), QStringLiteral("Termino previsto")},
          {QStringLiteral("FORNECEDOR"), envio ? QStringLiteral("Parceiro de negócio sugerido") : QStringLiteral("Parceiro de negócio sugerido ")},

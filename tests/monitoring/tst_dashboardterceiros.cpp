@@ -1,6 +1,7 @@
 // The dashboard's "Serviço de terceiros" as the planner meets it: the list's filters with the
 // clock fixed, and both undos through the grid's buttons, also after the request changed or went
 // away on the server and with a process apply that the database refuses.
+// ZM_SCREENSHOT_DIR names a folder for a picture of the tab over the demo rows.
 
 #include "ApplicationEvents.h"
 #include "DashboardTerceiros.h"
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -57,6 +59,19 @@ INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, CO
   (1, 57, 2, 5, '57/002', 1, 'EMPRESA', 1, 1, 1, '2023-10-20 00:00:00', '501', '2023-10-30 00:00:00', '2023-10-30 00:00:00', '2023-11-01 00:00:00', 5501, 1),
   (1, 58, 1, 1, '58/001', 1, 'EMPRESA', 1, NULL, 1, '2024-01-11 00:00:00', '601', '2024-01-17 00:00:00', '2024-01-17 00:00:00', NULL, NULL, 0);
 )");
+}
+
+/// The captions of the columns shown, left to right.
+QStringList titulosVisiveis(const QTableView* t)
+{
+    QStringList out;
+    const QHeaderView* h = t->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out << t->model()->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return out;
 }
 
 int colunaDoCampo(const QAbstractItemModel* m, const QString& campo)
@@ -98,24 +113,7 @@ private Q_SLOTS:
         mv::registerFormClass<TFMDashboardProducao>();
     }
     void cleanupTestCase() { m_look.reset(); }
-    void init()
-    {
-        const QDateTime agora(QDate(2024, 1, 16), QTime(10, 0));
-        srv::sql::setFixedNow(agora);
-        terceiros::DefinirRelogio([agora] { return agora; });
-        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMDashboardProducao"), fixture(), StandInServer::Setup{});
-        m_stand->logInClient();
-        m_frame = std::make_unique<TestMainFrame>();
-        m_frame->resize(1400, 900);
-        m_frame->show();
-        m_w = qobject_cast<TFMDashboardProducao*>(AbrirFormularioPorNome(QStringLiteral("TFMDashboardProducao")));
-        QVERIFY(m_w);
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        m_t = m_w->findChild<TDashboardTerceiros*>();
-        QVERIFY(m_t);
-        m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabTerceiros);
-        QTRY_VERIFY(tabela()->isVisible());
-    }
+    void init() { abrir(fixture()); }
     void cleanup()
     {
         delete m_w.data();
@@ -132,8 +130,28 @@ private Q_SLOTS:
     void removeReceipt();
     void undoReadsWhatTheServerHoldsNow();
     void refusedProcessApplyIsTold();
+    void demoHasRequestsInEveryState();
+    void serviceSearchFillsTheNumber();
 
 private:
+    void abrir(const QString& pDados)
+    {
+        const QDateTime agora(QDate(2024, 1, 16), QTime(10, 0));
+        srv::sql::setFixedNow(agora);
+        terceiros::DefinirRelogio([agora] { return agora; });
+        m_stand = std::make_unique<StandInServer>(QStringLiteral("TSMDashboardProducao"), pDados, StandInServer::Setup{});
+        m_stand->logInClient();
+        m_frame = std::make_unique<TestMainFrame>();
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        m_w = qobject_cast<TFMDashboardProducao*>(AbrirFormularioPorNome(QStringLiteral("TFMDashboardProducao")));
+        QVERIFY(m_w);
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_t = m_w->findChild<TDashboardTerceiros*>();
+        QVERIFY(m_t);
+        m_w->grpListagens->setItemIndex(TFMDashboardProducao::tabTerceiros);
+        QTRY_VERIFY(tabela()->isVisible());
+    }
     QTableView* tabela() { return m_t->grdServicoTerceirosDBTableView->tableView(); }
     QStringList chaves()
     {
@@ -206,6 +224,59 @@ void TestDashboardTerceiros::filters()
     pesquisar(opcao, servico);
     QCOMPARE(erros.textos, QStringList());
     QCOMPARE(chaves(), esperado);
+}
+
+void TestDashboardTerceiros::demoHasRequestsInEveryState()
+{
+    if (StandInServer::demoRows().isEmpty())
+        QSKIP("the demo rows are not in the resources");
+    cleanup();
+    abrir(StandInServer::demoRows());
+    Erros erros;
+    pesquisar(0);
+    QCOMPARE(chaves(), QStringList({"109/4/1"}));
+    pesquisar(1);
+    QCOMPARE(chaves(), QStringList({"103/1/1", "108/1/1"})); // 108: sent, RECEBIDO left empty
+    pesquisar(2);
+    QCOMPARE(chaves(), QStringList({"104/1/1"}));
+    pesquisar(3);
+    QCOMPARE(chaves(), QStringList({"101/1/1", "103/1/1", "104/1/1", "105/1/1", "108/1/1", "109/4/1"}));
+    // the group column looks the sub-group up in the group list
+    const QAbstractItemModel* m = tabela()->model();
+    QStringList grupos;
+    for (int r = 0; r < m->rowCount(); ++r)
+        grupos << m->index(r, colunaDoCampo(m, QStringLiteral("GRUPO_TERCEIRO"))).data().toString();
+    QCOMPARE(grupos, QStringList({"ZINCAGEM", "PINTURA", "TÊMPERA", "ZINCAGEM", "PINTURA", "TÊMPERA"}));
+    QCOMPARE(titulosVisiveis(tabela()),
+             QStringList({"Nº do serviço", "Título do serviço", "Cód. OS completo", "Descrição da OS", "Nº do processo produtivo",
+                          "Grupo de serviço de terceiros", "Cód. Produto", "Envio previsto", "Envio efetivo", "Retorno previsto",
+                          "Retorno efetivo", "Enviado", "Recebido", "Nº NF envio", "Nº NF retorno"}));
+    if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(m_frame->grab().save(dir + QStringLiteral("/servico-de-terceiros.png")));
+    QCOMPARE(erros.textos, QStringList());
+}
+
+void TestDashboardTerceiros::serviceSearchFillsTheNumber()
+{
+    QVERIFY(m_t->edtNServico->actions().contains(m_t->acnPesquisarServicoTerceiros));
+    m_t->acnPesquisarServicoTerceiros->trigger(); // no search yet: nothing happens
+    QCOMPARE(m_t->edtNServico->text(), QString());
+    int vezes = 0;
+    QString resposta = QStringLiteral("58");
+    m_t->PesquisarServico = [&] {
+        ++vezes;
+        return resposta;
+    };
+    m_t->acnPesquisarServicoTerceiros->trigger();
+    QCOMPARE(vezes, 1);
+    QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
+    QTest::mouseClick(m_w->findChild<QPushButton*>(QStringLiteral("btnPesquisarTerceiros")), Qt::LeftButton);
+    QCOMPARE(chaves(), QStringList({"58/1/1"}));
+    resposta = QString(); // the search had no row: the box keeps its text
+    m_t->acnPesquisarServicoTerceiros->trigger();
+    QCOMPARE(vezes, 2);
+    QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
+    m_t->PesquisarServico = {};
 }
 
 void TestDashboardTerceiros::removeDispatch()

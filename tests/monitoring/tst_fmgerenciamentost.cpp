@@ -31,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -87,6 +88,20 @@ QStringList coluna(TMvGrid* g, const QString& campo)
     const int c = colunaDoCampo(m, campo);
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, c).data(Qt::DisplayRole).toString();
+    return out;
+}
+
+/// The captions of the columns shown, left to right.
+QStringList titulosVisiveis(TMvGrid* g)
+{
+    QStringList out;
+    const QTableView* t = vista(g)->tableView();
+    const QHeaderView* h = t->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out << t->model()->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
     return out;
 }
 
@@ -245,7 +260,8 @@ void TestFMGerenciamentoST::opensInSendMode()
     QVERIFY(m_w->acnEnviar->isEnabled());
     QVERIFY(!m_w->acnReceber->isEnabled());
     QCOMPARE(chaves(m_w->gridPendEnvio), QStringList({"57/2/1", "57/2/2", "57/2/3", "58/1/1"}));
-    QCOMPARE(coluna(m_w->gridPendEnvio, QStringLiteral("GRUPO_SERV_TER")), QStringList({"ZINCAGEM", "ZINCAGEM", "PINTURA", "ZINCAGEM"}));
+    // the send tab looks the group up in the group list by COD_SUB_GRU_SERV_TER
+    QCOMPARE(coluna(m_w->gridPendEnvio, QStringLiteral("GRUPO_TERCEIRO")), QStringList({"ZINCAGEM", "ZINCAGEM", "PINTURA", "ZINCAGEM"}));
     QCOMPARE(m_w->cbParceiros->count(), 7); // the empty item and the six suppliers, not the customer
     // the record keys do nothing here
     for (QAction* a : {m_w->acnNovo, m_w->acnEditar, m_w->acnExcluir, m_w->acnGravar, m_w->acnPesquisar, m_w->acnUltimo}) {
@@ -253,6 +269,12 @@ void TestFMGerenciamentoST::opensInSendMode()
         QVERIFY(a->shortcut().isEmpty());
     }
     QVERIFY(m_w->acnSair->isEnabled());
+    // and their bars are not shown in the ribbon
+    QVERIFY(!m_w->barEdicao->visible());
+    QVERIFY(!m_w->barNavegacao->visible());
+    QVERIFY(!m_frame->findChild<QFrame*>(QStringLiteral("barEdicao")));
+    QVERIFY(!m_frame->findChild<QFrame*>(QStringLiteral("barNavegacao")));
+    QVERIFY(m_frame->findChild<QToolButton*>(QStringLiteral("btnEnviar")));
     QTest::keyClick(vista(m_w->gridPendEnvio)->tableView(), Qt::Key_F2);
     QCOMPARE(m_w->cdsCadastro->state(), mv::data::DataSetState::Browse);
 }
@@ -308,6 +330,11 @@ void TestFMGerenciamentoST::searchesDoubleQuotesAndKeepTheSelection()
     m_w->cbGrupos->setCurrentText(QStringLiteral("PINTURA"));
     clicar(*m_w, "btnPesquisarEnv");
     QCOMPARE(chaves(m_w->gridPendEnvio), QStringList({"57/2/3"}));
+    // the reloaded list keeps only the window's columns
+    QCOMPARE(titulosVisiveis(m_w->gridPendEnvio),
+             QStringList({"Número do serviço", "Titulo do serviço", "Código OS", "Código do produto", "Descrição da OS",
+                          "Grupo serviço de terceiros", "Inicio previsto", "Termino previsto", "Parceiro de negócio sugerido",
+                          "Observações"}));
     // on the receipt tab its own supplier combo filters
     irParaRecebimento();
     m_w->cbPNegocio->setCurrentText(QStringLiteral("GALVANO A"));
@@ -484,9 +511,12 @@ void TestFMGerenciamentoST::serviceSearchFillsTheVisibleTab()
     QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
     irParaRecebimento();
     escolher(QStringLiteral("57"));
-    const QList<QAction*> botoes = m_w->edtBtnPesquisarRec->actions();
-    QVERIFY(botoes.contains(m_w->acnPesquisarServico));
-    m_w->acnPesquisarServico->trigger();
+    // the box's ellipsis runs the search
+    auto* botao = m_w->edtBtnPesquisarRec->findChild<QAction*>(QStringLiteral("edtBtnPesquisarRecBotao"));
+    QVERIFY(botao);
+    QVERIFY(m_w->edtBtnPesquisarRec->actions().contains(botao));
+    QVERIFY(!botao->icon().isNull());
+    botao->trigger();
     QCOMPARE(m_w->edtBtnPesquisarRec->text(), QStringLiteral("57"));
     QCOMPARE(m_w->edtBtnPesquisarEnv->text(), QString());
 }

@@ -27,6 +27,14 @@ void RibbonBar::addButton(QAction* action, bool large, const QString& objectName
     Q_EMIT changed();
 }
 
+void RibbonBar::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    Q_EMIT changed();
+}
+
 RibbonTab::RibbonTab(const QString& caption, int mergeOrder, QObject* parent)
     : QObject(parent), m_caption(caption), m_mergeOrder(mergeOrder)
 {
@@ -97,12 +105,16 @@ QList<Ribbon::ShownTab> Ribbon::shownTabs() const
     };
     QList<Entry> entries;
     auto add = [&](const RibbonTab* tab) {
+        QList<RibbonBar*> bars;
+        for (RibbonBar* bar : tab->bars())
+            if (bar->visible())
+                bars << bar;
         for (Entry& e : entries)
             if (e.tab.caption == tab->caption()) {
-                e.tab.bars += tab->bars();
+                e.tab.bars += bars;
                 return;
             }
-        entries.append(Entry{tab->mergeOrder(), ShownTab{tab->caption(), tab->objectName(), tab->bars()}});
+        entries.append(Entry{tab->mergeOrder(), ShownTab{tab->caption(), tab->objectName(), bars}});
     };
     for (const RibbonTab* tab : m_tabs)
         add(tab);

@@ -33,6 +33,9 @@ public:
     QString caption() const { return m_caption; }
     void addButton(QAction* action, bool large, const QString& objectName);
     QList<Item> items() const { return m_items; }
+    /// A hidden bar is left out of the shown tabs (its actions stay as they are).
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
 
 Q_SIGNALS:
     void changed();
@@ -40,6 +43,7 @@ Q_SIGNALS:
 private:
     QString m_caption;
     QList<Item> m_items;
+    bool m_visible = true;
 };
 
 class RibbonTab : public QObject {

@@ -5,6 +5,7 @@
 #include "Ribbon.h"
 #include "Skin.h"
 
+#include <QFrame>
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
@@ -109,6 +110,34 @@ private Q_SLOTS:
         QCOMPARE(view.tabBar()->count(), 2);
         QVERIFY(!view.findChild<QToolButton*>(QStringLiteral("btnSair")));
         QVERIFY(changed.size() >= 3);
+    }
+
+    void aHiddenBarIsLeftOut()
+    {
+        ActionList actions;
+        QAction* novo = actions.addAction(QStringLiteral("acnNovo"), QStringLiteral("Novo"));
+        QAction* sair = actions.addAction(QStringLiteral("acnSair"), QStringLiteral("Sair"));
+        Ribbon main;
+        RibbonTab* tab = main.addTab(QStringLiteral("tabPrincipal"), QStringLiteral("Principal"));
+        RibbonBar* edicao = tab->addBar(QStringLiteral("barEdicao"), QStringLiteral("Edição"));
+        edicao->addButton(novo, true, QStringLiteral("btnNovo"));
+        tab->addBar(QStringLiteral("barPrincipal"), QStringLiteral("Principal"))->addButton(sair, true, QStringLiteral("btnSair"));
+        RibbonWidget view;
+        view.setRibbon(&main);
+        QVERIFY(view.findChild<QToolButton*>(QStringLiteral("btnNovo")));
+        QSignalSpy changed(&main, &Ribbon::changed);
+        edicao->setVisible(false);
+        QCOMPARE(changed.size(), 1);
+        edicao->setVisible(false);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(main.shownTabs().first().bars.size(), 1);
+        QCOMPARE(main.shownTabs().first().bars.first()->objectName(), QStringLiteral("barPrincipal"));
+        QVERIFY(!view.findChild<QToolButton*>(QStringLiteral("btnNovo")));
+        QVERIFY(!view.findChild<QFrame*>(QStringLiteral("barEdicao")));
+        QVERIFY(view.findChild<QToolButton*>(QStringLiteral("btnSair")));
+        QVERIFY(novo->isVisible()); // the action itself is not touched
+        edicao->setVisible(true);
+        QVERIFY(view.findChild<QToolButton*>(QStringLiteral("btnNovo")));
     }
 
     void theColourSchemePaintsTheRibbon()
