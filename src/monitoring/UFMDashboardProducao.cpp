@@ -15,6 +15,7 @@
 #include "ProviderConnection.h"
 #include "StatusFabrica.h"
 #include "UDMClient.h"
+#include "Zarvik.Melvane.ClientDataSet.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.ServerMethod.h"
 #include "grid/GridColumn.h"
@@ -177,9 +178,17 @@ TFMDashboardProducao::TFMDashboardProducao(mv::net::SqlConnection* pConexao, QWi
     CriarConexoesEDataSets(pConexao);
     CriarAcoes();
     CriarPaginas();
-    new TDashboardTerceiros(this);
+    auto* terceiros = new TDashboardTerceiros(this);
     Indicadores = new TDashboardIndicadores(*this);
     HorasFatos = new TDashboardHorasFatos(*this);
+    // the outsourced tab's ellipsis runs the dashboard's one service search
+    terceiros->PesquisarServico = [this]() -> QString {
+        HorasFatos->PesquisarServico();
+        TMvClientDataSet* ds = HorasFatos->cdsPesquisaServico;
+        if (!ds->active() || ds->isEmpty())
+            return QStringLiteral("");
+        return ds->fieldByName(u"CODIGO").asString();
+    };
     // a window narrower than the dashboard scrolls it rather than cutting its right side off
     auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(QStringLiteral("sclDashboard"));

@@ -11,6 +11,7 @@
 #include "Field.h"
 #include "FormClassRegistry.h"
 #include "LayoutControl.h"
+#include "ModalAnswer.h"
 #include "ProgramLook.h"
 #include "ScriptedPresenter.h"
 #include "SqliteFunctions.h"
@@ -19,6 +20,7 @@
 #include "TestMainFrame.h"
 #include "UDMClient.h"
 #include "UFMDashboardProducao.h"
+#include "UFMPesquisaProjeto.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "Zarvik.Melvane.ClientDataSet.h"
 #include "grid/GridNavigator.h"
@@ -259,24 +261,23 @@ void TestDashboardTerceiros::demoHasRequestsInEveryState()
 void TestDashboardTerceiros::serviceSearchFillsTheNumber()
 {
     QVERIFY(m_t->edtNServico->actions().contains(m_t->acnPesquisarServicoTerceiros));
-    m_t->acnPesquisarServicoTerceiros->trigger(); // no search yet: nothing happens
-    QCOMPARE(m_t->edtNServico->text(), QString());
-    int vezes = 0;
-    QString resposta = QStringLiteral("58");
-    m_t->PesquisarServico = [&] {
-        ++vezes;
-        return resposta;
-    };
+    // the ellipsis runs the dashboard's service search; the box shows the CODIGO chosen
+    testing::answerModal<TFMPesquisaProjeto>([&](TFMPesquisaProjeto& d) {
+        d.edtPesquisa->setText(QStringLiteral("58"));
+        d.acnPesquisar->trigger();
+        d.acnOk->trigger();
+        return true;
+    });
+    QStringList erros;
+    QObject dono;
+    mv::ApplicationEvents::instance().subscribe(&dono, [&](const std::exception_ptr& e) { erros << mv::ApplicationEvents::describe(e); });
+    ScriptedPresenter mensagens;
     m_t->acnPesquisarServicoTerceiros->trigger();
-    QCOMPARE(vezes, 1);
+    QCOMPARE(erros, QStringList());
+    QCOMPARE(mensagens.texts(), QStringList());
     QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
     QTest::mouseClick(m_w->findChild<QPushButton*>(QStringLiteral("btnPesquisarTerceiros")), Qt::LeftButton);
     QCOMPARE(chaves(), QStringList({"58/1/1"}));
-    resposta = QString(); // the search had no row: the box keeps its text
-    m_t->acnPesquisarServicoTerceiros->trigger();
-    QCOMPARE(vezes, 2);
-    QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
-    m_t->PesquisarServico = {};
 }
 
 void TestDashboardTerceiros::removeDispatch()
