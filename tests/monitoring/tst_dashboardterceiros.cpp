@@ -4,6 +4,8 @@
 // ZM_SCREENSHOT_DIR names a folder for a picture of the tab over the demo rows.
 
 #include "ApplicationEvents.h"
+#include "ReportedErrors.h"
+#include "ViewColumns.h"
 #include "DashboardTerceiros.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -63,40 +65,7 @@ INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, CO
 )");
 }
 
-/// The captions of the columns shown, left to right.
-QStringList titulosVisiveis(const QTableView* t)
-{
-    QStringList out;
-    const QHeaderView* h = t->horizontalHeader();
-    for (int v = 0; v < h->count(); ++v) {
-        const int l = h->logicalIndex(v);
-        if (!h->isSectionHidden(l))
-            out << t->model()->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
-    }
-    return out;
-}
-
-int colunaDoCampo(const QAbstractItemModel* m, const QString& campo)
-{
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString().compare(campo, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
-}
-
-class Erros {
-public:
-    Erros()
-    {
-        mv::ApplicationEvents::instance().subscribe(&m_dono, [this](const std::exception_ptr& e) {
-            textos << mv::ApplicationEvents::describe(e);
-        });
-    }
-    QStringList textos;
-
-private:
-    QObject m_dono;
-};
+using Erros = testing::ReportedErrors;
 
 } // namespace
 
@@ -162,7 +131,7 @@ private:
         for (int r = 0; r < m->rowCount(); ++r) {
             QStringList k;
             for (const char* c : {"COD_OS", "COD_OS_AUX", "AUT_"})
-                k << m->index(r, colunaDoCampo(m, QString::fromLatin1(c))).data().toString();
+                k << m->index(r, testing::fieldColumn(m, QString::fromLatin1(c))).data().toString();
             out << k.join(QLatin1Char('/'));
         }
         return out;
@@ -180,7 +149,7 @@ private:
     {
         const int r = int(chaves().indexOf(chave));
         QVERIFY2(r >= 0, qPrintable(chave));
-        const QRect ret = tabela()->visualRect(tabela()->model()->index(r, colunaDoCampo(tabela()->model(), QStringLiteral("N_SERVICO"))));
+        const QRect ret = tabela()->visualRect(tabela()->model()->index(r, testing::fieldColumn(tabela()->model(), QStringLiteral("N_SERVICO"))));
         QTest::mouseClick(tabela()->viewport(), Qt::LeftButton, {}, ret.center());
     }
     void botao(const QString& dica)
@@ -224,7 +193,7 @@ void TestDashboardTerceiros::filters()
     QFETCH(QStringList, esperado);
     Erros erros;
     pesquisar(opcao, servico);
-    QCOMPARE(erros.textos, QStringList());
+    QCOMPARE(erros.texts, QStringList());
     QCOMPARE(chaves(), esperado);
 }
 
@@ -247,15 +216,15 @@ void TestDashboardTerceiros::demoHasRequestsInEveryState()
     const QAbstractItemModel* m = tabela()->model();
     QStringList grupos;
     for (int r = 0; r < m->rowCount(); ++r)
-        grupos << m->index(r, colunaDoCampo(m, QStringLiteral("GRUPO_TERCEIRO"))).data().toString();
+        grupos << m->index(r, testing::fieldColumn(m, QStringLiteral("GRUPO_TERCEIRO"))).data().toString();
     QCOMPARE(grupos, QStringList({"ZINCAGEM", "PINTURA", "TÊMPERA", "ZINCAGEM", "PINTURA", "TÊMPERA"}));
-    QCOMPARE(titulosVisiveis(tabela()),
+    QCOMPARE(testing::visibleCaptions(tabela()),
              QStringList({"Nº do serviço", "Título do serviço", "Cód. OS completo", "Descrição da OS", "Nº do processo produtivo",
                           "Grupo de serviço de terceiros", "Cód. Produto", "Envio previsto", "Envio efetivo", "Retorno previsto",
                           "Retorno efetivo", "Enviado", "Recebido", "Nº NF envio", "Nº NF retorno"}));
     if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty())
         QVERIFY(m_frame->grab().save(dir + QStringLiteral("/servico-de-terceiros.png")));
-    QCOMPARE(erros.textos, QStringList());
+    QCOMPARE(erros.texts, QStringList());
 }
 
 void TestDashboardTerceiros::serviceSearchFillsTheNumber()
@@ -268,12 +237,10 @@ void TestDashboardTerceiros::serviceSearchFillsTheNumber()
         d.acnOk->trigger();
         return true;
     });
-    QStringList erros;
-    QObject dono;
-    mv::ApplicationEvents::instance().subscribe(&dono, [&](const std::exception_ptr& e) { erros << mv::ApplicationEvents::describe(e); });
+    Erros erros;
     ScriptedPresenter mensagens;
     m_t->acnPesquisarServicoTerceiros->trigger();
-    QCOMPARE(erros, QStringList());
+    QCOMPARE(erros.texts, QStringList());
     QCOMPARE(mensagens.texts(), QStringList());
     QCOMPARE(m_t->edtNServico->text(), QStringLiteral("58"));
     QTest::mouseClick(m_w->findChild<QPushButton*>(QStringLiteral("btnPesquisarTerceiros")), Qt::LeftButton);

@@ -5,6 +5,8 @@
 // ZM_SCREENSHOT_DIR names a folder for pictures of "Status da fábrica" and of the grouped list.
 
 #include "ApplicationEvents.h"
+#include "ReportedErrors.h"
+#include "ViewColumns.h"
 #include "CallContext.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
@@ -110,20 +112,12 @@ public:
     inline static QPointer<EditorGravador> ultimo;
 };
 
-int colunaDoCampo(const QAbstractItemModel* m, const QString& campo)
-{
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString().compare(campo, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
-}
-
 /// What the view shows in a field's column, row by row.
 QStringList coluna(TMvGridDBTableView* v, const QString& campo, int role = Qt::DisplayRole)
 {
     QStringList out;
     const QAbstractItemModel* m = v->tableView()->model();
-    const int c = colunaDoCampo(m, campo);
+    const int c = testing::fieldColumn(m, campo);
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, c).data(role).toString();
     return out;
@@ -137,7 +131,7 @@ int linhaCom(TMvGridDBTableView* v, const QString& campo, const QString& valor)
 void clicarLinha(TMvGridDBTableView* v, int linha)
 {
     QTableView* t = v->tableView();
-    const int c = colunaDoCampo(t->model(), v->columns().last()->fieldName());
+    const int c = testing::fieldColumn(t->model(), v->columns().last()->fieldName());
     const QRect r = t->visualRect(t->model()->index(linha, c));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
 }
@@ -156,20 +150,7 @@ mv::NavigatorButton* botaoNavegador(TMvGridDBTableView* v, const QString& dica)
     return nullptr;
 }
 
-/// The errors the global handler would show, while it lives.
-class Erros {
-public:
-    Erros()
-    {
-        mv::ApplicationEvents::instance().subscribe(&m_dono, [this](const std::exception_ptr& e) {
-            textos << mv::ApplicationEvents::describe(e);
-        });
-    }
-    QStringList textos;
-
-private:
-    QObject m_dono;
-};
+using Erros = testing::ReportedErrors;
 
 QToolButton* botao(QWidget& w, const char* nome)
 {
@@ -319,7 +300,7 @@ void TestFMDashboardProducao::boardShowsEveryActiveMachine()
              QStringList({QStringLiteral("11 - TORNO 1"), QStringLiteral("12 - TORNO 2"), QStringLiteral("16 - ") + kNome40}));
     // the pictures the cells show: working sensor and log 8, no sensor and setup 2, maintenance 1
     const QAbstractItemModel* m = quadro()->tableView()->model();
-    const int c = colunaDoCampo(m, QStringLiteral("STATUS_IMAGE_INDEX"));
+    const int c = testing::fieldColumn(m, QStringLiteral("STATUS_IMAGE_INDEX"));
     const int esperado[] = {8, 2, 1};
     for (int r = 0; r < 3; ++r) {
         const QPixmap figura = qvariant_cast<QPixmap>(m->index(r, c).data(Qt::DecorationRole));
@@ -345,7 +326,7 @@ void TestFMDashboardProducao::queueAndCurrentTask()
     QCOMPARE(m_w->cdsStatusFabrica_ListaTarefas->fieldByName(u"DESCRITIVO").asString().count(QLatin1Char('\r')), 3);
     // the pin shows on 8813 only
     const QAbstractItemModel* m = fila()->tableView()->model();
-    const int c = colunaDoCampo(m, QStringLiteral("TAREFA_TRAVADA"));
+    const int c = testing::fieldColumn(m, QStringLiteral("TAREFA_TRAVADA"));
     for (int r = 0; r < 4; ++r)
         QCOMPARE(qvariant_cast<QPixmap>(m->index(r, c).data(Qt::DecorationRole)).isNull(), r != 1);
     fotografar(*m_frame, "dashboard-status-fabrica.png");
@@ -390,7 +371,7 @@ void TestFMDashboardProducao::dropSendsTheBoardMachine()
 {
     naFilaDoTorno2();
     QTableView* t = fila()->tableView();
-    const int c = colunaDoCampo(t->model(), QStringLiteral("DESCRITIVO"));
+    const int c = testing::fieldColumn(t->model(), QStringLiteral("DESCRITIVO"));
     // near the left of the description, which may run past the window's edge
     auto ponto = [&](int linha) { return t->visualRect(t->model()->index(linha, c)).topLeft() + QPoint(20, 10); };
     // A press and a move start the grid's drag; this platform ends a drag at once, so the drag's
@@ -484,7 +465,7 @@ void TestFMDashboardProducao::refusedLockReloadsNothing()
     clicarLinha(fila(), 2);
     log().clear();
     QTest::mouseClick(botao(*m_w, "btnTravarMaquina"), Qt::LeftButton);
-    QCOMPARE(erros.textos, QStringList{QStringLiteral("falhou")});
+    QCOMPARE(erros.texts, QStringList{QStringLiteral("falhou")});
     QCOMPARE(log().count(QStringLiteral("getRecords")), 0);
     QCOMPARE(chamadas("TSMConfiguracao.ExecutarServico"), 0);
     QCOMPARE(seqFocada(), 3);
@@ -588,7 +569,7 @@ void TestFMDashboardProducao::additionalFieldCaptions()
             QVERIFY2(c, qPrintable(v->objectName()));
             QCOMPARE(c->visible(), i == 3);
         }
-        const int c = colunaDoCampo(v->tableView()->model(), QStringLiteral("CAMPO_ADICIONAL3"));
+        const int c = testing::fieldColumn(v->tableView()->model(), QStringLiteral("CAMPO_ADICIONAL3"));
         QCOMPARE(v->tableView()->model()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("LOTE"));
         QVERIFY(!v->tableView()->isColumnHidden(c));
     }
@@ -604,9 +585,9 @@ void TestFMDashboardProducao::failingLoaderStillOpens()
         providers.add(falha);
     });
     QVERIFY(m_w->isVisible());
-    QCOMPARE(erros.textos.size(), 1);
+    QCOMPARE(erros.texts.size(), 1);
     // the server's words after the loader's prefix, without what the transport adds
-    QCOMPARE(erros.textos.value(0), QStringLiteral("Erro carregar dados da listagem de projetos.\rfalha X"));
+    QCOMPARE(erros.texts.value(0), QStringLiteral("Erro carregar dados da listagem de projetos.\rfalha X"));
     // the lists after it stay empty
     QVERIFY(!m_w->cdsListaDDOEtapas->active());
     QVERIFY(!m_w->cdsStatusFabrica_ListaMaquinas->active() || m_w->cdsStatusFabrica_ListaMaquinas->isEmpty());
@@ -745,11 +726,11 @@ void TestFMDashboardProducao::listsShowCaptionsNotFieldNames()
             QVERIFY2(!legenda.isEmpty() && legenda != campo,
                      qPrintable(v->objectName() + QLatin1Char(' ') + campo));
         }
-        QVERIFY(v->tableView()->isColumnHidden(colunaDoCampo(m, QStringLiteral("COD_EMPRESA"))));
+        QVERIFY(v->tableView()->isColumnHidden(testing::fieldColumn(m, QStringLiteral("COD_EMPRESA"))));
     }
     // the task list's code is the task's
     const QAbstractItemModel* m = m_w->grdListaDDOTarefasDBTableView->tableView()->model();
-    QCOMPARE(m->headerData(colunaDoCampo(m, QStringLiteral("CODIGO")), Qt::Horizontal).toString(), QStringLiteral("Cód. da tarefa"));
+    QCOMPARE(m->headerData(testing::fieldColumn(m, QStringLiteral("CODIGO")), Qt::Horizontal).toString(), QStringLiteral("Cód. da tarefa"));
 }
 
 void TestFMDashboardProducao::fitsANarrowWindow_data()

@@ -5,6 +5,8 @@
 // ZM_SCREENSHOT_DIR names a folder for a picture of the window with rows selected.
 
 #include "ApplicationEvents.h"
+#include "ReportedErrors.h"
+#include "ViewColumns.h"
 #include "DBButtonEdit.h"
 #include "DBDateEdit.h"
 #include "DBEdit.h"
@@ -70,14 +72,6 @@ INSERT INTO TSERV_TE (COD_EMPRESA, COD_OS, COD_OS_AUX, AUT_, COD_OS_COMPLETO, DE
 )");
 }
 
-int colunaDoCampo(const QAbstractItemModel* m, const QString& campo)
-{
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, mv::data::DataSetModel::FieldNameRole).toString().compare(campo, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
-}
-
 TMvGridDBTableView* vista(TMvGrid* g) { return g->activeTableView(); }
 
 /// What the view shows in a field's column, row by row.
@@ -85,25 +79,14 @@ QStringList coluna(TMvGrid* g, const QString& campo)
 {
     QStringList out;
     const QAbstractItemModel* m = vista(g)->tableView()->model();
-    const int c = colunaDoCampo(m, campo);
+    const int c = testing::fieldColumn(m, campo);
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, c).data(Qt::DisplayRole).toString();
     return out;
 }
 
 /// The captions of the columns shown, left to right.
-QStringList titulosVisiveis(TMvGrid* g)
-{
-    QStringList out;
-    const QTableView* t = vista(g)->tableView();
-    const QHeaderView* h = t->horizontalHeader();
-    for (int v = 0; v < h->count(); ++v) {
-        const int l = h->logicalIndex(v);
-        if (!h->isSectionHidden(l))
-            out << t->model()->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
-    }
-    return out;
-}
+QStringList titulosVisiveis(TMvGrid* g) { return testing::visibleCaptions(vista(g)->tableView()); }
 
 /// The pending rows shown, as "os/aux/aut".
 QStringList chaves(TMvGrid* g)
@@ -149,20 +132,7 @@ void fotografar(QWidget& w, const char* nome)
         QVERIFY(w.grab().save(dir + QLatin1Char('/') + QString::fromLatin1(nome)));
 }
 
-/// The errors the global handler would show, while it lives.
-class Erros {
-public:
-    Erros()
-    {
-        mv::ApplicationEvents::instance().subscribe(&m_dono, [this](const std::exception_ptr& e) {
-            textos << mv::ApplicationEvents::describe(e);
-        });
-    }
-    QStringList textos;
-
-private:
-    QObject m_dono;
-};
+using Erros = testing::ReportedErrors;
 
 } // namespace
 
@@ -283,7 +253,7 @@ void TestFMGerenciamentoST::movesAndTabChange()
 {
     Erros erros;
     mover({"57/2/3", "57/2/1", "58/1/1"});
-    QVERIFY(erros.textos.isEmpty());
+    QVERIFY(erros.texts.isEmpty());
     QCOMPARE(chaves(m_w->gridPendEnvio), QStringList({"57/2/2"}));
     // last marked first, each with the titles of its service and order
     QCOMPARE(chaves(m_w->gridSelEnvio), QStringList({"58/1/1", "57/2/1", "57/2/3"}));
@@ -319,7 +289,7 @@ void TestFMGerenciamentoST::searchesDoubleQuotesAndKeepTheSelection()
     mover({"57/2/1"});
     digitar(m_w->edtBtnPesquisarEnv, QStringLiteral("O'B"));
     clicar(*m_w, "btnPesquisarEnv");
-    QVERIFY(erros.textos.isEmpty());
+    QVERIFY(erros.texts.isEmpty());
     QCOMPARE(m_w->cdsPendentes->filter(), QStringLiteral("ENVIADO <> 1 and N_SERVICO ='O''B'"));
     QVERIFY(chaves(m_w->gridPendEnvio).isEmpty());
     // a search reloads the list: a row still selected is not offered again
@@ -343,7 +313,7 @@ void TestFMGerenciamentoST::searchesDoubleQuotesAndKeepTheSelection()
     m_w->cbPNegocio->setCurrentText(QStringLiteral("PINTURA B"));
     clicar(*m_w, "btnPesquisarRec");
     QCOMPARE(chaves(m_w->gridRecPendentes), QStringList({"57/2/4"}));
-    QVERIFY(erros.textos.isEmpty());
+    QVERIFY(erros.texts.isEmpty());
 }
 
 void TestFMGerenciamentoST::sendChecksInOrderThenWrites()
@@ -370,7 +340,7 @@ void TestFMGerenciamentoST::sendChecksInOrderThenWrites()
     });
     acionar("btnEnviar");
     QCOMPARE(abertos.first(), QStringLiteral("GALVANO A"));
-    QCOMPARE(erros.textos, QStringList({QStringLiteral("Campo \"PN sugerido\" não pode estar vazio!"),
+    QCOMPARE(erros.texts, QStringList({QStringLiteral("Campo \"PN sugerido\" não pode estar vazio!"),
                                         QStringLiteral("Campo \"Data de envio\" não pode estar vazio!"),
                                         QStringLiteral("Campo \"Previsão de entrega\" não pode estar vazio!")}));
     for (int aut : {1, 2})
@@ -412,7 +382,7 @@ void TestFMGerenciamentoST::suggestedAndResolvedSupplier()
     });
     acionar("btnEnviar");
     QVERIFY(aberto);
-    QCOMPARE(erros.textos, QStringList({TFMGerenciamentoST::MensagemFornecedorNaoIdentificado,
+    QCOMPARE(erros.texts, QStringList({TFMGerenciamentoST::MensagemFornecedorNaoIdentificado,
                                         TFMGerenciamentoST::MensagemFornecedorNaoIdentificado}));
     QCOMPARE(pedido(57, 1, "COD_FORNECEDOR || '|' || FORNECEDOR"), QStringLiteral("7|PINTURA B"));
     QCOMPARE(pedido(57, 3, "COD_FORNECEDOR || '|' || FORNECEDOR"), QStringLiteral("7|PINTURA B"));
@@ -433,7 +403,7 @@ void TestFMGerenciamentoST::receiptRefusesLettersThenFinishesTheProcess()
         return d.result() == mrOk;
     });
     acionar("btnReceber");
-    QCOMPARE(erros.textos, QStringList({QStringLiteral("Campo \"Data de recebimento\" nao pode estar vazio!"),
+    QCOMPARE(erros.texts, QStringList({QStringLiteral("Campo \"Data de recebimento\" nao pode estar vazio!"),
                                         QStringLiteral("Campo \"N° NF recebimento\" deve conter apenas números!")}));
     QCOMPARE(pedido(57, 4, "RECEBIDO || '|' || QTDE_RECEBIDA || '|' || NF_RECEBIMENTO || '|' || DT_RECEBIMENTO || '|' || NF_ENVIO"),
              QStringLiteral("1|1.0|123|2024-01-15 00:00:00|77"));
@@ -495,7 +465,7 @@ void TestFMGerenciamentoST::serviceSearchFillsTheVisibleTab()
                 return false;
             d.acnPesquisar->trigger();
             QTableView* lista = d.grdPesquisaServicoView->tableView();
-            const int coluna = colunaDoCampo(lista->model(), QStringLiteral("N_OS"));
+            const int coluna = testing::fieldColumn(lista->model(), QStringLiteral("N_OS"));
             for (int r = 0; r < lista->model()->rowCount(); ++r)
                 if (lista->model()->index(r, coluna).data().toString() == servico) {
                     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(r, coluna)).center());
@@ -531,7 +501,7 @@ void TestFMGerenciamentoST::supplierSearchGivesCodeAndName()
             p.edtPesquisa->setText(QStringLiteral("%"));
             p.acnPesquisar->trigger();
             QTableView* lista = p.grdPesquisaDBTableView->tableView();
-            const int coluna = colunaDoCampo(lista->model(), QStringLiteral("NOME"));
+            const int coluna = testing::fieldColumn(lista->model(), QStringLiteral("NOME"));
             int escolhida = -1;
             for (int r = 0; r < lista->model()->rowCount(); ++r) {
                 oferecidos << lista->model()->index(r, coluna).data().toString();
@@ -550,7 +520,7 @@ void TestFMGerenciamentoST::supplierSearchGivesCodeAndName()
         return d.result() == mrOk;
     });
     acionar("btnEnviar");
-    QCOMPARE(erros.textos.join(QLatin1Char('|')), QString());
+    QCOMPARE(erros.texts.join(QLatin1Char('|')), QString());
     oferecidos.sort();
     // active suppliers only: not the inactive one, not the customer
     QCOMPARE(oferecidos, QStringList({"DUPLO", "DUPLO", "EMPRESA", "GALVANO A", "PINTURA B"}));
