@@ -38,7 +38,7 @@ void MontarComposicaoEtapas(TFMProjeto& j)
     j.grpAndamento->addWidget(j.pnlAndamento, 1);
 
     j.pnlServTerceiro = new TPainelServTerceiro(regras, *dsServTe, *j.dsProcesso, *c.cdsGrupoTerceiros);
-    mv::LayoutItem* item = j.grpComposicao->addItem(QStringLiteral("Serviço de terceiros"), j.pnlServTerceiro,
+    mv::LayoutItem* item = j.grpComposicaoItens->addItem(QStringLiteral("Serviço de terceiros"), j.pnlServTerceiro,
                                                     QStringLiteral("lyiServTerceiro"));
     item->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
     item->setVisible(false);
@@ -60,7 +60,7 @@ void MontarComposicaoEtapas(TFMProjeto& j)
     };
 
     // The "Processo" panel: shown for a process outside group 1, the outsourced one otherwise.
-    j.grpProcesso = j.grpComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Processo"),
+    j.grpProcesso = j.grpComposicaoItens->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Processo"),
                                               QStringLiteral("grpProcesso"));
     j.pnlProcesso = new TPainelProcesso(*j.dsProcesso, *c.cdsGrupoRecurso, *c.cdsRecurso);
     j.grpProcesso->addWidget(j.pnlProcesso);

@@ -15,9 +15,14 @@
 #include "grid/GridColumn.h"
 #include "grid/GridTableView.h"
 
+#include <QAbstractBarSeries>
 #include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QMouseEvent>
+#include <QXYSeries>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -36,6 +41,63 @@ bool temEtapa(const TProjetoController& c)
 {
     return c.cdsEtapa->active() && !c.cdsEtapa->isEmpty();
 }
+
+/// A summary chart: a click on a series shows the series' marks, a click on the background
+/// hides them.
+class GraficoResumo : public QChartView {
+public:
+    explicit GraficoResumo(QChart* pChart) : QChartView(pChart)
+    {
+        // Never filled by the program: one empty series, ready for the marks.
+        auto* serie = new QBarSeries;
+        serie->setObjectName(QStringLiteral("serResumo"));
+        pChart->addSeries(serie);
+        Conectar(*serie);
+    }
+
+    void Conectar(QAbstractSeries& pSerie)
+    {
+        if (auto* barras = qobject_cast<QAbstractBarSeries*>(&pSerie)) {
+            connect(barras, &QAbstractBarSeries::pressed, this, [this] { m_serieClicada = true; });
+            connect(barras, &QAbstractBarSeries::clicked, this, [this, barras] {
+                m_serieClicada = true;
+                barras->setLabelsVisible(true);
+            });
+        } else if (auto* xy = qobject_cast<QXYSeries*>(&pSerie)) {
+            connect(xy, &QXYSeries::pressed, this, [this] { m_serieClicada = true; });
+            connect(xy, &QXYSeries::clicked, this, [this, xy] {
+                m_serieClicada = true;
+                xy->setPointLabelsVisible(true);
+            });
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* pEvento) override
+    {
+        m_serieClicada = false;
+        QChartView::mousePressEvent(pEvento);
+    }
+    void mouseReleaseEvent(QMouseEvent* pEvento) override
+    {
+        QChartView::mouseReleaseEvent(pEvento);
+        if (pEvento->button() == Qt::LeftButton && !m_serieClicada)
+            OcultarMarcas();
+        m_serieClicada = false;
+    }
+
+private:
+    void OcultarMarcas()
+    {
+        for (QAbstractSeries* s : chart()->series()) {
+            if (auto* barras = qobject_cast<QAbstractBarSeries*>(s))
+                barras->setLabelsVisible(false);
+            else if (auto* xy = qobject_cast<QXYSeries*>(s))
+                xy->setPointLabelsVisible(false);
+        }
+    }
+    bool m_serieClicada = false;
+};
 
 } // namespace
 
@@ -211,7 +273,7 @@ QChartView* TPaineisComposicao::grafico(const char* pNome)
     chart->setTitle(QString());
     chart->legend()->hide();
     chart->setBackgroundBrush(m_janela.palette().window());
-    auto* view = new QChartView(chart);
+    auto* view = new GraficoResumo(chart);
     view->setObjectName(QString::fromLatin1(pNome));
     view->setRenderHint(QPainter::Antialiasing);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);

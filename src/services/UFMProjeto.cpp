@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,7 +119,10 @@ public:
                                             : pPagina == TPaginaProjeto::Composicao ? 1
                                                                                     : m_janela.PaginaBurndown());
     }
-    bool ComposicaoExpandida() const override { return m_janela.PageControl1->itemIndex() == 1; }
+    bool ComposicaoExpandida() const override
+    {
+        return m_janela.PageControl1->itemIndex() == 1 && m_janela.btnExpandirComposicao->isChecked();
+    }
     void RecolherGrupos(bool) override
     {
         if (m_janela.pnlAndamento)
@@ -247,6 +251,18 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     grpComposicao = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
                                             QStringLiteral("grpComposicao"));
     grpComposicao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    btnExpandirComposicao = new QToolButton;
+    btnExpandirComposicao->setObjectName(QStringLiteral("btnExpandirComposicao"));
+    btnExpandirComposicao->setCheckable(true);
+    btnExpandirComposicao->setChecked(true);
+    btnExpandirComposicao->setAutoRaise(true);
+    btnExpandirComposicao->setArrowType(Qt::DownArrow);
+    grpComposicao->addWidget(btnExpandirComposicao);
+    // The grids and panels live in an inner group, so that collapsing hides them whatever each shows.
+    grpComposicaoItens = grpComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QString(), QStringLiteral("grpComposicaoItens"));
+    grpComposicaoItens->setShowBorder(false);
+    grpComposicaoItens->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(btnExpandirComposicao, &QToolButton::toggled, this, [this](bool expandido) { ExpandirComposicao(expandido); });
     // The grids show their columns in this order; the other fields stay out of sight.
     auto grade = [](const char* nome, mv::data::DataSource* fonte, std::initializer_list<std::pair<const char*, const char*>> colunas) {
         auto* g = new TMvGrid;
@@ -274,12 +290,12 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
                           {"TRAVAR_HR_TOTAL", "Tempo por lote"}, {"HR_ESTIMADAS", nullptr}, {"HS_REALIZADAS", nullptr},
                           {"FINALIZADO", nullptr}});
     // Each grid has its row: the order's details beside the orders, the instructions beside the processes.
-    grpEtapas = grpComposicao->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpEtapas"));
+    grpEtapas = grpComposicaoItens->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpEtapas"));
     grpEtapas->setShowBorder(false);
     auto* itemEtapas = grpEtapas->addItem(QStringLiteral("OS's"), grdEtapas, QStringLiteral("lyiEtapas"));
     itemEtapas->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
     itemEtapas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    grpProcessos = grpComposicao->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpProcessos"));
+    grpProcessos = grpComposicaoItens->addGroup(mv::LayoutGroup::Direction::Horizontal, QString(), QStringLiteral("grpProcessos"));
     grpProcessos->setShowBorder(false);
     auto* itemProcessos = grpProcessos->addItem(QStringLiteral("Processos"), grdProcessos, QStringLiteral("lyiProcessos"));
     itemProcessos->setCaptionPosition(mv::LayoutItem::CaptionPosition::Top);
@@ -323,6 +339,19 @@ TFMProjeto::~TFMProjeto()
     // The views go before the datasets they show.
     for (mv::data::DataSource* ds : {dsEtapa, dsProcesso, dsEtapasMem})
         ds->setDataSet(nullptr);
+}
+
+void TFMProjeto::ExpandirComposicao(bool pExpandido)
+{
+    if (btnExpandirComposicao->isChecked() != pExpandido) {
+        btnExpandirComposicao->setChecked(pExpandido); // comes back here through toggled
+        return;
+    }
+    btnExpandirComposicao->setArrowType(pExpandido ? Qt::DownArrow : Qt::RightArrow);
+    grpComposicaoItens->setVisible(pExpandido);
+    // Collapsed, the group keeps only its button and no caption, and gives its room away.
+    grpComposicao->setCaption(pExpandido ? QStringLiteral("Composição") : QString());
+    grpComposicao->setSizePolicy(QSizePolicy::Preferred, pExpandido ? QSizePolicy::Expanding : QSizePolicy::Maximum);
 }
 
 void TFMProjeto::CriarAcoesGantt()

@@ -13,6 +13,7 @@ class QLineEdit;
 class ProjetoGantt;
 class TFrameBurndown;
 class TMvGantt;
+class QToolButton;
 class QVBoxLayout;
 class TMvGrid;
 class TPainelAndamento;
@@ -58,7 +59,13 @@ public:
     /// The editor's own actions ("Importar", "Dados", the order actions).
     TProjetoAcoes* Acoes() const { return m_acoes; }
     TFrameBurndown* frmBurndown;
+    /// Captioned "Composição" while expanded, without caption while collapsed.
     mv::LayoutGroup* grpComposicao;
+    /// Its button: checked while expanded.
+    QToolButton* btnExpandirComposicao;
+    /// What the group holds: the order and process rows and the panels under them.
+    mv::LayoutGroup* grpComposicaoItens;
+    void ExpandirComposicao(bool pExpandido);
     /// The rows of the order grid and of the process grid, with the panels beside them.
     mv::LayoutGroup* grpEtapas;
     mv::LayoutGroup* grpProcessos;

@@ -2,7 +2,8 @@
 // the menu tree, go to the last service (the demo's planning example), add an order on the Gantt
 // with the down arrow, give it a process, save, close the window, open it again from the menu and
 // find both. A second run opens the editor on a 1600x900 screen, finds the service with
-// "Pesquisar-F5" on the order tab, splits an order with "Dividir Etapa", loads a sketch with
+// "Pesquisar-F5" on the order tab, imports two orders from a spreadsheet file with "Importar ordens
+// de arquivos...", splits an order with "Dividir Etapa", loads a sketch with
 // "Carregar", saves the order summary with "Salvar em JPG", corrects a time log with "Alterar
 // Andamento" and saves; with ZM_SCREENSHOT_DIR set (under Xvfb) it pictures its pages there.
 
@@ -33,6 +34,11 @@
 #include "Zarvik.Melvane.Gantt.h"
 #include "GanttTreeView.h"
 #include "ZarvikMelvane.h"
+#include "Ribbon.h"
+#include "SheetFiles.h"
+#include "SpreadsheetWidget.h"
+#include "UFMImportacaoDados.h"
+#include "Workbook.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -44,6 +50,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QtTest>
@@ -80,6 +88,46 @@ void clicarAba(mv::LayoutGroup* grupo, mv::LayoutGroup* aba)
     QTabBar* barra = grupo->tabWidget()->tabBar();
     QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(grupo->tabWidget()->indexOf(aba)).center());
     QTest::qWait(50);
+}
+
+/// The import window's file question, answered with the fixture's name.
+class Arquivos : public mv::sheet::FileNameAsker {
+public:
+    QString openFileName(QWidget*, const QString&, const QString&) override { return abrir; }
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString abrir;
+};
+
+QToolButton* botaoRibbon(QWidget* ribbon, const char* nome)
+{
+    return ribbon->findChild<QToolButton*>(QString::fromLatin1(nome));
+}
+
+/// Shows the ribbon tab `aba` of the import window and clicks its button `botao`.
+void clicarNaImportacao(TFMImportacaoDados& d, const QString& aba, const char* botao)
+{
+    QTabBar* abas = d.RibbonWidget->tabBar();
+    for (int i = 0; i < abas->count(); ++i)
+        if (abas->tabText(i) == aba)
+            QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
+    clicar(botaoRibbon(d.RibbonWidget, botao));
+}
+
+/// Two orders as a planner types them into the import layout's columns.
+void gravarPlanilhaOrdens(const QString& nome)
+{
+    mv::sheet::Workbook livro;
+    livro.clear(QStringLiteral("OS"));
+    mv::sheet::Sheet& folha = livro.activeSheet();
+    const QList<QStringList> linhas = {{"Sequência", "Descrição", "Quantidade Unitária", "Predecessora", "Nº do desenho", "Revisão",
+                                        "Posição", "Data início mais cedo", "Data entrega"},
+                                       {"1", "EIXO IMPORTADO", "2", "", "DES-IMP-1", "A", "1"},
+                                       {"2", "BUCHA IMPORTADA", "1", "", "DES-IMP-2", "B", "2"}};
+    for (int r = 0; r < linhas.size(); ++r)
+        for (int col = 0; col < linhas[r].size(); ++col)
+            if (!linhas[r][col].isEmpty())
+                folha.setText(r, col, linhas[r][col]);
+    mv::sheet::writeWorkbook(livro, nome);
 }
 
 void foto(QWidget& janela, const QString& nome)
@@ -203,7 +251,12 @@ private Q_SLOTS:
             bool gravou = false;
             QString dividida;
             int apontamento = 0;
+            bool importarMostrado = false;
+            int etapasAntesImportar = 0, etapasImportadas = 0;
         } visto;
+        Arquivos ordens;
+        ordens.abrir = dir.filePath(QStringLiteral("ordens.xlsx"));
+        gravarPlanilhaOrdens(ordens.abrir);
         shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
             QTest::qWait(300);
             // without a window manager nothing maximises the window: give it the screen
@@ -249,6 +302,42 @@ private Q_SLOTS:
             // The third order split on the Gantt: 3 of its 8 pieces go to a new order.
             janela->acnEditar->trigger();
             QTest::qWait(200);
+
+            // Two orders from the spreadsheet file, through the "Importar" sub-menu of the ribbon.
+            visto.etapasAntesImportar = c.cdsEtapa->recordCount();
+            testing::answerModal<TFMImportacaoDados>([&](TFMImportacaoDados& d) {
+                d.Planilha->setFileNameAsker(&ordens);
+                clicarNaImportacao(d, QStringLiteral("Geral"), "btnAbrir");
+                clicarNaImportacao(d, QStringLiteral("Importação"), "btnValidar");
+                foto(d, QStringLiteral("projeto-importacao-ordens.png"));
+                clicarNaImportacao(d, QStringLiteral("Importação"), "btnExecutar");
+                return true;
+            });
+            QTimer::singleShot(50, [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction* a : menu->actions())
+                    if (a->text() == QStringLiteral("Importar OS de arquivos...")) {
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                        return;
+                    }
+                menu->close();
+            });
+            // Inside the program the main ribbon shows the editor's tabs: the one with the button.
+            QTabBar* abasPrincipais = principal->RibbonWidget->tabBar();
+            QToolButton* importar = nullptr;
+            for (int i = 0; i < abasPrincipais->count() && !(importar && importar->isVisible()); ++i) {
+                QTest::mouseClick(abasPrincipais, Qt::LeftButton, {}, abasPrincipais->tabRect(i).center());
+                for (QToolButton* b : principal->RibbonWidget->findChildren<QToolButton*>(QStringLiteral("btnImportar")))
+                    if (b->isVisible())
+                        importar = b;
+            }
+            visto.importarMostrado = importar != nullptr;
+            clicar(importar);
+            QTest::qWait(200);
+            visto.etapasImportadas = c.cdsEtapa->recordCount() - visto.etapasAntesImportar;
+
             janela->PageControl1->setItemIndex(0);
             mv::gantt::GanttTreeView* arvore = janela->ganttEtapas->GetTreeList();
             QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, arvore->visualRect(arvore->model()->index(2, 0)).center());
@@ -310,7 +399,15 @@ private Q_SLOTS:
         });
 
         QCOMPARE(ExecutarInicio(*qApp, FabricasPadrao()), 0);
-        QVERIFY2(presenter.texts().isEmpty(), qPrintable(presenter.texts().join(QLatin1Char('|'))));
+        QVERIFY(visto.importarMostrado);
+        // The import window's last question is the one message of the run.
+        QVERIFY2(presenter.texts() == QStringList{QStringLiteral("Importação concluída!\rDeseja sair?")},
+                 qPrintable(presenter.texts().join(QLatin1Char('|'))));
+        QCOMPARE(visto.etapasImportadas, 2);
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(COD_OS_COMPLETO || ':' || SUBTITULO || ':' || N_DESENHO, ' ') FROM (SELECT * FROM TOS_AUX "
+                                             "WHERE COD_OS = 109 AND N_DESENHO LIKE 'DES-IMP-%' ORDER BY N_DESENHO)"))
+                     .toString(),
+                 QStringLiteral("109/007:EIXO IMPORTADO:DES-IMP-1 109/008:BUCHA IMPORTADA:DES-IMP-2"));
         // The editor and the program's window fit the screen, the status shows whole.
         QVERIFY2(visto.larguraMinima <= 1600, qPrintable(QString::number(visto.larguraMinima)));
         QCOMPARE(visto.status, QStringLiteral("EM PRODUÇÃO"));
@@ -319,13 +416,14 @@ private Q_SLOTS:
         QCOMPARE(visto.pesquisado, 109);
         QVERIFY(visto.croqui);
         QVERIFY(visto.gravou);
+        // the split comes after the two imported orders, 109/007 and 109/008
         QCOMPARE(visto.dividida, QStringLiteral("109/003"));
         QCOMPARE(visto.apontamento, 101);
         QCOMPARE(stand.scalar(QStringLiteral("SELECT TOTAL_HS FROM TCTRL_PH WHERE CODIGO = 101")).toDouble(), 6.5);
         QCOMPARE(stand.scalar(QStringLiteral("SELECT group_concat(COD_OS_COMPLETO || ':' || CAST(QTDE_PECAS AS INTEGER), ' ') FROM "
-                                             "(SELECT * FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO IN (3, 7) ORDER BY CODIGO)"))
+                                             "(SELECT * FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO IN (3, 9) ORDER BY CODIGO)"))
                      .toString(),
-                 QStringLiteral("109/003:5 109/007:3"));
+                 QStringLiteral("109/003:5 109/009:3"));
         QVERIFY(stand.scalar(QStringLiteral("SELECT length(CROQUI) FROM TOS_AUX WHERE COD_OS = 109 AND CODIGO = 1")).toInt() > 0);
         QFile jpg(resumo);
         QVERIFY(jpg.open(QIODevice::ReadOnly));

@@ -1,8 +1,9 @@
 // The panels of the "Composição" page as a planner uses them, over the demo service 109: the
 // sketch loaded from a JPEG file, asked about and cleared, and saved; the attachments' "Mostrar
 // Lumbra" box turned and saved; the order summary saved as JPEG; the panels following the
-// orders and processes; a predecessor typed in the order grid reaching the Gantt's links; and
-// the order grid's own actions following the editing state.
+// orders and processes; the summary's marks shown by a click on a series and hidden by one on
+// the background; the "Composição" group collapsed and expanded; a predecessor typed in the order
+// grid reaching the Gantt's links; and the order grid's own actions following the editing state.
 
 #include "ApplicationEvents.h"
 #include "DBImage.h"
@@ -31,6 +32,9 @@
 #include "grid/GridNavigator.h"
 #include "grid/GridTableView.h"
 
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QChartView>
 #include <QFile>
 #include <QImage>
@@ -96,6 +100,8 @@ private Q_SLOTS:
     void croquiCarregadoPerguntadoELimpo();
     void visivelLumbraMarcadoEGravado();
     void resumoSalvoEmJPG();
+    void marcasDoResumoPeloClique();
+    void grupoComposicaoRecolhidoSemTitulo();
     void paineisSeguemEtapasEProcessos();
     void predecessoraDigitadaNaGradeChegaAoGantt();
     void acoesDaGradeDeEtapasSeguemAEdicao();
@@ -219,6 +225,73 @@ void TestFMProjetoPaineis::resumoSalvoEmJPG()
     QFile f(nome + QStringLiteral(".jpg"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith("\xFF\xD8"));
+    QCOMPARE(presenter.texts(), QStringList());
+}
+
+void TestFMProjetoPaineis::marcasDoResumoPeloClique()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = AbrirJanelaProjeto(QStringLiteral("109|001"), {1600, 900}, true);
+    QVERIFY(w);
+    TPaineisComposicao& p = *w->Paineis;
+    w->PageControl1->setItemIndex(1);
+    clicarAba(p.pgcDetalhesEtapa, p.tabResumoEtapa);
+    QChart* chart = p.chtResumoEtapa->chart();
+    auto* serie = qobject_cast<QBarSeries*>(chart->series().value(0));
+    QVERIFY(serie);
+    QVERIFY(!serie->isLabelsVisible());
+    // The program fills nothing: the test gives the series three bars on a scale of 0 to 6.
+    auto* barras = new QBarSet(QStringLiteral("Horas"));
+    *barras << 2 << 5 << 3;
+    serie->append(barras);
+    chart->createDefaultAxes();
+    QVERIFY(!chart->axes(Qt::Vertical).isEmpty());
+    chart->axes(Qt::Vertical).value(0)->setRange(0, 6);
+    QTest::qWait(100);
+    auto naTela = [&](QPointF valor) {
+        return p.chtResumoEtapa->mapFromScene(chart->mapToScene(chart->mapToPosition(valor, serie)));
+    };
+    QWidget* area = p.chtResumoEtapa->viewport();
+    QTRY_VERIFY(area->rect().contains(naTela({1, 2.5})) && area->rect().contains(naTela({0, 4.5})));
+    const QPoint barra = naTela({1, 2.5});
+    const QPoint fundo = naTela({0, 4.5});
+    QVERIFY(area->rect().contains(barra) && area->rect().contains(fundo));
+
+    QTest::mouseClick(area, Qt::LeftButton, {}, barra);
+    QTRY_VERIFY(serie->isLabelsVisible());
+    // Another click on the series keeps them, the background hides them.
+    QTest::mouseClick(area, Qt::LeftButton, {}, naTela({2, 1.0}));
+    QVERIFY(serie->isLabelsVisible());
+    QTest::mouseClick(area, Qt::LeftButton, {}, fundo);
+    QVERIFY(!serie->isLabelsVisible());
+    QTest::mouseClick(area, Qt::LeftButton, {}, fundo);
+    QVERIFY(!serie->isLabelsVisible());
+    QCOMPARE(presenter.texts(), QStringList());
+}
+
+void TestFMProjetoPaineis::grupoComposicaoRecolhidoSemTitulo()
+{
+    ScriptedPresenter presenter;
+    QPointer<TFMProjeto> w = AbrirJanelaProjeto(QStringLiteral("109|001"), {1600, 900}, true);
+    QVERIFY(w);
+    w->PageControl1->setItemIndex(1);
+    QToolButton* botao = w->btnExpandirComposicao;
+    QTRY_VERIFY(botao->isVisible());
+    QCOMPARE(w->grpComposicao->caption(), QStringLiteral("Composição"));
+    QVERIFY(w->grdEtapas->isVisible());
+    const int altura = w->grpComposicao->height();
+
+    clicar(botao);
+    QCOMPARE(w->grpComposicao->caption(), QString());
+    QVERIFY(!w->grdEtapas->isVisible());
+    QVERIFY(!w->grdProcessos->isVisible());
+    QTRY_VERIFY(w->grpComposicao->height() < altura / 2);
+    QVERIFY(botao->isVisible());
+
+    clicar(botao);
+    QCOMPARE(w->grpComposicao->caption(), QStringLiteral("Composição"));
+    QVERIFY(w->grdEtapas->isVisible());
+    QVERIFY(w->grdProcessos->isVisible());
     QCOMPARE(presenter.texts(), QStringList());
 }
 
@@ -405,3 +478,4 @@ void TestFMProjetoPaineis::fornecedorPeloBotaoDoPainelDeTerceiros()
 
 QTEST_MAIN(TestFMProjetoPaineis)
 #include "tst_fmprojetopaineis.moc"
+
