@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QLoggingCategory>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcInicio, "zm.shell.inicio")
 
@@ -34,7 +36,22 @@ void ConfigurarAplicacao()
 
 namespace {
 bool g_unidadesRegistradas = false;
-}
+
+/// With ZM_BENCH_LOGIN set (the start-up benchmark), the login's first paint is said on stdout
+/// and ends the program there.
+class MarcaDoLogin : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            std::fputs("login\n", stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+} // namespace
 
 void RegistrarUnidades()
 {
@@ -77,6 +94,9 @@ int ExecutarInicio(QApplication& app, const TFabricasInicio& fabricas)
 
         if (fabricas.Login) {
             const std::unique_ptr<QDialog> login = fabricas.Login();
+            MarcaDoLogin marca;
+            if (qEnvironmentVariableIsSet("ZM_BENCH_LOGIN"))
+                login->installEventFilter(&marca);
             if (login->exec() == QDialog::Accepted && fabricas.MainMenu) {
                 principal = fabricas.MainMenu();
                 principal->showMaximized();
