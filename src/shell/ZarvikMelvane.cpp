@@ -16,6 +16,8 @@
 #include <QDialog>
 #include <QLoggingCategory>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcInicio, "zm.shell.inicio")
 
@@ -36,7 +38,22 @@ void ConfigurarAplicacao()
 
 namespace {
 bool g_unidadesRegistradas = false;
-}
+
+/// With ZM_BENCH_LOGIN set (the start-up benchmark), the login's first paint is said on stdout
+/// and ends the program there.
+class MarcaDoLogin : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            std::fputs("login\n", stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+} // namespace
 
 void RegistrarUnidades()
 {
@@ -83,6 +100,9 @@ int ExecutarInicio(QApplication& app, const TFabricasInicio& fabricas)
             qCInfo(lcInicio) << "nova versão entregue ao script de atualização: o programa termina";
         else if (fabricas.Login) {
             const std::unique_ptr<QDialog> login = fabricas.Login();
+            MarcaDoLogin marca;
+            if (qEnvironmentVariableIsSet("ZM_BENCH_LOGIN"))
+                login->installEventFilter(&marca);
             if (login->exec() == QDialog::Accepted && fabricas.MainMenu) {
                 principal = fabricas.MainMenu();
                 principal->showMaximized();

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "FieldValue.h"
+#include "FormatSettings.h"
 #include "Provider.h"
 #include "RowOrder.h"
 
@@ -1864,6 +1865,27 @@ QString DataSet::displayTextAt(int displayRow, const Field& field) const
     RowId row;
     if (viewRowOf(displayRow, row) < 0)
         return QString();
+    // A stored value with neither a format nor a text handler, as valueToText writes it, straight
+    // from its column: a grid asks this of every cell it paints.
+    if (field.m_column >= 0 && row != m_bufferRow && !field.onGetText && field.m_displayFormat.isEmpty()) {
+        const TypedColumn& column = m_rows->column(field.m_column);
+        if (TypedColumn::kindOf(field.dataType()) == column.kind()) {
+            if (column.isNull(row))
+                return QString();
+            switch (column.kind()) {
+            case TypedColumn::Kind::Text: {
+                const QStringView text = column.text(row);
+                if (!text.isEmpty())
+                    return text.toString();
+                break;
+            }
+            case TypedColumn::Kind::Int32: return QString::number(column.int32s()[row]);
+            case TypedColumn::Kind::Int64: return QString::number(column.int64s()[row]);
+            case TypedColumn::Kind::Double: return FormatSettings::currentOfThread().floatToText(column.doubles()[row]);
+            default: break;
+            }
+        }
+    }
     Restore<RowId> active(m_activeOverride, row);
     return field.displayText();
 }

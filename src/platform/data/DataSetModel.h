@@ -43,6 +43,11 @@ public:
                || role == UpdateStatusRole;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /// The alignment of a column's cells (as headerData's TextAlignmentRole gives it).
+    Qt::Alignment columnAlignment(int column) const
+    {
+        return column >= 0 && column < int(m_columns.size()) ? m_columns[column].alignment : Qt::Alignment();
+    }
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     /// Edits through the dataset: moves to the row, puts it into edit and sets the field (EditRole
     /// as typed text, ValueRole as a value). A refused value is reported through the guard and

@@ -213,31 +213,31 @@ QString Field::valueToText(const QVariant& v, bool forDisplay) const
 {
     if (!v.isValid())
         return QString();
-    // Texts, flags and blobs need no format settings: only numbers and dates take them (a lock and a copy).
+    // Texts, flags and blobs need no format settings: only numbers and dates take them.
     switch (m_type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return formatFloat(double(v.toLongLong()), m_displayFormat, FormatSettings::current());
+            return formatFloat(double(v.toLongLong()), m_displayFormat, FormatSettings::currentOfThread());
         return QString::number(v.toLongLong());
     case FieldType::Float:
     case FieldType::Bcd:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return formatFloat(v.toDouble(), m_displayFormat, FormatSettings::current());
-        return FormatSettings::current().floatToText(v.toDouble());
+            return formatFloat(v.toDouble(), m_displayFormat, FormatSettings::currentOfThread());
+        return FormatSettings::currentOfThread().floatToText(v.toDouble());
     case FieldType::Date:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return v.toDate().toString(FormatSettings::current().qtPattern(m_displayFormat));
-        return FormatSettings::current().dateToText(v.toDate());
+            return v.toDate().toString(FormatSettings::currentOfThread().qtPattern(m_displayFormat));
+        return FormatSettings::currentOfThread().dateToText(v.toDate());
     case FieldType::Time:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return v.toTime().toString(FormatSettings::current().qtPattern(m_displayFormat));
-        return FormatSettings::current().timeToText(v.toTime());
+            return v.toTime().toString(FormatSettings::currentOfThread().qtPattern(m_displayFormat));
+        return FormatSettings::currentOfThread().timeToText(v.toTime());
     case FieldType::DateTime:
         if (forDisplay && !m_displayFormat.isEmpty())
-            return v.toDateTime().toString(FormatSettings::current().qtPattern(m_displayFormat));
-        return FormatSettings::current().dateTimeToText(v.toDateTime());
+            return v.toDateTime().toString(FormatSettings::currentOfThread().qtPattern(m_displayFormat));
+        return FormatSettings::currentOfThread().dateTimeToText(v.toDateTime());
     case FieldType::Boolean:
         if (!m_displayValues.isEmpty())
             return m_displayValues.section(QLatin1Char(';'), v.toBool() ? 0 : 1, v.toBool() ? 0 : 1);

@@ -6,7 +6,10 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <limits>
 #include <cmath>
 
 namespace mv::data {
@@ -16,6 +19,9 @@ namespace {
 constexpr qint64 MsPerDay = 86400000;
 const QDate DayNumberEpoch(1899, 12, 30);
 
+/// `digits` (n of them, the first before the point) times ten to `exponent`, as 'g' writes them.
+QString composeDigits(double value, const char* digits, int n, int exponent);
+
 /// The text QString::number(value, 'g', 15) gives for a finite value other than zero: 15
 /// significant digits, the decimal form unless the exponent is below -4 or 15 and over, exact
 /// ties rounded away from zero. Made with to_chars: Qt's precision mode takes a bignum path that
@@ -24,14 +30,29 @@ QString fifteenDigits(double value)
 {
     const double a = std::fabs(value);
     char sci[40];
-    const char* end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14).ptr;
     char digits[16];
     int n = 0;
+    int exponent = 0;
+    // The shortest form that reads back is far cheaper; when it has at most 15 digits they are
+    // the 15-digit rounding too (a normal value lies within half an ulp of them, well inside half
+    // a unit of the 15th digit, so no tie either). Subnormals hold fewer digits.
+    const char* end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific).ptr;
+    const char* at = sci + 1;
+    if (*at == '.')
+        ++at;
+    const char* const mark = std::find(at, end, 'e');
+    if ((mark - at) + 1 <= 15 && a >= std::numeric_limits<double>::min()) {
+        digits[n++] = sci[0];
+        while (at < mark)
+            digits[n++] = *at++;
+        std::from_chars(mark + 1 + (mark[1] == '+'), end, exponent);
+        return composeDigits(value, digits, n, exponent);
+    }
+    end = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14).ptr;
     digits[n++] = sci[0];
-    const char* at = sci + 2;
+    at = sci + 2;
     while (*at != 'e')
         digits[n++] = *at++;
-    int exponent = 0;
     std::from_chars(at + 1 + (at[1] == '+'), end, exponent);
     // to_chars breaks an exact tie to even; it is one only when the digits past the 15th are 5 and
     // nothing else, which the 17-digit form shows as "50" first.
@@ -60,6 +81,11 @@ QString fifteenDigits(double value)
             }
         }
     }
+    return composeDigits(value, digits, n, exponent);
+}
+
+QString composeDigits(double value, const char* digits, int n, int exponent)
+{
     while (n > 1 && digits[n - 1] == '0')
         --n;
     char out[40];
@@ -414,11 +440,33 @@ FormatSettings FormatSettings::current()
     return globalSettings();
 }
 
+namespace {
+std::atomic<quint64>& settingsGeneration()
+{
+    static std::atomic<quint64> generation{1};
+    return generation;
+}
+} // namespace
+
+const FormatSettings& FormatSettings::currentOfThread()
+{
+    // A grid formats thousands of cells a page: not a lock and a copy for each of them.
+    thread_local FormatSettings snapshot;
+    thread_local quint64 seen = 0;
+    if (settingsGeneration().load(std::memory_order_acquire) != seen) {
+        QMutexLocker lock(&globalMutex());
+        snapshot = globalSettings();
+        seen = settingsGeneration().load(std::memory_order_relaxed);
+    }
+    return snapshot;
+}
+
 void FormatSettings::setCurrent(const FormatSettings& settings)
 {
     {
         QMutexLocker lock(&globalMutex());
         globalSettings() = settings;
+        settingsGeneration().fetch_add(1, std::memory_order_release);
     }
     Q_EMIT FormatSettingsNotifier::instance()->changed();
 }

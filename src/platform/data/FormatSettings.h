@@ -41,6 +41,9 @@ struct FormatSettings {
     /// A snapshot of the program-wide settings; safe from any thread. Take one per batch of
     /// conversions rather than one per value.
     static FormatSettings current();
+    /// The program-wide settings as this thread last saw them, refreshed when they change; valid
+    /// until the thread's next call. For loops over many values.
+    static const FormatSettings& currentOfThread();
     /// Replaces the program-wide settings and notifies FormatSettingsNotifier::changed.
     static void setCurrent(const FormatSettings& settings);
     /// The program-wide settings := the user's regional settings.

@@ -71,20 +71,29 @@ QIcon ImageList::genericIcon()
 
 ImageList::ImageList(QSize size, const QStringList& iconNames, QObject* parent) : QObject(parent), m_size(size)
 {
+    // Names are resolved when a picture is first asked for: a theme look-up tries every size
+    // folder of the theme, and the start-up's list has dozens the login never shows.
     m_icons.reserve(size_t(iconNames.size()));
-    for (const QString& name : iconNames) {
-        Entry e{name, {}, false};
-        const QString own = QStringLiteral(":/images/icons/%1.svg").arg(name);
-        if (!name.isEmpty() && QFile::exists(own))
-            e.icon = QIcon(own);
-        else if (!name.isEmpty())
-            e.icon = QIcon::fromTheme(name);
-        if (e.icon.isNull()) {
-            e.icon = genericIcon();
-            e.generic = true;
-        }
-        m_icons.push_back(std::move(e));
+    for (const QString& name : iconNames)
+        m_icons.push_back(Entry{name, {}, false, false});
+}
+
+const ImageList::Entry& ImageList::resolved(int index) const
+{
+    Entry& e = m_icons[size_t(index)];
+    if (e.resolved)
+        return e;
+    const QString own = QStringLiteral(":/images/icons/%1.svg").arg(e.name);
+    if (!e.name.isEmpty() && QFile::exists(own))
+        e.icon = QIcon(own);
+    else if (!e.name.isEmpty())
+        e.icon = QIcon::fromTheme(e.name);
+    if (e.icon.isNull()) {
+        e.icon = genericIcon();
+        e.generic = true;
     }
+    e.resolved = true;
+    return e;
 }
 
 QStringList ImageList::readTable(const QString& path)
@@ -118,19 +127,19 @@ QString ImageList::iconName(int index) const
 
 bool ImageList::isGeneric(int index) const
 {
-    return index >= 0 && index < count() && m_icons[size_t(index)].generic;
+    return index >= 0 && index < count() && resolved(index).generic;
 }
 
 QIcon ImageList::icon(int index) const
 {
-    return index >= 0 && index < count() ? m_icons[size_t(index)].icon : QIcon();
+    return index >= 0 && index < count() ? resolved(index).icon : QIcon();
 }
 
 QPixmap ImageList::pixmap(int index) const
 {
     if (index < 0 || index >= count())
         return {};
-    QPixmap pm = m_icons[size_t(index)].icon.pixmap(m_size);
+    QPixmap pm = resolved(index).icon.pixmap(m_size);
     // A theme may hold only a nearby size; the list promises its own.
     if (!pm.isNull() && pm.deviceIndependentSize().toSize() != m_size)
         pm = pm.scaled(m_size * pm.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

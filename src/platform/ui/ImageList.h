@@ -1,7 +1,7 @@
 #pragma once
 // A shared, indexed list of pictures of one size. Pictures are icon-theme names resolved at run
-// time (our own drawing in :/images/icons/<name>.svg first, then the icon theme); a name that
-// resolves nowhere shows a generic picture. An index out of range gives a null icon, never a crash.
+// time, each on its first use (our own drawing in :/images/icons/<name>.svg first, then the icon
+// theme); a name that resolves nowhere shows a generic picture. An index out of range gives a null icon, never a crash.
 
 #include <QIcon>
 #include <QObject>
@@ -47,9 +47,12 @@ private:
         QString name;
         QIcon icon;
         bool generic = false;
+        bool resolved = false;
     };
+    /// The entry at `index` (in range) with its picture found.
+    const Entry& resolved(int index) const;
     QSize m_size;
-    std::vector<Entry> m_icons;
+    mutable std::vector<Entry> m_icons;
 };
 
 } // namespace mv

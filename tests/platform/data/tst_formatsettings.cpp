@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 using namespace mv::data;
 
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void floatText_data();
     void floatText();
     void floatTextAsQt();
+    void threadSnapshotFollowsChanges();
     void textToFloat_data();
     void textToFloat();
     void dayNumbers_data();
@@ -258,6 +260,22 @@ void tst_FormatSettings::floatTextAsQt()
         if (fs.floatToText(v) != reference(v))
             QFAIL(qPrintable(QStringLiteral("%1: %2, Qt %3").arg(v, 0, 'g', 17).arg(fs.floatToText(v), reference(v))));
     }
+}
+
+void tst_FormatSettings::threadSnapshotFollowsChanges()
+{
+    const FormatSettings saved = FormatSettings::current();
+    QCOMPARE(FormatSettings::currentOfThread().decimalSeparator, saved.decimalSeparator);
+    FormatSettings changed = saved;
+    changed.decimalSeparator = QLatin1Char('#');
+    FormatSettings::setCurrent(changed);
+    QCOMPARE(FormatSettings::currentOfThread().decimalSeparator, QLatin1Char('#'));
+    QChar seen;
+    std::thread other([&seen] { seen = FormatSettings::currentOfThread().decimalSeparator; });
+    other.join();
+    QCOMPARE(seen, QLatin1Char('#'));
+    FormatSettings::setCurrent(saved);
+    QCOMPARE(FormatSettings::currentOfThread().floatToText(1.5), QString(QStringLiteral("1") + saved.decimalSeparator + QStringLiteral("5")));
 }
 
 void tst_FormatSettings::floatText()

@@ -95,6 +95,7 @@ void GridProxyModel::setSourceModel(QAbstractItemModel* model)
         disconnect(c);
     m_sourceConnections.clear();
     m_sortCacheValid = false;
+    m_owned.clear();
     m_sortKeys.clear(); // another source is another list
     m_sortCache.clear();
     QSortFilterProxyModel::setSourceModel(model);
@@ -107,6 +108,14 @@ void GridProxyModel::setSourceModel(QAbstractItemModel* model)
     // are sorted next. Connected to the announcements too, which come before the proxy's own
     // handling of a change.
     const auto stale = [this] { m_sortCacheValid = false; };
+    // the columns owned are asked again of other columns
+    const auto columnsChanged = [this] { m_owned.clear(); };
+    m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, columnsChanged)
+                        << connect(model, &QAbstractItemModel::columnsInserted, this, columnsChanged)
+                        << connect(model, &QAbstractItemModel::columnsRemoved, this, columnsChanged)
+                        << connect(model, &QAbstractItemModel::columnsMoved, this, columnsChanged)
+                        << connect(model, &QAbstractItemModel::layoutChanged, this, columnsChanged)
+                        << connect(model, &QAbstractItemModel::headerDataChanged, this, columnsChanged);
     m_sourceConnections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, stale)
                         << connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, stale)
                         << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale)
@@ -196,22 +205,40 @@ bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right)
     return compareRows(left.row(), right.row()) < 0;
 }
 
+bool GridProxyModel::ownedColumn(int column) const
+{
+    if (!ownsCells)
+        return true;
+    if (column < 0)
+        return ownsCells(column);
+    // A view asks several roles of every cell it paints; the answer is the column's.
+    if (size_t(column) >= m_owned.size())
+        m_owned.resize(size_t(column) + 1, -1);
+    signed char& owned = m_owned[size_t(column)];
+    if (owned < 0)
+        owned = ownsCells(column) ? 1 : 0;
+    return owned == 1;
+}
+
 QVariant GridProxyModel::data(const QModelIndex& index, int role) const
 {
+    const bool ownRole = role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole
+                         || role == Qt::DisplayRole || role == Qt::TextAlignmentRole || role == Qt::BackgroundRole
+                         || role == Qt::ForegroundRole;
+    const bool datasetCell = m_datasetSource && index.isValid() && index.model() == this;
+    // A view asks every cell it paints for roles neither the grid nor a dataset model answers (fonts, ...).
+    if (datasetCell && !ownRole && !data::DataSetModel::answersCellRole(role))
+        return QVariant();
     // Columns are never filtered or moved here: a proxy column is its source column.
-    if (cellData && (role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole
-                     || role == Qt::DisplayRole || role == Qt::TextAlignmentRole
-                     || role == Qt::BackgroundRole || role == Qt::ForegroundRole)
-        && (!ownsCells || ownsCells(index.column()))) {
+    if (cellData && ownRole && ownedColumn(index.column())) {
         const QVariant own = cellData(mapToSource(index), role);
         if (own.isValid())
             return own;
     }
-    // A view asks every cell it paints for roles a dataset model never answers (fonts, colours,
-    // ...) and for its column's alignment: neither needs the cell mapped to its source row.
-    if (m_datasetSource && index.isValid() && index.model() == this) {
+    // The column's alignment and the colours a dataset model never gives need no source row.
+    if (datasetCell) {
         if (role == Qt::TextAlignmentRole)
-            return sourceModel()->headerData(index.column(), Qt::Horizontal, role);
+            return QVariant::fromValue(static_cast<const data::DataSetModel*>(sourceModel())->columnAlignment(index.column()));
         if (!data::DataSetModel::answersCellRole(role))
             return QVariant();
     }

@@ -51,7 +51,10 @@ public:
     /// A check box was set to `state` (setData with CheckStateRole); true when stored.
     std::function<bool(const QModelIndex& sourceIndex, Qt::CheckState state)> checkChanged;
     /// Whether a source column has cells of its own for cellData; unset asks cellData of every cell.
+    /// Its answers are kept per column until ownedCellsChanged() or a change of the source's columns.
     std::function<bool(int sourceColumn)> ownsCells;
+    /// What ownsCells answers may have changed (a column's kind, the formatting rules).
+    void ownedCellsChanged() { m_owned.clear(); }
 
     struct SortKey {
         int column = -1; ///< source column
@@ -88,6 +91,8 @@ private:
     mutable std::vector<SortColumn> m_sortCache;
     mutable bool m_sortCacheValid = false;
     QList<QMetaObject::Connection> m_sourceConnections;
+    bool ownedColumn(int column) const;
+    mutable std::vector<signed char> m_owned; ///< per source column: ownsCells' answer, -1 not asked yet
     QString m_findText;
     QVector<int> m_searched;
     data::FilterExpression m_condition;

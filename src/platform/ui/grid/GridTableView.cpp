@@ -1075,6 +1075,7 @@ GridColumn* GridTableView::createColumn(const QString& fieldName)
     c->m_fieldName = fieldName;
     m_columns << c;
     connect(c, &GridColumn::changed, this, [this] {
+        m_proxy->ownedCellsChanged(); // its kind may be another
         if (!m_controller->updating())
             applyColumns();
     });
@@ -1155,6 +1156,7 @@ void GridTableView::applyColumns()
         if (c && c->displayKind() != GridColumn::DisplayKind::Text)
             m_kindColumns[size_t(sec)] = c;
     }
+    m_proxy->ownedCellsChanged();
     // Rows are as tall as their pictures need.
     // setting it walks every row's section, even to the same size
     if (!m_optionsView.cellAutoHeight && m_table->verticalHeader()->defaultSectionSize() != rowHeight())
@@ -1401,6 +1403,7 @@ QString GridTableView::filterCondition() const
 void GridTableView::setFormatRules(const GridFormatRules& rules)
 {
     m_formatRules = rules;
+    m_proxy->ownedCellsChanged();
     itemView()->viewport()->update();
 }
 
