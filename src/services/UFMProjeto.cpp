@@ -60,6 +60,28 @@ protected:
     }
 };
 
+/// Keeps a group's expand button on the right end of its caption line, out of its layout, so
+/// that the button costs the page no height.
+class BotaoNoTitulo : public QObject {
+public:
+    BotaoNoTitulo(QWidget& pGrupo, QWidget& pBotao) : QObject(&pGrupo), m_botao(pBotao) { pGrupo.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::FontChange) {
+            auto* grupo = static_cast<QWidget*>(watched);
+            const int lado = grupo->fontMetrics().height() + 2;
+            m_botao.setGeometry(grupo->width() - lado - 8, 0, lado, lado);
+            m_botao.raise();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_botao;
+};
+
 } // namespace
 
 // The window's answers to the controller.
@@ -251,13 +273,14 @@ TFMProjeto::TFMProjeto(QWidget* AOwner) : TFMDBMdiChild(AOwner), m_tela(std::mak
     grpComposicao = tabComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QStringLiteral("Composição"),
                                             QStringLiteral("grpComposicao"));
     grpComposicao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    btnExpandirComposicao = new QToolButton;
+    btnExpandirComposicao = new QToolButton(grpComposicao);
     btnExpandirComposicao->setObjectName(QStringLiteral("btnExpandirComposicao"));
     btnExpandirComposicao->setCheckable(true);
     btnExpandirComposicao->setChecked(true);
     btnExpandirComposicao->setAutoRaise(true);
+    btnExpandirComposicao->setAutoFillBackground(true);
     btnExpandirComposicao->setArrowType(Qt::DownArrow);
-    grpComposicao->addWidget(btnExpandirComposicao);
+    new BotaoNoTitulo(*grpComposicao, *btnExpandirComposicao);
     // The grids and panels live in an inner group, so that collapsing hides them whatever each shows.
     grpComposicaoItens = grpComposicao->addGroup(mv::LayoutGroup::Direction::Vertical, QString(), QStringLiteral("grpComposicaoItens"));
     grpComposicaoItens->setShowBorder(false);
@@ -352,6 +375,7 @@ void TFMProjeto::ExpandirComposicao(bool pExpandido)
     // Collapsed, the group keeps only its button and no caption, and gives its room away.
     grpComposicao->setCaption(pExpandido ? QStringLiteral("Composição") : QString());
     grpComposicao->setSizePolicy(QSizePolicy::Preferred, pExpandido ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+    grpComposicao->setMinimumHeight(pExpandido ? 0 : btnExpandirComposicao->height() + 4);
 }
 
 void TFMProjeto::CriarAcoesGantt()
