@@ -603,11 +603,12 @@ QString batchSql(const Level::Batch& b, int masters)
     for (int i = 0; i < b.links.size(); ++i)
         sql += QStringLiteral("ZM_K") + QString::number(i + 1) + QStringLiteral(", ");
     sql += QStringLiteral("ZM_MESTRE) AS (VALUES ");
-    int p = 1;
+    // Plain '?' numbers the keys in order, as they are bound; a numbered '?N' costs SQLite a
+    // scan of every parameter before it when the statement is prepared.
     for (int m = 0; m < masters; ++m) {
         sql += m ? QStringLiteral(", (") : QStringLiteral("(");
         for (int i = 0; i < b.links.size(); ++i)
-            sql += QLatin1Char('?') + QString::number(p++) + QStringLiteral(", ");
+            sql += QStringLiteral("?, ");
         sql += QString::number(m) + QLatin1Char(')');
     }
     const QString table = db::quoted(b.table);
