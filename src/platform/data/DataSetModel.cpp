@@ -36,6 +36,8 @@ void DataSetModel::ShownCells::clear()
         for (std::vector<Slot>& plane : planes)
             for (Slot& s : plane)
                 s.generation = 0;
+        for (TextSlot& s : texts)
+            s.generation = 0;
         generation = 1;
     }
 }
@@ -50,6 +52,7 @@ void DataSetModel::ShownCells::resize(int columnCount)
         rows = std::max(kShownMinRows, kShownCells / columns);
         for (std::vector<Slot>& plane : planes)
             std::vector<Slot>().swap(plane);
+        std::vector<TextSlot>().swap(texts);
     }
     clear();
 }
@@ -61,6 +64,12 @@ std::size_t DataSetModel::ShownCells::slotOf(int row, int column) const
 
 QVariant DataSetModel::ShownCells::value(quint64 key, int row, int column, int role) const
 {
+    if (role == Qt::DisplayRole) {
+        if (texts.empty())
+            return QVariant();
+        const TextSlot& s = texts[slotOf(row, column)];
+        return s.generation == generation && s.key == key ? QVariant(s.text) : QVariant();
+    }
     const std::vector<Slot>& plane = planes[roleSlot(role)];
     if (plane.empty())
         return QVariant();
@@ -77,6 +86,16 @@ void DataSetModel::ShownCells::insert(quint64 key, int row, int column, int role
     s.key = key;
     s.generation = generation;
     s.value = value;
+}
+
+void DataSetModel::ShownCells::insertText(quint64 key, int row, int column, const QString& text)
+{
+    if (texts.empty())
+        texts.resize(std::size_t(rows) * std::size_t(columns));
+    TextSlot& s = texts[slotOf(row, column)];
+    s.key = key;
+    s.generation = generation;
+    s.text = text;
 }
 
 DataSetModel::DataSetModel(DataSource* source, QObject* parent) : QAbstractTableModel(parent), m_source(source)
@@ -236,9 +255,14 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const Field* f = fieldOf(*ds, m_columns[index.column()]);
     if (!f)
         return QVariant();
+    if (role == Qt::DisplayRole) {
+        QString text = ds->displayTextAt(row, *f);
+        if (m_changeDelta == 0)
+            m_shown.insertText(key, index.row(), index.column(), text);
+        return QVariant(std::move(text));
+    }
     QVariant v;
     switch (role) {
-    case Qt::DisplayRole: v = ds->displayTextAt(row, *f); break;
     case Qt::EditRole: v = f->valueToText(ds->valueAt(row, *f), false); break;
     case ValueRole: v = ds->valueAt(row, *f); break;
     case UpdateStatusRole: v = int(ds->updateStatusAt(row)); break;

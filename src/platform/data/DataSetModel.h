@@ -96,8 +96,15 @@ private:
             quint32 generation = 0;
             QVariant value;
         };
+        /// The texts shown: kept as strings, which cost less to copy in than a value.
+        struct TextSlot {
+            quint64 key = 0;
+            quint32 generation = 0;
+            QString text;
+        };
         /// One plane of slots per role, made when that role is first served.
         std::vector<Slot> planes[4];
+        std::vector<TextSlot> texts;
         quint32 generation = 1;
         int columns = 1;
         int rows = 1;
@@ -105,6 +112,7 @@ private:
         void resize(int columnCount);
         QVariant value(quint64 key, int row, int column, int role) const;
         void insert(quint64 key, int row, int column, int role, const QVariant& value);
+        void insertText(quint64 key, int row, int column, const QString& text);
         std::size_t slotOf(int row, int column) const;
     };
     mutable ShownCells m_shown;

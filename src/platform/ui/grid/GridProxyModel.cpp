@@ -205,13 +205,12 @@ bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right)
     return compareRows(left.row(), right.row()) < 0;
 }
 
-bool GridProxyModel::ownedColumn(int column) const
+bool GridProxyModel::askOwnedColumn(int column) const
 {
     if (!ownsCells)
         return true;
     if (column < 0)
         return ownsCells(column);
-    // A view asks several roles of every cell it paints; the answer is the column's.
     if (size_t(column) >= m_owned.size())
         m_owned.resize(size_t(column) + 1, -1);
     signed char& owned = m_owned[size_t(column)];

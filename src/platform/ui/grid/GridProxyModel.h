@@ -91,7 +91,14 @@ private:
     mutable std::vector<SortColumn> m_sortCache;
     mutable bool m_sortCacheValid = false;
     QList<QMetaObject::Connection> m_sourceConnections;
-    bool ownedColumn(int column) const;
+    bool ownedColumn(int column) const
+    {
+        // A view asks several roles of every cell it paints; the answer is the column's.
+        if (column >= 0 && size_t(column) < m_owned.size() && m_owned[size_t(column)] >= 0)
+            return m_owned[size_t(column)] == 1;
+        return askOwnedColumn(column);
+    }
+    bool askOwnedColumn(int column) const;
     mutable std::vector<signed char> m_owned; ///< per source column: ownsCells' answer, -1 not asked yet
     QString m_findText;
     QVector<int> m_searched;
