@@ -1,28 +1,37 @@
 // The whole program against a stand-in holding the demo database: the administrator logs in,
 // opens "Configurações" from the menu tree, changes a setting, adds a row to the terminals' task
-// line and a service interval in the services dialog, saves, closes, opens the window again and
-// finds all three.
+// line and a service interval in the services dialog, creates a Pallix configuration with two
+// machines and a device from "Configurações Pallix", saves, closes, opens the windows again and
+// finds them all.
 
 #include "../shell/ShellStandIn.h"
 
 #include "DBSpinEdit.h"
 #include "DataSetModel.h"
 #include "Field.h"
+#include "LayoutControl.h"
 #include "MdiArea.h"
 #include "ProgramaDemo.h"
 #include "ScriptedPresenter.h"
+#include "TileBoard.h"
 #include "UDMClient.h"
 #include "UFMConfigServicos.h"
 #include "UFMConfiguracao.h"
+#include "UFMBemVindo.h"
+#include "UFMConfiguracoesPallix.h"
 #include "UFMMainMenu.h"
 #include "Zarvik.Melvane.Grid.h"
 #include "ZarvikMelvane.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using programatest::abrirPeloMenu;
@@ -55,6 +64,35 @@ QWidget* abrirCelula(QTableView* tabela, int linha, const QString& campo)
     QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, ponto);
     QWidget* editor = QApplication::focusWidget();
     return editor && editor != tabela && tabela->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// "Configurações Pallix" of the configuration window.
+TFMConfiguracoesPallix* abrirPallix(TFMMainMenu& principal, TFMConfiguracao& configuracao)
+{
+    configuracao.acnConfigPallix->trigger();
+    return qobject_cast<TFMConfiguracoesPallix*>(principal.MDIManager->activeForm());
+}
+
+void aba(TFMConfiguracoesPallix& f, int indice)
+{
+    QTabBar* barra = f.findChild<mv::LayoutGroup*>(QStringLiteral("grpAbas"))->findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(indice).center());
+}
+
+// The codes a list shows, in its "Código" column.
+QStringList codigos(TMvGrid* g, const QString& campo)
+{
+    QStringList c;
+    QTableView* t = g->activeTableView()->tableView();
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+        c << g->activeTableView()->valueAt(g->activeTableView()->dataRowOfViewRow(r), campo).toString();
+    return c;
+}
+
+void marcarLinha(TMvGrid* g, int linha)
+{
+    QHeaderView* h = g->activeTableView()->tableView()->verticalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(8, h->sectionViewportPosition(linha) + h->sectionSize(linha) / 2));
 }
 
 /// The services dialog, opened by its button: `fn` acts on it, then Ok.
@@ -92,6 +130,9 @@ private Q_SLOTS:
             bool aberta = false, reaberta = false;
             QString limite, linha, intervalo;
             QStringList linhas;
+            bool pallix = false;
+            QStringList marcadas, maquinas, dispositivos;
+            QString nomePallix;
         } visto;
 
         shelltest::whenMainWindowShown([&](TFMMainMenu* principal) {
@@ -140,14 +181,51 @@ private Q_SLOTS:
                 QTest::keyClicks(ddo, QStringLiteral("30"));
             });
 
-            // The Pallix configuration opened from here is run from the login in tst_programa_pallix.
+            // a Pallix configuration with two machines, in the order marked, and a device
+            if (TFMConfiguracoesPallix* pallix = abrirPallix(*principal, *janela)) {
+                visto.pallix = true;
+                QTest::qWait(300); // the window's actions follow its state once it is idle
+                pallix->acnNovo->trigger();
+                QTest::keyClicks(pallix->edtNome, QStringLiteral("PAINEIS DA USINAGEM"));
+                aba(*pallix, 1);
+                const QStringList disponiveis = codigos(pallix->grdMaquinaDisp, QStringLiteral("CODIGO"));
+                if (disponiveis.size() >= 2) {
+                    visto.marcadas = {disponiveis.at(1), disponiveis.at(0)};
+                    marcarLinha(pallix->grdMaquinaDisp, 1);
+                    marcarLinha(pallix->grdMaquinaDisp, 0);
+                    QTest::mouseClick(pallix->findChild<QToolButton*>(QStringLiteral("btnMaquinaRight")), Qt::LeftButton);
+                }
+                aba(*pallix, 0);
+                marcarLinha(pallix->grdPallixDisp, 0);
+                QTest::mouseClick(pallix->findChild<QToolButton*>(QStringLiteral("btnPallixRight")), Qt::LeftButton);
+                pallix->acnGravar->trigger();
+                shelltest::saveScreenshot(*principal, QStringLiteral("configuracoes-pallix"));
+                QPointer<TFMConfiguracoesPallix> pallixFechada(pallix);
+                pallix->Fechar();
+                QTest::qWaitFor([&] { return pallixFechada.isNull(); }, 2000);
+                // opened again, its last configuration is the one saved
+                if (TFMConfiguracoesPallix* outra = abrirPallix(*principal, *janela)) {
+                    QTest::qWait(300);
+                    outra->acnUltimo->trigger();
+                    visto.nomePallix = outra->cdsCadastro->fieldByName(u"NOME").asString();
+                    visto.maquinas = codigos(outra->grdMaquinaSelecionadas, QStringLiteral("COD_MAQUINA"));
+                    visto.dispositivos = codigos(outra->grdPallixSelecionados, QStringLiteral("ID_PALLIX"));
+                    QPointer<TFMConfiguracoesPallix> outraFechada(outra);
+                    outra->Fechar();
+                    QTest::qWaitFor([&] { return outraFechada.isNull(); }, 2000);
+                }
+            }
 
             janela->acnGravar->trigger();
             QPointer<TFMConfiguracao> fechada(janela);
             janela->Fechar();
             QTest::qWaitFor([&] { return fechada.isNull(); }, 2000);
 
-            TFMConfiguracao* outra = abrirConfiguracao(*principal);
+            // opened again from its tile on the welcome screen
+            if (TFMBemVindo* bemVindo = TFMBemVindo::Instancia())
+                QTest::mouseClick(bemVindo->dxTile->tile(QStringLiteral("tilConfiguracaoDDO")), Qt::LeftButton);
+            QTest::qWaitFor([&] { return qobject_cast<TFMConfiguracao*>(principal->MDIManager->activeForm()) != nullptr; }, 2000);
+            auto* outra = qobject_cast<TFMConfiguracao*>(principal->MDIManager->activeForm());
             visto.reaberta = fechada.isNull() && outra != nullptr; // a new window, the first one is gone
             if (outra) {
                 visto.limite = outra->findChild<mv::DBSpinEdit*>(QStringLiteral("edtLimiteOpApontamento"))->text();
@@ -170,6 +248,13 @@ private Q_SLOTS:
         QVERIFY2(visto.linha.endsWith(QStringLiteral("Des [OS_DESENHO]")), qPrintable(visto.linha));
         QVERIFY2(visto.linhas.contains(QStringLiteral("Des=DESENHO OS")), qPrintable(visto.linhas.join(u',')));
         QCOMPARE(visto.intervalo, QStringLiteral("02:30:00"));
+        QVERIFY(visto.pallix);
+        QCOMPARE(visto.marcadas.size(), 2);
+        QCOMPARE(visto.nomePallix, QStringLiteral("PAINEIS DA USINAGEM"));
+        QCOMPARE(visto.maquinas, visto.marcadas);
+        QCOMPARE(visto.dispositivos, QStringList{QStringLiteral("PAINEL-GALPAO-1")});
+        QCOMPARE(stand.scalar(QStringLiteral("SELECT COUNT(*) FROM TCFG_PALLIX_MAQUINAS M JOIN TCFG_PALLIX C ON C.CODIGO = M.COD_CFG_PALLIX "
+                                             "WHERE C.NOME = 'PAINEIS DA USINAGEM'")).toInt(), 2);
         QCOMPARE(stand.scalar(QStringLiteral("SELECT DDO_LIMITE_OP_APONTAMENTO FROM TCFG_SER WHERE COD_EMPRESA = 1")).toInt(), 12);
         QCOMPARE(stand.scalar(QStringLiteral("SELECT VALOR FROM TINI WHERE SESSAO = 'SERVIDOR_COLETOR' AND CHAVE = 'INTERVALO_DDO'"))
                      .toString(),
