@@ -93,6 +93,9 @@ void DataSetModel::ShownCells::insertText(quint64 key, int row, int column, cons
     if (texts.empty())
         texts.resize(std::size_t(rows) * std::size_t(columns));
     TextSlot& s = texts[slotOf(row, column)];
+    // A page painted again shows the same texts: comparing costs less than taking the new one.
+    if (s.generation == generation && s.key == key && s.text == text)
+        return;
     s.key = key;
     s.generation = generation;
     s.text = text;
@@ -160,6 +163,7 @@ void DataSetModel::reset()
             c.type = int(f->dataType());
             c.alignment = fieldvalue::isNumericType(f->dataType()) ? (Qt::AlignRight | Qt::AlignVCenter)
                                                                      : (Qt::AlignLeft | Qt::AlignVCenter);
+            c.alignmentValue = QVariant::fromValue(c.alignment);
             m_columns << c;
         }
         m_rows = ds->displayRowCount();
@@ -243,22 +247,29 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!answersCellRole(role) || !index.isValid() || index.row() >= m_rows || index.column() >= int(m_columns.size()))
+    if (!index.isValid())
+        return QVariant();
+    return cellData(index.row(), index.column(), role);
+}
+
+QVariant DataSetModel::cellData(int displayRow, int column, int role) const
+{
+    if (!answersCellRole(role) || displayRow < 0 || displayRow >= m_rows || column < 0 || column >= int(m_columns.size()))
         return QVariant();
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(m_columns[index.column()].alignment);
-    const quint64 key = cellKey(index.row(), index.column(), role);
-    const int row = sourceRow(index.row());
+        return m_columns[column].alignmentValue;
+    const quint64 key = cellKey(displayRow, column, role);
+    const int row = sourceRow(displayRow);
     if (!readable() || row < 0)
-        return m_shown.value(key, index.row(), index.column(), role);
+        return m_shown.value(key, displayRow, column, role);
     const DataSet* ds = m_source->dataSet();
-    const Field* f = fieldOf(*ds, m_columns[index.column()]);
+    const Field* f = fieldOf(*ds, m_columns[column]);
     if (!f)
         return QVariant();
     if (role == Qt::DisplayRole) {
         QString text = ds->displayTextAt(row, *f);
         if (m_changeDelta == 0)
-            m_shown.insertText(key, index.row(), index.column(), text);
+            m_shown.insertText(key, displayRow, column, text);
         return QVariant(std::move(text));
     }
     QVariant v;
@@ -269,7 +280,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     default: break;
     }
     if (m_changeDelta == 0)
-        m_shown.insert(key, index.row(), index.column(), role, v);
+        m_shown.insert(key, displayRow, column, role, v);
     return v;
 }
 

@@ -36,6 +36,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// data() of the cell at `row` and `column`, for a proxy that knows its rows are these.
+    QVariant cellData(int row, int column, int role) const;
+    /// Whether a row insert or removal is being announced (rows read as they were before it).
+    bool announcingRows() const { return m_changeDelta != 0; }
     /// The cell roles data() answers; every other role is always an invalid value.
     static bool answersCellRole(int role)
     {
@@ -47,6 +51,12 @@ public:
     Qt::Alignment columnAlignment(int column) const
     {
         return column >= 0 && column < int(m_columns.size()) ? m_columns[column].alignment : Qt::Alignment();
+    }
+    /// columnAlignment() as the value data() gives, made once per column.
+    QVariant columnAlignmentValue(int column) const
+    {
+        return column >= 0 && column < int(m_columns.size()) ? m_columns[column].alignmentValue
+                                                             : QVariant::fromValue(Qt::Alignment());
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     /// Edits through the dataset: moves to the row, puts it into edit and sets the field (EditRole
@@ -64,6 +74,7 @@ private:
         int type = 0;
         bool visible = true;
         Qt::Alignment alignment;
+        QVariant alignmentValue;
         /// The field, mapped once at the reset; found again by name only if the dataset's fields changed.
         const Field* field = nullptr;
         int index = -1;

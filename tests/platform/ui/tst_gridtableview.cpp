@@ -504,6 +504,49 @@ private Q_SLOTS:
         QCOMPARE(h->sortIndicatorSection(), 2);
     }
 
+    // Unsorted and unfiltered, the proxy reads its source's rows directly: every cell must be
+    // the one Qt's own row mapping gives, after sorts, filters, inserts and removals undone.
+    void aViewNeitherSortedNorFilteredShowsTheRowsQtMapsTo()
+    {
+        Fixture f(10);
+        GridProxyModel* proxy = f.view.proxyModel();
+        const auto sameAsMapped = [proxy] {
+            const QAbstractItemModel* source = proxy->sourceModel();
+            if (proxy->rowCount() != source->rowCount())
+                return false;
+            for (int r = 0; r < proxy->rowCount(); ++r)
+                for (int c = 0; c < proxy->columnCount(); ++c)
+                    for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(data::DataSetModel::ValueRole)}) {
+                        const QModelIndex index = proxy->index(r, c);
+                        if (proxy->mapToSource(index).row() != r || index.data(role) != source->index(r, c).data(role))
+                            return false;
+                    }
+            return true;
+        };
+        QVERIFY(sameAsMapped());
+        proxy->setSortKeys({{1, Qt::DescendingOrder}});
+        QCOMPARE(shownCodes(f.view).front(), 9);
+        proxy->setSortKeys({});
+        QCOMPARE(shownCodes(f.view).front(), 1);
+        QVERIFY(sameAsMapped());
+        f.view.setFindText(QStringLiteral("nome 1"));
+        f.ds.setRecNo(5);
+        f.ds.insert();
+        f.ds.fieldByName(u"CODIGO").setValue(11);
+        f.ds.post();
+        f.view.setFindText(QString());
+        QCOMPARE(f.view.viewRowCount(), 11);
+        QVERIFY(sameAsMapped());
+        f.ds.setRecNo(2);
+        f.ds.remove();
+        f.ds.append();
+        f.ds.fieldByName(u"CODIGO").setValue(12);
+        f.ds.post();
+        QCOMPARE(f.view.viewRowCount(), 11);
+        QVERIFY(sameAsMapped());
+        QCOMPARE(shownCodes(f.view).back(), 12);
+    }
+
     void controlHoldsLevelsAndRegistry()
     {
         GridControl grid;

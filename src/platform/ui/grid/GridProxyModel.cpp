@@ -29,6 +29,19 @@ GridProxyModel::GridProxyModel(QObject* parent) : QSortFilterProxyModel(parent)
     setFilterCaseSensitivity(Qt::CaseInsensitive);
     // Values change under the view while the user edits; a row must not vanish mid-edit.
     setDynamicSortFilter(false);
+    // While the proxy announces a change its mapping is half made: rows are then mapped as Qt does.
+    const auto begin = [this] { ++m_reshaping; };
+    const auto end = [this] { --m_reshaping; };
+    connect(this, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+    connect(this, &QAbstractItemModel::rowsInserted, this, end);
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, end);
+    connect(this, &QAbstractItemModel::rowsAboutToBeMoved, this, begin);
+    connect(this, &QAbstractItemModel::rowsMoved, this, end);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+    connect(this, &QAbstractItemModel::layoutChanged, this, end);
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(this, &QAbstractItemModel::modelReset, this, end);
 }
 
 void GridProxyModel::setFindText(const QString& text)
@@ -99,7 +112,7 @@ void GridProxyModel::setSourceModel(QAbstractItemModel* model)
     m_sortKeys.clear(); // another source is another list
     m_sortCache.clear();
     QSortFilterProxyModel::setSourceModel(model);
-    m_datasetSource = qobject_cast<data::DataSetModel*>(model) != nullptr;
+    m_dataset = qobject_cast<const data::DataSetModel*>(model);
     if (sortColumn() >= 0)
         QSortFilterProxyModel::sort(-1);
     if (!model)
@@ -221,25 +234,45 @@ bool GridProxyModel::askOwnedColumn(int column) const
 
 QVariant GridProxyModel::data(const QModelIndex& index, int role) const
 {
+    if (m_dataset && index.model() == this) {
+        // A view asks every cell it paints for roles neither the grid nor a dataset model answers (fonts, ...).
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::TextAlignmentRole:
+        case Qt::DecorationRole:
+        case Qt::CheckStateRole:
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case DisplayKindRole:
+            // Columns are never filtered or moved here: a proxy column is its source column.
+            if (cellData && ownedColumn(index.column())) {
+                const QVariant own = cellData(mapToSource(index), role);
+                if (own.isValid())
+                    return own;
+            }
+            // The column's alignment and the colours a dataset model never gives need no source row.
+            if (role == Qt::TextAlignmentRole)
+                return m_dataset->columnAlignmentValue(index.column());
+            if (role != Qt::DisplayRole)
+                return QVariant();
+            break;
+        default:
+            if (!data::DataSetModel::answersCellRole(role))
+                return QVariant();
+            break;
+        }
+        // Neither sorted nor filtered, a row is its source row (Qt keeps them in the source's order).
+        if (passesThrough() && !m_dataset->announcingRows())
+            return m_dataset->cellData(index.row(), index.column(), role);
+        return QSortFilterProxyModel::data(index, role);
+    }
     const bool ownRole = role == Qt::DecorationRole || role == Qt::CheckStateRole || role == DisplayKindRole
                          || role == Qt::DisplayRole || role == Qt::TextAlignmentRole || role == Qt::BackgroundRole
                          || role == Qt::ForegroundRole;
-    const bool datasetCell = m_datasetSource && index.isValid() && index.model() == this;
-    // A view asks every cell it paints for roles neither the grid nor a dataset model answers (fonts, ...).
-    if (datasetCell && !ownRole && !data::DataSetModel::answersCellRole(role))
-        return QVariant();
-    // Columns are never filtered or moved here: a proxy column is its source column.
     if (cellData && ownRole && ownedColumn(index.column())) {
         const QVariant own = cellData(mapToSource(index), role);
         if (own.isValid())
             return own;
-    }
-    // The column's alignment and the colours a dataset model never gives need no source row.
-    if (datasetCell) {
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(static_cast<const data::DataSetModel*>(sourceModel())->columnAlignment(index.column()));
-        if (!data::DataSetModel::answersCellRole(role))
-            return QVariant();
     }
     return QSortFilterProxyModel::data(index, role);
 }

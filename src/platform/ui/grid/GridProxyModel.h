@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace mv {
+namespace data {
+class DataSetModel;
+}
 
 class GridProxyModel : public QSortFilterProxyModel {
     Q_OBJECT
@@ -87,7 +90,7 @@ private:
     int compareRows(int left, int right) const;
 
     QList<SortKey> m_sortKeys;
-    bool m_datasetSource = false; ///< the source is a dataset model (its roles are known)
+    const data::DataSetModel* m_dataset = nullptr; ///< the source when it is a dataset model (its roles are known)
     mutable std::vector<SortColumn> m_sortCache;
     mutable bool m_sortCacheValid = false;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -99,6 +102,12 @@ private:
         return askOwnedColumn(column);
     }
     bool askOwnedColumn(int column) const;
+    bool passesThrough() const
+    {
+        return m_reshaping == 0 && m_sortKeys.isEmpty() && sortColumn() < 0 && m_findText.isEmpty()
+               && m_condition.isEmpty();
+    }
+    int m_reshaping = 0; ///< changes being announced
     mutable std::vector<signed char> m_owned; ///< per source column: ownsCells' answer, -1 not asked yet
     QString m_findText;
     QVector<int> m_searched;
