@@ -4,7 +4,8 @@
 // loopback port, a generated password, an unprivileged user). Figures:
 //   1. open 10,000 x 20 into a dataset vs libpq binary results turned into typed columns (and
 //      vs sqlite3 stepping the same SELECT in this process);
-//   2. a one-row key lookup, wall time and client CPU per call, vs a libpq prepared statement;
+//   2. a one-row key lookup, wall time and client CPU per call, vs a libpq prepared statement
+//      (neither over it);
 //   3. an apply of 1 + 100 + 1,000 nested inserts vs the same inserts pipelined through libpq in
 //      one transaction.
 // Skips (exit 0, saying so) where PostgreSQL 15 or libpq is not installed; exits 1 when a
@@ -672,7 +673,7 @@ int run(const QString& dir, quint16 port, const QString& fingerprint)
         printFigures("lookup wall, the program spinning 50 us", sWall, "ms");
         printFigures("lookup client CPU, the program spinning 50 us", sCpu, "ms");
         report("key lookup, wall", bench::figures(oWall).median, bench::figures(pWall).median, "ms", 1.0);
-        report("key lookup, client CPU", bench::figures(oCpu).median, bench::figures(pCpu).median, "ms", 1.2);
+        report("key lookup, client CPU", bench::figures(oCpu).median, bench::figures(pCpu).median, "ms", 1.0);
     }
 
     if (wanted("apply")) {

@@ -1631,7 +1631,7 @@ int DataSet::applyUpdates(int maxErrors)
         return topMaster()->applyUpdates(maxErrors);
     checkActive();
     postTree();
-    if (m_rows->changeCount() == 0)
+    if (!m_rows->anyChange())
         return 0;
     if (!m_provider)
         throw EDatabaseError(QStringLiteral("%1: nenhum provedor de dados definido").arg(objectName()));
@@ -1641,9 +1641,13 @@ int DataSet::applyUpdates(int maxErrors)
     const std::shared_ptr<RowSet> rows = m_rows; // alive even if an event closes the dataset meanwhile
     BuiltDelta built = buildDelta(*rows, currentDef(), true);
     std::vector<RowSet*> frozen{rows.get()};
+    const RowSet* last = rows.get(); // refs come in runs of one row set: look up only where a run starts
     for (const auto& [rows, row] : built.refs)
-        if (std::find(frozen.begin(), frozen.end(), rows) == frozen.end())
-            frozen.push_back(rows);
+        if (rows != last) {
+            last = rows;
+            if (std::find(frozen.begin(), frozen.end(), rows) == frozen.end())
+                frozen.push_back(rows);
+        }
     ApplyResult result;
     {
         struct Thaw {

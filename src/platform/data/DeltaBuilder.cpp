@@ -22,7 +22,7 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
         bool nestedChanges = false;
         for (int k = 0; k < nestedCount && !nestedChanges; ++k)
             if (const RowSet* child = rows.existingChild(row, k))
-                nestedChanges = child->changeCount() > 0;
+                nestedChanges = child->anyChange();
         if (status == UpdateStatus::Unmodified && !nestedChanges)
             continue;
 
@@ -32,7 +32,6 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
         // `out` was reserved for every changed row; carriers of nested changes may grow it.
         DeltaRow& d = out.emplace_back();
         d.ref = built.refs.size();
-        const QVariant* original = rows.originalValues(row);
         const std::size_t fieldCount = std::size_t(rows.fieldCount());
         switch (status) {
         case UpdateStatus::Inserted:
@@ -45,7 +44,7 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
                 built.lent.back() = 1;
                 if (d.values.empty())
                     d.values = rows.values(row);
-            } else if (original && rows.changedFields(row)) {
+            } else if (const QVariant* original = rows.originalValues(row); original && rows.changedFields(row)) {
                 d.oldValues.assign(original, original + fieldCount);
                 d.changed = *rows.changedFields(row);
                 d.values = rows.values(row);
@@ -58,7 +57,10 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
         }
         case UpdateStatus::Deleted:
             d.op = DeltaOp::Delete;
-            d.oldValues = original ? std::vector<QVariant>(original, original + fieldCount) : rows.values(row);
+            if (const QVariant* original = rows.originalValues(row))
+                d.oldValues.assign(original, original + fieldCount);
+            else
+                d.oldValues = rows.values(row);
             break;
         case UpdateStatus::Unmodified:
             d.op = DeltaOp::None;
@@ -70,7 +72,7 @@ void buildLevel(RowSet& rows, const PacketDef& def, std::uint64_t parent, DeltaR
             for (int k = 0; k < nestedCount; ++k) {
                 RowSet* child = rows.existingChild(row, k);
                 const auto& childDef = def.fields[rows.nestedFieldIndex(k)].nested;
-                if (child && childDef && child->changeCount() > 0)
+                if (child && childDef && child->anyChange())
                     buildLevel(*child, *childDef, d.ref, d.nested[k], built, lend);
             }
         }

@@ -444,6 +444,18 @@ int RowSet::changeCount() const
     return count;
 }
 
+bool RowSet::anyChange() const
+{
+    for (RowId row : m_order) {
+        if (m_status[row] != UpdateStatus::Unmodified)
+            return true;
+        for (std::size_t k = 0; k < m_nestedFields.size(); ++k)
+            if (const RowSet* c = existingChild(row, int(k)); c && c->anyChange())
+                return true;
+    }
+    return false;
+}
+
 bool RowSet::hasChanges(RowId row) const
 {
     if (!isValidRow(row))
@@ -451,7 +463,7 @@ bool RowSet::hasChanges(RowId row) const
     if (m_status[row] != UpdateStatus::Unmodified)
         return true;
     for (std::size_t k = 0; k < m_nestedFields.size(); ++k)
-        if (const RowSet* c = existingChild(row, int(k)); c && c->changeCount() > 0)
+        if (const RowSet* c = existingChild(row, int(k)); c && c->anyChange())
             return true;
     return false;
 }

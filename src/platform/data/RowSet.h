@@ -84,6 +84,8 @@ public:
 
     /// Rows with a change, at every level below as well.
     int changeCount() const;
+    /// changeCount() > 0, stopping at the first change.
+    bool anyChange() const;
     bool hasChanges(RowId row) const; ///< the row or any row below it
     /// Accepts the change of one row (its originals dropped; a deleted row released).
     void mergeRow(RowId row);
