@@ -107,7 +107,7 @@ QString TMvGrid::NomeSessao(const mv::GridTableView* View)
     return xNomeSessao;
 }
 
-void TMvGrid::AbrirVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros)
+void TMvGrid::PrepararVisoes()
 {
     if (FcdsVisoes->active())
         FcdsVisoes->close();
@@ -118,6 +118,11 @@ void TMvGrid::AbrirVisoes(const QString& pComando, const QList<std::pair<QString
     }
     FcdsVisoes->setProviderName(QStringLiteral("dspVisoes"));
     FcdsVisoes->setNomeTabela(QStringLiteral("TINI"));
+}
+
+void TMvGrid::AbrirVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros)
+{
+    PrepararVisoes();
     FcdsVisoes->setCommandTextAndParams(pComando);
     for (const auto& [nome, valor] : pParametros) {
         mv::data::Param& p = FcdsVisoes->paramByName(nome);
@@ -129,15 +134,7 @@ void TMvGrid::AbrirVisoes(const QString& pComando, const QList<std::pair<QString
 
 qint64 TMvGrid::ExecutarVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros)
 {
-    if (FcdsVisoes->active())
-        FcdsVisoes->close();
-    if (!FcdsVisoes->remoteServer()) {
-        if (!DMClient || !DMClient->dspSistema)
-            throw mv::EDatabaseError(QStringLiteral("Não há conexão com o servidor para as visões."));
-        FcdsVisoes->setRemoteServer(DMClient->dspSistema);
-    }
-    FcdsVisoes->setProviderName(QStringLiteral("dspVisoes"));
-    FcdsVisoes->setNomeTabela(QStringLiteral("TINI"));
+    PrepararVisoes();
     mv::data::Params params;
     for (const auto& [nome, valor] : pParametros)
         params << mv::data::Param{nome, mv::data::FieldType::String, valor};

@@ -270,6 +270,8 @@ private:
     void LimparCamposInexistentes(mv::GridTableView* View);
     /// False (with "Erro:" shown) when the text is no layout the view can take.
     bool AplicarLayout(mv::GridTableView* View, const QByteArray& pLayout);
+    /// The views dataset closed and pointed at the server's views provider, as every operation needs it.
+    void PrepararVisoes();
     void AbrirVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros);
     qint64 ExecutarVisoes(const QString& pComando, const QList<std::pair<QString, QString>>& pParametros);
     void GravarVisoes();
