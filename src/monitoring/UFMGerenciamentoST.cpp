@@ -493,13 +493,7 @@ void TFMGerenciamentoST::DevolverAosPendentes(TMvGrid* pGrade)
                     cdsSelecionados->gotoBookmark(b);
                     cdsSelecionados->remove();
                 }
-            // unfiltered, so that the marked rows are found
-            cdsPendentes->setFiltered(false);
-            const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
-            const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
-            for (const QVariantList& chave : chaves)
-                if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
-                    MarcarPendente(*linha, 0);
+            MarcarPendentes(chaves, 0);
         });
     });
     cdsPendentes->first();
@@ -511,14 +505,18 @@ void TFMGerenciamentoST::RemarcarSelecionados()
     QList<QVariantList> chaves;
     for (int i = 0; i < cdsSelecionados->displayRowCount(); ++i)
         chaves << ChaveNaLinha(*cdsSelecionados, i);
-    SemControles(*cdsPendentes, [&] {
-        cdsPendentes->setFiltered(false);
-        const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
-        const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
-        for (const QVariantList& chave : chaves)
-            if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
-                MarcarPendente(*linha, 1);
-    });
+    SemControles(*cdsPendentes, [&] { MarcarPendentes(chaves, 1); });
+}
+
+void TFMGerenciamentoST::MarcarPendentes(const QList<QVariantList>& pChaves, int pValor)
+{
+    // unfiltered, so that the marked rows are found
+    cdsPendentes->setFiltered(false);
+    const auto filtro = qScopeGuard([this] { cdsPendentes->setFiltered(true); });
+    const QHash<QString, int> linhas = LinhasPorChave(*cdsPendentes);
+    for (const QVariantList& chave : pChaves)
+        if (const auto linha = linhas.constFind(TextoChave(chave)); linha != linhas.cend())
+            MarcarPendente(*linha, pValor);
 }
 
 void TFMGerenciamentoST::acnPesquisaExecute()

@@ -9,6 +9,7 @@
 #include "UFMDBMdiChild.h"
 
 #include <QString>
+#include <QVariant>
 
 class QComboBox;
 class QLineEdit;
@@ -98,6 +99,8 @@ private:
     void LimparSelecionados();
     /// The local mark of the pending list's display row (its filter off).
     void MarcarPendente(int pLinha, int pValor);
+    /// Marks the pending rows of these keys (in any filter) with pValor.
+    void MarcarPendentes(const QList<QVariantList>& pChaves, int pValor);
     void RemarcarSelecionados();
     QList<terceiros::TChaveServico> ChavesSelecionadas() const;
     void LerPorChave(const QList<terceiros::TChaveServico>& pChaves);
